@@ -1,14 +1,20 @@
 # One library per subsystem folder. Sources are picked up from the folder, so a new
 # file needs no edit here; a folder's CMakeLists.txt adds only its dependencies.
 function(rs_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;EXTRA" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(_ex ${ARG_EXCLUDE})
+    list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_ex}/")
+  endforeach()
+  list(APPEND _src ${ARG_EXTRA})
   if(_src)
+    set(_rs_scope PUBLIC PARENT_SCOPE)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   else()
+    set(_rs_scope INTERFACE PARENT_SCOPE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)

@@ -1,0 +1,1 @@
+// Test support lives beside this file.
