@@ -1,0 +1,460 @@
+#include "mac/Format.h"
+
+#include "mac/Value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <vector>
+
+namespace mac {
+
+std::int64_t FormatArg::asSigned() const {
+    if (kind_ == Kind::Signed)
+        return i_;
+    if (kind_ == Kind::Unsigned)
+        return static_cast<std::int64_t>(u_);
+    throw FormatError("integer conversion given a non-integer argument");
+}
+
+std::uint64_t FormatArg::asUnsigned() const {
+    if (kind_ == Kind::Unsigned)
+        return u_;
+    if (kind_ == Kind::Signed)
+        return static_cast<std::uint64_t>(i_);
+    throw FormatError("integer conversion given a non-integer argument");
+}
+
+std::string FormatArg::objectText() const {
+    switch (kind_) {
+    case Kind::Object:
+        return object_ ? object_->description() : "(null)";
+    case Kind::Text:
+        return text_ ? std::string(text_, textLen_) : "(null)";
+    case Kind::Wide:
+        return wide_ ? wideToUtf8(wide_) : "(null)";
+    case Kind::Signed:
+        return std::to_string(i_);
+    case Kind::Unsigned:
+        return std::to_string(u_);
+    case Kind::Real:
+        return Value(d_).description();
+    case Kind::Pointer:
+        if (!ptr_)
+            return "(null)";
+        break;
+    }
+    throw FormatError("%@ given an argument that is not an object");
+}
+
+namespace {
+
+// Where the arguments come from: a checked list, or a C va_list.
+class ArgSource {
+public:
+    virtual ~ArgSource() = default;
+    virtual std::int64_t nextSigned() = 0;
+    virtual std::uint64_t nextUnsigned() = 0;
+    virtual double nextReal() = 0;
+    virtual long double nextLongReal() { return nextReal(); }
+    virtual std::string nextText() = 0; // %s
+    virtual std::wstring nextWideText(bool& isNull) = 0;
+    virtual const void* nextPointer() = 0;
+    virtual std::string nextObjectText() = 0;
+};
+
+class ListSource : public ArgSource {
+public:
+    explicit ListSource(std::span<const FormatArg> args) : args_(args) {}
+    const FormatArg& next() {
+        if (pos_ >= args_.size())
+            throw FormatError("format needs more arguments than were given");
+        return args_[pos_++];
+    }
+    std::int64_t nextSigned() override { return next().asSigned(); }
+    std::uint64_t nextUnsigned() override { return next().asUnsigned(); }
+    double nextReal() override {
+        const auto& a = next();
+        if (a.kind() == FormatArg::Kind::Real)
+            return a.real();
+        if (a.kind() == FormatArg::Kind::Signed)
+            return static_cast<double>(a.asSigned());
+        if (a.kind() == FormatArg::Kind::Unsigned)
+            return static_cast<double>(a.asUnsigned());
+        throw FormatError("floating conversion given a non-number argument");
+    }
+    std::string nextText() override {
+        const auto& a = next();
+        if (a.kind() == FormatArg::Kind::Text)
+            return a.text() ? std::string(a.text(), a.textLength()) : "(null)";
+        if (a.kind() == FormatArg::Kind::Pointer && !a.pointer())
+            return "(null)";
+        if (a.kind() == FormatArg::Kind::Wide)
+            return a.wide() ? wideToUtf8(a.wide()) : "(null)";
+        throw FormatError("%s given a non-text argument");
+    }
+    std::wstring nextWideText(bool& isNull) override {
+        const auto& a = next();
+        isNull = false;
+        if (a.kind() == FormatArg::Kind::Wide) {
+            isNull = !a.wide();
+            return a.wide() ? std::wstring(a.wide()) : std::wstring();
+        }
+        if (a.kind() == FormatArg::Kind::Text)
+            return a.text() ? utf8ToWide(std::string_view(a.text(), a.textLength())) : (isNull = true, L"");
+        if (a.kind() == FormatArg::Kind::Pointer && !a.pointer()) {
+            isNull = true;
+            return {};
+        }
+        throw FormatError("%ls given a non-text argument");
+    }
+    const void* nextPointer() override {
+        const auto& a = next();
+        switch (a.kind()) {
+        case FormatArg::Kind::Pointer:
+            return a.pointer();
+        case FormatArg::Kind::Text:
+            return a.text();
+        case FormatArg::Kind::Wide:
+            return a.wide();
+        case FormatArg::Kind::Object:
+            return a.object();
+        default:
+            throw FormatError("%p given a non-pointer argument");
+        }
+    }
+    std::string nextObjectText() override { return next().objectText(); }
+
+private:
+    std::span<const FormatArg> args_;
+    std::size_t pos_ = 0;
+};
+
+class VaSource : public ArgSource {
+public:
+    // The length modifier decides how wide the C argument is.
+    explicit VaSource(va_list ap) { va_copy(ap_, ap); }
+    ~VaSource() override { va_end(ap_); }
+    std::string length;
+    std::int64_t nextSigned() override {
+        if (length == "ll" || length == "q" || length == "j")
+            return va_arg(ap_, long long);
+        if (length == "l")
+            return va_arg(ap_, long);
+        if (length == "z" || length == "t")
+            return va_arg(ap_, std::ptrdiff_t);
+        return va_arg(ap_, int);
+    }
+    std::uint64_t nextUnsigned() override {
+        if (length == "ll" || length == "q" || length == "j")
+            return va_arg(ap_, unsigned long long);
+        if (length == "l")
+            return va_arg(ap_, unsigned long);
+        if (length == "z" || length == "t")
+            return va_arg(ap_, std::size_t);
+        return va_arg(ap_, unsigned int);
+    }
+    double nextReal() override { return va_arg(ap_, double); }
+    long double nextLongReal() override { return va_arg(ap_, long double); }
+    std::string nextText() override {
+        const char* s = va_arg(ap_, const char*);
+        return s ? s : "(null)";
+    }
+    std::wstring nextWideText(bool& isNull) override {
+        const wchar_t* s = va_arg(ap_, const wchar_t*);
+        isNull = !s;
+        return s ? s : L"";
+    }
+    const void* nextPointer() override { return va_arg(ap_, const void*); }
+    std::string nextObjectText() override {
+        const Value* v = va_arg(ap_, const Value*);
+        return v ? v->description() : "(null)";
+    }
+
+private:
+    va_list ap_;
+};
+
+std::string applyWidth(std::string text, const std::string& flags, int width, int precision, bool utf8Units) {
+    if (precision >= 0 && static_cast<std::size_t>(precision) < text.size()) {
+        std::size_t cut = static_cast<std::size_t>(precision);
+        if (utf8Units)
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+        text.resize(cut);
+    }
+    if (width > 0 && text.size() < static_cast<std::size_t>(width)) {
+        std::string pad(static_cast<std::size_t>(width) - text.size(), ' ');
+        text = flags.find('-') != std::string::npos ? text + pad : pad + text;
+    }
+    return text;
+}
+
+std::string cformat(const std::string& spec, auto value) {
+    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (n < 0)
+        throw FormatError("invalid conversion " + spec);
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < fmt.size()) {
+        char c = fmt[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t start = i++;
+        if (i >= fmt.size()) {
+            out += '%';
+            break;
+        }
+        std::string flags;
+        while (i < fmt.size() && std::string_view("-+ #0'").find(fmt[i]) != std::string_view::npos)
+            flags += fmt[i++];
+        int width = -1, precision = -1;
+        if (i < fmt.size() && fmt[i] == '*') {
+            if (va)
+                va->length.clear();
+            width = static_cast<int>(src.nextSigned());
+            if (width < 0) {
+                flags += '-';
+                width = -width;
+            }
+            ++i;
+        } else {
+            while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
+                width = (width < 0 ? 0 : width) * 10 + (fmt[i++] - '0');
+        }
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            precision = 0;
+            if (i < fmt.size() && fmt[i] == '*') {
+                if (va)
+                    va->length.clear();
+                precision = static_cast<int>(src.nextSigned());
+                ++i;
+            } else {
+                while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
+                    precision = precision * 10 + (fmt[i++] - '0');
+            }
+        }
+        std::string length;
+        while (i < fmt.size() && std::string_view("hlqLjzt").find(fmt[i]) != std::string_view::npos)
+            length += fmt[i++];
+        if (i >= fmt.size()) {
+            out.append(fmt.substr(start));
+            break;
+        }
+        char conv = fmt[i++];
+        if (va)
+            va->length = length;
+        std::string spec = "%" + flags;
+        if (width >= 0)
+            spec += std::to_string(width);
+        if (precision >= 0)
+            spec += "." + std::to_string(precision);
+        switch (conv) {
+        case '%':
+            out += '%';
+            break;
+        case '@':
+            out += applyWidth(src.nextObjectText(), flags, width, precision, true);
+            break;
+        case 'd':
+        case 'i': {
+            std::int64_t v = src.nextSigned();
+            if (length == "hh")
+                v = static_cast<signed char>(v);
+            else if (length == "h")
+                v = static_cast<short>(v);
+            else if (length.empty())
+                v = static_cast<int>(v);
+            out += cformat(spec + "lld", static_cast<long long>(v));
+            break;
+        }
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
+            std::uint64_t v = src.nextUnsigned();
+            if (length == "hh")
+                v = static_cast<unsigned char>(v);
+            else if (length == "h")
+                v = static_cast<unsigned short>(v);
+            else if (length.empty())
+                v = static_cast<unsigned int>(v);
+            out += cformat(spec + "ll" + conv, static_cast<unsigned long long>(v));
+            break;
+        }
+        case 'c':
+        case 'C': {
+            std::int64_t v = src.nextSigned();
+            if (conv == 'C' || length == "l")
+                out += applyWidth(wideToUtf8(std::wstring(1, static_cast<wchar_t>(v))), flags, width, -1, true);
+            else
+                out += cformat(spec + "c", static_cast<int>(static_cast<unsigned char>(v)));
+            break;
+        }
+        case 's':
+        case 'S':
+            if (conv == 'S' || length == "l") {
+                bool isNull = false;
+                std::wstring w = src.nextWideText(isNull);
+                out += applyWidth(isNull ? "(null)" : wideToUtf8(w), flags, width, precision, true);
+            } else {
+                out += applyWidth(src.nextText(), flags, width, precision, false);
+            }
+            break;
+        case 'p':
+            out += cformat(spec + "p", src.nextPointer());
+            break;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (length == "L" && va)
+                out += cformat(spec + "L" + conv, va->nextLongReal());
+            else
+                out += cformat(spec + conv, src.nextReal());
+            break;
+        default:
+            // Unknown conversions are written as they stand, like the platform does.
+            out.append(fmt.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string formatArgs(std::string_view format, std::span<const FormatArg> args) {
+    ListSource src(args);
+    return run(format, src, nullptr);
+}
+
+std::string formatV(const char* format, va_list args) {
+    if (!format)
+        return {};
+    VaSource src(args);
+    return run(format, src, &src);
+}
+
+std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args) {
+    if (!format || capacity == 0)
+        return {};
+    std::vector<wchar_t> buf(std::max<std::size_t>(capacity, 256));
+    for (;;) {
+        va_list copy;
+        va_copy(copy, args);
+        int n = std::vswprintf(buf.data(), buf.size(), format, copy);
+        va_end(copy);
+        if (n >= 0) {
+            std::wstring out(buf.data(), static_cast<std::size_t>(n));
+            if (out.size() > capacity - 1)
+                out.resize(capacity - 1);
+            return out;
+        }
+        // vswprintf fails both on a too-small buffer and on a bad conversion; grow a bounded
+        // number of times, then give up with what the capacity allows of nothing.
+        if (buf.size() >= (std::size_t{1} << 24))
+            return {};
+        buf.resize(buf.size() * 4);
+    }
+}
+
+std::string wideToUtf8(std::wstring_view wide, bool* ok) {
+    std::string out;
+    bool good = true;
+    for (wchar_t wc : wide) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            good = false;
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (ok)
+        *ok = good;
+    return out;
+}
+
+std::wstring utf8ToWide(std::string_view s, bool* ok) {
+    std::wstring out;
+    bool good = true;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0;
+        int extra = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            good = false;
+            out += static_cast<wchar_t>(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (i + static_cast<std::size_t>(extra) >= s.size()) {
+            good = false;
+            out += static_cast<wchar_t>(0xFFFD);
+            break;
+        }
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            auto cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (!valid || cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            good = false;
+            out += static_cast<wchar_t>(0xFFFD);
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(cp);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    if (ok)
+        *ok = good;
+    return out;
+}
+
+} // namespace mac

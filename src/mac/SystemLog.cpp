@@ -1,0 +1,56 @@
+#include "mac/SystemLog.h"
+
+#include "mac/Clock.h"
+#include "mac/PlatformRoot.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace mac {
+
+namespace {
+std::atomic<bool> gEcho{true};
+std::mutex gLock;
+
+std::string processName() {
+    char buf[256] = {};
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "process";
+    std::string p(buf, static_cast<std::size_t>(n));
+    auto slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+} // namespace
+
+void SystemLog::setEchoToStderr(bool echo) { gEcho = echo; }
+
+void SystemLog::write(const std::string& message) {
+    auto now = Clock::wallNow();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    std::string line = std::string(stamp) + " " + processName() + "[" + std::to_string(::getpid()) + "] " + message;
+    if (line.empty() || line.back() != '\n')
+        line += '\n';
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gEcho)
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    std::string error;
+    auto path = PlatformRoot::tryMap(logFileMacPath(), &error);
+    if (!path)
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(path->parent_path(), ec);
+    std::ofstream out(*path, std::ios::app | std::ios::binary);
+    out << line;
+}
+
+} // namespace mac

@@ -1,0 +1,23 @@
+#pragma once
+// The system console (NSLog stand-in): each line goes to standard error and to the root's
+// /private/var/log/system.log.
+
+#include <string>
+
+namespace mac {
+
+class SystemLog {
+public:
+    static void write(const std::string& message);
+    template <typename... Args> static void log(std::string_view format, const Args&... args);
+    static void setEchoToStderr(bool echo);
+    static std::string logFileMacPath() { return "/private/var/log/system.log"; }
+};
+
+} // namespace mac
+
+#include "mac/Format.h"
+
+template <typename... Args> void mac::SystemLog::log(std::string_view format, const Args&... args) {
+    write(mac::format(format, args...));
+}
