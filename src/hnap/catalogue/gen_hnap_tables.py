@@ -1,0 +1,460 @@
+#!/usr/bin/env python3
+"""Generates the HNAP kit's namespace, element and schema tables from the catalogue.
+
+Usage: gen_hnap_tables.py <catalogue> <output directory>
+
+Writes ZekTables.gen.h and ZekTables.gen.cpp into the output directory. A file is rewritten
+only when its text changes, so an unchanged catalogue does not rebuild the kit. Any
+inconsistency in the catalogue stops the build with a message naming the line.
+"""
+
+import os
+import re
+import shlex
+import sys
+
+BUILTIN_TYPES = {}  # catalogue name -> type id, filled from the "type" records
+
+SCHEMA_PARENT_BITS = 11
+SCHEMA_ELEMENT_BITS = 10
+SCHEMA_TYPE_BITS = 7
+SCHEMA_OPTIONAL_BIT = 28
+SCHEMA_UNBOUNDED_BIT = 29
+
+# The exchange builds a SOAPAction into a 77-byte buffer.
+SOAPACTION_MAX = 76
+
+
+class CatalogueError(Exception):
+    pass
+
+
+class Member:
+    def __init__(self, element, type_name, optional, line):
+        self.element = element
+        self.type_name = type_name
+        self.optional = optional
+        self.line = line
+
+
+class Method:
+    def __init__(self, key, name, line):
+        self.key = key
+        self.name = name
+        self.line = line
+        self.request = []
+        self.response = []
+
+
+class Catalogue:
+    def __init__(self):
+        self.hosts = {}
+        self.namespaces = {}  # index -> dict(key, uri, cls, twin)
+        self.ns_by_key = {}
+        self.types = {}  # id -> (name, kind)
+        self.enums = {}  # id -> (c name, [texts])
+        self.enum_by_name = {}
+        self.frame = []  # (key, element, type name)
+        self.fault = None  # (key, element, [Member])
+        self.structs = {}  # (key, name) -> [Member]
+        self.struct_order = []
+        self.arrays = {}  # (key, class) -> (item element, item type, line)
+        self.array_order = []
+        self.methods = []
+
+
+def fail(line, message):
+    raise CatalogueError(f"line {line}: {message}")
+
+
+def parse(path):
+    cat = Catalogue()
+    block = None  # the list that indented member lines go to, or a Method
+    with open(path, encoding="ascii") as f:
+        lines = f.read().splitlines()
+    for number, raw in enumerate(lines, 1):
+        text = raw.split("#", 1)[0].rstrip()
+        if not text.strip():
+            continue
+        indented = text[0] in " \t"
+        try:
+            words = shlex.split(text)
+        except ValueError as e:
+            fail(number, str(e))
+        if indented:
+            if block is None:
+                fail(number, "member line outside a struct, fault or method")
+            if isinstance(block, Method):
+                if words[0] not in ("in", "out"):
+                    fail(number, "method members start with 'in' or 'out'")
+                target = block.request if words[0] == "in" else block.response
+                words = words[1:]
+            else:
+                target = block
+            if len(words) not in (2, 3) or (len(words) == 3 and words[2] != "optional"):
+                fail(number, "expected '<element> <type> [optional]'")
+            target.append(Member(words[0], words[1], len(words) == 3, number))
+            continue
+        block = None
+        kind = words[0]
+        if kind == "host":
+            cat.hosts[words[1]] = words[2]
+        elif kind == "namespace":
+            index = int(words[1])
+            extra = dict(w.split("=", 1) for w in words[4:])
+            entry = {"key": words[2], "uri": words[3], "cls": extra.get("class"),
+                     "twin": int(extra["twin"]) if "twin" in extra else None, "index": index}
+            cat.namespaces[index] = entry
+            cat.ns_by_key[words[2]] = entry
+        elif kind == "type":
+            cat.types[int(words[1])] = (words[2], words[3])
+        elif kind == "enum":
+            texts = shlex.split(text)[3:]
+            cat.enums[int(words[1])] = (words[2], texts)
+            cat.enum_by_name[words[2]] = int(words[1])
+        elif kind == "frame":
+            cat.frame.append((words[1], words[2], words[3]))
+        elif kind == "fault":
+            cat.fault = (words[1], words[2], [])
+            block = cat.fault[2]
+        elif kind == "struct":
+            key = (words[1], words[2])
+            if key in cat.structs:
+                fail(number, f"structure {words[2]} defined twice")
+            cat.structs[key] = []
+            cat.struct_order.append(key)
+            block = cat.structs[key]
+        elif kind == "array":
+            key = (words[1], words[2])
+            if key in cat.arrays:
+                fail(number, f"array {words[2]} defined twice")
+            cat.arrays[key] = (words[3], words[4], number)
+            cat.array_order.append(key)
+        elif kind == "method":
+            method = Method(words[1], words[2], number)
+            cat.methods.append(method)
+            block = method
+        else:
+            fail(number, f"unknown record '{kind}'")
+    return cat
+
+
+def substitute_hosts(cat, uri):
+    def repl(m):
+        role = m.group(1)
+        if role not in cat.hosts:
+            raise CatalogueError(f"no host '{role}'")
+        return cat.hosts[role]
+    return re.sub(r"\{(\w+)\}", repl, uri)
+
+
+class Resolved:
+    """What a member's type means: a value type id, a structure, or an array."""
+
+    def __init__(self, type_id, struct_key=None, array_key=None):
+        self.type_id = type_id
+        self.struct_key = struct_key
+        self.array_key = array_key
+
+
+def resolve(cat, ns_key, type_name, line):
+    for tid, (name, kind) in cat.types.items():
+        if name == type_name and kind == "value":
+            return Resolved(tid)
+    if type_name in cat.enum_by_name:
+        return Resolved(cat.enum_by_name[type_name])
+    if (ns_key, type_name) in cat.structs:
+        return Resolved(2, struct_key=(ns_key, type_name))
+    if (ns_key, type_name) in cat.arrays:
+        return Resolved(2, array_key=(ns_key, type_name))
+    fail(line, f"unknown type '{type_name}' in namespace {ns_key}")
+
+
+def check(cat):
+    if sorted(cat.namespaces) != list(range(9)):
+        raise CatalogueError("the namespace table needs the indexes 0-8")
+    for tid in range(40):
+        if tid not in cat.types and tid not in cat.enums:
+            raise CatalogueError(f"type id {tid} is not defined")
+    if cat.enums.get(6, ("",))[0] != "Zek_Result":
+        raise CatalogueError("type id 6 must be Zek_Result")
+    for role in ("primary", "alternate", "core"):
+        if not cat.hosts.get(role):
+            raise CatalogueError(f"host '{role}' missing")
+    hosts = [cat.hosts[r] for r in ("primary", "alternate", "core")]
+    uris = [substitute_hosts(cat, cat.namespaces[i]["uri"]) for i in range(9)]
+    # The domain swap replaces the first occurrence anywhere in a URI, so a host must occur in no
+    # URI but its own namespaces' and in those only once.
+    for role in ("primary", "alternate"):
+        host = cat.hosts[role]
+        for i, raw in enumerate(cat.namespaces[i]["uri"] for i in range(9)):
+            expected = 1 if ("{" + role + "}") in raw else 0
+            if uris[i].count(host) != expected:
+                raise CatalogueError(f"host {host} occurs {uris[i].count(host)} times in {uris[i]}")
+    for a in hosts:
+        for b in hosts:
+            if a != b and a in b:
+                raise CatalogueError(f"host {a} is part of host {b}")
+    if len(set(uris)) != 9:
+        raise CatalogueError("namespace URIs must differ")
+    for ns in cat.namespaces.values():
+        if ns["twin"] is not None:
+            twin = cat.namespaces[ns["twin"]]
+            if twin["uri"] != ns["uri"].replace("{primary}", "{alternate}") or "{primary}" not in ns["uri"]:
+                raise CatalogueError(f"namespace {ns['key']} and its twin differ in more than the host")
+
+
+def build(cat):
+    check(cat)
+    ns_index = {e["key"]: i for i, e in cat.namespaces.items()}
+    method_namespaces = [i for i in sorted(cat.namespaces) if cat.namespaces[i]["cls"]]
+    # Extension namespaces (with a twin) first in index order, then the core one: the order of
+    # the method groups under Body.
+    ext = [i for i in method_namespaces if cat.namespaces[i]["twin"] is not None]
+    core = [i for i in method_namespaces if cat.namespaces[i]["twin"] is None]
+
+    # Every member's type must resolve; arrays' item types too.
+    for key, members in cat.structs.items():
+        for m in members:
+            resolve(cat, key[0], m.type_name, m.line)
+    for key, (item, item_type, line) in cat.arrays.items():
+        r = resolve(cat, key[0], item_type, line)
+        if r.array_key:
+            fail(line, "an array item cannot itself be an array")
+    for m in cat.methods:
+        if m.key not in ns_index or ns_index[m.key] not in method_namespaces:
+            fail(m.line, f"method namespace {m.key} has no class namespace")
+        for member in m.request + m.response:
+            resolve(cat, m.key, member.type_name, member.line)
+
+    # Element names per namespace, from the definitions.
+    names = {i: set() for i in range(9)}
+    names[0].add("")
+    for _, element, _ in cat.frame:
+        names[ns_index["Soap"]].add(element)
+    fault_key, fault_element, fault_members = cat.fault
+    names[ns_index[fault_key]].add(fault_element)
+    for m in fault_members:
+        names[ns_index["None"]].add(m.element)
+    for m in cat.methods:
+        i = ns_index[m.key]
+        names[i].update((m.name, m.name + "Response", m.name + "Result"))
+        names[i].update(x.element for x in m.request + m.response)
+    for (key, _), members in cat.structs.items():
+        names[ns_index[key]].update(x.element for x in members)
+    for (key, _), (item, _, _) in cat.arrays.items():
+        names[ns_index[key]].add(item)
+    for i in ext:
+        names[cat.namespaces[i]["twin"]] = set(names[i])
+    # Byte order of the ASCII names.
+    elements = []
+    for i in range(9):
+        for name in sorted(names[i], key=lambda s: s.encode("ascii")):
+            elements.append((i, name))
+    element_id = {pair: n for n, pair in enumerate(elements)}
+
+    # Schema rows: (parent row, element id, type id, optional, unbounded), built breadth-first.
+    rows = []
+    pending = []  # per row: list of (ns index, Member, resolved) children to expand, or None
+
+    def add(parent, ns, name, type_id, optional, unbounded, children):
+        rows.append((parent, element_id[(ns, name)], type_id, optional, unbounded))
+        pending.append(children)
+        return len(rows) - 1
+
+    def member_children(ns, ns_key, members):
+        return [(ns, m.element, resolve(cat, ns_key, m.type_name, m.line), m.optional, False) for m in members]
+
+    soap = ns_index["Soap"]
+    type_by_name = {name: tid for tid, (name, kind) in cat.types.items()}
+    for n, (key, element, type_name) in enumerate(cat.frame):
+        add(0, ns_index[key], element, type_by_name[type_name], False, False, None)
+    body_row = next(n for n, (_, e, _) in enumerate(cat.frame) if e == "Body")
+    fault_children = member_children(ns_index["None"], "None", fault_members)
+    add(body_row, ns_index[fault_key], fault_element, 2, False, False, fault_children)
+
+    def method_rows(i, twin):
+        key = cat.namespaces[i]["key"]
+        for m in sorted((m for m in cat.methods if m.key == key), key=lambda m: m.name.encode("ascii")):
+            result = Member(m.name + "Result", "Zek_Result", False, m.line)
+            for element, members in ((m.name, m.request), (m.name + "Response", [result] + m.response)):
+                for ns in ([i, twin] if twin is not None else [i]):
+                    add(body_row, ns, element, 2, False, False, member_children(ns, key, members))
+
+    for i in ext:
+        method_rows(i, cat.namespaces[i]["twin"])
+    for i in core:
+        method_rows(i, None)
+    body_children_end = len(rows)
+
+    # Definitions of an alternate-domain twin live under its primary namespace.
+    definitions_key = {i: e["key"] for i, e in cat.namespaces.items()}
+    for e in cat.namespaces.values():
+        if e["twin"] is not None:
+            definitions_key[e["twin"]] = e["key"]
+    row = 3
+    while row < len(rows):
+        for ns, element, r, optional, unbounded in pending[row] or []:
+            key = definitions_key[ns]
+            if r.struct_key:
+                add(row, ns, element, 2, optional, unbounded, member_children(ns, key, cat.structs[r.struct_key]))
+            elif r.array_key:
+                item, item_type, line = cat.arrays[r.array_key]
+                add(row, ns, element, 2, optional, unbounded, [(ns, item, resolve(cat, key, item_type, line), True, True)])
+            else:
+                add(row, ns, element, r.type_id, optional, unbounded, None)
+        row += 1
+    return elements, element_id, rows, body_children_end
+
+
+def schema_word(parent, element, type_id, optional, unbounded):
+    if parent >= 1 << SCHEMA_PARENT_BITS or element >= 1 << SCHEMA_ELEMENT_BITS or type_id >= 1 << SCHEMA_TYPE_BITS:
+        raise CatalogueError("a schema row does not fit its fields")
+    return (parent | element << SCHEMA_PARENT_BITS | type_id << (SCHEMA_PARENT_BITS + SCHEMA_ELEMENT_BITS)
+            | int(optional) << SCHEMA_OPTIONAL_BIT | int(unbounded) << SCHEMA_UNBOUNDED_BIT)
+
+
+def c_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def identifier(ns_key, name):
+    return f"Zek_El_{ns_key}_{name}"
+
+
+def emit(cat, elements, rows, out_dir):
+    ns_keys = [cat.namespaces[i]["key"] for i in range(9)]
+    uris = [substitute_hosts(cat, cat.namespaces[i]["uri"]) for i in range(9)]
+
+    # SOAPActions must fit the exchange's buffer under either extension host.
+    longest = 0
+    for m in cat.methods:
+        uri = cat.namespaces[cat.ns_by_key[m.key]["index"]]["uri"]
+        for role in ("primary", "alternate"):
+            longest = max(longest, len(substitute_hosts(cat, uri.replace("{primary}", "{" + role + "}")) + m.name))
+    if longest > SOAPACTION_MAX:
+        raise CatalogueError(f"the longest SOAPAction has {longest} characters, more than {SOAPACTION_MAX}")
+
+    h = []
+    h.append("#pragma once")
+    h.append("// Generated from the HNAP catalogue by gen_hnap_tables.py. Do not edit.")
+    h.append("")
+    h.append("#include <cstdint>")
+    h.append("")
+    h.append(f"inline constexpr const char Zek_PrimaryNamespaceDomain[] = {c_string(cat.hosts['primary'])};")
+    h.append(f"inline constexpr const char Zek_AlternateNamespaceDomain[] = {c_string(cat.hosts['alternate'])};")
+    h.append(f"inline constexpr const char Zek_CoreNamespaceHost[] = {c_string(cat.hosts['core'])};")
+    h.append("")
+    h.append(f"inline constexpr uint32_t Zek_NamespaceCount = 9;")
+    h.append(f"inline constexpr uint32_t Zek_ElementCount = {len(elements)};")
+    h.append(f"inline constexpr uint32_t Zek_SchemaRowCount = {len(rows)};")
+    h.append(f"inline constexpr uint32_t Zek_TypeCount = 40;")
+    h.append(f"inline constexpr uint32_t Zek_MethodCount = {len(cat.methods)};")
+    h.append(f"inline constexpr uint32_t Zek_LongestSOAPAction = {longest};")
+    h.append("")
+    h.append("// Namespace table indexes.")
+    for i, key in enumerate(ns_keys):
+        h.append(f"inline constexpr uint32_t Zek_Ns_{key} = {i};")
+    h.append("")
+    h.append("// Type ids: the kinds of the SOAP frame, the struct, the blank value and the value types.")
+    h.append("enum Zek_Type : int32_t {")
+    type_const = {}
+    for tid in range(40):
+        if tid in cat.enums:
+            name = "Zek_Type_" + cat.enums[tid][0][len("Zek_"):]
+        else:
+            tname = cat.types[tid][0]
+            name = "Zek_Type_" + {"base64Binary": "Blob", "bool": "Bool", "dateTime": "DateTime", "int": "Int",
+                                  "long": "Long", "string": "String"}.get(tname, tname)
+        type_const[tid] = name
+        h.append(f"    {name} = {tid},")
+    h.append("};")
+    h.append("")
+    h.append("// Element ids, by namespace and local name; row 0 (no element) has no name here.")
+    for n, (i, name) in enumerate(elements):
+        if n == 0:
+            continue
+        h.append(f"inline constexpr int32_t {identifier(ns_keys[i], name)} = {n};")
+    h.append("")
+
+    c = []
+    c.append("// Generated from the HNAP catalogue by gen_hnap_tables.py. Do not edit.")
+    c.append('#include "hnap/ZekTables.h"')
+    c.append("")
+    c.append("const char* const Zek_NamespaceTable[Zek_NamespaceCount] = {")
+    for i in range(9):
+        c.append(f"    {c_string(uris[i])},")
+    c.append("};")
+    c.append("")
+    c.append("const Zek_ElementInfo Zek_ElementTable[Zek_ElementCount] = {")
+    for n, (i, name) in enumerate(elements):
+        c.append(f"    {{{i}, {c_string(name)}}}, // {n}")
+    c.append("};")
+    c.append("")
+    c.append("const Zek_SchemaEntry Zek_SchemaTable[Zek_SchemaRowCount] = {")
+    for n, (parent, element, tid, optional, unbounded) in enumerate(rows):
+        flags = ("?" if optional else "") + ("*" if unbounded else "")
+        word = schema_word(parent, element, tid, optional, unbounded)
+        ns, name = elements[element]
+        c.append(f"    0x{word:08X}u, // {n}: {ns_keys[ns]} {name}{flags} under {parent}, type {tid}")
+    c.append("};")
+    c.append("")
+    for tid in sorted(cat.enums):
+        cname, texts = cat.enums[tid]
+        c.append(f"static const char* const {cname}_Names[] = {{nullptr, {', '.join(c_string(t) for t in texts)}}};")
+    c.append("")
+    c.append("const Zek_EnumNames Zek_EnumNameTable[Zek_TypeCount] = {")
+    for tid in range(40):
+        if tid in cat.enums:
+            cname, texts = cat.enums[tid]
+            c.append(f"    {{{cname}_Names, {len(texts) + 1}}}, // {tid}")
+        else:
+            c.append(f"    {{nullptr, 0}}, // {tid}")
+    c.append("};")
+    c.append("")
+    element_index = {pair: n for n, pair in enumerate(elements)}
+    c.append("const Zek_MethodInfo Zek_MethodTable[Zek_MethodCount] = {")
+    for m in cat.methods:
+        i = cat.ns_by_key[m.key]["index"]
+        req = element_index[(i, m.name)]
+        resp = element_index[(i, m.name + "Response")]
+        res = element_index[(i, m.name + "Result")]
+        c.append(f"    {{Zek_Ns_{m.key}, {c_string(m.name)}, {req}, {resp}, {res}, "
+                 f"{'true' if m.request else 'false'}, {'true' if m.response else 'false'}}},")
+    c.append("};")
+    c.append("")
+
+    write_if_changed(os.path.join(out_dir, "ZekTables.gen.h"), "\n".join(h) + "\n")
+    write_if_changed(os.path.join(out_dir, "ZekTables.gen.cpp"), "\n".join(c) + "\n")
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="ascii") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="ascii") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    try:
+        cat = parse(argv[1])
+        elements, _, rows, _ = build(cat)
+        os.makedirs(argv[2], exist_ok=True)
+        emit(cat, elements, rows, argv[2])
+    except CatalogueError as e:
+        print(f"{argv[1]}: {e}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
