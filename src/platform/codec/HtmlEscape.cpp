@@ -1,0 +1,86 @@
+#include "platform/codec/HtmlEscape.h"
+
+#include "hnap/text/WideText.h"
+
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+
+namespace {
+
+const wchar_t* entityFor(wchar_t c) {
+    switch (c) {
+    case L'&':
+        return L"&amp;";
+    case L'<':
+        return L"&lt;";
+    case L'>':
+        return L"&gt;";
+    case L'"':
+        return L"&quot;";
+    case L'\'':
+        return L"&#39;";
+    default:
+        return nullptr;
+    }
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+} // namespace
+
+std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
+    std::wstring result;
+    if (text == nullptr || *text == L'\0')
+        return result;
+    size_t length = std::wcslen(text);
+    bool breaks = count != 0 && length > count;
+    size_t run = 0;
+    size_t stretchStart = 0;
+    bool previousWasSpace = false;
+    auto flushStretch = [&](size_t end) {
+        result.append(text + stretchStart, end - stretchStart);
+        stretchStart = end + 1;
+    };
+    for (size_t i = 0; i < length; ++i) {
+        wchar_t c = text[i];
+        ++run;
+        if (breaks && run > count) {
+            result.append(text + stretchStart, i - stretchStart);
+            stretchStart = i;
+            result += L"<wbr/>";
+            run = 0;
+        }
+        if (c == L' ') {
+            run = 0;
+            if (previousWasSpace) {
+                flushStretch(i);
+                result += L"&nbsp;";
+            }
+            previousWasSpace = true;
+            continue;
+        }
+        previousWasSpace = false;
+        if (const wchar_t* entity = entityFor(c)) {
+            flushStretch(i);
+            result += entity;
+        }
+    }
+    result.append(text + stretchStart, length - stretchStart);
+    return result;
+}
+
+std::optional<std::string> HtmlEscapeString(const std::optional<std::string>& text, size_t count) {
+    if (!text || text->empty())
+        return text;
+    std::unique_ptr<wchar_t, FreeDeleter> wide(Zek_UTF8ToWide(text->c_str(), text->size() + 1, nullptr));
+    if (!wide)
+        return text;
+    std::wstring escaped = HtmlEscapeW(wide.get(), count);
+    std::unique_ptr<char, FreeDeleter> utf8(Zek_WideToUTF8(escaped.c_str(), escaped.size() + 1, nullptr));
+    if (!utf8)
+        return text;
+    return std::string(utf8.get());
+}
