@@ -1,0 +1,54 @@
+// sim-world: lays out a platform root from a world file.
+//   sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep]
+
+#include "world/World.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "layout") != 0) {
+        std::fprintf(stderr, "usage: sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep]\n");
+        return 2;
+    }
+    std::string world, root;
+    sim::LayoutOptions options;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "sim-world: %s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--world")
+            world = next();
+        else if (a == "--root")
+            root = next();
+        else if (a == "--source")
+            options.sourceFolder = next();
+        else if (a == "--programs")
+            options.programFolder = next();
+        else if (a == "--keep")
+            options.fresh = false;
+        else {
+            std::fprintf(stderr, "sim-world: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (world.empty() || root.empty()) {
+        std::fprintf(stderr, "sim-world: --world and --root are required\n");
+        return 2;
+    }
+    try {
+        sim::layoutRoot(sim::loadWorld(world), root, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sim-world: %s\n", e.what());
+        return 1;
+    }
+    std::printf("Platform root laid out at %s\n", root.c_str());
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "world/World.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Joins a Mac path below the root without going through the process-wide mapper, since the
+// world tool lays out roots other than the current one.
+fs::path under(const fs::path& root, const std::string& macPath) {
+    fs::path rel = fs::path(macPath).relative_path().lexically_normal();
+    if (rel.empty() || *rel.begin() == "..")
+        throw std::runtime_error("world path escapes the root: " + macPath);
+    return root / rel;
+}
+
+void writePlist(const fs::path& file, const mac::Value& value) {
+    std::string error;
+    if (!mac::writePlistFile(file, value, mac::PlistFormat::Xml, &error))
+        throw std::runtime_error(error);
+}
+
+void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::trunc);
+    out << "#!/bin/sh\nexec \"" << program.string() << "\" \"$@\"\n";
+    out.close();
+    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+} // namespace
+
+mac::Value loadWorld(const fs::path& file) {
+    std::string error;
+    auto world = mac::readPlistFile(file, &error);
+    if (!world)
+        throw std::runtime_error("cannot read world file " + file.string() + ": " + error);
+    if (!world->isDictionary() || !(*world)["Host"].isDictionary())
+        throw std::runtime_error("world file " + file.string() + " has no Host dictionary");
+    return *world;
+}
+
+void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptions& options) {
+    if (root.empty() || fs::absolute(root) == fs::path("/"))
+        throw std::runtime_error("refusing to lay out a world at " + root.string());
+    if (options.fresh && fs::exists(root))
+        fs::remove_all(root);
+    fs::create_directories(root);
+
+    const mac::Value& host = world["Host"];
+    const std::string user = host["User"].asString("admin");
+    const std::string home = "/Users/" + user;
+
+    for (const char* folder :
+         {"/Applications", "/Library/Application Support", "/Library/Logs", "/Library/LaunchDaemons",
+          "/Library/PrivilegedHelperTools", "/Library/Preferences/SystemConfiguration", "/Library/Receipts",
+          "/System/Library/CoreServices", "/Volumes", "/usr/bin", "/usr/sbin", "/private/var/log", "/private/tmp",
+          "/var/root/Library/Preferences"})
+        fs::create_directories(under(root, folder));
+    for (const char* sub : {"/Library/Logs", "/Library/Preferences", "/Library/Application Support", "/Desktop"})
+        fs::create_directories(under(root, home + sub));
+    fs::create_directories(root / ".sim");
+
+    mac::Value version = mac::Value::dictionary({
+        {"ProductName", "Mac OS X"},
+        {"ProductVersion", host["OSVersion"].asString("10.8.5")},
+        {"ProductBuildVersion", host["OSBuild"].asString("12F45")},
+    });
+    writePlist(under(root, "/System/Library/CoreServices/SystemVersion.plist"), version);
+
+    mac::Value languages = host["Languages"].isArray() ? host["Languages"] : mac::Value::array({"en"});
+    writePlist(under(root, home + "/Library/Preferences/.GlobalPreferences.plist"),
+               mac::Value::dictionary({{"AppleLanguages", languages}}));
+
+    for (const auto& bundle : world["Bundles"].arrayValue()) {
+        const std::string path = bundle["Path"].asString();
+        if (path.empty())
+            throw std::runtime_error("a bundle in the world has no Path");
+        fs::path contents = under(root, path) / "Contents";
+        fs::create_directories(contents / "Resources");
+        fs::create_directories(contents / "MacOS");
+        if (bundle["Info"].isDictionary())
+            writePlist(contents / "Info.plist", bundle["Info"]);
+        if (bundle["Resources"].isString() && !options.sourceFolder.empty()) {
+            fs::path from = options.sourceFolder / bundle["Resources"].string();
+            if (fs::exists(from))
+                fs::copy(from, contents / "Resources", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+        for (const auto& [name, program] : bundle["Executables"].dictionaryValue()) {
+            fs::path target = options.programFolder / program.asString();
+            writeExecutableWrapper(contents / "MacOS" / name, target);
+        }
+    }
+
+    writePlist(root / ".sim" / "world.plist", world);
+}
+
+} // namespace sim
