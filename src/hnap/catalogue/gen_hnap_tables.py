@@ -379,7 +379,7 @@ def emit(cat, elements, rows, out_dir):
 
     c = []
     c.append("// Generated from the HNAP catalogue by gen_hnap_tables.py. Do not edit.")
-    c.append('#include "hnap/ZekTables.h"')
+    c.append('#include "hnap/core/ZekTables.h"')
     c.append("")
     c.append("const char* const Zek_NamespaceTable[Zek_NamespaceCount] = {")
     for i in range(9):
