@@ -1,0 +1,52 @@
+#pragma once
+// One "~" property value: the expression text, parsed on first use and evaluated to a string whenever the
+// property is read.
+//
+// The binding owns its syntax tree and the tree's nodes point back at it, so a binding is neither copied nor
+// moved. A delegate must not destroy the binding from inside `resolveBinding`.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zinq/binding/ZinqBindingDelegate.h"
+#include "zinq/binding/ZinqBindingExpression.h"
+
+class ZinqBinding {
+public:
+    // The expression is the attribute without its leading "~" (the whole attribute when there is none).
+    ZinqBinding(std::string_view attribute, std::weak_ptr<ZinqBindingDelegate> delegate);
+    static std::shared_ptr<ZinqBinding> bindingWithAttribute(std::string_view attribute,
+                                                             std::weak_ptr<ZinqBindingDelegate> delegate);
+    ~ZinqBinding();
+    ZinqBinding(const ZinqBinding&) = delete;
+    ZinqBinding& operator=(const ZinqBinding&) = delete;
+
+    const std::string& expression() const { return m_expression; }
+    void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The expression's value as text, remembered as the last evaluation; none when the text does not parse
+    // (the parse error is written to standard error on every try).
+    std::optional<std::string> evaluate();
+    // True when there is nothing to compare with (no tree, no earlier evaluation) or the value now differs from
+    // the last evaluation; the last evaluation itself is left alone.
+    bool evaluationHasChanged() const;
+    std::optional<std::string> resolveIdentifier(const std::string& name) const;
+    void ensureExpressionParsed();
+    // "~expression (value)"; evaluates.
+    std::string description();
+
+    const ZinqBindingExpression* parsedExpression() const { return m_parsedExpression.get(); }
+    const std::optional<std::string>& lastEvaluation() const { return m_lastEvaluation; }
+
+    // Serialises the scanning and parsing of every expression in the process.
+    static std::mutex& parseLock();
+
+private:
+    std::string m_expression;
+    std::weak_ptr<ZinqBindingDelegate> m_delegate;
+    ZinqBindingExpression::Pointer m_parsedExpression;
+    std::optional<std::string> m_lastEvaluation;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// A prefix or infix operator applied to its operands. Both operands are always evaluated, left first:
+// "and" and "or" do not short-circuit, so every name on either side is asked of the delegate.
+
+#include "zinq/binding/ZinqBindingExpression.h"
+
+class ZinqBindingOperation final : public ZinqBindingExpression {
+public:
+    // `right` is null for the prefix operators.
+    ZinqBindingOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left, Pointer right);
+
+    ZinqBindingOperator op() const { return m_operator; }
+    const ZinqBindingExpression* left() const { return m_left.get(); }
+    const ZinqBindingExpression* right() const { return m_right.get(); }
+
+    ZinqBindingLiteral evaluate() const override;
+    std::string description() const override;
+
+private:
+    ZinqBindingOperator m_operator;
+    Pointer m_left;
+    Pointer m_right;
+};
