@@ -41,7 +41,8 @@ int Host::userID() {
 
 std::vector<std::string> Host::groups() {
     std::vector<std::string> out;
-    for (const auto& g : loadHost()["Groups"].arrayValue())
+    const Value host = loadHost();
+    for (const auto& g : host["Groups"].arrayValue())
         out.push_back(g.asString());
     return out;
 }

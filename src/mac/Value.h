@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -128,4 +129,9 @@ std::optional<Value> readPlistFile(const std::filesystem::path& path, std::strin
 bool writePlistFile(const std::filesystem::path& path, const Value& value, PlistFormat format = PlistFormat::Xml,
                     std::string* error = nullptr);
 
+} // namespace mac
+
+namespace mac {
+// GoogleTest and stream printing show the description.
+inline void PrintTo(const Value& v, std::ostream* os) { *os << v.description(); }
 } // namespace mac

@@ -1,0 +1,34 @@
+#pragma once
+// A temporary platform root laid out from a world file, made current for the test's lifetime.
+
+#include <filesystem>
+#include <string>
+
+#include "mac/Value.h"
+
+namespace testsupport {
+
+class TempRoot {
+public:
+    // Lays out sim/worlds/small.plist (or the given world) into a fresh temporary folder.
+    TempRoot();
+    explicit TempRoot(const mac::Value& world);
+    ~TempRoot();
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Host path of a Mac path inside this root.
+    std::filesystem::path host(const std::string& macPath) const;
+    std::string readFile(const std::string& macPath) const;
+    void writeFile(const std::string& macPath, const std::string& contents) const;
+
+    static mac::Value smallWorld();
+    static std::filesystem::path sourceDir();
+
+private:
+    void init(const mac::Value& world);
+    std::filesystem::path path_;
+};
+
+} // namespace testsupport
