@@ -87,7 +87,8 @@ TEST_F(ZekNamespaceDomain, FlagsAreTheirOwnWords) {
 TEST_F(ZekNamespaceDomain, NamespaceTableHoldsNineUris) {
     EXPECT_STREQ(Zek_NamespaceTable[Zek_Ns_None], "");
     EXPECT_STREQ(Zek_NamespaceTable[Zek_Ns_Soap], "http://schemas.xmlsoap.org/soap/envelope/");
-    EXPECT_EQ(std::string(Zek_NamespaceTable[Zek_Ns_HNAP1]), std::string("http://") + Zek_CoreNamespaceHost + "/HNAP1/");
+    EXPECT_EQ(std::string(Zek_NamespaceTable[Zek_Ns_HNAP1]),
+              std::string("http://") + Zek_CoreNamespaceHost + "/HNAP1/");
     const char* paths[] = {"/HNAPExt/DSLRouter/", "/HNAPExt/Vadrel/", "/HNAPExt/HotSpot/"};
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Zek_NamespaceTable[Zek_Ns_DSLRouter + i], "http://" + kPrimary + paths[i]);

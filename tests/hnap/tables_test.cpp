@@ -152,7 +152,9 @@ TEST(ZekSchemaTable, CountsByCardinality) {
     int requiredSingle = 0, optionalSingle = 0, optionalRepeated = 0, requiredRepeated = 0;
     for (uint32_t r = 0; r < Zek_SchemaRowCount; ++r) {
         bool optional = Zek_SchemaIsOptional(row(r)), unbounded = Zek_SchemaIsUnbounded(row(r));
-        (optional ? (unbounded ? optionalRepeated : optionalSingle) : (unbounded ? requiredRepeated : requiredSingle))++;
+        int& count = optional ? (unbounded ? optionalRepeated : optionalSingle)
+                              : (unbounded ? requiredRepeated : requiredSingle);
+        ++count;
         EXPECT_EQ(row(r) >> 30, 0u);
         EXPECT_NE(Zek_SchemaType(row(r)), Zek_Type_Blank) << "row " << r;
     }

@@ -13,8 +13,6 @@ import re
 import shlex
 import sys
 
-BUILTIN_TYPES = {}  # catalogue name -> type id, filled from the "type" records
-
 SCHEMA_PARENT_BITS = 11
 SCHEMA_ELEMENT_BITS = 10
 SCHEMA_TYPE_BITS = 7
@@ -255,17 +253,21 @@ def build(cat):
 
     # Schema rows: (parent row, element id, type id, optional, unbounded), built breadth-first.
     rows = []
-    pending = []  # per row: list of (ns index, Member, resolved) children to expand, or None
+    pending = []  # per row: its children still to add, (ns, element, Resolved, optional, unbounded)
+    depth = []  # per row: how many rows lie above it
 
     def add(parent, ns, name, type_id, optional, unbounded, children):
         rows.append((parent, element_id[(ns, name)], type_id, optional, unbounded))
         pending.append(children)
-        return len(rows) - 1
+        depth.append(depth[parent] + 1 if rows[:-1] else 0)
+        if depth[-1] > 32:
+            raise CatalogueError(f"structure {name} contains itself")
+        if children and len({c[1] for c in children}) != len(children):
+            raise CatalogueError(f"{name} lists a member twice")
 
     def member_children(ns, ns_key, members):
         return [(ns, m.element, resolve(cat, ns_key, m.type_name, m.line), m.optional, False) for m in members]
 
-    soap = ns_index["Soap"]
     type_by_name = {name: tid for tid, (name, kind) in cat.types.items()}
     for n, (key, element, type_name) in enumerate(cat.frame):
         add(0, ns_index[key], element, type_by_name[type_name], False, False, None)
@@ -285,14 +287,13 @@ def build(cat):
         method_rows(i, cat.namespaces[i]["twin"])
     for i in core:
         method_rows(i, None)
-    body_children_end = len(rows)
 
     # Definitions of an alternate-domain twin live under its primary namespace.
     definitions_key = {i: e["key"] for i, e in cat.namespaces.items()}
     for e in cat.namespaces.values():
         if e["twin"] is not None:
             definitions_key[e["twin"]] = e["key"]
-    row = 3
+    row = 0
     while row < len(rows):
         for ns, element, r, optional, unbounded in pending[row] or []:
             key = definitions_key[ns]
@@ -300,11 +301,12 @@ def build(cat):
                 add(row, ns, element, 2, optional, unbounded, member_children(ns, key, cat.structs[r.struct_key]))
             elif r.array_key:
                 item, item_type, line = cat.arrays[r.array_key]
-                add(row, ns, element, 2, optional, unbounded, [(ns, item, resolve(cat, key, item_type, line), True, True)])
+                items = [(ns, item, resolve(cat, key, item_type, line), True, True)]
+                add(row, ns, element, 2, optional, unbounded, items)
             else:
                 add(row, ns, element, r.type_id, optional, unbounded, None)
         row += 1
-    return elements, element_id, rows, body_children_end
+    return elements, rows
 
 
 def schema_word(parent, element, type_id, optional, unbounded):
@@ -447,7 +449,7 @@ def main(argv):
         return 2
     try:
         cat = parse(argv[1])
-        elements, _, rows, _ = build(cat)
+        elements, rows = build(cat)
         os.makedirs(argv[2], exist_ok=True)
         emit(cat, elements, rows, argv[2])
     except CatalogueError as e:
