@@ -1,83 +1,273 @@
 #include "mac/Clock.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <cmath>
+#include <stdexcept>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace mac {
 
+// One deadline virtual time keeps track of. owner is the thread that acts on it; cv is notified
+// whenever time moves or the set of deadlines changes (null: the clock's own condition).
+struct ClockAlarm::Entry {
+    std::int64_t deadlineUs = 0;
+    std::thread::id owner;
+    std::condition_variable *cv = nullptr;
+    bool registered = false;
+};
+
 namespace {
+
 using Steady = std::chrono::steady_clock;
 using System = std::chrono::system_clock;
+using Entry = ClockAlarm::Entry;
+
+constexpr std::int64_t kNeverUs = std::numeric_limits<std::int64_t>::max();
+// Condition waits cannot be woken under their own mutex by the clock (that would invert the lock
+// order), so a wake-up can slip past one about to block; it looks again after this much real time.
+constexpr auto kMissedWakeBackstop = std::chrono::milliseconds(1);
+// Real waits are cut into slices so that huge time-outs never overflow the standard clocks.
+constexpr std::int64_t kLongestRealSliceUs = 3600LL * 1000 * 1000;
 
 struct State {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable changed; // sleepers and advance() wait here
     ClockMode mode = ClockMode::Real;
     double scale = 1.0;
-    // Counter value (ms, as a double for Scaled mode) at the moment the mode was set.
-    double baseMs = 0;
+    // The counter read baseUs when the mode was set, at realBase; the wall clock read wallBase.
+    std::int64_t baseUs = 0;
     Steady::time_point realBase = Steady::now();
     System::time_point wallBase = System::now();
-    std::uint64_t virtualMs = 0;
-    std::multiset<std::uint64_t> sleepers; // deadlines of virtual sleepers
-    std::map<int, std::function<void()>> listeners;
-    int nextListener = 1;
+    std::int64_t virtualUs = 0;
+    std::vector<Entry *> entries;
+    // The wait each thread is blocked in; its other deadlines cannot hold time meanwhile.
+    std::unordered_map<std::thread::id, Entry *> blockedIn;
 };
 
-State& state() {
-    static State s;
-    return s;
+State &state() {
+    // Never destroyed: detached threads may still read the clock while the process exits.
+    static State *s = new State;
+    return *s;
 }
 
-double realElapsedMs(const State& s) {
-    return std::chrono::duration<double, std::milli>(Steady::now() - s.realBase).count();
+std::int64_t msToUs(std::uint64_t ms) {
+    if (ms > static_cast<std::uint64_t>(kNeverUs / 1000))
+        return kNeverUs;
+    return static_cast<std::int64_t>(ms) * 1000;
 }
 
-double nowMsLocked(const State& s) {
-    switch (s.mode) {
-    case ClockMode::Real:
-        return s.baseMs + realElapsedMs(s);
-    case ClockMode::Scaled:
-        return s.baseMs + realElapsedMs(s) * s.scale;
-    case ClockMode::Virtual:
-        return static_cast<double>(s.virtualMs);
+std::int64_t addUs(std::int64_t a, std::int64_t b) {
+    return a > kNeverUs - b ? kNeverUs : a + b;
+}
+
+std::int64_t nowUsLocked(const State &s) {
+    if (s.mode == ClockMode::Virtual)
+        return s.virtualUs;
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - s.realBase).count();
+    if (s.mode == ClockMode::Scaled)
+        return s.baseUs + static_cast<std::int64_t>(static_cast<double>(elapsed) * s.scale);
+    return s.baseUs + elapsed;
+}
+
+System::time_point wallNowLocked(const State &s) {
+    if (s.mode == ClockMode::Real)
+        return System::now();
+    return s.wallBase +
+           std::chrono::duration_cast<System::duration>(std::chrono::microseconds(nowUsLocked(s) - s.baseUs));
+}
+
+// Real time to wait for clockUs of clock time, at least 1 us so that callers never spin.
+std::chrono::microseconds realSliceLocked(const State &s, std::int64_t clockUs) {
+    double us = static_cast<double>(std::min(clockUs, kLongestRealSliceUs));
+    if (s.mode == ClockMode::Scaled)
+        us /= s.scale;
+    return std::chrono::microseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(us))));
+}
+
+void notifyAllLocked(State &s) {
+    s.changed.notify_all();
+    for (Entry *e : s.entries)
+        if (e->cv)
+            e->cv->notify_all();
+}
+
+void registerLocked(State &s, Entry *e) {
+    if (e->registered)
+        return;
+    s.entries.push_back(e);
+    e->registered = true;
+}
+
+void unregisterLocked(State &s, Entry *e) {
+    if (!e->registered)
+        return;
+    s.entries.erase(std::find(s.entries.begin(), s.entries.end(), e));
+    e->registered = false;
+}
+
+void leaveWaitLocked(State &s, std::thread::id self, Entry *e) {
+    auto it = s.blockedIn.find(self);
+    if (it != s.blockedIn.end() && it->second == e)
+        s.blockedIn.erase(it);
+}
+
+// A reached deadline holds time while the thread that will act on it is either blocked in exactly
+// that wait (it is about to wake) or running (it will come back to it). The mover's own deadlines
+// never hold it: it cannot act on them while it moves time.
+bool dueDeadlineHoldsLocked(const State &s, std::thread::id mover) {
+    for (const Entry *e : s.entries) {
+        if (e->owner == mover || e->deadlineUs > s.virtualUs)
+            continue;
+        auto it = s.blockedIn.find(e->owner);
+        if (it == s.blockedIn.end() || it->second == e)
+            return true;
     }
-    return 0;
+    return false;
 }
 
-void notifyListeners() {
-    std::vector<std::function<void()>> copy;
-    {
-        std::lock_guard<std::mutex> g(state().lock);
-        for (auto& [id, fn] : state().listeners)
-            copy.push_back(fn);
-    }
-    for (auto& fn : copy)
-        fn();
+std::int64_t nextDeadlineLocked(const State &s, std::int64_t limitUs) {
+    std::int64_t next = limitUs;
+    for (const Entry *e : s.entries)
+        if (e->deadlineUs > s.virtualUs && e->deadlineUs < next)
+            next = e->deadlineUs;
+    return next;
 }
+
+// One step of virtual time towards limitUs: to the next deadline on the way, or nothing when a
+// reached deadline still holds time. Returns whether time moved.
+bool stepTowardsLocked(State &s, std::thread::id mover, std::int64_t limitUs) {
+    if (s.virtualUs >= limitUs || dueDeadlineHoldsLocked(s, mover))
+        return false;
+    s.virtualUs = nextDeadlineLocked(s, limitUs);
+    notifyAllLocked(s);
+    return true;
+}
+
+std::int64_t sleepUntilUs(std::int64_t deadlineUs) {
+    auto &s = state();
+    auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lk(s.lock);
+    for (;;) {
+        std::int64_t now = nowUsLocked(s);
+        if (now >= deadlineUs)
+            return now;
+        if (s.mode != ClockMode::Virtual) {
+            // On the clock's condition, so that a mode change re-plans the rest of the sleep.
+            s.changed.wait_for(lk, realSliceLocked(s, deadlineUs - now));
+            continue;
+        }
+        Entry e;
+        e.deadlineUs = deadlineUs;
+        e.owner = self;
+        registerLocked(s, &e);
+        s.blockedIn[self] = &e;
+        notifyAllLocked(s);
+        while (s.mode == ClockMode::Virtual && s.virtualUs < deadlineUs) {
+            if (!stepTowardsLocked(s, self, deadlineUs))
+                s.changed.wait(lk);
+        }
+        leaveWaitLocked(s, self, &e);
+        unregisterLocked(s, &e);
+        notifyAllLocked(s);
+    }
+}
+
+// Leaves the virtual bookkeeping of a condition wait however the wait ends (pred may throw).
+class ConditionWaitScope {
+public:
+    ConditionWaitScope(State &s, Entry *entry, bool temporary)
+        : s_(s), entry_(entry), temporary_(temporary), self_(std::this_thread::get_id()) {}
+    ~ConditionWaitScope() {
+        std::lock_guard<std::mutex> g(s_.lock);
+        leaveLocked();
+    }
+    // Enters (or re-enters after a mode change) with the given deadline.
+    void enterLocked(std::int64_t deadlineUs) {
+        // Only a change is announced: waiters that wake each other for nothing would never rest.
+        if (entered_ && entry_->registered && entry_->deadlineUs == deadlineUs)
+            return;
+        if (!entry_->registered)
+            entry_->owner = self_;
+        entry_->deadlineUs = deadlineUs;
+        registerLocked(s_, entry_);
+        s_.blockedIn[self_] = entry_;
+        entered_ = true;
+        notifyAllLocked(s_);
+    }
+    void leaveLocked() {
+        if (!entered_)
+            return;
+        leaveWaitLocked(s_, self_, entry_);
+        if (temporary_)
+            unregisterLocked(s_, entry_);
+        entered_ = false;
+        notifyAllLocked(s_);
+    }
+    bool entered() const { return entered_; }
+    std::thread::id self() const { return self_; }
+
+private:
+    State &s_;
+    Entry *entry_;
+    bool temporary_;
+    bool entered_ = false;
+    std::thread::id self_;
+};
+
+bool conditionWaitUntilUs(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::int64_t deadlineUs,
+                          const std::function<bool()> &pred, ClockWait style, ClockAlarm::Entry *alarm) {
+    auto &s = state();
+    Entry temporary;
+    temporary.cv = &cv;
+    ConditionWaitScope scope(s, alarm ? alarm : &temporary, alarm == nullptr);
+    for (;;) {
+        if (pred())
+            return true;
+        std::unique_lock<std::mutex> sl(s.lock);
+        std::int64_t now = nowUsLocked(s);
+        if (now >= deadlineUs) {
+            sl.unlock();
+            return pred();
+        }
+        if (s.mode != ClockMode::Virtual) {
+            scope.leaveLocked();
+            auto slice = realSliceLocked(s, deadlineUs - now);
+            sl.unlock();
+            if (deadlineUs == kNeverUs)
+                cv.wait(lock);
+            else
+                cv.wait_for(lock, slice);
+            continue;
+        }
+        scope.enterLocked(deadlineUs);
+        if (style == ClockWait::Sleep && deadlineUs != kNeverUs && stepTowardsLocked(s, scope.self(), deadlineUs))
+            continue;
+        sl.unlock();
+        if (deadlineUs == kNeverUs)
+            cv.wait(lock); // only a notification (or a mode change) can end it
+        else
+            cv.wait_for(lock, kMissedWakeBackstop);
+    }
+}
+
 } // namespace
 
 void Clock::setMode(ClockMode mode, double scale) {
-    auto& s = state();
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        double now = nowMsLocked(s);
-        auto wallNowLocked = s.wallBase + std::chrono::duration_cast<System::duration>(
-                                              std::chrono::duration<double, std::milli>(now - s.baseMs));
-        if (s.mode == ClockMode::Real)
-            wallNowLocked = System::now();
-        s.mode = mode;
-        s.scale = scale > 0 ? scale : 1.0;
-        s.baseMs = now;
-        s.realBase = Steady::now();
-        s.wallBase = mode == ClockMode::Real ? System::now() : wallNowLocked;
-        s.virtualMs = static_cast<std::uint64_t>(now);
-        s.sleepers.clear();
-    }
-    s.changed.notify_all();
-    notifyListeners();
+    if (mode == ClockMode::Scaled && (!std::isfinite(scale) || scale <= 0))
+        throw std::invalid_argument("clock scale must be positive and finite");
+    auto &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::int64_t now = nowUsLocked(s);
+    System::time_point wall = wallNowLocked(s);
+    s.mode = mode;
+    s.scale = mode == ClockMode::Scaled ? scale : 1.0;
+    s.baseUs = now;
+    s.realBase = Steady::now();
+    s.wallBase = wall;
+    s.virtualUs = now;
+    notifyAllLocked(s);
 }
 
 ClockMode Clock::mode() {
@@ -92,104 +282,119 @@ double Clock::scale() {
 
 std::uint64_t Clock::monotonicMs() {
     std::lock_guard<std::mutex> g(state().lock);
-    return static_cast<std::uint64_t>(nowMsLocked(state()));
+    return static_cast<std::uint64_t>(nowUsLocked(state()) / 1000);
 }
 
 double Clock::monotonicSeconds() {
     std::lock_guard<std::mutex> g(state().lock);
-    return nowMsLocked(state()) / 1000.0;
+    return static_cast<double>(nowUsLocked(state())) / 1e6;
 }
 
 System::time_point Clock::wallNow() {
-    auto& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (s.mode == ClockMode::Real)
-        return System::now();
-    double elapsed = nowMsLocked(s) - s.baseMs;
-    return s.wallBase + std::chrono::duration_cast<System::duration>(std::chrono::duration<double, std::milli>(elapsed));
+    std::lock_guard<std::mutex> g(state().lock);
+    return wallNowLocked(state());
 }
 
 void Clock::setVirtualWallStart(System::time_point start) {
-    auto& s = state();
+    auto &s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    s.wallBase = start - std::chrono::duration_cast<System::duration>(
-                             std::chrono::duration<double, std::milli>(nowMsLocked(s) - s.baseMs));
+    if (s.mode == ClockMode::Real)
+        return;
+    s.wallBase =
+        start - std::chrono::duration_cast<System::duration>(std::chrono::microseconds(nowUsLocked(s) - s.baseUs));
 }
 
 void Clock::sleepMs(std::uint64_t ms) {
-    auto& s = state();
-    std::unique_lock<std::mutex> g(s.lock);
-    if (s.mode == ClockMode::Real) {
-        g.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (ms == 0)
         return;
+    std::int64_t now;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        now = nowUsLocked(state());
     }
-    if (s.mode == ClockMode::Scaled) {
-        double realMs = static_cast<double>(ms) / s.scale;
-        g.unlock();
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(realMs));
-        return;
-    }
-    std::uint64_t deadline = s.virtualMs + ms;
-    auto it = s.sleepers.insert(deadline);
-    bool moved = false;
-    while (s.mode == ClockMode::Virtual && s.virtualMs < deadline) {
-        if (*s.sleepers.begin() == deadline) {
-            s.virtualMs = deadline;
-            moved = true;
-            s.changed.notify_all();
-            break;
-        }
-        s.changed.wait(g);
-    }
-    if (s.mode == ClockMode::Virtual && s.sleepers.find(deadline) != s.sleepers.end())
-        s.sleepers.erase(s.sleepers.find(deadline));
-    (void)it;
-    s.changed.notify_all();
-    g.unlock();
-    if (moved)
-        notifyListeners();
+    sleepUntilUs(addUs(now, msToUs(ms)));
+}
+
+std::uint64_t Clock::sleepUntilMs(std::uint64_t deadlineMs) {
+    return static_cast<std::uint64_t>(sleepUntilUs(msToUs(deadlineMs)) / 1000);
 }
 
 void Clock::advance(std::uint64_t ms) {
-    auto& s = state();
-    {
-        std::lock_guard<std::mutex> g(s.lock);
-        if (s.mode != ClockMode::Virtual)
-            return;
-        s.virtualMs += ms;
+    auto &s = state();
+    auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lk(s.lock);
+    if (s.mode != ClockMode::Virtual)
+        return;
+    std::int64_t target = addUs(s.virtualUs, msToUs(ms));
+    while (s.mode == ClockMode::Virtual && s.virtualUs < target) {
+        if (!stepTowardsLocked(s, self, target))
+            s.changed.wait(lk);
     }
-    s.changed.notify_all();
-    notifyListeners();
+    while (s.mode == ClockMode::Virtual && dueDeadlineHoldsLocked(s, self))
+        s.changed.wait(lk);
 }
 
-bool Clock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t timeoutMs,
-                      const std::function<bool()>& pred) {
-    ClockMode m = mode();
-    if (m == ClockMode::Real)
-        return cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), pred);
-    if (m == ClockMode::Scaled)
-        return cv.wait_for(lock, std::chrono::duration<double, std::milli>(timeoutMs / scale()), pred);
-    std::uint64_t deadline = monotonicMs() + timeoutMs;
-    while (!pred()) {
-        if (monotonicMs() >= deadline)
-            return pred();
-        // Virtual time moves on other threads; look again shortly.
-        cv.wait_for(lock, std::chrono::milliseconds(2));
+bool Clock::waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::uint64_t timeoutMs,
+                      const std::function<bool()> &pred) {
+    std::int64_t deadline = kNeverUs;
+    if (timeoutMs != kForever) {
+        std::lock_guard<std::mutex> g(state().lock);
+        deadline = addUs(nowUsLocked(state()), msToUs(timeoutMs));
     }
-    return true;
+    return conditionWaitUntilUs(lock, cv, deadline, pred, ClockWait::Passive, nullptr);
 }
 
-int Clock::addAdvanceListener(std::function<void()> listener) {
-    std::lock_guard<std::mutex> g(state().lock);
-    int id = state().nextListener++;
-    state().listeners[id] = std::move(listener);
-    return id;
+bool Clock::waitUntilDeadline(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::uint64_t deadlineMs,
+                              const std::function<bool()> &pred, ClockWait style, ClockAlarm *alarm) {
+    return conditionWaitUntilUs(lock, cv, msToUs(deadlineMs), pred, style, alarm ? alarm->entry_.get() : nullptr);
 }
 
-void Clock::removeAdvanceListener(int id) {
+std::size_t Clock::virtualWaiterCount() {
     std::lock_guard<std::mutex> g(state().lock);
-    state().listeners.erase(id);
+    return state().entries.size();
+}
+
+ClockAlarm::ClockAlarm(std::condition_variable &wake) : entry_(std::make_unique<Entry>()) {
+    entry_->cv = &wake;
+}
+
+ClockAlarm::~ClockAlarm() {
+    disarm();
+}
+
+void ClockAlarm::arm(std::uint64_t deadlineMs) {
+    auto &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!entry_->registered)
+        entry_->owner = std::this_thread::get_id();
+    entry_->deadlineUs = msToUs(deadlineMs);
+    registerLocked(s, entry_.get());
+    notifyAllLocked(s);
+}
+
+void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
+    auto &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::int64_t deadline = msToUs(deadlineMs);
+    if (!entry_->registered || deadline >= entry_->deadlineUs)
+        return;
+    entry_->deadlineUs = deadline;
+    notifyAllLocked(s);
+}
+
+void ClockAlarm::disarm() {
+    auto &s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!entry_->registered)
+        return;
+    leaveWaitLocked(s, entry_->owner, entry_.get());
+    unregisterLocked(s, entry_.get());
+    notifyAllLocked(s);
+}
+
+bool ClockAlarm::armed() const {
+    std::lock_guard<std::mutex> g(state().lock);
+    return entry_->registered;
 }
 
 } // namespace mac
