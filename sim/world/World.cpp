@@ -97,6 +97,11 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         }
     }
 
+    // Every other section seeds the world state document of the same name.
+    for (const auto& [section, content] : world.dictionaryValue())
+        if (section != "Host" && section != "Bundles")
+            writePlist(root / ".sim" / "state" / (section + ".plist"), content);
+
     writePlist(root / ".sim" / "world.plist", world);
 }
 
