@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<std::string>& pageAttributes() {
+const std::vector<std::string> &pageAttributes() {
     static const std::vector<std::string> attributes = {
         "~Router == 'DSLRouterRJ11'",
         "~Router != 'DSLRouterRJ11' and Router != 'DSLRouterRJ45'",
@@ -41,7 +41,7 @@ const std::vector<std::string>& pageAttributes() {
 
 class PageValues : public ZinqBindingDelegate {
 public:
-    std::optional<std::string> resolveBinding(const std::string& name) override {
+    std::optional<std::string> resolveBinding(const std::string &name) override {
         const auto found = m_values.find(name);
         if (found == m_values.end())
             return std::nullopt;
@@ -50,25 +50,25 @@ public:
 
 private:
     std::map<std::string, std::string> m_values{
-        {"Router", "DSLRouterRJ11"}, {"Busy", "false"},         {"Progress", "42"},   {"Cancelled", "false"},
-        {"Title", "Connecting"},     {"Step", "2"},             {"StepCount", "5"},   {"SSID", "Tarvolk-5G-Living-Room"},
-        {"Model", "DSL-2890AL"},     {"Total", "120"},          {"WanType", "PPPoE"}, {"UserName", "someone"},
-        {"Domain", "isp.example"},   {"Channel", "6"},          {"Visible", "true"},  {"Collapsed", "false"},
+        {"Router", "DSLRouterRJ11"}, {"Busy", "false"}, {"Progress", "42"},   {"Cancelled", "false"},
+        {"Title", "Connecting"},     {"Step", "2"},     {"StepCount", "5"},   {"SSID", "Tarvolk-5G-Living-Room"},
+        {"Model", "DSL-2890AL"},     {"Total", "120"},  {"WanType", "PPPoE"}, {"UserName", "someone"},
+        {"Domain", "isp.example"},   {"Channel", "6"},  {"Visible", "true"},  {"Collapsed", "false"},
     };
 };
 
-std::vector<std::unique_ptr<ZinqBinding>> makePage(const std::shared_ptr<ZinqBindingDelegate>& delegate) {
+std::vector<std::unique_ptr<ZinqBinding>> makePage(const std::shared_ptr<ZinqBindingDelegate> &delegate) {
     std::vector<std::unique_ptr<ZinqBinding>> page;
-    for (const std::string& attribute : pageAttributes())
+    for (const std::string &attribute : pageAttributes())
         page.push_back(std::make_unique<ZinqBinding>(attribute, delegate));
     return page;
 }
 
-void BM_ParsePageBindings(benchmark::State& state) {
+void BM_ParsePageBindings(benchmark::State &state) {
     const auto delegate = std::make_shared<PageValues>();
     for (auto _ : state) {
         auto page = makePage(delegate);
-        for (const auto& binding : page)
+        for (const auto &binding : page)
             binding->ensureExpressionParsed();
         benchmark::DoNotOptimize(page.data());
     }
@@ -76,33 +76,33 @@ void BM_ParsePageBindings(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePageBindings);
 
-void BM_EvaluatePageBindings(benchmark::State& state) {
+void BM_EvaluatePageBindings(benchmark::State &state) {
     const auto delegate = std::make_shared<PageValues>();
     auto page = makePage(delegate);
-    for (const auto& binding : page)
+    for (const auto &binding : page)
         binding->ensureExpressionParsed();
     for (auto _ : state) {
-        for (const auto& binding : page)
+        for (const auto &binding : page)
             benchmark::DoNotOptimize(binding->evaluate());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(BM_EvaluatePageBindings);
 
-void BM_CheckPageBindingsForChanges(benchmark::State& state) {
+void BM_CheckPageBindingsForChanges(benchmark::State &state) {
     const auto delegate = std::make_shared<PageValues>();
     auto page = makePage(delegate);
-    for (const auto& binding : page)
+    for (const auto &binding : page)
         binding->evaluate();
     for (auto _ : state) {
-        for (const auto& binding : page)
+        for (const auto &binding : page)
             benchmark::DoNotOptimize(binding->evaluationHasChanged());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(BM_CheckPageBindingsForChanges);
 
-void BM_FormatNumberAndDate(benchmark::State& state) {
+void BM_FormatNumberAndDate(benchmark::State &state) {
     const auto delegate = std::make_shared<PageValues>();
     ZinqBinding number("~FormatNumber(1234567, 1031)", delegate);
     ZinqBinding date("~FormatIso8061Date('2012-05-06T10:20:30', 'LongDate', 1033)", delegate);

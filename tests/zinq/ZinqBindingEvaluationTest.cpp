@@ -27,9 +27,9 @@ std::shared_ptr<RecordingDelegate> pageValues() {
     });
 }
 
-void expectValues(const EvaluationCase* begin, const EvaluationCase* end) {
+void expectValues(const EvaluationCase *begin, const EvaluationCase *end) {
     const auto delegate = pageValues();
-    for (const EvaluationCase* c = begin; c != end; ++c) {
+    for (const EvaluationCase *c = begin; c != end; ++c) {
         SCOPED_TRACE(c->attribute);
         EXPECT_EQ(evaluateAttribute(c->attribute, delegate), c->value);
     }
@@ -68,16 +68,11 @@ TEST(ZinqBindingEvaluation, ArithmeticUsesNumberValues) {
 
 TEST(ZinqBindingEvaluation, LogicUsesBooleanValuesWithoutShortCircuit) {
     const EvaluationCase cases[] = {
-        {"~true and false", "false"},
-        {"~true or false", "true"},
-        {"~'true' and 1", "true"},
-        {"~Flag and Count", "false"}, // "10" is not the text "true"
-        {"~Nothing or 0", "false"},
-        {"~!'true'", "false"},
-        {"~!'TRUE'", "true"},
-        {"~!0", "true"},
-        {"~!Nothing", "true"},
-        {"~!!7", "true"},
+        {"~true and false", "false"}, {"~true or false", "true"},
+        {"~'true' and 1", "true"},    {"~Flag and Count", "false"}, // "10" is not the text "true"
+        {"~Nothing or 0", "false"},   {"~!'true'", "false"},
+        {"~!'TRUE'", "true"},         {"~!0", "true"},
+        {"~!Nothing", "true"},        {"~!!7", "true"},
     };
     expectValues(std::begin(cases), std::end(cases));
 
@@ -137,7 +132,9 @@ TEST(ZinqBindingEvaluation, ConditionalsAndStrings) {
         {"~'a\\'b'", "a\\'b"},
         {"~Marked", "abc"},
         {"~Marked == 'abc'", "true"},
-        {"~'\xE2\x80\xAD" "x'", "x"},
+        {"~'\xE2\x80\xAD"
+         "x'",
+         "x"},
     };
     expectValues(std::begin(cases), std::end(cases));
 }

@@ -23,9 +23,9 @@ std::shared_ptr<RecordingDelegate> pageValues() {
     });
 }
 
-void expectValues(const FunctionCase* begin, const FunctionCase* end) {
+void expectValues(const FunctionCase *begin, const FunctionCase *end) {
     const auto delegate = pageValues();
-    for (const FunctionCase* c = begin; c != end; ++c) {
+    for (const FunctionCase *c = begin; c != end; ++c) {
         SCOPED_TRACE(c->attribute);
         EXPECT_EQ(evaluateAttribute(c->attribute, delegate), c->value);
     }
@@ -93,7 +93,9 @@ TEST(ZinqBindingFunction, BuiltInsOverTextAndNumbers) {
         {"~FormatStringWithEllipsis('abcdefgh', -1)", ""},
         {"~FormatStringWithEllipsis('abcdefgh', '5')", "ab..."},
         // Lengths count UTF-16 units, and a character is never cut in half.
-        {"~FormatStringWithEllipsis('a\xF0\x9F\x98\x80" "b', 2)", "a"},
+        {"~FormatStringWithEllipsis('a\xF0\x9F\x98\x80"
+         "b', 2)",
+         "a"},
         {"~FormatStringWithEllipsis('\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9', 4)", "\xC3\xA9..."},
         {"~FormatStringWithEllipsis('abcdefgh')", "undefined"},
         {"~Unknown('a')", "undefined"},
@@ -110,11 +112,11 @@ TEST(ZinqBindingFunction, UnknownFunctionsStillEvaluateTheirArguments) {
 }
 
 TEST(ZinqBindingFunction, TheLocaleTableHoldsItsThirtyFourLanguages) {
-    const std::pair<int, const char*> samples[] = {
-        {1025, "ar_SA"}, {1031, "de_DE"}, {1033, "en_US"}, {1044, "nb_NO"}, {2052, "zh_CN"},
+    const std::pair<int, const char *> samples[] = {
+        {1025, "ar_SA"}, {1031, "de_DE"}, {1033, "en_US"}, {1044, "nb_NO"},  {2052, "zh_CN"},
         {2068, "nn_NO"}, {2070, "pt_PT"}, {3084, "fr_CA"}, {11274, "es_AR"}, {1066, "vi_VN"},
     };
-    for (const auto& [lcid, locale] : samples)
+    for (const auto &[lcid, locale] : samples)
         EXPECT_EQ(ZinqBindingLocales::localeForLCID(lcid), locale) << lcid;
     int held = 0;
     for (int lcid = 0; lcid < 20000; ++lcid)
@@ -160,13 +162,13 @@ TEST(ZinqBindingFunction, FormatsDatesAndTimesInTheCurrentTimeZone) {
         {"~FormatIso8061Time('2012-01-06T10:20:30', 'HoursMinutesSeconds')", {"10:20:30"}, {}},
     };
     const auto delegate = pageValues();
-    for (const DateCase& c : cases) {
+    for (const DateCase &c : cases) {
         SCOPED_TRACE(c.attribute);
         const std::optional<std::string> value = evaluateAttribute(c.attribute, delegate);
         ASSERT_TRUE(value.has_value());
-        for (const std::string& part : c.contains)
+        for (const std::string &part : c.contains)
             EXPECT_NE(value->find(part), std::string::npos) << *value;
-        for (const std::string& part : c.lacks)
+        for (const std::string &part : c.lacks)
             EXPECT_EQ(value->find(part), std::string::npos) << *value;
     }
 }

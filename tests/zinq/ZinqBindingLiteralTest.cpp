@@ -38,7 +38,7 @@ TEST(ZinqBindingLiteral, ConvertsBetweenTheFourTypes) {
         {"text 1", ZinqBindingLiteral::string("1"), 1, false, "1", "1"},
         {"not a number", ZinqBindingLiteral::nanLiteral(), 0, false, "nan", "nan"},
     };
-    for (const ConversionCase& c : cases) {
+    for (const ConversionCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.literal.intValue(), c.number);
         EXPECT_EQ(c.literal.boolValue(), c.boolean);
@@ -95,7 +95,7 @@ TEST(ZinqBindingLiteral, ArithmeticWrapsAroundIn32Bits) {
         {5, Op::Mod, 0, "undefined"},
         {0, Op::Divide, 0, "undefined"},
     };
-    for (const ArithmeticCase& c : cases) {
+    for (const ArithmeticCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.left) + " " + operatorString(static_cast<int>(c.op)) + " " +
                      std::to_string(c.right));
         ZinqBindingOperation operation(nullptr, c.op, ZinqBindingExpression::integerExpressionWithValue(c.left),
@@ -106,7 +106,7 @@ TEST(ZinqBindingLiteral, ArithmeticWrapsAroundIn32Bits) {
 }
 
 TEST(ZinqBindingLiteral, OperatorCodesHaveTheirWrittenForms) {
-    const char* expected[] = {"!", "-", "%", "/", "*", "-", "+", "!=", "==", ">", ">=", "<", "<=", "and", "or"};
+    const char *expected[] = {"!", "-", "%", "/", "*", "-", "+", "!=", "==", ">", ">=", "<", "<=", "and", "or"};
     for (int code = 0; code < 15; ++code)
         EXPECT_EQ(operatorString(code), expected[code]) << code;
     EXPECT_EQ(operatorString(15), "<\?\?\?>");

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string treeOf(const std::string& text) {
+std::string treeOf(const std::string &text) {
     const ZinqBindingParseResult result = ZinqBindingParser::parse(text, nullptr);
     return result.expression ? result.expression->description() : "error: " + result.error;
 }
@@ -58,7 +58,7 @@ TEST(ZinqBindingParser, BuildsTreesWithPrecedenceAndLeftAssociativity) {
         {"'two words'", "two words"},
         {" a\t+\nb ", "(~a + ~b)"},
     };
-    for (const TreeCase& c : cases) {
+    for (const TreeCase &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(treeOf(c.text), c.tree);
     }
@@ -66,28 +66,28 @@ TEST(ZinqBindingParser, BuildsTreesWithPrecedenceAndLeftAssociativity) {
 
 TEST(ZinqBindingParser, ChainsConditionalsToTheLeftAndNeedsParenthesesInBranches) {
     const ZinqBindingParseResult chained = ZinqBindingParser::parse("a ? b : c ? d : e", nullptr);
-    const auto* outer = dynamic_cast<const ZinqBindingConditional*>(chained.expression.get());
+    const auto *outer = dynamic_cast<const ZinqBindingConditional *>(chained.expression.get());
     ASSERT_NE(outer, nullptr);
-    const auto* inner = dynamic_cast<const ZinqBindingConditional*>(outer->condition());
+    const auto *inner = dynamic_cast<const ZinqBindingConditional *>(outer->condition());
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->condition()->description(), "~a");
     EXPECT_EQ(outer->falseResult()->description(), "~e");
 
     const ZinqBindingParseResult nested = ZinqBindingParser::parse("x ? (y ? 1 : 2) : 3", nullptr);
-    const auto* root = dynamic_cast<const ZinqBindingConditional*>(nested.expression.get());
+    const auto *root = dynamic_cast<const ZinqBindingConditional *>(nested.expression.get());
     ASSERT_NE(root, nullptr);
-    EXPECT_NE(dynamic_cast<const ZinqBindingConditional*>(root->trueResult()), nullptr);
+    EXPECT_NE(dynamic_cast<const ZinqBindingConditional *>(root->trueResult()), nullptr);
 
     EXPECT_EQ(treeOf("x ? y ? 1 : 2 : 3"), "error: syntax error");
 }
 
 TEST(ZinqBindingParser, CallsKeepTheirArgumentsInWrittenOrder) {
     const ZinqBindingParseResult result = ZinqBindingParser::parse("Concat(a, 'b', 3)", nullptr);
-    const auto* call = dynamic_cast<const ZinqBindingFunction*>(result.expression.get());
+    const auto *call = dynamic_cast<const ZinqBindingFunction *>(result.expression.get());
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->function(), "Concat");
     ASSERT_EQ(call->arguments().size(), 3u);
-    EXPECT_NE(dynamic_cast<const ZinqBindingIdentifier*>(call->arguments()[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<const ZinqBindingIdentifier *>(call->arguments()[0].get()), nullptr);
     EXPECT_EQ(call->arguments()[2]->evaluate().type(), ZinqBindingType::Number);
 }
 
@@ -127,7 +127,7 @@ TEST(ZinqBindingParser, ReportsSyntaxErrorsOnStandardError) {
         // The string runs to the quote before x; the parse fails at x before the last quote is scanned.
         {"\"a\\\"+\"x\"", ""},
     };
-    for (const ErrorCase& c : cases) {
+    for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.text);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -157,7 +157,7 @@ struct DepthCase {
     bool parses;
 };
 
-std::string repeated(const std::string& piece, std::size_t count) {
+std::string repeated(const std::string &piece, std::size_t count) {
     std::string text;
     text.reserve(piece.size() * count);
     for (std::size_t i = 0; i < count; ++i)
@@ -177,7 +177,7 @@ TEST(ZinqBindingParser, RunsOutOfStackAtTenThousandSymbols) {
         // Exhaustion is met before the missing operand at the end would be.
         {"20000 open parentheses", repeated("(", 20000), false},
     };
-    for (const DepthCase& c : cases) {
+    for (const DepthCase &c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
         ZinqBinding binding("~" + c.text, {});
@@ -207,8 +207,8 @@ TEST(ZinqBindingParser, NodesRecordTheBindingBeingParsed) {
     EXPECT_EQ(a.evaluate(), "first!");
     EXPECT_EQ(b.evaluate(), "second?");
 
-    const auto* callA = dynamic_cast<const ZinqBindingFunction*>(a.parsedExpression());
-    const auto* callB = dynamic_cast<const ZinqBindingFunction*>(b.parsedExpression());
+    const auto *callA = dynamic_cast<const ZinqBindingFunction *>(a.parsedExpression());
+    const auto *callB = dynamic_cast<const ZinqBindingFunction *>(b.parsedExpression());
     ASSERT_NE(callA, nullptr);
     ASSERT_NE(callB, nullptr);
     EXPECT_EQ(callA->binding(), &a);

@@ -14,7 +14,7 @@ struct Scanned {
     std::string echoed;
 };
 
-std::string show(const ZinqBindingToken& token) {
+std::string show(const ZinqBindingToken &token) {
     switch (token.kind) {
     case Kind::Identifier:
         return "id:" + token.text;
@@ -68,7 +68,7 @@ std::string show(const ZinqBindingToken& token) {
     return "end";
 }
 
-Scanned scanAll(const std::string& text) {
+Scanned scanAll(const std::string &text) {
     Scanned scanned;
     testing::internal::CaptureStdout();
     ZinqBindingScanner scanner(text);
@@ -90,15 +90,16 @@ TEST(ZinqBindingScanner, SplitsTextIntoTheLongestTokens) {
          {"<=", "<", ">=", ">", "==", "!=", "!", "+", "-", "*", "/", "%", ",", "?", ":", "(", ")"},
          ""},
         {"a<=b!=!c", {"id:a", "<=", "id:b", "!=", "!", "id:c"}, ""},
-        {"and or true false MaxInt MinInt", {"and", "or", "bool:true", "bool:false", "int:2147483647",
-                                             "int:-2147483648"}, ""},
+        {"and or true false MaxInt MinInt",
+         {"and", "or", "bool:true", "bool:false", "int:2147483647", "int:-2147483648"},
+         ""},
         // Keywords count only whole and in their own case.
         {"And TRUE orange trueValue andor", {"id:And", "id:TRUE", "id:orange", "id:trueValue", "id:andor"}, ""},
         {"a.b_c x9.y", {"id:a.b_c", "id:x9.y"}, ""},
         {"007 99999999999 12abc", {"int:7", "int:2147483647", "int:12", "id:abc"}, ""},
         {" \ta\n+\nb\t", {"id:a", "+", "id:b"}, ""},
     };
-    for (const ScanCase& c : cases) {
+    for (const ScanCase &c : cases) {
         SCOPED_TRACE(c.text);
         const Scanned scanned = scanAll(c.text);
         EXPECT_EQ(scanned.tokens, c.tokens);
@@ -117,7 +118,7 @@ TEST(ZinqBindingScanner, EchoesBytesThatStartNoTokenAndSkipsThem) {
         {"'abc", {"id:abc"}, "'"},
         {"\"a' b", {"id:a", "id:b"}, "\"'"},
     };
-    for (const ScanCase& c : cases) {
+    for (const ScanCase &c : cases) {
         SCOPED_TRACE(c.text);
         const Scanned scanned = scanAll(c.text);
         EXPECT_EQ(scanned.tokens, c.tokens);
@@ -141,7 +142,7 @@ TEST(ZinqBindingScanner, StringsRunToTheFirstQuoteNoBackslashPrecedes) {
         {"\"a\\\"+\"x\"", {"str:a\\\"+", "id:x"}, "\""},
         {"'line\nbreak \xC3\xA9'", {"str:line\nbreak \xC3\xA9"}, ""},
     };
-    for (const ScanCase& c : cases) {
+    for (const ScanCase &c : cases) {
         SCOPED_TRACE(c.text);
         const Scanned scanned = scanAll(c.text);
         EXPECT_EQ(scanned.tokens, c.tokens);

@@ -83,7 +83,7 @@ TEST(ZinqBinding, AGoneDelegateLeavesNamesUnresolved) {
 TEST(ZinqBinding, ParsesOnlyOnce) {
     ZinqBinding binding("~1 + 1", {});
     binding.ensureExpressionParsed();
-    const ZinqBindingExpression* tree = binding.parsedExpression();
+    const ZinqBindingExpression *tree = binding.parsedExpression();
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(binding.evaluate(), "2");
     EXPECT_EQ(binding.parsedExpression(), tree);
@@ -95,8 +95,8 @@ TEST(ZinqBinding, BindingsParseSafelyFromSeveralThreads) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([i, &results] {
-            auto delegate = std::make_shared<RecordingDelegate>(
-                std::map<std::string, std::string>{{"N", std::to_string(i)}});
+            auto delegate =
+                std::make_shared<RecordingDelegate>(std::map<std::string, std::string>{{"N", std::to_string(i)}});
             std::string text;
             for (int round = 0; round < 200; ++round) {
                 ZinqBinding binding("~Concat(N, ':', N * 2 + (N > 3 ? 1 : 0))", delegate);
@@ -105,7 +105,7 @@ TEST(ZinqBinding, BindingsParseSafelyFromSeveralThreads) {
             results[static_cast<std::size_t>(i)] = text;
         });
     }
-    for (std::thread& thread : threads)
+    for (std::thread &thread : threads)
         thread.join();
     for (int i = 0; i < kThreads; ++i)
         EXPECT_EQ(results[static_cast<std::size_t>(i)], std::to_string(i) + ":" + std::to_string(i * 2 + (i > 3)));

@@ -6,11 +6,11 @@
 
 class ZinqBindingConditional final : public ZinqBindingExpression {
 public:
-    ZinqBindingConditional(const ZinqBinding* binding, Pointer condition, Pointer trueResult, Pointer falseResult);
+    ZinqBindingConditional(const ZinqBinding *binding, Pointer condition, Pointer trueResult, Pointer falseResult);
 
-    const ZinqBindingExpression* condition() const { return m_condition.get(); }
-    const ZinqBindingExpression* trueResult() const { return m_trueResult.get(); }
-    const ZinqBindingExpression* falseResult() const { return m_falseResult.get(); }
+    const ZinqBindingExpression *condition() const { return m_condition.get(); }
+    const ZinqBindingExpression *trueResult() const { return m_trueResult.get(); }
+    const ZinqBindingExpression *falseResult() const { return m_falseResult.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;

@@ -12,13 +12,13 @@
 
 namespace {
 
-icu::Locale localeFor(const std::optional<std::string>& locale) {
+icu::Locale localeFor(const std::optional<std::string> &locale) {
     if (!locale)
         return icu::Locale::getDefault();
     return icu::Locale(locale->c_str());
 }
 
-std::string toUTF8(const icu::UnicodeString& text) {
+std::string toUTF8(const icu::UnicodeString &text) {
     std::string utf8;
     text.toUTF8String(utf8);
     return utf8;
@@ -41,7 +41,7 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-std::string format(icu::DateFormat* formatter, double date) {
+std::string format(icu::DateFormat *formatter, double date) {
     if (!formatter)
         return {};
     icu::UnicodeString text;
@@ -51,7 +51,7 @@ std::string format(icu::DateFormat* formatter, double date) {
 
 } // namespace
 
-std::string ZinqBindingFormatter::formatInteger(std::int32_t value, const std::optional<std::string>& locale) {
+std::string ZinqBindingFormatter::formatInteger(std::int32_t value, const std::optional<std::string> &locale) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(localeFor(locale), status));
     if (U_FAILURE(status) || !formatter)
@@ -78,8 +78,7 @@ std::optional<double> ZinqBindingFormatter::dateFromText(std::string_view text) 
     const int hour = digitsAt(text, 11, 2);
     const int minute = digitsAt(text, 14, 2);
     const int second = digitsAt(text, 17, 2);
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
     UErrorCode status = U_ZERO_ERROR;
@@ -95,14 +94,14 @@ std::optional<double> ZinqBindingFormatter::dateFromText(std::string_view text) 
 }
 
 std::string ZinqBindingFormatter::formatDateAndTime(double date, bool longDate,
-                                                    const std::optional<std::string>& locale) {
+                                                    const std::optional<std::string> &locale) {
     const auto dateStyle = longDate ? icu::DateFormat::kLong : icu::DateFormat::kShort;
     std::unique_ptr<icu::DateFormat> formatter(
         icu::DateFormat::createDateTimeInstance(dateStyle, icu::DateFormat::kShort, localeFor(locale)));
     return format(formatter.get(), date);
 }
 
-std::string ZinqBindingFormatter::formatTime(double date, bool longTime, const std::optional<std::string>& locale) {
+std::string ZinqBindingFormatter::formatTime(double date, bool longTime, const std::optional<std::string> &locale) {
     const auto timeStyle = longTime ? icu::DateFormat::kLong : icu::DateFormat::kShort;
     std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createTimeInstance(timeStyle, localeFor(locale)));
     return format(formatter.get(), date);

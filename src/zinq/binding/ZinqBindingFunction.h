@@ -12,35 +12,35 @@ class ZinqBindingFunction final : public ZinqBindingExpression {
 public:
     using Arguments = std::vector<ZinqBindingLiteral>;
 
-    ZinqBindingFunction(const ZinqBinding* binding, std::string function, std::vector<Pointer> arguments);
+    ZinqBindingFunction(const ZinqBinding *binding, std::string function, std::vector<Pointer> arguments);
 
-    const std::string& function() const { return m_function; }
-    const std::vector<Pointer>& arguments() const { return m_arguments; }
+    const std::string &function() const { return m_function; }
+    const std::vector<Pointer> &arguments() const { return m_arguments; }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
 
     // The built-ins, over evaluated arguments; IsDefined alone looks at its argument unevaluated.
-    static ZinqBindingLiteral concat(const Arguments& arguments);
-    static ZinqBindingLiteral formatNumber(const Arguments& arguments);
-    static ZinqBindingLiteral max(const Arguments& arguments);
-    static ZinqBindingLiteral min(const Arguments& arguments);
-    static ZinqBindingLiteral getLength(const Arguments& arguments);
-    static ZinqBindingLiteral beginsWith(const Arguments& arguments);
-    static ZinqBindingLiteral endsWith(const Arguments& arguments);
-    static ZinqBindingLiteral contains(const Arguments& arguments);
-    static ZinqBindingLiteral toString(const Arguments& arguments);
-    static ZinqBindingLiteral toNumber(const Arguments& arguments);
-    static ZinqBindingLiteral toBoolean(const Arguments& arguments);
-    static ZinqBindingLiteral formatIso8601Date(const Arguments& arguments);
-    static ZinqBindingLiteral formatIso8601Time(const Arguments& arguments);
-    static ZinqBindingLiteral formatStringWithEllipsis(const Arguments& arguments);
-    static ZinqBindingLiteral isDefined(const std::vector<Pointer>& arguments);
+    static ZinqBindingLiteral concat(const Arguments &arguments);
+    static ZinqBindingLiteral formatNumber(const Arguments &arguments);
+    static ZinqBindingLiteral max(const Arguments &arguments);
+    static ZinqBindingLiteral min(const Arguments &arguments);
+    static ZinqBindingLiteral getLength(const Arguments &arguments);
+    static ZinqBindingLiteral beginsWith(const Arguments &arguments);
+    static ZinqBindingLiteral endsWith(const Arguments &arguments);
+    static ZinqBindingLiteral contains(const Arguments &arguments);
+    static ZinqBindingLiteral toString(const Arguments &arguments);
+    static ZinqBindingLiteral toNumber(const Arguments &arguments);
+    static ZinqBindingLiteral toBoolean(const Arguments &arguments);
+    static ZinqBindingLiteral formatIso8601Date(const Arguments &arguments);
+    static ZinqBindingLiteral formatIso8601Time(const Arguments &arguments);
+    static ZinqBindingLiteral formatStringWithEllipsis(const Arguments &arguments);
+    static ZinqBindingLiteral isDefined(const std::vector<Pointer> &arguments);
 
     struct Builtin;
 
 private:
     std::string m_function;
     std::vector<Pointer> m_arguments;
-    const Builtin* m_builtin; // looked up once; null for IsDefined and unknown names
+    const Builtin *m_builtin; // looked up once; null for IsDefined and unknown names
 };

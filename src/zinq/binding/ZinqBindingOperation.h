@@ -7,11 +7,11 @@
 class ZinqBindingOperation final : public ZinqBindingExpression {
 public:
     // `right` is null for the prefix operators.
-    ZinqBindingOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left, Pointer right);
+    ZinqBindingOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left, Pointer right);
 
     ZinqBindingOperator op() const { return m_operator; }
-    const ZinqBindingExpression* left() const { return m_left.get(); }
-    const ZinqBindingExpression* right() const { return m_right.get(); }
+    const ZinqBindingExpression *left() const { return m_left.get(); }
+    const ZinqBindingExpression *right() const { return m_right.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;

@@ -11,8 +11,8 @@ namespace {
 using Kind = ZinqBindingTokenKind;
 using Pointer = ZinqBindingExpression::Pointer;
 
-constexpr const char* kSyntaxError = "syntax error";
-constexpr const char* kMemoryExhausted = "memory exhausted";
+constexpr const char *kSyntaxError = "syntax error";
+constexpr const char *kMemoryExhausted = "memory exhausted";
 
 // The symbols a viable prefix of the grammar can hold. Each shifted token is one symbol and each reduced
 // expression is one Operand, so the stack's size is exactly the depth the grammar needs at that point.
@@ -104,7 +104,7 @@ int strength(ZinqBindingOperator op) {
 
 class Parse {
 public:
-    Parse(std::string_view text, const ZinqBinding* binding) : m_scanner(text), m_binding(binding) {
+    Parse(std::string_view text, const ZinqBinding *binding) : m_scanner(text), m_binding(binding) {
         m_stack.reserve(200);
         m_stack.push_back(Entry(Symbol::Bottom));
     }
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    const ZinqBindingToken& peek() {
+    const ZinqBindingToken &peek() {
         if (!m_lookahead)
             m_lookahead = m_scanner.next();
         return *m_lookahead;
@@ -135,7 +135,7 @@ private:
     Symbol top() const { return m_stack.back().symbol; }
     Symbol below() const { return m_stack.size() >= 2 ? m_stack[m_stack.size() - 2].symbol : Symbol::Bottom; }
 
-    bool fail(const char* error) {
+    bool fail(const char *error) {
         m_error = error;
         return false;
     }
@@ -199,14 +199,14 @@ private:
             take();
             return shift(Entry(Symbol::CallParen));
         }
-        Entry& entry = m_stack.back();
+        Entry &entry = m_stack.back();
         entry.symbol = Symbol::Operand;
         entry.node = ZinqBindingExpression::identifierExpressionWithIdentifer(m_binding, std::move(entry.name));
         return true;
     }
 
     bool afterOperand() {
-        const ZinqBindingToken& token = peek();
+        const ZinqBindingToken &token = peek();
         if (const auto infix = infixOperator(token.kind)) {
             take();
             reduceOperators(infix->second);
@@ -268,8 +268,8 @@ private:
                 Pointer operand = popNode();
                 const ZinqBindingOperator op = m_stack.back().op;
                 m_stack.pop_back();
-                pushOperand(ZinqBindingExpression::compoundExpressionWithOperation(m_binding, op, std::move(operand),
-                                                                                   nullptr));
+                pushOperand(
+                    ZinqBindingExpression::compoundExpressionWithOperation(m_binding, op, std::move(operand), nullptr));
                 continue;
             }
             if (below() == Symbol::Binary && strength(m_stack[m_stack.size() - 2].op) >= minimum) {
@@ -314,21 +314,21 @@ private:
         m_stack.pop_back();
         std::vector<Pointer> arguments(std::make_move_iterator(reversed.rbegin()),
                                        std::make_move_iterator(reversed.rend()));
-        pushOperand(ZinqBindingExpression::functionExpressionWithIdentifier(m_binding, std::move(name),
-                                                                            std::move(arguments)));
+        pushOperand(
+            ZinqBindingExpression::functionExpressionWithIdentifier(m_binding, std::move(name), std::move(arguments)));
         return true;
     }
 
     ZinqBindingScanner m_scanner;
-    const ZinqBinding* m_binding;
+    const ZinqBinding *m_binding;
     std::optional<ZinqBindingToken> m_lookahead;
     std::vector<Entry> m_stack;
-    const char* m_error = kSyntaxError;
+    const char *m_error = kSyntaxError;
     bool m_accepted = false;
 };
 
 } // namespace
 
-ZinqBindingParseResult ZinqBindingParser::parse(std::string_view text, const ZinqBinding* binding) {
+ZinqBindingParseResult ZinqBindingParser::parse(std::string_view text, const ZinqBinding *binding) {
     return Parse(text, binding).run();
 }

@@ -100,7 +100,7 @@ ZinqBindingToken ZinqBindingScanner::next() {
 
 // A string runs to the first later quote of its kind that no backslash precedes; when a backslash precedes
 // every later one, it runs to the last of them. Escapes stay in the text as written.
-bool ZinqBindingScanner::scanString(ZinqBindingToken& string) {
+bool ZinqBindingScanner::scanString(ZinqBindingToken &string) {
     const char quote = m_input[m_position];
     std::size_t end = std::string_view::npos;
     for (std::size_t i = m_position + 1; i < m_input.size(); ++i) {
