@@ -11,9 +11,9 @@
 
 namespace {
 
-std::string encode(const std::string& data) {
+std::string encode(const std::string &data) {
     std::vector<char> out(4 * ((data.size() + 2) / 3) + 1, '#');
-    EXPECT_EQ(Base64Encode(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(), out.size()),
+    EXPECT_EQ(Base64Encode(reinterpret_cast<const unsigned char *>(data.data()), data.size(), out.data(), out.size()),
               1);
     return std::string(out.data());
 }
@@ -30,7 +30,7 @@ TEST(Base64, EncodeTable) {
         {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "w6l0w6kg4oKs"},
         {std::string("\x00\xFF\xFE", 3), "AP/+"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(encode(c.in), c.out);
     }
@@ -56,22 +56,22 @@ TEST(Base64, DecodeIsTolerant) {
         {"YW\nJj", 3, "abc"},
         {"YWI", 2, "ab"},
         {"YQ", 1, "a"},
-        {"YQ==YWJj", 1, "a"},              // stops at the first padding
-        {"Y", 0, ""},                      // a single leftover character gives nothing
+        {"YQ==YWJj", 1, "a"}, // stops at the first padding
+        {"Y", 0, ""},         // a single leftover character gives nothing
         {"", 0, ""},
         {" Y W J j \r\n*Z A = = ", 4, "abcd"}, // anything outside the alphabet is skipped
         {"w6l0w6kg4oKs", 9, "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
-        {"YW=j", 0, ""},                   // "=" before an alphabet character: the group is worth nothing
+        {"YW=j", 0, ""}, // "=" before an alphabet character: the group is worth nothing
         {"YWJjY=Jj", 3, "abc"},
-        {"\xC3\xA9YWJj", 3, "abc"},        // non-ASCII bytes are skipped like any other character
+        {"\xC3\xA9YWJj", 3, "abc"}, // non-ASCII bytes are skipped like any other character
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         unsigned char out[32] = {};
         int n = Base64Decode(c.in.c_str(), out, sizeof out);
         EXPECT_EQ(n, c.result);
         if (n >= 0) {
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(n)), c.out);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(out), static_cast<size_t>(n)), c.out);
         }
     }
 }
@@ -80,7 +80,7 @@ TEST(Base64, DecodeAnswersMinusOneWhenRoomRunsOutKeepingWhatWasWritten) {
     unsigned char out[4] = {};
     EXPECT_EQ(Base64Decode("YWJj", out, 2), -1);
     EXPECT_EQ(Base64Decode("YWJjYWJj", out, 4), -1);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "abc");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), 3), "abc");
     EXPECT_EQ(Base64Decode("YQ==", out, 1), 1);
 }
 
@@ -100,7 +100,7 @@ TEST(Base64, QuantumAndCharacterValues) {
 
 TEST(UrlEncode, NarrowTable) {
     struct Case {
-        const char* in;
+        const char *in;
         std::string out;
     } cases[] = {
         {"a b&c=1", "a%20b%26c%3D1"},
@@ -111,7 +111,7 @@ TEST(UrlEncode, NarrowTable) {
         {"", ""},
         {nullptr, ""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.out);
         std::string out = "stale";
         UrlEncode(c.in, out);
@@ -121,18 +121,14 @@ TEST(UrlEncode, NarrowTable) {
 
 TEST(UrlEncode, WideTable) {
     struct Case {
-        const wchar_t* in;
+        const wchar_t *in;
         std::wstring out;
     } cases[] = {
-        {L"a b&c=1", L"a%20b%26c%3D1"},
-        {L"caf\u00E9", L"caf%E9"},
-        {L"\u00FF.", L"%FF%2E"},
-        {L"\u0100", L"%C4%80"},          // above U+00FF: the UTF-8 bytes, never a shared low byte
-        {L"\u20AC", L"%E2%82%AC"},
-        {L"\U0001F600", L"%F0%9F%98%80"},
-        {nullptr, L""},
+        {L"a b&c=1", L"a%20b%26c%3D1"}, {L"caf\u00E9", L"caf%E9"},        {L"\u00FF.", L"%FF%2E"},
+        {L"\u0100", L"%C4%80"}, // above U+00FF: the UTF-8 bytes, never a shared low byte
+        {L"\u20AC", L"%E2%82%AC"},      {L"\U0001F600", L"%F0%9F%98%80"}, {nullptr, L""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.out));
         std::wstring out = L"stale";
         UrlEncodeW(c.in, out);
@@ -146,7 +142,7 @@ TEST(UrlEncode, WideTable) {
 
 TEST(HtmlEscape, WideTable) {
     struct Case {
-        const wchar_t* in;
+        const wchar_t *in;
         size_t count;
         std::wstring out;
     } cases[] = {
@@ -163,7 +159,7 @@ TEST(HtmlEscape, WideTable) {
         {L"", 3, L""},
         {nullptr, 3, L""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.out));
         EXPECT_EQ(HtmlEscapeW(c.in, c.count), c.out);
     }
@@ -186,7 +182,7 @@ TEST(Base64Filter, EncodesWithAndWithoutLineBreaks) {
 }
 
 TEST(Base64Filter, DecodeTable) {
-    auto text = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+    auto text = [](const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); };
     std::vector<uint8_t> data(100);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<uint8_t>(i * 7);
@@ -199,14 +195,10 @@ TEST(Base64Filter, DecodeTable) {
         std::string out;
     } cases[] = {
         {"YWJj", true, "abc"}, // an unterminated last line still decodes
-        {"YWJj\n", true, "abc"},
-        {"YWJj", false, "abc"},
-        {"w6k=", false, "\xC3\xA9"},
-        {"", true, ""},
-        {"!!!!", false, ""},
-        {"YW*Jj\n", true, ""},
+        {"YWJj\n", true, "abc"}, {"YWJj", false, "abc"}, {"w6k=", false, "\xC3\xA9"},
+        {"", true, ""},          {"!!!!", false, ""},    {"YW*Jj\n", true, ""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.in + (c.newLines ? " lines" : " no lines"));
         EXPECT_EQ(text(Base64Decoding::decodeBase64WithNewLines(c.in, c.newLines)), c.out);
     }

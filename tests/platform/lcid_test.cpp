@@ -20,10 +20,10 @@ protected:
     void SetUp() override { mac::Bundle::setMainBundlePath(kBundle); }
 
     void install(std::initializer_list<std::string> folders) {
-        for (const auto& name : folders)
+        for (const auto &name : folders)
             fs::create_directories(root.host(kBundle + "/Contents/Resources/lcid/" + name));
     }
-    void prefer(const std::string& language) {
+    void prefer(const std::string &language) {
         mac::UserDefaults::standard().setObject("AppleLanguages", mac::Value::array({language, "en"}));
     }
 
@@ -37,10 +37,10 @@ TEST_F(TeskLCIDTest, UserLanguagePicksTheBestInstalledFit) {
         std::string preferred;
         TeskLCID::Lcid user;
     } cases[] = {
-        {"fr-CA", 3084}, {"fr-ca", 3084}, {"fr-CH", 1036}, {"fr", 1036},
+        {"fr-CA", 3084}, {"fr-ca", 3084}, {"fr-CH", 1036},   {"fr", 1036},
         {"de-DE", 1033}, {"en-GB", 1033}, {"zh-Hans", 1033},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.preferred);
         prefer(c.preferred);
         EXPECT_EQ(TeskLCID::userLcid(), c.user);
@@ -55,12 +55,9 @@ TEST_F(TeskLCIDTest, FindPreferredLcidTable) {
     } cases[] = {
         {"es-419", 11274}, // Latin-American Spanish reads as es_ar
         {"pt-PT", 0},      // "pt" means 2070, which is not installed
-        {"pt-BR", 1046},
-        {"zh-Hans", 2052},
-        {"zh-Hant-TW", 2052},
-        {"ja", 0},
+        {"pt-BR", 1046},   {"zh-Hans", 2052}, {"zh-Hant-TW", 2052}, {"ja", 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.preferred);
         prefer(c.preferred);
         EXPECT_EQ(TeskLCID::findPreferredLcid(), c.found);
@@ -82,7 +79,7 @@ TEST_F(TeskLCIDTest, SystemLcidNeedsNoInstalledLanguage) {
         std::string preferred;
         TeskLCID::Lcid system;
     } cases[] = {{"de-DE", 1031}, {"fr-BE", 1036}, {"es-419", 1034}, {"sl-SI", 0}, {"xx", 0}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.preferred);
         prefer(c.preferred);
         EXPECT_EQ(TeskLCID::systemLcid(), c.system);
@@ -113,11 +110,11 @@ TEST(TeskLCIDTable, LookupsBothWays) {
         std::string locale;
         TeskLCID::Lcid lcid;
     } byLocale[] = {
-        {"pt", 2070}, {"zh", 2052}, {"es", 1034}, {"fr", 1036}, {"en", 1033}, {"it", 1040},
-        {"nb", 1044}, {"nn", 2068}, {"ar", 1025}, {"si", 1060}, {"sl_SI", 0}, {"fr_BE", 1036},
-        {"zh_Hans", 2052}, {"pt_BR", 1046}, {"es_AR", 11274}, {"si_SI", 1060}, {"", 0}, {"xx_YY", 0},
+        {"pt", 2070},      {"zh", 2052},    {"es", 1034},     {"fr", 1036},    {"en", 1033}, {"it", 1040},
+        {"nb", 1044},      {"nn", 2068},    {"ar", 1025},     {"si", 1060},    {"sl_SI", 0}, {"fr_BE", 1036},
+        {"zh_Hans", 2052}, {"pt_BR", 1046}, {"es_AR", 11274}, {"si_SI", 1060}, {"", 0},      {"xx_YY", 0},
     };
-    for (const auto& c : byLocale) {
+    for (const auto &c : byLocale) {
         SCOPED_TRACE(c.locale);
         EXPECT_EQ(TeskLCID::lcidForLocale(c.locale), c.lcid);
     }
@@ -131,9 +128,9 @@ TEST(TeskLCIDTable, LookupsBothWays) {
 }
 
 TEST(TeskLCIDTable, EveryRowRoundTrips) {
-    const auto& table = TeskLCID::lcidToLocaleMapping();
+    const auto &table = TeskLCID::lcidToLocaleMapping();
     ASSERT_EQ(table.size(), 34u);
-    for (const auto& [lcid, locale] : table) {
+    for (const auto &[lcid, locale] : table) {
         SCOPED_TRACE(locale);
         EXPECT_EQ(TeskLCID::lcidForLocale(locale), lcid);
         EXPECT_EQ(TeskLCID::lcidToLanguageCodeMapping().at(std::to_string(lcid)) + "_" +
@@ -148,7 +145,8 @@ TEST(TeskLCIDTable, DisplayNamesAreNativeWhateverTheDefaultLocale) {
     icu::Locale previous = icu::Locale::getDefault();
     icu::Locale::setDefault(icu::Locale("ja_JP"), status);
     EXPECT_EQ(TeskLCID::displayNameForLcid(1031), "Deutsch (Deutschland)");
-    EXPECT_EQ(TeskLCID::displayNameForLcid(1036), "fran\xC3\xA7" "ais (France)");
+    EXPECT_EQ(TeskLCID::displayNameForLcid(1036), "fran\xC3\xA7"
+                                                  "ais (France)");
     EXPECT_EQ(TeskLCID::displayNameForLcid(1033), "English (United States)");
     EXPECT_FALSE(TeskLCID::displayNameForLcid(1057).empty());
     EXPECT_EQ(TeskLCID::displayNameForLcid(9999), "9999");

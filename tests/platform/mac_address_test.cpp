@@ -28,7 +28,7 @@ TEST(MacAddress, ParseTable) {
         {"", false, ""},
     };
     const MacAddress before(MacAddress::Bytes6{1, 2, 3, 4, 5, 6});
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         MacAddress narrow = before;
         EXPECT_EQ(narrow.Parse(c.text.c_str()), c.ok);
@@ -50,7 +50,7 @@ TEST(MacAddress, ParseTable) {
 }
 
 TEST(MacAddress, EmptyValue) {
-    const MacAddress& empty = MacAddress::Empty();
+    const MacAddress &empty = MacAddress::Empty();
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_EQ(empty.GetAddress(), nullptr);
     EXPECT_NE(empty.Bytes(), nullptr);
@@ -66,7 +66,7 @@ TEST(MacAddress, EmptyValue) {
     EXPECT_EQ(zeros.ToString(), "00:00:00:00:00:00");
     EXPECT_EQ(empty, zeros); // the flag is not compared
 
-    EXPECT_TRUE(MacAddress(static_cast<const uint8_t*>(nullptr)).IsEmpty());
+    EXPECT_TRUE(MacAddress(static_cast<const uint8_t *>(nullptr)).IsEmpty());
     EXPECT_EQ(&MacAddress::Empty(), &empty);
 }
 

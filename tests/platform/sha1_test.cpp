@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string hex(const unsigned char* bytes, size_t n) {
+std::string hex(const unsigned char *bytes, size_t n) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (size_t i = 0; i < n; ++i) {
@@ -17,7 +17,7 @@ std::string hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-std::string sha1Hex(const std::string& message, size_t piece = 0) {
+std::string sha1Hex(const std::string &message, size_t piece = 0) {
     Sha1Context context;
     if (piece == 0)
         piece = message.size() + 1;
@@ -38,7 +38,7 @@ TEST(Sha1, Fips180Vectors) {
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         for (size_t piece : {0u, 1u, 63u, 64u}) {
             SCOPED_TRACE(c.message.substr(0, 20) + " piece " + std::to_string(piece));
             if (piece == 1 && c.message.size() > 1000)
@@ -58,7 +58,7 @@ TEST(Sha1, PaddingBoundaries) {
         {56, "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
         {64, "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(sha1Hex(std::string(c.length, 'a')), c.digest);
     }
@@ -103,7 +103,7 @@ TEST(HmacSha1, Rfc2202Vectors) {
         {bytes(80, 0xaa), "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
          "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.data);
         unsigned char out[20];
         ASSERT_EQ(HmacSha1(c.data.data(), c.data.size(), c.key.data(), c.key.size(), out), 1);

@@ -63,7 +63,7 @@ TEST_F(AssertionHandlerTest, OtherThreadsKeepTheDefaultHandling) {
     std::thread worker([&] {
         try {
             TeskCAssert(false, "worker assertion");
-        } catch (const TeskAssertionFailure&) {
+        } catch (const TeskAssertionFailure &) {
             threw = true;
         }
     });
@@ -96,7 +96,7 @@ TEST(RandomText, CharacterSetsAndSameSecondRepeats) {
 
 class LockedFlagTest : public ::testing::Test {
 protected:
-    bool locked(const std::string& macPath) {
+    bool locked(const std::string &macPath) {
         auto flags = ReadNodeFlags(macPath);
         return flags && (*flags & kNodeLockedMask) != 0;
     }
@@ -107,17 +107,17 @@ protected:
 TEST_F(LockedFlagTest, RecursiveUnlockClearsEveryItem) {
     const std::string items[] = {folder + "/Contents/Info.plist", folder + "/Contents/MacOS/Lantrove",
                                  folder + "/Contents/Resources/lcid/1033/strings.xml"};
-    for (const auto& item : items)
+    for (const auto &item : items)
         root.writeFile(item, "x");
     ASSERT_TRUE(SetLockedFlagRecursively(folder, true));
     EXPECT_TRUE(locked(folder));
     EXPECT_TRUE(locked(folder + "/Contents/Resources/lcid"));
-    for (const auto& item : items)
+    for (const auto &item : items)
         EXPECT_TRUE(locked(item)) << item;
 
     ASSERT_TRUE(SetLockedFlagRecursively(folder, false));
     EXPECT_FALSE(locked(folder));
-    for (const auto& item : items)
+    for (const auto &item : items)
         EXPECT_FALSE(locked(item)) << item;
 }
 
@@ -167,7 +167,7 @@ TEST(PrinterDriver, OnlyLowerCaseHpIsChanged) {
     const struct {
         std::string written, stored;
     } cases[] = {{"hp", "HP"}, {"HP", "HP"}, {"Hp", "Hp"}, {"hp inc", "hp inc"}, {"Epson", "Epson"}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.written);
         auto driver = PrinterDriver::driverForPDDString("*Manufacturer: \"" + c.written + "\"\n*ModelName: M\n");
         ASSERT_NE(driver, nullptr);

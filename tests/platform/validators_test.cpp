@@ -12,20 +12,22 @@ struct AddressCase {
     bool expected;
 };
 
-std::string show(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "(absent)"; }
+std::string show(const std::optional<std::string> &text) {
+    return text ? "\"" + *text + "\"" : "(absent)";
+}
 
 TEST(IsValidIPv4Address, RefusesBroadcastLinkLocalAndTheFirstLoopbackBlock) {
     const AddressCase cases[] = {
-        {"192.168.1.1", true},  {"127.0.1.1", true},      {"224.0.0.1", true},   {"1.2.3.004", true},
-        {"240.0.0.1", true},    {"127.1.0.0", true},      {"0.0.0.1", true},     {"169.253.255.255", true},
-        {"0.0.0.0", false},     {"255.255.255.255", false}, {"169.254.3.4", false}, {"169.254.0.0", false},
-        {"127.0.0.1", false},   {"127.0.0.255", false},   {"127.0.0.0", false},  {"1.2.3", false},
-        {"1.2.3.4.5", false},   {"1.2.3.256", false},     {"1..2.3", false},     {"1.2.3.-4", false},
-        {"1.2.3.+4", false},    {" 1.2.3.4", false},      {"1.2.3.4 ", false},   {"1.2.3.", false},
-        {"a.b.c.d", false},     {"1.2.3.4\xC2\xA0", false}, {"1.2.3.\xD9\xA4", false}, // Arabic-Indic four
-        {"", false},            {std::nullopt, false},
+        {"192.168.1.1", true}, {"127.0.1.1", true},        {"224.0.0.1", true},       {"1.2.3.004", true},
+        {"240.0.0.1", true},   {"127.1.0.0", true},        {"0.0.0.1", true},         {"169.253.255.255", true},
+        {"0.0.0.0", false},    {"255.255.255.255", false}, {"169.254.3.4", false},    {"169.254.0.0", false},
+        {"127.0.0.1", false},  {"127.0.0.255", false},     {"127.0.0.0", false},      {"1.2.3", false},
+        {"1.2.3.4.5", false},  {"1.2.3.256", false},       {"1..2.3", false},         {"1.2.3.-4", false},
+        {"1.2.3.+4", false},   {" 1.2.3.4", false},        {"1.2.3.4 ", false},       {"1.2.3.", false},
+        {"a.b.c.d", false},    {"1.2.3.4\xC2\xA0", false}, {"1.2.3.\xD9\xA4", false}, // Arabic-Indic four
+        {"", false},           {std::nullopt, false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(show(c.text));
         EXPECT_EQ(IsValidIPv4Address(c.text, false), c.expected);
     }
@@ -33,10 +35,10 @@ TEST(IsValidIPv4Address, RefusesBroadcastLinkLocalAndTheFirstLoopbackBlock) {
 
 TEST(IsValidIPv4Address, AllowEmptyAdmitsAbsentEmptyAndZeroOnly) {
     const AddressCase cases[] = {
-        {std::nullopt, true},    {"", true},           {"0.0.0.0", true},  {"10.0.0.1", true},
-        {"169.254.3.4", false},  {"255.255.255.255", false}, {"127.0.0.1", false}, {"1.2.3", false},
+        {std::nullopt, true},       {"", true},           {"0.0.0.0", true}, {"10.0.0.1", true}, {"169.254.3.4", false},
+        {"255.255.255.255", false}, {"127.0.0.1", false}, {"1.2.3", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(show(c.text));
         EXPECT_EQ(IsValidIPv4Address(c.text, true), c.expected);
     }
@@ -47,12 +49,12 @@ TEST(IsValidSubnetMaskString, OnesMustFormOneRunFromTheTop) {
         std::string text;
         bool expected;
     } cases[] = {
-        {"255.255.255.0", true},    {"255.255.255.252", true}, {"128.0.0.0", true},   {"255.255.255.254", true},
-        {"255.255.254.0", true},    {"255.255.255.255", false}, {"0.0.0.0", false},    {"255.255.0.255", false},
-        {"255.0.255.0", false},     {"255.255.255", false},    {"0.0.0.1", false},    {"255.255.255.256", false},
+        {"255.255.255.0", true},  {"255.255.255.252", true},  {"128.0.0.0", true}, {"255.255.255.254", true},
+        {"255.255.254.0", true},  {"255.255.255.255", false}, {"0.0.0.0", false},  {"255.255.0.255", false},
+        {"255.0.255.0", false},   {"255.255.255", false},     {"0.0.0.1", false},  {"255.255.255.256", false},
         {"254.255.255.0", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsValidSubnetMaskString(c.text), c.expected);
     }
@@ -70,7 +72,7 @@ TEST(IsIntegerInRange, SignsDigitsAndSaturation) {
         {"255", 0, 255, true},
         {"256", 0, 255, false},
         {"", 0, 255, false},
-        {"-", -10, 10, false},            // a sign without digits is no number
+        {"-", -10, 10, false}, // a sign without digits is no number
         {"--5", -10, 10, false},
         {"+5", 0, 10, false},
         {"5.0", 0, 10, false},
@@ -80,9 +82,9 @@ TEST(IsIntegerInRange, SignsDigitsAndSaturation) {
         {"-12345678901", -2147483647 - 1, 0, true},
         {"-12345678901", -2147483647, 0, false},
         {"0000000000042", 0, 42, true},
-        {"\xD9\xA4", 0, 10, false},       // only 0 to 9 are digits
+        {"\xD9\xA4", 0, 10, false}, // only 0 to 9 are digits
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text + " in [" + std::to_string(c.min) + ", " + std::to_string(c.max) + "]");
         EXPECT_EQ(IsIntegerInRange(c.text, c.min, c.max), c.expected);
     }
@@ -97,7 +99,7 @@ TEST(IsSameSubnetString, ComparesTheMaskedParts) {
     EXPECT_FALSE(IsSameSubnetString("192.168.1.10", "255.255.255.0", "192.168.2.1"));
     EXPECT_TRUE(IsSameSubnetString("10.1.2.3", "255.0.0.0", "10.200.0.1"));
     EXPECT_FALSE(IsSameSubnetString("192.168.1.10", "255.0.255.0", "192.168.1.11")); // invalid mask
-    EXPECT_FALSE(IsSameSubnetString("0.0.0.0", "255.255.255.0", "0.0.0.1"));        // invalid address
+    EXPECT_FALSE(IsSameSubnetString("0.0.0.0", "255.255.255.0", "0.0.0.1"));         // invalid address
     EXPECT_FALSE(IsSameSubnetString("192.168.1.10", "255.255.255.0", "169.254.1.1"));
 }
 
@@ -107,7 +109,7 @@ TEST(IsPublicIPv4Address, PrivateRangesAreSeenOnTheText) {
         {"10.1.1.1", false},   {"192.168.0.1", false},    {"8.8.8.8", true},     {"010.1.1.1", true},
         {"0.0.0.0", false},    {"169.254.1.1", false},    {std::nullopt, false}, {"", false},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(show(c.text));
         EXPECT_EQ(IsPublicIPv4Address(c.text), c.expected);
     }
@@ -131,7 +133,7 @@ TEST(IsValidNameString, LettersDigitsSpacesAndExtras) {
         {"Caf\xC3\xA9", "\xC3\xA9", true},
         {"Router ", std::nullopt, true},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.text + " / " + show(c.extra));
         EXPECT_EQ(IsValidNameString(c.text, c.extra), c.expected);
     }
@@ -164,13 +166,14 @@ TEST(CharacterClasses, TableOfClassTests) {
 }
 
 TEST(CharacterClasses, EmptyTextPassesEveryClass) {
-    const CharacterClass* classes[] = {
-        &CharacterClass::decimalDigits(),         &CharacterClass::hex(),          &CharacterClass::alphanumeric(),
-        &CharacterClass::alphanumericWithSpace(), &CharacterClass::printableAscii(),
-        &CharacterClass::printableAsciiWithSpace(), &CharacterClass::fileNameSafe(),
-        &CharacterClass::fileNameSafeWithSpace(), &CharacterClass::nameCharacters(),
+    const CharacterClass *classes[] = {
+        &CharacterClass::decimalDigits(),  &CharacterClass::hex(),
+        &CharacterClass::alphanumeric(),   &CharacterClass::alphanumericWithSpace(),
+        &CharacterClass::printableAscii(), &CharacterClass::printableAsciiWithSpace(),
+        &CharacterClass::fileNameSafe(),   &CharacterClass::fileNameSafeWithSpace(),
+        &CharacterClass::nameCharacters(),
     };
-    for (const CharacterClass* characters : classes)
+    for (const CharacterClass *characters : classes)
         EXPECT_TRUE(StringConsistsOfCharacters("", *characters));
     EXPECT_TRUE(StringConsistsOfCharactersInString("", ""));
 }

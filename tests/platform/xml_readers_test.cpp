@@ -13,7 +13,7 @@ class XmlReadersTest : public ::testing::Test {
 protected:
     void SetUp() override { TeskLogInit("Tarvolk", "TarvolkRurarud", "Setup"); }
 
-    std::string write(const std::string& name, const std::string& contents) {
+    std::string write(const std::string &name, const std::string &contents) {
         std::string macPath = "/Library/Application Support/xmltest/" + name;
         root.writeFile(macPath, contents);
         return macPath;
@@ -64,7 +64,7 @@ TEST_F(XmlReadersTest, FailuresGiveAnEmptyDictionaryAndALogLine) {
         {"missing", std::string("/Library/Application Support/xmltest/missing.xml")},
         {"escaping", std::string("/../../etc/passwd")},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadLocalizedStringTable(c.path).size(), 0u);
         EXPECT_EQ(ReadDiagnosticsSwitches(c.path).size(), 0u);
@@ -118,7 +118,7 @@ TEST_F(XmlReadersTest, DiagnosticsNeedsTheExactStructure) {
                         "</diag></configuration>"},
         {"no switches", "<configuration><diagnostics><bool_switch name='A' state='on'/></diagnostics></configuration>"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadDiagnosticsSwitches(write("config.xml", c.xml)).size(), 0u);
     }

@@ -6,13 +6,13 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-size_t emitText(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const char* data, size_t length) {
+size_t emitText(Zek_EmitFn emit, void *context, Zek_WriteFn writer, const char *data, size_t length) {
     if (emit != nullptr && length > 0)
         emit(context, writer, data, length);
     return length;
 }
 
-const char* entityFor(char c) {
+const char *entityFor(char c) {
     switch (c) {
     case '"':
         return "&quot;";
@@ -45,13 +45,13 @@ int alphabetValue(char c) {
 
 } // namespace
 
-size_t Zek_EscapeXML(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const char* text, size_t length) {
+size_t Zek_EscapeXML(Zek_EmitFn emit, void *context, Zek_WriteFn writer, const char *text, size_t length) {
     if (text == nullptr)
         return 0;
     size_t total = 0;
     size_t runStart = 0;
     for (size_t i = 0; i < length; ++i) {
-        const char* entity = entityFor(text[i]);
+        const char *entity = entityFor(text[i]);
         if (entity == nullptr)
             continue;
         total += emitText(emit, context, writer, text + runStart, i - runStart);
@@ -62,8 +62,8 @@ size_t Zek_EscapeXML(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const c
     return total;
 }
 
-size_t Zek_Base64Encode(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const unsigned char* data,
-                        size_t length, int* phase, int* carry) {
+size_t Zek_Base64Encode(Zek_EmitFn emit, void *context, Zek_WriteFn writer, const unsigned char *data, size_t length,
+                        int *phase, int *carry) {
     if (data == nullptr || phase == nullptr || carry == nullptr)
         return 0;
     size_t total = 0;
@@ -95,7 +95,7 @@ size_t Zek_Base64Encode(Zek_EmitFn emit, void* context, Zek_WriteFn writer, cons
     return total;
 }
 
-size_t Zek_Base64EncodeFinish(Zek_EmitFn emit, void* context, Zek_WriteFn writer, int* phase, int* carry) {
+size_t Zek_Base64EncodeFinish(Zek_EmitFn emit, void *context, Zek_WriteFn writer, int *phase, int *carry) {
     if (phase == nullptr || carry == nullptr)
         return 0;
     size_t total = 0;
@@ -108,7 +108,7 @@ size_t Zek_Base64EncodeFinish(Zek_EmitFn emit, void* context, Zek_WriteFn writer
     return total;
 }
 
-long Zek_Base64Decode(Zek_SinkFn sink, void* context, const char* text, size_t length, int* phase, int* carry) {
+long Zek_Base64Decode(Zek_SinkFn sink, void *context, const char *text, size_t length, int *phase, int *carry) {
     if (phase == nullptr || carry == nullptr)
         return -1;
     if (text == nullptr)
@@ -171,10 +171,12 @@ long Zek_Base64Decode(Zek_SinkFn sink, void* context, const char* text, size_t l
     return produced;
 }
 
-int Zek_Base64DecodeCheck(int phase) { return phase == 0 || phase == 5 ? 0 : -1; }
+int Zek_Base64DecodeCheck(int phase) {
+    return phase == 0 || phase == 5 ? 0 : -1;
+}
 
-size_t Zek_MemoryWriter(void* context, const unsigned char* data, size_t length) {
-    auto** position = static_cast<unsigned char**>(context);
+size_t Zek_MemoryWriter(void *context, const unsigned char *data, size_t length) {
+    auto **position = static_cast<unsigned char **>(context);
     if (position == nullptr || *position == nullptr || data == nullptr)
         return length;
     std::memcpy(*position, data, length);

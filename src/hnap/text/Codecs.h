@@ -8,31 +8,31 @@
 #include <cstddef>
 
 // (emitter context, writer, data, length) -> length. The kit's emitter is Zek_EmitToStream.
-typedef size_t (*Zek_EmitFn)(void* context, Zek_WriteFn writer, const char* data, size_t length);
+typedef size_t (*Zek_EmitFn)(void *context, Zek_WriteFn writer, const char *data, size_t length);
 
 // (sink context, data, length) -> length. The kit's sink is Zek_MemoryWriter.
-typedef size_t (*Zek_SinkFn)(void* context, const unsigned char* data, size_t length);
+typedef size_t (*Zek_SinkFn)(void *context, const unsigned char *data, size_t length);
 
 // Emits the first length bytes of text with the five XML special characters replaced by entities;
 // returns the length of the escaped text.
-size_t Zek_EscapeXML(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const char* text, size_t length);
+size_t Zek_EscapeXML(Zek_EmitFn emit, void *context, Zek_WriteFn writer, const char *text, size_t length);
 
 // Streaming base64 encoder (RFC 4648 alphabet, no line breaks). phase (0-2) and carry (0-63) start at 0
 // and belong to the caller. Returns the number of characters emitted.
-size_t Zek_Base64Encode(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const unsigned char* data,
-                        size_t length, int* phase, int* carry);
+size_t Zek_Base64Encode(Zek_EmitFn emit, void *context, Zek_WriteFn writer, const unsigned char *data, size_t length,
+                        int *phase, int *carry);
 
 // Emits the last character and the padding: 0, 3 or 2 characters for phase 0, 1 or 2. Leaves the
 // state at 0 so it can start a new text.
-size_t Zek_Base64EncodeFinish(Zek_EmitFn emit, void* context, Zek_WriteFn writer, int* phase, int* carry);
+size_t Zek_Base64EncodeFinish(Zek_EmitFn emit, void *context, Zek_WriteFn writer, int *phase, int *carry);
 
 // Streaming strict base64 decoder; white space (tab, LF, CR, space) is skipped. phase (0-5) and carry
 // start at 0. Returns the number of bytes produced (each sent to the sink as it completes), or -1 at
 // the first invalid character. With no sink it only counts.
-long Zek_Base64Decode(Zek_SinkFn sink, void* context, const char* text, size_t length, int* phase, int* carry);
+long Zek_Base64Decode(Zek_SinkFn sink, void *context, const char *text, size_t length, int *phase, int *carry);
 
 // 0 when phase is a complete end (0 or 5), -1 otherwise.
 int Zek_Base64DecodeCheck(int phase);
 
 // context is an unsigned char** write position: copies the bytes there and advances it.
-size_t Zek_MemoryWriter(void* context, const unsigned char* data, size_t length);
+size_t Zek_MemoryWriter(void *context, const unsigned char *data, size_t length);

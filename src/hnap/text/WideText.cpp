@@ -5,11 +5,13 @@
 
 namespace {
 
-bool isScalarValue(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+bool isScalarValue(uint32_t cp) {
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 
 // Decodes one strict UTF-8 sequence (no overlong forms, no surrogates, nothing above U+10FFFF).
 // Returns the sequence length, or 0 when the bytes at p are not valid UTF-8.
-size_t decodeOne(const unsigned char* p, size_t left, uint32_t& cp) {
+size_t decodeOne(const unsigned char *p, size_t left, uint32_t &cp) {
     unsigned char b0 = p[0];
     if (b0 < 0x80) {
         cp = b0;
@@ -44,7 +46,7 @@ size_t decodeOne(const unsigned char* p, size_t left, uint32_t& cp) {
     return len;
 }
 
-size_t encodeOne(uint32_t cp, char* out) {
+size_t encodeOne(uint32_t cp, char *out) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -71,15 +73,15 @@ size_t encodeOne(uint32_t cp, char* out) {
 
 static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32");
 
-wchar_t* Zek_UTF8ToWide(const char* text, size_t n, size_t* out) {
+wchar_t *Zek_UTF8ToWide(const char *text, size_t n, size_t *out) {
     if (out != nullptr)
         *out = 0;
     if (text == nullptr && n > 0)
         return nullptr;
-    auto* result = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
+    auto *result = static_cast<wchar_t *>(std::calloc(n + 1, sizeof(wchar_t)));
     if (result == nullptr)
         return nullptr;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     size_t count = 0;
     size_t utf16Units = 0;
     for (size_t i = 0; i < n;) {
@@ -98,12 +100,12 @@ wchar_t* Zek_UTF8ToWide(const char* text, size_t n, size_t* out) {
     return result;
 }
 
-char* Zek_WideToUTF8(const wchar_t* text, size_t n, size_t* out) {
+char *Zek_WideToUTF8(const wchar_t *text, size_t n, size_t *out) {
     if (out != nullptr)
         *out = 0;
     if (text == nullptr && n > 0)
         return nullptr;
-    auto* result = static_cast<char*>(std::calloc(4 * n + 1, 1));
+    auto *result = static_cast<char *>(std::calloc(4 * n + 1, 1));
     if (result == nullptr)
         return nullptr;
     size_t length = 0;

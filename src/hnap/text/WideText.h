@@ -8,8 +8,8 @@
 
 // n bytes of UTF-8 -> wide text, or null for text that is not valid UTF-8 (or exhausted memory).
 // out, when given, receives the length in UTF-16 units (0 on failure).
-wchar_t* Zek_UTF8ToWide(const char* text, size_t n, size_t* out);
+wchar_t *Zek_UTF8ToWide(const char *text, size_t n, size_t *out);
 
 // n wide characters -> UTF-8, or null when a character is not a Unicode scalar value.
 // out, when given, receives the byte length of the converted characters (0 on failure).
-char* Zek_WideToUTF8(const wchar_t* text, size_t n, size_t* out);
+char *Zek_WideToUTF8(const wchar_t *text, size_t n, size_t *out);

@@ -7,7 +7,7 @@
 
 namespace {
 
-void deliver(void* stream, Zek_WriteFn writer, bool lengthOnly, const char* data, size_t length) {
+void deliver(void *stream, Zek_WriteFn writer, bool lengthOnly, const char *data, size_t length) {
     if (lengthOnly || writer == nullptr || length == 0)
         return;
     writer(stream, data, length);
@@ -15,7 +15,7 @@ void deliver(void* stream, Zek_WriteFn writer, bool lengthOnly, const char* data
 
 } // namespace
 
-size_t Zek_WriteString(void* stream, Zek_WriteFn writer, bool lengthOnly, const char* text) {
+size_t Zek_WriteString(void *stream, Zek_WriteFn writer, bool lengthOnly, const char *text) {
     if (text == nullptr)
         return 0;
     size_t length = std::strlen(text);
@@ -23,7 +23,7 @@ size_t Zek_WriteString(void* stream, Zek_WriteFn writer, bool lengthOnly, const 
     return length;
 }
 
-size_t Zek_WriteFormat(void* stream, Zek_WriteFn writer, bool lengthOnly, const char* format, ...) {
+size_t Zek_WriteFormat(void *stream, Zek_WriteFn writer, bool lengthOnly, const char *format, ...) {
     if (format == nullptr)
         return 0;
     char small[128];
@@ -49,15 +49,15 @@ size_t Zek_WriteFormat(void* stream, Zek_WriteFn writer, bool lengthOnly, const 
     return length;
 }
 
-size_t Zek_WriteBytes(void* stream, Zek_WriteFn writer, bool lengthOnly, const void* data, size_t length) {
+size_t Zek_WriteBytes(void *stream, Zek_WriteFn writer, bool lengthOnly, const void *data, size_t length) {
     if (data == nullptr)
         return 0;
-    deliver(stream, writer, lengthOnly, static_cast<const char*>(data), length);
+    deliver(stream, writer, lengthOnly, static_cast<const char *>(data), length);
     return length;
 }
 
-size_t Zek_EmitToStream(void* context, Zek_WriteFn writer, const char* data, size_t length) {
-    auto* emit = static_cast<Zek_EmitContext*>(context);
+size_t Zek_EmitToStream(void *context, Zek_WriteFn writer, const char *data, size_t length) {
+    auto *emit = static_cast<Zek_EmitContext *>(context);
     if (emit != nullptr && data != nullptr)
         deliver(emit->stream, writer, emit->lengthOnly, data, length);
     return length;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const wchar_t* entityFor(wchar_t c) {
+const wchar_t *entityFor(wchar_t c) {
     switch (c) {
     case L'&':
         return L"&amp;";
@@ -26,12 +26,12 @@ const wchar_t* entityFor(wchar_t c) {
 }
 
 struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void *p) const { std::free(p); }
 };
 
 } // namespace
 
-std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
+std::wstring HtmlEscapeW(const wchar_t *text, size_t count) {
     std::wstring result;
     if (text == nullptr || *text == L'\0')
         return result;
@@ -63,7 +63,7 @@ std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
             continue;
         }
         previousWasSpace = false;
-        if (const wchar_t* entity = entityFor(c)) {
+        if (const wchar_t *entity = entityFor(c)) {
             flushStretch(i);
             result += entity;
         }
@@ -72,7 +72,7 @@ std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
     return result;
 }
 
-std::optional<std::string> HtmlEscapeString(const std::optional<std::string>& text, size_t count) {
+std::optional<std::string> HtmlEscapeString(const std::optional<std::string> &text, size_t count) {
     if (!text || text->empty())
         return text;
     std::unique_ptr<wchar_t, FreeDeleter> wide(Zek_UTF8ToWide(text->c_str(), text->size() + 1, nullptr));

@@ -10,13 +10,13 @@ bool isAsciiAlphanumeric(uint32_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-template <typename String> void appendEscape(String& out, uint32_t byte) {
+template <typename String> void appendEscape(String &out, uint32_t byte) {
     out.push_back('%');
     out.push_back(static_cast<typename String::value_type>(kHex[(byte >> 4) & 0xF]));
     out.push_back(static_cast<typename String::value_type>(kHex[byte & 0xF]));
 }
 
-void appendUtf8Escapes(std::wstring& out, uint32_t cp) {
+void appendUtf8Escapes(std::wstring &out, uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;
     if (cp < 0x800) {
@@ -34,11 +34,11 @@ void appendUtf8Escapes(std::wstring& out, uint32_t cp) {
 
 } // namespace
 
-void UrlEncode(const char* text, std::string& out) {
+void UrlEncode(const char *text, std::string &out) {
     out.clear();
     if (text == nullptr)
         return;
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (const char *p = text; *p != '\0'; ++p) {
         auto byte = static_cast<unsigned char>(*p);
         if (byte == ' ')
             out += "%20";
@@ -49,11 +49,11 @@ void UrlEncode(const char* text, std::string& out) {
     }
 }
 
-void UrlEncodeW(const wchar_t* text, std::wstring& out) {
+void UrlEncodeW(const wchar_t *text, std::wstring &out) {
     out.clear();
     if (text == nullptr)
         return;
-    for (const wchar_t* p = text; *p != L'\0'; ++p) {
+    for (const wchar_t *p = text; *p != L'\0'; ++p) {
         auto c = static_cast<uint32_t>(*p);
         if (c == ' ')
             out += L"%20";

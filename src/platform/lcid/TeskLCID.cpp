@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -16,17 +17,17 @@ namespace fs = std::filesystem;
 
 struct LocaleRow {
     TeskLCID::Lcid lcid;
-    const char* locale;
+    const char *locale;
 };
 
 // 1060 carries "si_SI" (not sl_SI); every lookup by locale uses that text.
 const LocaleRow kLocaleTable[] = {
-    {1025, "ar_SA"},  {1026, "bg_BG"}, {1028, "zh_TW"}, {1029, "cs_CZ"}, {1030, "da_DK"}, {1031, "de_DE"},
-    {1032, "el_GR"},  {1033, "en_US"}, {1034, "es_ES"}, {1035, "fi_FI"}, {1036, "fr_FR"}, {1037, "he_IL"},
-    {1038, "hu_HU"},  {1040, "it_IT"}, {1041, "ja_JP"}, {1042, "ko_KR"}, {1043, "nl_NL"}, {1044, "nb_NO"},
-    {1045, "pl_PL"},  {1046, "pt_BR"}, {1048, "ro_RO"}, {1049, "ru_RU"}, {1053, "sv_SE"}, {1054, "th_TH"},
-    {1055, "tr_TR"},  {1057, "id_ID"}, {1060, "si_SI"}, {1065, "fa_IR"}, {1066, "vi_VN"}, {2052, "zh_CN"},
-    {2068, "nn_NO"},  {2070, "pt_PT"}, {3084, "fr_CA"}, {11274, "es_AR"},
+    {1025, "ar_SA"}, {1026, "bg_BG"}, {1028, "zh_TW"}, {1029, "cs_CZ"},  {1030, "da_DK"}, {1031, "de_DE"},
+    {1032, "el_GR"}, {1033, "en_US"}, {1034, "es_ES"}, {1035, "fi_FI"},  {1036, "fr_FR"}, {1037, "he_IL"},
+    {1038, "hu_HU"}, {1040, "it_IT"}, {1041, "ja_JP"}, {1042, "ko_KR"},  {1043, "nl_NL"}, {1044, "nb_NO"},
+    {1045, "pl_PL"}, {1046, "pt_BR"}, {1048, "ro_RO"}, {1049, "ru_RU"},  {1053, "sv_SE"}, {1054, "th_TH"},
+    {1055, "tr_TR"}, {1057, "id_ID"}, {1060, "si_SI"}, {1065, "fa_IR"},  {1066, "vi_VN"}, {2052, "zh_CN"},
+    {2068, "nn_NO"}, {2070, "pt_PT"}, {3084, "fr_CA"}, {11274, "es_AR"},
 };
 
 // The language a bare language code means where several rows share it.
@@ -43,7 +44,7 @@ struct Maps {
 
 Maps buildMaps() {
     Maps maps;
-    for (const auto& row : kLocaleTable) {
+    for (const auto &row : kLocaleTable) {
         std::string locale = row.locale;
         size_t underscore = locale.find('_');
         std::string language = locale.substr(0, underscore);
@@ -55,19 +56,21 @@ Maps buildMaps() {
         maps.localeToLcid[locale] = row.lcid;
         maps.localeToLcid[language] = row.lcid;
     }
-    for (const auto& choice : kLanguageChoices)
+    for (const auto &choice : kLanguageChoices)
         maps.localeToLcid[choice.locale] = choice.lcid;
     return maps;
 }
 
-const Maps& maps() {
+const Maps &maps() {
     static const Maps built = buildMaps();
     return built;
 }
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
+bool equalIgnoringCase(const std::string &a, const std::string &b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -77,7 +80,7 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -92,7 +95,7 @@ std::optional<std::string> firstPreferredLanguage() {
 }
 
 // A folder name that starts with a positive decimal number names a language; the number is its LCID.
-TeskLCID::Lcid leadingPositiveNumber(const std::string& name) {
+TeskLCID::Lcid leadingPositiveNumber(const std::string &name) {
     int64_t value = 0;
     size_t i = 0;
     for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
@@ -113,7 +116,9 @@ bool isInstalled(TeskLCID::Lcid lcid) {
 
 } // namespace
 
-void TeskLCID::initialize() { maps(); }
+void TeskLCID::initialize() {
+    maps();
+}
 
 std::vector<TeskLCID::Lcid> TeskLCID::installedLcids() {
     initialize();
@@ -177,7 +182,7 @@ TeskLCID::Lcid TeskLCID::findPreferredLcid() {
 }
 
 std::optional<std::string> TeskLCID::localeForLcid(Lcid lcid) {
-    const auto& table = maps().lcidToLocale;
+    const auto &table = maps().lcidToLocale;
     auto found = table.find(lcid);
     if (found == table.end())
         return std::nullopt;
@@ -201,8 +206,8 @@ std::optional<std::string> TeskLCID::regionCodeForLcid(Lcid lcid) {
     return locale->substr(underscore + 1);
 }
 
-TeskLCID::Lcid TeskLCID::lcidForLocale(const std::string& locale) {
-    const auto& table = maps().localeToLcid;
+TeskLCID::Lcid TeskLCID::lcidForLocale(const std::string &locale) {
+    const auto &table = maps().localeToLcid;
     auto found = table.find(locale);
     if (found != table.end())
         return found->second;
@@ -232,12 +237,22 @@ std::string TeskLCID::displayNameForLcid(Lcid lcid) {
     return name;
 }
 
-std::string TeskLCID::resourcePathForLcid(Lcid lcid) { return "lcid/" + std::to_string(lcid); }
+std::string TeskLCID::resourcePathForLcid(Lcid lcid) {
+    return "lcid/" + std::to_string(lcid);
+}
 
-const std::map<TeskLCID::Lcid, std::string>& TeskLCID::lcidToLocaleMapping() { return maps().lcidToLocale; }
+const std::map<TeskLCID::Lcid, std::string> &TeskLCID::lcidToLocaleMapping() {
+    return maps().lcidToLocale;
+}
 
-const std::map<std::string, TeskLCID::Lcid>& TeskLCID::localeToLcidMapping() { return maps().localeToLcid; }
+const std::map<std::string, TeskLCID::Lcid> &TeskLCID::localeToLcidMapping() {
+    return maps().localeToLcid;
+}
 
-const std::map<std::string, std::string>& TeskLCID::lcidToLanguageCodeMapping() { return maps().lcidToLanguage; }
+const std::map<std::string, std::string> &TeskLCID::lcidToLanguageCodeMapping() {
+    return maps().lcidToLanguage;
+}
 
-const std::map<std::string, std::string>& TeskLCID::lcidToRegionCodeMapping() { return maps().lcidToRegion; }
+const std::map<std::string, std::string> &TeskLCID::lcidToRegionCodeMapping() {
+    return maps().lcidToRegion;
+}

@@ -15,25 +15,27 @@ int hexValue(unsigned long c) {
     return -1;
 }
 
-bool isSpace(unsigned long c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isSpace(unsigned long c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 } // namespace
 
-MacAddress::MacAddress(const uint8_t* bytes) {
+MacAddress::MacAddress(const uint8_t *bytes) {
     if (bytes != nullptr) {
         std::memcpy(bytes_.data(), bytes, bytes_.size());
         empty_ = false;
     }
 }
 
-MacAddress::MacAddress(const Bytes6& bytes) : bytes_(bytes), empty_(false) {}
+MacAddress::MacAddress(const Bytes6 &bytes) : bytes_(bytes), empty_(false) {}
 
-const MacAddress& MacAddress::Empty() {
+const MacAddress &MacAddress::Empty() {
     static const MacAddress empty;
     return empty;
 }
 
-void MacAddress::ToString(char* buffer) const {
+void MacAddress::ToString(char *buffer) const {
     if (buffer == nullptr)
         return;
     if (empty_) {
@@ -52,7 +54,7 @@ std::string MacAddress::ToString() const {
     return buffer;
 }
 
-void MacAddress::ToStringW(wchar_t* buffer) const {
+void MacAddress::ToStringW(wchar_t *buffer) const {
     if (buffer == nullptr)
         return;
     char narrow[kTextSize];
@@ -69,11 +71,11 @@ std::wstring MacAddress::ToStringW() const {
     return buffer;
 }
 
-template <typename Char> bool MacAddress::ParseText(const Char* text) {
+template <typename Char> bool MacAddress::ParseText(const Char *text) {
     if (text == nullptr)
         return false;
     Bytes6 parsed{};
-    const Char* p = text;
+    const Char *p = text;
     for (size_t field = 0; field < parsed.size(); ++field) {
         if (field > 0) {
             if (*p != Char(':'))
@@ -99,6 +101,10 @@ template <typename Char> bool MacAddress::ParseText(const Char* text) {
     return true;
 }
 
-bool MacAddress::Parse(const char* text) { return ParseText(text); }
+bool MacAddress::Parse(const char *text) {
+    return ParseText(text);
+}
 
-bool MacAddress::ParseW(const wchar_t* text) { return ParseText(text); }
+bool MacAddress::ParseW(const wchar_t *text) {
+    return ParseText(text);
+}

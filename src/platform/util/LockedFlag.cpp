@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> existingItem(const std::string& macPath) {
+std::optional<fs::path> existingItem(const std::string &macPath) {
     auto host = mac::PlatformRoot::tryMap(macPath);
     std::error_code ec;
     if (!host || !fs::exists(*host, ec))
@@ -21,7 +21,7 @@ std::optional<fs::path> existingItem(const std::string& macPath) {
     return host;
 }
 
-std::optional<uint16_t> readFlags(const fs::path& host) {
+std::optional<uint16_t> readFlags(const fs::path &host) {
     char text[16];
     ssize_t n = getxattr(host.c_str(), kNodeFlagsAttribute, text, sizeof text);
     if (n < 0)
@@ -33,7 +33,7 @@ std::optional<uint16_t> readFlags(const fs::path& host) {
     return flags;
 }
 
-bool writeFlags(const fs::path& host, uint16_t flags) {
+bool writeFlags(const fs::path &host, uint16_t flags) {
     if (flags == 0)
         return removexattr(host.c_str(), kNodeFlagsAttribute) == 0 || errno == ENODATA;
     std::string text = std::to_string(flags);
@@ -42,24 +42,24 @@ bool writeFlags(const fs::path& host, uint16_t flags) {
 
 } // namespace
 
-std::optional<uint16_t> ReadNodeFlags(const std::string& path) {
+std::optional<uint16_t> ReadNodeFlags(const std::string &path) {
     auto host = existingItem(path);
     return host ? readFlags(*host) : std::nullopt;
 }
 
-bool SetLockedFlag(const std::string& path, bool lock) {
+bool SetLockedFlag(const std::string &path, bool lock) {
     auto host = existingItem(path);
     if (!host)
         return false;
     auto flags = readFlags(*host);
     if (!flags)
         return false;
-    uint16_t updated = lock ? static_cast<uint16_t>(*flags | kNodeLockedMask)
-                            : static_cast<uint16_t>(*flags & ~kNodeLockedMask);
+    uint16_t updated =
+        lock ? static_cast<uint16_t>(*flags | kNodeLockedMask) : static_cast<uint16_t>(*flags & ~kNodeLockedMask);
     return writeFlags(*host, updated);
 }
 
-bool SetLockedFlagRecursively(const std::string& path, bool lock) {
+bool SetLockedFlagRecursively(const std::string &path, bool lock) {
     if (!SetLockedFlag(path, lock))
         return false;
     auto host = existingItem(path);

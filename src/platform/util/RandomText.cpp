@@ -12,8 +12,7 @@ const char kDigitsAndLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char kAmbiguous[] = "B8DO0I1S5UVZ2 ";
 
 void seedFromClock() {
-    auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(mac::Clock::wallNow().time_since_epoch()).count();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(mac::Clock::wallNow().time_since_epoch()).count();
     srandom(static_cast<unsigned>(static_cast<uint32_t>(seconds)));
 }
 

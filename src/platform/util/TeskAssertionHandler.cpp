@@ -10,41 +10,45 @@ thread_local std::unique_ptr<TeskAssertionHandler> tCurrentHandler;
 
 } // namespace
 
-void TeskAssertionHandler::handleFailureInMethod(const std::string& selector, const std::string& objectClassName,
-                                                 const std::string& fileName, int lineNumber,
-                                                 const std::string& description) {
+void TeskAssertionHandler::handleFailureInMethod(const std::string &selector, const std::string &objectClassName,
+                                                 const std::string &fileName, int lineNumber,
+                                                 const std::string &description) {
     mac::SystemLog::write(
         mac::format("*** Assertion failure in - [%@ %@], %@:%d", objectClassName, selector, fileName, lineNumber));
     mac::SystemLog::write(description);
 }
 
-void TeskAssertionHandler::handleFailureInFunction(const std::string& functionName, const std::string& fileName,
-                                                   int lineNumber, const std::string& description) {
+void TeskAssertionHandler::handleFailureInFunction(const std::string &functionName, const std::string &fileName,
+                                                   int lineNumber, const std::string &description) {
     mac::SystemLog::write(mac::format("*** Assertion failure in - %@, %@:%d", functionName, fileName, lineNumber));
     mac::SystemLog::write(description);
 }
 
-TeskAssertionHandler* TeskAssertionHandler::currentHandler() { return tCurrentHandler.get(); }
+TeskAssertionHandler *TeskAssertionHandler::currentHandler() {
+    return tCurrentHandler.get();
+}
 
 void TeskAssertionHandler::installForCurrentThread() {
     if (!tCurrentHandler)
         tCurrentHandler = std::make_unique<TeskAssertionHandler>();
 }
 
-void TeskAssertionHandler::uninstallForCurrentThread() { tCurrentHandler.reset(); }
+void TeskAssertionHandler::uninstallForCurrentThread() {
+    tCurrentHandler.reset();
+}
 
-void TeskAssertionFailedInMethod(const std::string& selector, const std::string& objectClassName,
-                                 const std::string& fileName, int lineNumber, const std::string& description) {
-    if (TeskAssertionHandler* handler = TeskAssertionHandler::currentHandler()) {
+void TeskAssertionFailedInMethod(const std::string &selector, const std::string &objectClassName,
+                                 const std::string &fileName, int lineNumber, const std::string &description) {
+    if (TeskAssertionHandler *handler = TeskAssertionHandler::currentHandler()) {
         handler->handleFailureInMethod(selector, objectClassName, fileName, lineNumber, description);
         return;
     }
     throw TeskAssertionFailure(description);
 }
 
-void TeskAssertionFailedInFunction(const std::string& functionName, const std::string& fileName, int lineNumber,
-                                   const std::string& description) {
-    if (TeskAssertionHandler* handler = TeskAssertionHandler::currentHandler()) {
+void TeskAssertionFailedInFunction(const std::string &functionName, const std::string &fileName, int lineNumber,
+                                   const std::string &description) {
+    if (TeskAssertionHandler *handler = TeskAssertionHandler::currentHandler()) {
         handler->handleFailureInFunction(functionName, fileName, lineNumber, description);
         return;
     }

@@ -8,7 +8,7 @@
 namespace {
 
 struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void *p) const { std::free(p); }
 };
 
 CharacterClass range(char32_t first, char32_t last) {
@@ -24,7 +24,7 @@ const char kName[] = "abcdefghijklmnopqrstuvwxyz1234567890ABCDEFGHIJKLMNOPQRSTUV
 
 } // namespace
 
-bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
+bool DecodeUtf8(std::string_view utf8, std::u32string &out) {
     out.clear();
     if (utf8.empty())
         return true;
@@ -54,56 +54,58 @@ CharacterClass CharacterClass::fromCharacters(std::string_view utf8) {
     return result;
 }
 
-bool CharacterClass::contains(char32_t c) const { return set_.count(c) != 0; }
+bool CharacterClass::contains(char32_t c) const {
+    return set_.count(c) != 0;
+}
 
-CharacterClass CharacterClass::unitedWith(const CharacterClass& other) const {
+CharacterClass CharacterClass::unitedWith(const CharacterClass &other) const {
     CharacterClass result = *this;
     result.characters_ += other.characters_;
     result.set_.insert(other.set_.begin(), other.set_.end());
     return result;
 }
 
-const CharacterClass& CharacterClass::decimalDigits() {
+const CharacterClass &CharacterClass::decimalDigits() {
     static const CharacterClass set = fromCharacters("0123456789");
     return set;
 }
 
-const CharacterClass& CharacterClass::hex() {
+const CharacterClass &CharacterClass::hex() {
     static const CharacterClass set = fromCharacters("0123456789abcdefABCDEF");
     return set;
 }
 
-const CharacterClass& CharacterClass::alphanumeric() {
+const CharacterClass &CharacterClass::alphanumeric() {
     static const CharacterClass set = fromCharacters(kLettersAndDigits);
     return set;
 }
 
-const CharacterClass& CharacterClass::alphanumericWithSpace() {
+const CharacterClass &CharacterClass::alphanumericWithSpace() {
     static const CharacterClass set = fromCharacters(std::string(" ") + kLettersAndDigits);
     return set;
 }
 
-const CharacterClass& CharacterClass::printableAscii() {
+const CharacterClass &CharacterClass::printableAscii() {
     static const CharacterClass set = range(0x21, 0x7E);
     return set;
 }
 
-const CharacterClass& CharacterClass::printableAsciiWithSpace() {
+const CharacterClass &CharacterClass::printableAsciiWithSpace() {
     static const CharacterClass set = range(0x20, 0x7E);
     return set;
 }
 
-const CharacterClass& CharacterClass::fileNameSafe() {
+const CharacterClass &CharacterClass::fileNameSafe() {
     static const CharacterClass set = fromCharacters(kFileNameSafe);
     return set;
 }
 
-const CharacterClass& CharacterClass::fileNameSafeWithSpace() {
+const CharacterClass &CharacterClass::fileNameSafeWithSpace() {
     static const CharacterClass set = fromCharacters(std::string(kFileNameSafe) + " ");
     return set;
 }
 
-const CharacterClass& CharacterClass::nameCharacters() {
+const CharacterClass &CharacterClass::nameCharacters() {
     static const CharacterClass set = fromCharacters(kName);
     return set;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool consistsOf(const std::string& text, const CharacterClass& characters) {
+bool consistsOf(const std::string &text, const CharacterClass &characters) {
     std::u32string decoded;
     if (!DecodeUtf8(text, decoded))
         return false;
@@ -18,7 +18,7 @@ bool consistsOf(const std::string& text, const CharacterClass& characters) {
     return true;
 }
 
-std::vector<std::string> splitAtDots(const std::string& text) {
+std::vector<std::string> splitAtDots(const std::string &text) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -38,7 +38,8 @@ int32_t readSaturating(std::string_view text) {
     if (negative)
         text.remove_prefix(1);
     int64_t value = 0;
-    const int64_t limit = negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
+    const int64_t limit =
+        negative ? -int64_t{std::numeric_limits<int32_t>::min()} : std::numeric_limits<int32_t>::max();
     for (char c : text) {
         value = value * 10 + (c - '0');
         if (value >= limit) {
@@ -50,7 +51,7 @@ int32_t readSaturating(std::string_view text) {
 }
 
 // The four byte values of a dotted quad, parts checked in order.
-std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string& text) {
+std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string &text) {
     std::vector<std::string> parts = splitAtDots(text);
     if (parts.size() != 4)
         return std::nullopt;
@@ -63,7 +64,7 @@ std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string& text) 
     return bytes;
 }
 
-uint32_t valueOf(const std::array<uint32_t, 4>& bytes) {
+uint32_t valueOf(const std::array<uint32_t, 4> &bytes) {
     return (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
 }
 
@@ -91,19 +92,23 @@ bool isWhiteSpaceOrNewline(char32_t c) {
 
 } // namespace
 
-bool StringConsistsOfCharacters(const std::string& text, const CharacterClass& characters) {
+bool StringConsistsOfCharacters(const std::string &text, const CharacterClass &characters) {
     return consistsOf(text, characters);
 }
 
-bool StringConsistsOfCharactersInString(const std::string& text, const std::string& allowed) {
+bool StringConsistsOfCharactersInString(const std::string &text, const std::string &allowed) {
     return consistsOf(text, CharacterClass::fromCharacters(allowed));
 }
 
-bool IsHexString(const std::string& text) { return consistsOf(text, CharacterClass::hex()); }
+bool IsHexString(const std::string &text) {
+    return consistsOf(text, CharacterClass::hex());
+}
 
-bool IsHexCharacter(char16_t c) { return CharacterClass::hex().contains(c); }
+bool IsHexCharacter(char16_t c) {
+    return CharacterClass::hex().contains(c);
+}
 
-bool IsAlphanumericString(const std::string& text, bool allowSpace) {
+bool IsAlphanumericString(const std::string &text, bool allowSpace) {
     return consistsOf(text, allowSpace ? CharacterClass::alphanumericWithSpace() : CharacterClass::alphanumeric());
 }
 
@@ -111,25 +116,24 @@ bool IsAlphanumericCharacter(char16_t c, bool allowSpace) {
     return (allowSpace ? CharacterClass::alphanumericWithSpace() : CharacterClass::alphanumeric()).contains(c);
 }
 
-bool IsPrintableAsciiString(const std::string& text, bool allowSpace) {
-    return consistsOf(text,
-                      allowSpace ? CharacterClass::printableAsciiWithSpace() : CharacterClass::printableAscii());
+bool IsPrintableAsciiString(const std::string &text, bool allowSpace) {
+    return consistsOf(text, allowSpace ? CharacterClass::printableAsciiWithSpace() : CharacterClass::printableAscii());
 }
 
 bool IsPrintableAsciiCharacter(char16_t c, bool allowSpace) {
     return (allowSpace ? CharacterClass::printableAsciiWithSpace() : CharacterClass::printableAscii()).contains(c);
 }
 
-bool IsFileNameSafeString(const std::string& text, bool allowSpace) {
+bool IsFileNameSafeString(const std::string &text, bool allowSpace) {
     return consistsOf(text, allowSpace ? CharacterClass::fileNameSafeWithSpace() : CharacterClass::fileNameSafe());
 }
 
-bool IsValidNameString(const std::string& text, const std::optional<std::string>& extra) {
+bool IsValidNameString(const std::string &text, const std::optional<std::string> &extra) {
     if (text.empty())
         return false;
-    const CharacterClass allowed = extra ? CharacterClass::nameCharacters().unitedWith(
-                                               CharacterClass::fromCharacters(*extra))
-                                         : CharacterClass::nameCharacters();
+    const CharacterClass allowed =
+        extra ? CharacterClass::nameCharacters().unitedWith(CharacterClass::fromCharacters(*extra))
+              : CharacterClass::nameCharacters();
     std::u32string decoded;
     if (!DecodeUtf8(text, decoded))
         return false;
@@ -145,7 +149,7 @@ bool IsValidNameString(const std::string& text, const std::optional<std::string>
     return decoded.front() != U' ';
 }
 
-bool IsIntegerInRange(const std::string& text, int32_t min, int32_t max) {
+bool IsIntegerInRange(const std::string &text, int32_t min, int32_t max) {
     if (text.empty())
         return false;
     std::string_view digits = text;
@@ -158,13 +162,19 @@ bool IsIntegerInRange(const std::string& text, int32_t min, int32_t max) {
     return min <= value && value <= max;
 }
 
-bool IsByteValueString(const std::string& text) { return IsIntegerInRange(text, 0, 255); }
+bool IsByteValueString(const std::string &text) {
+    return IsIntegerInRange(text, 0, 255);
+}
 
-bool IsIntegerFrom1To120(const std::string& text) { return IsIntegerInRange(text, 1, 120); }
+bool IsIntegerFrom1To120(const std::string &text) {
+    return IsIntegerInRange(text, 1, 120);
+}
 
-bool IsDottedQuadString(const std::string& text) { return parseDottedQuad(text).has_value(); }
+bool IsDottedQuadString(const std::string &text) {
+    return parseDottedQuad(text).has_value();
+}
 
-bool IsValidIPv4Address(const std::optional<std::string>& text, bool allowEmpty) {
+bool IsValidIPv4Address(const std::optional<std::string> &text, bool allowEmpty) {
     if (allowEmpty && (!text || text->empty()))
         return true;
     if (!text)
@@ -184,7 +194,7 @@ bool IsValidIPv4Address(const std::optional<std::string>& text, bool allowEmpty)
     return true;
 }
 
-bool IsValidSubnetMaskString(const std::string& text) {
+bool IsValidSubnetMaskString(const std::string &text) {
     auto bytes = parseDottedQuad(text);
     if (!bytes)
         return false;
@@ -199,7 +209,7 @@ bool IsValidSubnetMaskString(const std::string& text) {
     return bit == 32;
 }
 
-bool IsSameSubnetString(const std::string& address, const std::string& mask, const std::string& other) {
+bool IsSameSubnetString(const std::string &address, const std::string &mask, const std::string &other) {
     if (!IsValidIPv4Address(address, false) || !IsValidSubnetMaskString(mask) || !IsValidIPv4Address(other, false))
         return false;
     auto a = parseDottedQuad(address);
@@ -212,10 +222,10 @@ bool IsSameSubnetString(const std::string& address, const std::string& mask, con
     return true;
 }
 
-bool IsPublicIPv4Address(const std::optional<std::string>& text) {
+bool IsPublicIPv4Address(const std::optional<std::string> &text) {
     if (!text || !IsValidIPv4Address(text, false))
         return false;
-    const std::string& t = *text;
+    const std::string &t = *text;
     if (t.rfind("192.168", 0) == 0 || t.rfind("10.", 0) == 0)
         return false;
     if (t.rfind("172.", 0) != 0)

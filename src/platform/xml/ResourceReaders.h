@@ -3,14 +3,14 @@
 // diagnostics switches of a configuration file (switch name -> value). Paths are Mac paths. A missing,
 // unreadable or malformed file gives an empty dictionary and one log line, never an exception.
 
+#include "mac/Value.h"
+
 #include <optional>
 #include <string>
 
-#include "mac/Value.h"
-
 // "LocalizableString" children of the root: "RcFileId" (trimmed) -> "BaseText", with "%s" turned into
 // "%@" and "<LineBreak/>" and backslash-r-backslash-n (any case) into line feeds.
-mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path);
+mac::Value ReadLocalizedStringTable(const std::optional<std::string> &path);
 
 // configuration/diagnostics/switches: "bool_switch" name -> (state == "on"), "trace_switch" name -> level.
-mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path);
+mac::Value ReadDiagnosticsSwitches(const std::optional<std::string> &path);

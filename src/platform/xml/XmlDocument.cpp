@@ -12,16 +12,16 @@ namespace {
 
 struct BuildState {
     std::unique_ptr<XmlElement> root;
-    std::vector<XmlElement*> open;
+    std::vector<XmlElement *> open;
 };
 
-void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
-    auto* state = static_cast<BuildState*>(userData);
+void XMLCALL startElement(void *userData, const XML_Char *name, const XML_Char **attributes) {
+    auto *state = static_cast<BuildState *>(userData);
     auto element = std::make_unique<XmlElement>();
     element->name = name;
-    for (const XML_Char** a = attributes; a != nullptr && a[0] != nullptr; a += 2)
+    for (const XML_Char **a = attributes; a != nullptr && a[0] != nullptr; a += 2)
         element->attributes.emplace_back(a[0], a[1]);
-    XmlElement* raw = element.get();
+    XmlElement *raw = element.get();
     if (state->open.empty())
         state->root = std::move(element);
     else
@@ -29,23 +29,23 @@ void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**
     state->open.push_back(raw);
 }
 
-void XMLCALL endElement(void* userData, const XML_Char*) {
-    auto* state = static_cast<BuildState*>(userData);
+void XMLCALL endElement(void *userData, const XML_Char *) {
+    auto *state = static_cast<BuildState *>(userData);
     if (!state->open.empty())
         state->open.pop_back();
 }
 
 } // namespace
 
-const std::string* XmlElement::attribute(const std::string& attributeName) const {
-    for (const auto& [key, value] : attributes) {
+const std::string *XmlElement::attribute(const std::string &attributeName) const {
+    for (const auto &[key, value] : attributes) {
         if (key == attributeName)
             return &value;
     }
     return nullptr;
 }
 
-std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error) {
+std::unique_ptr<XmlElement> ParseXmlDocument(const std::string &bytes, std::string *error) {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
         if (error)
             *error = "file too large";
@@ -76,7 +76,7 @@ std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::stri
     return result;
 }
 
-std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string* error) {
+std::unique_ptr<XmlElement> LoadXmlFile(const std::string &macPath, std::string *error) {
     std::string mapError;
     auto hostPath = mac::PlatformRoot::tryMap(macPath, &mapError);
     if (!hostPath) {

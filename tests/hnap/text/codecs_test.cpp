@@ -7,17 +7,17 @@
 
 namespace {
 
-void appendWriter(void* stream, const char* data, size_t length) {
-    static_cast<std::string*>(stream)->append(data, length);
+void appendWriter(void *stream, const char *data, size_t length) {
+    static_cast<std::string *>(stream)->append(data, length);
 }
 
-size_t vectorSink(void* context, const unsigned char* data, size_t length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
+size_t vectorSink(void *context, const unsigned char *data, size_t length) {
+    auto *out = static_cast<std::vector<unsigned char> *>(context);
     out->insert(out->end(), data, data + length);
     return length;
 }
 
-std::string escape(const std::string& text, size_t* count = nullptr) {
+std::string escape(const std::string &text, size_t *count = nullptr) {
     std::string out;
     Zek_EmitContext context{&out, false};
     size_t n = Zek_EscapeXML(Zek_EmitToStream, &context, appendWriter, text.data(), text.size());
@@ -38,7 +38,7 @@ TEST(ZekEscapeXML, ReplacesTheFiveSpecialCharactersAndCountsTheResult) {
         {"caf\xC3\xA9 \x01\t&", "caf\xC3\xA9 \x01\t&amp;"},
         {std::string("nul\0<", 5), std::string("nul\0&lt;", 8)},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         size_t count = 0;
         EXPECT_EQ(escape(c.in, &count), c.out);
@@ -55,7 +55,7 @@ TEST(ZekEscapeXML, CountsWithoutEmitterOrInLengthOnlyMode) {
     EXPECT_TRUE(out.empty());
 }
 
-std::string encodeInPieces(const std::string& data, size_t piece, int* phaseAfter = nullptr) {
+std::string encodeInPieces(const std::string &data, size_t piece, int *phaseAfter = nullptr) {
     std::string out;
     Zek_EmitContext context{&out, false};
     int phase = 0, carry = 0;
@@ -63,7 +63,7 @@ std::string encodeInPieces(const std::string& data, size_t piece, int* phaseAfte
     for (size_t i = 0; i < data.size(); i += piece) {
         size_t n = std::min(piece, data.size() - i);
         count += Zek_Base64Encode(Zek_EmitToStream, &context, appendWriter,
-                                  reinterpret_cast<const unsigned char*>(data.data()) + i, n, &phase, &carry);
+                                  reinterpret_cast<const unsigned char *>(data.data()) + i, n, &phase, &carry);
     }
     if (phaseAfter != nullptr)
         *phaseAfter = phase;
@@ -85,7 +85,7 @@ TEST(ZekBase64Encode, MatchesRfc4648WhateverTheChunking) {
         {std::string("\xFF\xFE\x00\x80", 4), "//4AgA=="},
         {"\xC3\xA9t\xC3\xA9", "w6l0w6k="},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         for (size_t piece : {1u, 2u, 3u, 64u}) {
             SCOPED_TRACE(c.in + " in pieces of " + std::to_string(piece));
             EXPECT_EQ(encodeInPieces(c.in, piece), c.out);
@@ -131,7 +131,7 @@ TEST(ZekBase64Decode, StrictDecodingTable) {
         {"YWJj-", -1, "abc", 0},
         {"//4AgA==", 4, std::string("\xFF\xFE\x00\x80", 4), 5},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
         std::vector<unsigned char> out;
         int phase = 0, carry = 0;
@@ -154,14 +154,14 @@ TEST(ZekBase64Decode, StreamsAcrossCallsAndCountsWithoutSink) {
     EXPECT_EQ(Zek_Base64Decode(nullptr, nullptr, text.data(), text.size(), &phase, &carry), 6);
 
     unsigned char buffer[16] = {};
-    unsigned char* position = buffer;
+    unsigned char *position = buffer;
     phase = carry = 0;
     long total = 0;
     for (char c : text)
         total += Zek_Base64Decode(Zek_MemoryWriter, &position, &c, 1, &phase, &carry);
     EXPECT_EQ(total, 6);
     EXPECT_EQ(position - buffer, 6);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 6), "foobar");
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 6), "foobar");
     EXPECT_EQ(Zek_Base64DecodeCheck(phase), 0);
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+    void operator()(void *p) const { std::free(p); }
 };
 using WidePtr = std::unique_ptr<wchar_t, FreeDeleter>;
 using Utf8Ptr = std::unique_ptr<char, FreeDeleter>;
@@ -27,7 +27,7 @@ TEST(ZekWideText, Utf8ToWideCarriesTheTerminatorAndCountsUtf16Units) {
         {"\xF0\x9F\x98\x80", L"\U0001F600", 2},
         {"\xEF\xBB\xBFx", L"\uFEFFx", 2},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.utf8);
         size_t out = 99;
         WidePtr wide(Zek_UTF8ToWide(c.utf8.c_str(), c.utf8.size() + 1, &out));
@@ -49,7 +49,7 @@ TEST(ZekWideText, Utf8ToWideRefusesInvalidUtf8IncludingSplitSequences) {
         "\xF4\x90\x80\x80", // above U+10FFFF
         "\xFF",
     };
-    for (const auto& text : invalid) {
+    for (const auto &text : invalid) {
         SCOPED_TRACE(testing::PrintToString(text));
         size_t out = 99;
         EXPECT_EQ(Zek_UTF8ToWide(text.data(), text.size(), &out), nullptr);

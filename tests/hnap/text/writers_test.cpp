@@ -11,8 +11,8 @@ struct Capture {
     int calls = 0;
 };
 
-void captureWriter(void* stream, const char* data, size_t length) {
-    auto* capture = static_cast<Capture*>(stream);
+void captureWriter(void *stream, const char *data, size_t length) {
+    auto *capture = static_cast<Capture *>(stream);
     capture->text.append(data, length);
     ++capture->calls;
 }
