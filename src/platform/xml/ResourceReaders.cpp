@@ -3,7 +3,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/xml/XmlDocument.h"
 
-#include <cctype>
+#include <string>
 
 namespace {
 
