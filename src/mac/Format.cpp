@@ -258,8 +258,10 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
         std::string spec = "%" + flags;
         if (width >= 0)
             spec += std::to_string(width);
-        if (precision >= 0)
-            spec += "." + std::to_string(precision);
+        if (precision >= 0) {
+            spec += '.';
+            spec += std::to_string(precision);
+        }
         switch (conv) {
         case '%':
             out += '%';
