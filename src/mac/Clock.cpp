@@ -261,6 +261,8 @@ void Clock::setMode(ClockMode mode, double scale) {
     std::lock_guard<std::mutex> g(s.lock);
     std::int64_t now = nowUsLocked(s);
     System::time_point wall = wallNowLocked(s);
+    if (mode == ClockMode::Virtual)
+        now = (now + 999) / 1000 * 1000; // whole milliseconds from here on, as everything moves it by those
     s.mode = mode;
     s.scale = mode == ClockMode::Scaled ? scale : 1.0;
     s.baseUs = now;
@@ -283,6 +285,11 @@ double Clock::scale() {
 std::uint64_t Clock::monotonicMs() {
     std::lock_guard<std::mutex> g(state().lock);
     return static_cast<std::uint64_t>(nowUsLocked(state()) / 1000);
+}
+
+std::uint64_t Clock::monotonicUs() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return static_cast<std::uint64_t>(nowUsLocked(state()));
 }
 
 double Clock::monotonicSeconds() {

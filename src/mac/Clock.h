@@ -55,6 +55,7 @@ public:
     static double scale();
 
     static std::uint64_t monotonicMs();
+    static std::uint64_t monotonicUs();
     static double monotonicSeconds();
     static std::chrono::system_clock::time_point wallNow();
     // Virtual mode: wallNow() answers start from now on, plus the virtual time that passes.
