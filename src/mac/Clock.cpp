@@ -14,7 +14,7 @@ namespace mac {
 struct ClockAlarm::Entry {
     std::int64_t deadlineUs = 0;
     std::thread::id owner;
-    std::condition_variable *cv = nullptr;
+    std::condition_variable* cv = nullptr;
     bool registered = false;
 };
 
@@ -41,14 +41,14 @@ struct State {
     Steady::time_point realBase = Steady::now();
     System::time_point wallBase = System::now();
     std::int64_t virtualUs = 0;
-    std::vector<Entry *> entries;
+    std::vector<Entry*> entries;
     // The wait each thread is blocked in; its other deadlines cannot hold time meanwhile.
-    std::unordered_map<std::thread::id, Entry *> blockedIn;
+    std::unordered_map<std::thread::id, Entry*> blockedIn;
 };
 
-State &state() {
+State& state() {
     // Never destroyed: detached threads may still read the clock while the process exits.
-    static State *s = new State;
+    static State* s = new State;
     return *s;
 }
 
@@ -62,7 +62,7 @@ std::int64_t addUs(std::int64_t a, std::int64_t b) {
     return a > kNeverUs - b ? kNeverUs : a + b;
 }
 
-std::int64_t nowUsLocked(const State &s) {
+std::int64_t nowUsLocked(const State& s) {
     if (s.mode == ClockMode::Virtual)
         return s.virtualUs;
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - s.realBase).count();
@@ -71,7 +71,7 @@ std::int64_t nowUsLocked(const State &s) {
     return s.baseUs + elapsed;
 }
 
-System::time_point wallNowLocked(const State &s) {
+System::time_point wallNowLocked(const State& s) {
     if (s.mode == ClockMode::Real)
         return System::now();
     return s.wallBase +
@@ -79,35 +79,35 @@ System::time_point wallNowLocked(const State &s) {
 }
 
 // Real time to wait for clockUs of clock time, at least 1 us so that callers never spin.
-std::chrono::microseconds realSliceLocked(const State &s, std::int64_t clockUs) {
+std::chrono::microseconds realSliceLocked(const State& s, std::int64_t clockUs) {
     double us = static_cast<double>(std::min(clockUs, kLongestRealSliceUs));
     if (s.mode == ClockMode::Scaled)
         us /= s.scale;
     return std::chrono::microseconds(std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(us))));
 }
 
-void notifyAllLocked(State &s) {
+void notifyAllLocked(State& s) {
     s.changed.notify_all();
-    for (Entry *e : s.entries)
+    for (Entry* e : s.entries)
         if (e->cv)
             e->cv->notify_all();
 }
 
-void registerLocked(State &s, Entry *e) {
+void registerLocked(State& s, Entry* e) {
     if (e->registered)
         return;
     s.entries.push_back(e);
     e->registered = true;
 }
 
-void unregisterLocked(State &s, Entry *e) {
+void unregisterLocked(State& s, Entry* e) {
     if (!e->registered)
         return;
     s.entries.erase(std::find(s.entries.begin(), s.entries.end(), e));
     e->registered = false;
 }
 
-void leaveWaitLocked(State &s, std::thread::id self, Entry *e) {
+void leaveWaitLocked(State& s, std::thread::id self, Entry* e) {
     auto it = s.blockedIn.find(self);
     if (it != s.blockedIn.end() && it->second == e)
         s.blockedIn.erase(it);
@@ -116,8 +116,8 @@ void leaveWaitLocked(State &s, std::thread::id self, Entry *e) {
 // A reached deadline holds time while the thread that will act on it is either blocked in exactly
 // that wait (it is about to wake) or running (it will come back to it). The mover's own deadlines
 // never hold it: it cannot act on them while it moves time.
-bool dueDeadlineHoldsLocked(const State &s, std::thread::id mover) {
-    for (const Entry *e : s.entries) {
+bool dueDeadlineHoldsLocked(const State& s, std::thread::id mover) {
+    for (const Entry* e : s.entries) {
         if (e->owner == mover || e->deadlineUs > s.virtualUs)
             continue;
         auto it = s.blockedIn.find(e->owner);
@@ -127,9 +127,9 @@ bool dueDeadlineHoldsLocked(const State &s, std::thread::id mover) {
     return false;
 }
 
-std::int64_t nextDeadlineLocked(const State &s, std::int64_t limitUs) {
+std::int64_t nextDeadlineLocked(const State& s, std::int64_t limitUs) {
     std::int64_t next = limitUs;
-    for (const Entry *e : s.entries)
+    for (const Entry* e : s.entries)
         if (e->deadlineUs > s.virtualUs && e->deadlineUs < next)
             next = e->deadlineUs;
     return next;
@@ -137,7 +137,7 @@ std::int64_t nextDeadlineLocked(const State &s, std::int64_t limitUs) {
 
 // One step of virtual time towards limitUs: to the next deadline on the way, or nothing when a
 // reached deadline still holds time. Returns whether time moved.
-bool stepTowardsLocked(State &s, std::thread::id mover, std::int64_t limitUs) {
+bool stepTowardsLocked(State& s, std::thread::id mover, std::int64_t limitUs) {
     if (s.virtualUs >= limitUs || dueDeadlineHoldsLocked(s, mover))
         return false;
     s.virtualUs = nextDeadlineLocked(s, limitUs);
@@ -146,7 +146,7 @@ bool stepTowardsLocked(State &s, std::thread::id mover, std::int64_t limitUs) {
 }
 
 std::int64_t sleepUntilUs(std::int64_t deadlineUs) {
-    auto &s = state();
+    auto& s = state();
     auto self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lk(s.lock);
     for (;;) {
@@ -177,7 +177,7 @@ std::int64_t sleepUntilUs(std::int64_t deadlineUs) {
 // Leaves the virtual bookkeeping of a condition wait however the wait ends (pred may throw).
 class ConditionWaitScope {
 public:
-    ConditionWaitScope(State &s, Entry *entry, bool temporary)
+    ConditionWaitScope(State& s, Entry* entry, bool temporary)
         : s_(s), entry_(entry), temporary_(temporary), self_(std::this_thread::get_id()) {}
     ~ConditionWaitScope() {
         std::lock_guard<std::mutex> g(s_.lock);
@@ -209,16 +209,16 @@ public:
     std::thread::id self() const { return self_; }
 
 private:
-    State &s_;
-    Entry *entry_;
+    State& s_;
+    Entry* entry_;
     bool temporary_;
     bool entered_ = false;
     std::thread::id self_;
 };
 
-bool conditionWaitUntilUs(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::int64_t deadlineUs,
-                          const std::function<bool()> &pred, ClockWait style, ClockAlarm::Entry *alarm) {
-    auto &s = state();
+bool conditionWaitUntilUs(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t deadlineUs,
+                          const std::function<bool()>& pred, ClockWait style, ClockAlarm::Entry* alarm) {
+    auto& s = state();
     Entry temporary;
     temporary.cv = &cv;
     ConditionWaitScope scope(s, alarm ? alarm : &temporary, alarm == nullptr);
@@ -257,7 +257,7 @@ bool conditionWaitUntilUs(std::unique_lock<std::mutex> &lock, std::condition_var
 void Clock::setMode(ClockMode mode, double scale) {
     if (mode == ClockMode::Scaled && (!std::isfinite(scale) || scale <= 0))
         throw std::invalid_argument("clock scale must be positive and finite");
-    auto &s = state();
+    auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     std::int64_t now = nowUsLocked(s);
     System::time_point wall = wallNowLocked(s);
@@ -303,7 +303,7 @@ System::time_point Clock::wallNow() {
 }
 
 void Clock::setVirtualWallStart(System::time_point start) {
-    auto &s = state();
+    auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (s.mode == ClockMode::Real)
         return;
@@ -327,7 +327,7 @@ std::uint64_t Clock::sleepUntilMs(std::uint64_t deadlineMs) {
 }
 
 void Clock::advance(std::uint64_t ms) {
-    auto &s = state();
+    auto& s = state();
     auto self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lk(s.lock);
     if (s.mode != ClockMode::Virtual)
@@ -341,8 +341,8 @@ void Clock::advance(std::uint64_t ms) {
         s.changed.wait(lk);
 }
 
-bool Clock::waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::uint64_t timeoutMs,
-                      const std::function<bool()> &pred) {
+bool Clock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t timeoutMs,
+                      const std::function<bool()>& pred) {
     std::int64_t deadline = kNeverUs;
     if (timeoutMs != kForever) {
         std::lock_guard<std::mutex> g(state().lock);
@@ -351,8 +351,8 @@ bool Clock::waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variabl
     return conditionWaitUntilUs(lock, cv, deadline, pred, ClockWait::Passive, nullptr);
 }
 
-bool Clock::waitUntilDeadline(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::uint64_t deadlineMs,
-                              const std::function<bool()> &pred, ClockWait style, ClockAlarm *alarm) {
+bool Clock::waitUntilDeadline(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadlineMs,
+                              const std::function<bool()>& pred, ClockWait style, ClockAlarm* alarm) {
     return conditionWaitUntilUs(lock, cv, msToUs(deadlineMs), pred, style, alarm ? alarm->entry_.get() : nullptr);
 }
 
@@ -361,7 +361,7 @@ std::size_t Clock::virtualWaiterCount() {
     return state().entries.size();
 }
 
-ClockAlarm::ClockAlarm(std::condition_variable &wake) : entry_(std::make_unique<Entry>()) {
+ClockAlarm::ClockAlarm(std::condition_variable& wake) : entry_(std::make_unique<Entry>()) {
     entry_->cv = &wake;
 }
 
@@ -370,7 +370,7 @@ ClockAlarm::~ClockAlarm() {
 }
 
 void ClockAlarm::arm(std::uint64_t deadlineMs) {
-    auto &s = state();
+    auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!entry_->registered)
         entry_->owner = std::this_thread::get_id();
@@ -380,7 +380,7 @@ void ClockAlarm::arm(std::uint64_t deadlineMs) {
 }
 
 void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
-    auto &s = state();
+    auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     std::int64_t deadline = msToUs(deadlineMs);
     if (!entry_->registered || deadline >= entry_->deadlineUs)
@@ -390,7 +390,7 @@ void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
 }
 
 void ClockAlarm::disarm() {
-    auto &s = state();
+    auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (!entry_->registered)
         return;

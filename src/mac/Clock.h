@@ -72,13 +72,13 @@ public:
 
     // Waits on cv until pred holds or timeoutMs of clock time pass; returns pred(). lock must hold
     // cv's mutex. kForever waits without a time-out.
-    static bool waitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &cv, std::uint64_t timeoutMs,
-                          const std::function<bool()> &pred);
+    static bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t timeoutMs,
+                          const std::function<bool()>& pred);
     // The same against a deadline on the monotonic counter. With an alarm, the alarm stands for this
     // wait in virtual time (a run loop's idle wait) and stays armed at deadlineMs afterwards.
-    static bool waitUntilDeadline(std::unique_lock<std::mutex> &lock, std::condition_variable &cv,
-                                  std::uint64_t deadlineMs, const std::function<bool()> &pred,
-                                  ClockWait style = ClockWait::Passive, ClockAlarm *alarm = nullptr);
+    static bool waitUntilDeadline(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                                  std::uint64_t deadlineMs, const std::function<bool()>& pred,
+                                  ClockWait style = ClockWait::Passive, ClockAlarm* alarm = nullptr);
 
     // Diagnostics and tests: how many deadlines (waits and armed alarms) virtual time is tracking.
     static std::size_t virtualWaiterCount();
@@ -89,10 +89,10 @@ public:
 class ClockAlarm {
 public:
     // wake is notified whenever virtual time moves or the waits it tracks change.
-    explicit ClockAlarm(std::condition_variable &wake);
+    explicit ClockAlarm(std::condition_variable& wake);
     ~ClockAlarm();
-    ClockAlarm(const ClockAlarm &) = delete;
-    ClockAlarm &operator=(const ClockAlarm &) = delete;
+    ClockAlarm(const ClockAlarm&) = delete;
+    ClockAlarm& operator=(const ClockAlarm&) = delete;
 
     void arm(std::uint64_t deadlineMs);
     // Any thread: brings an armed alarm's deadline forward; nothing when it is disarmed.
@@ -115,8 +115,8 @@ public:
         Clock::setMode(mode, scale);
     }
     ~ScopedClockMode() { Clock::setMode(previousMode_, previousScale_); }
-    ScopedClockMode(const ScopedClockMode &) = delete;
-    ScopedClockMode &operator=(const ScopedClockMode &) = delete;
+    ScopedClockMode(const ScopedClockMode&) = delete;
+    ScopedClockMode& operator=(const ScopedClockMode&) = delete;
 
 private:
     ClockMode previousMode_;

@@ -24,7 +24,7 @@ struct Timer {
     std::uint64_t intervalMs = 0;
     bool repeats = false;
     bool isPerform = false;
-    const void *target = nullptr;
+    const void* target = nullptr;
     std::function<void()> callback;
     RunLoopModes modes;
 };
@@ -69,50 +69,50 @@ struct MainLoop::State {
 
     void resetCommonModes() { commonModes = {kDefaultRunLoopMode, kModalPanelRunLoopMode, kEventTrackingRunLoopMode}; }
 
-    bool servesLocked(const RunLoopModes &modes, const std::string &mode) const {
+    bool servesLocked(const RunLoopModes& modes, const std::string& mode) const {
         if (mode == kCommonModes)
             return false; // a set of modes, not one to run in
-        for (const auto &m : modes)
+        for (const auto& m : modes)
             if (m == mode || (m == kCommonModes && commonModes.count(mode)))
                 return true;
         return false;
     }
 
     // The mode the loop serves now, when it runs.
-    const std::string *runningModeLocked() const { return runDepth > 0 ? &modeStack.back() : nullptr; }
+    const std::string* runningModeLocked() const { return runDepth > 0 ? &modeStack.back() : nullptr; }
 
-    std::optional<std::uint64_t> nextDeadlineLocked(const std::string &mode) const {
-        for (const auto &item : queue)
+    std::optional<std::uint64_t> nextDeadlineLocked(const std::string& mode) const {
+        for (const auto& item : queue)
             if (servesLocked(item->modes, mode))
                 return 0;
         std::optional<std::uint64_t> next;
-        for (const auto &[id, t] : timers)
+        for (const auto& [id, t] : timers)
             if (servesLocked(t->modes, mode) && (!next || t->dueMs < *next))
                 next = t->dueMs;
         return next;
     }
 
     // Something new may be due: wake the loop and bring its alarm forward when it serves modes.
-    std::function<void()> announceLocked(const RunLoopModes &modes, std::uint64_t dueMs) {
+    std::function<void()> announceLocked(const RunLoopModes& modes, std::uint64_t dueMs) {
         wakeRequested = true;
-        if (const std::string *mode = runningModeLocked(); mode && servesLocked(modes, *mode))
+        if (const std::string* mode = runningModeLocked(); mode && servesLocked(modes, *mode))
             alarm.lowerTo(dueMs);
         wake.notify_all();
         return wakeHandler;
     }
 
-    void armForModeLocked(const std::string &mode) { alarm.arm(nextDeadlineLocked(mode).value_or(Clock::kForever)); }
+    void armForModeLocked(const std::string& mode) { alarm.arm(nextDeadlineLocked(mode).value_or(Clock::kForever)); }
 
     // Empties the queue and the timers; the caller destroys what is returned outside the lock, since
     // a callback's captures may reach back into the loop.
-    void dropAllLocked(std::vector<std::shared_ptr<PerformItem>> &items, std::vector<std::shared_ptr<Timer>> &dropped) {
-        for (auto &item : queue) {
+    void dropAllLocked(std::vector<std::shared_ptr<PerformItem>>& items, std::vector<std::shared_ptr<Timer>>& dropped) {
+        for (auto& item : queue) {
             if (item->completion)
                 item->completion->done = true;
             items.push_back(std::move(item));
         }
         queue.clear();
-        for (auto &[id, t] : timers)
+        for (auto& [id, t] : timers)
             dropped.push_back(std::move(t));
         timers.clear();
         delivered.notify_all();
@@ -133,16 +133,16 @@ struct ThreadLoopHolder {
 
 thread_local ThreadLoopHolder t_threadLoop;
 
-std::shared_ptr<MainLoop> &mainLoopPointer() {
+std::shared_ptr<MainLoop>& mainLoopPointer() {
     // Never destroyed: detached workers may still post to it while the process exits.
-    static auto *loop = new std::shared_ptr<MainLoop>(std::make_shared<MainLoop>());
+    static auto* loop = new std::shared_ptr<MainLoop>(std::make_shared<MainLoop>());
     return *loop;
 }
 
 // Marks the loop as running in a mode for the duration of a run, runMode or iteration.
 class ModeScope {
 public:
-    ModeScope(MainLoop::State &s, const std::string &mode, bool running) : s_(s), running_(running) {
+    ModeScope(MainLoop::State& s, const std::string& mode, bool running) : s_(s), running_(running) {
         std::lock_guard<std::mutex> g(s_.mutex);
         s_.modeStack.push_back(mode);
         if (running_) {
@@ -160,15 +160,15 @@ public:
         else
             s_.armForModeLocked(s_.modeStack.back());
     }
-    ModeScope(const ModeScope &) = delete;
-    ModeScope &operator=(const ModeScope &) = delete;
+    ModeScope(const ModeScope&) = delete;
+    ModeScope& operator=(const ModeScope&) = delete;
 
 private:
-    MainLoop::State &s_;
+    MainLoop::State& s_;
     bool running_;
 };
 
-void checkLoopThread(MainLoop::State &s) {
+void checkLoopThread(MainLoop::State& s) {
     auto self = std::this_thread::get_id();
     std::thread::id none;
     if (s.owner.compare_exchange_strong(none, self) || none == self)
@@ -177,7 +177,7 @@ void checkLoopThread(MainLoop::State &s) {
 }
 
 // One iteration; returns how many performs and timers ran. The caller holds a ModeScope for mode.
-std::size_t iterate(MainLoop::State &s, const std::string &mode) {
+std::size_t iterate(MainLoop::State& s, const std::string& mode) {
     std::vector<std::shared_ptr<PerformItem>> performs;
     std::vector<std::shared_ptr<Timer>> due;
     std::uint64_t now;
@@ -194,16 +194,16 @@ std::size_t iterate(MainLoop::State &s, const std::string &mode) {
         }
         // Read after taking the queue: work posted once time reached a timer finds that timer due.
         now = Clock::monotonicMs();
-        for (const auto &[id, t] : s.timers)
+        for (const auto& [id, t] : s.timers)
             if (t->dueMs <= now && s.servesLocked(t->modes, mode))
                 due.push_back(t);
     }
     std::sort(due.begin(), due.end(),
-              [](const auto &a, const auto &b) { return a->dueMs != b->dueMs ? a->dueMs < b->dueMs : a->id < b->id; });
+              [](const auto& a, const auto& b) { return a->dueMs != b->dueMs ? a->dueMs < b->dueMs : a->id < b->id; });
 
     std::size_t ran = 0;
     std::exception_ptr firstError;
-    for (auto &item : performs) {
+    for (auto& item : performs) {
         std::exception_ptr error;
         try {
             item->fn();
@@ -223,7 +223,7 @@ std::size_t iterate(MainLoop::State &s, const std::string &mode) {
     }
     performs.clear();
 
-    for (auto &t : due) {
+    for (auto& t : due) {
         {
             std::lock_guard<std::mutex> g(s.mutex);
             auto it = s.timers.find(t->id);
@@ -264,11 +264,11 @@ MainLoop::~MainLoop() {
     shutdown();
 }
 
-MainLoop &MainLoop::main() {
+MainLoop& MainLoop::main() {
     return *mainLoopPointer();
 }
 
-MainLoop &MainLoop::current() {
+MainLoop& MainLoop::current() {
     if (isMainThread())
         return main();
     if (!t_threadLoop.loop) {
@@ -279,7 +279,7 @@ MainLoop &MainLoop::current() {
 }
 
 void MainLoop::setMainThread() {
-    State &s = *main().s_;
+    State& s = *main().s_;
     std::lock_guard<std::mutex> g(s.mutex);
     auto self = std::this_thread::get_id();
     if (s.runDepth > 0 && s.owner.load() != self)
@@ -298,7 +298,7 @@ bool MainLoop::performOnMain(std::function<void()> fn, bool waitUntilDone, RunLo
 void MainLoop::deferRelease(std::shared_ptr<void> object) {
     if (!object)
         return;
-    State &s = *current().s_;
+    State& s = *current().s_;
     std::lock_guard<std::mutex> g(s.mutex);
     s.deferred.push_back(std::move(object));
 }
@@ -314,7 +314,7 @@ std::optional<std::string> MainLoop::currentMode() const {
     return s_->modeStack.back();
 }
 
-void MainLoop::addCommonMode(const std::string &mode) {
+void MainLoop::addCommonMode(const std::string& mode) {
     std::lock_guard<std::mutex> g(s_->mutex);
     s_->commonModes.insert(mode);
     s_->wakeRequested = true;
@@ -322,7 +322,7 @@ void MainLoop::addCommonMode(const std::string &mode) {
 }
 
 void MainLoop::run() {
-    State &s = *s_;
+    State& s = *s_;
     checkLoopThread(s);
     ModeScope scope(s, kDefaultRunLoopMode, true);
     for (;;) {
@@ -345,8 +345,8 @@ void MainLoop::run() {
     }
 }
 
-bool MainLoop::runMode(const std::string &mode, std::uint64_t untilMs) {
-    State &s = *s_;
+bool MainLoop::runMode(const std::string& mode, std::uint64_t untilMs) {
+    State& s = *s_;
     checkLoopThread(s);
     ModeScope scope(s, mode, true);
     for (;;) {
@@ -367,7 +367,7 @@ bool MainLoop::runMode(const std::string &mode, std::uint64_t untilMs) {
     }
 }
 
-void MainLoop::runUntil(std::uint64_t untilMs, const std::string &mode) {
+void MainLoop::runUntil(std::uint64_t untilMs, const std::string& mode) {
     while (!isShutDown() && Clock::monotonicMs() < untilMs)
         runMode(mode, untilMs);
 }
@@ -420,7 +420,7 @@ bool MainLoop::cancelTimer(TimerId id) {
 }
 
 TimerId MainLoop::performAfterDelay(std::uint64_t delayMs, std::function<void()> fn, RunLoopModes modes,
-                                    const void *target) {
+                                    const void* target) {
     TimerId id = addTimer(delayMs, false, std::move(fn), std::move(modes));
     if (id == 0)
         return 0;
@@ -432,7 +432,7 @@ TimerId MainLoop::performAfterDelay(std::uint64_t delayMs, std::function<void()>
     return id;
 }
 
-void MainLoop::cancelPerforms(const void *target) {
+void MainLoop::cancelPerforms(const void* target) {
     std::vector<std::shared_ptr<Timer>> dropped;
     std::lock_guard<std::mutex> g(s_->mutex);
     for (auto it = s_->timers.begin(); it != s_->timers.end();) {
@@ -478,8 +478,8 @@ bool MainLoop::perform(std::function<void()> fn, bool waitUntilDone, RunLoopMode
     return completion->ran;
 }
 
-std::optional<std::uint64_t> MainLoop::processPending(const std::string &mode) {
-    State &s = *s_;
+std::optional<std::uint64_t> MainLoop::processPending(const std::string& mode) {
+    State& s = *s_;
     checkLoopThread(s);
     {
         ModeScope scope(s, mode, false);
@@ -489,8 +489,8 @@ std::optional<std::uint64_t> MainLoop::processPending(const std::string &mode) {
     return s.nextDeadlineLocked(mode);
 }
 
-std::size_t MainLoop::drain(const std::string &mode) {
-    State &s = *s_;
+std::size_t MainLoop::drain(const std::string& mode) {
+    State& s = *s_;
     checkLoopThread(s);
     ModeScope scope(s, mode, false);
     std::size_t total = 0;

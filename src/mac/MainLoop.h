@@ -33,11 +33,11 @@
 
 namespace mac {
 
-inline constexpr const char *kDefaultRunLoopMode = "kCFRunLoopDefaultMode";
-inline constexpr const char *kModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
-inline constexpr const char *kEventTrackingRunLoopMode = "NSEventTrackingRunLoopMode";
+inline constexpr const char* kDefaultRunLoopMode = "kCFRunLoopDefaultMode";
+inline constexpr const char* kModalPanelRunLoopMode = "NSModalPanelRunLoopMode";
+inline constexpr const char* kEventTrackingRunLoopMode = "NSEventTrackingRunLoopMode";
 // Not a mode to run in: what is registered for it runs in every common mode.
-inline constexpr const char *kCommonModes = "kCFRunLoopCommonModes";
+inline constexpr const char* kCommonModes = "kCFRunLoopCommonModes";
 
 using RunLoopModes = std::vector<std::string>;
 using TimerId = std::uint64_t; // 0 is never a timer
@@ -47,15 +47,15 @@ public:
     // Use main() or current(); a loop belongs to the thread that created it.
     MainLoop();
     ~MainLoop();
-    MainLoop(const MainLoop &) = delete;
-    MainLoop &operator=(const MainLoop &) = delete;
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
 
     // The main thread's loop. It is bound to the thread that calls setMainThread(), or else to the
     // first thread that runs it.
-    static MainLoop &main();
+    static MainLoop& main();
     // The calling thread's loop: main() on the main thread, else one made for the thread and shut
     // down when it ends (keep it with shared_from_this() to post to it from elsewhere).
-    static MainLoop &current();
+    static MainLoop& current();
     // Binds main() to the calling thread (a test may rebind it; not while it runs elsewhere).
     static void setMainThread();
     static bool isMainThread();
@@ -69,15 +69,15 @@ public:
     bool isLoopThread() const;
     // The mode the loop is running in, none when it is not running (or handling an iteration).
     std::optional<std::string> currentMode() const;
-    void addCommonMode(const std::string &mode);
+    void addCommonMode(const std::string& mode);
 
     // Runs the default mode until stop() or shutdown().
     void run();
     // One pass in mode: waits until something is ready, runs one iteration and returns true; returns
     // false when untilMs (monotonic clock) comes first or the loop is shut down. Not ended by stop().
-    bool runMode(const std::string &mode, std::uint64_t untilMs);
+    bool runMode(const std::string& mode, std::uint64_t untilMs);
     // Runs mode until untilMs (the NSRunLoop runUntilDate: stand-in); not ended by stop().
-    void runUntil(std::uint64_t untilMs, const std::string &mode = kDefaultRunLoopMode);
+    void runUntil(std::uint64_t untilMs, const std::string& mode = kDefaultRunLoopMode);
     // Ends the innermost run(). When no run() is active the next one returns at once, so that a stop
     // posted from a worker before the loop starts is not lost.
     void stop();
@@ -91,10 +91,10 @@ public:
     // performSelector:afterDelay: - a one-shot timer that cancelPerforms can drop; target groups
     // the requests of one object (cancelPreviousPerformRequestsWithTarget:).
     TimerId performAfterDelay(std::uint64_t delayMs, std::function<void()> fn,
-                              RunLoopModes modes = {kDefaultRunLoopMode}, const void *target = nullptr);
+                              RunLoopModes modes = {kDefaultRunLoopMode}, const void* target = nullptr);
     // Drops the delayed performs of target, or all of them when target is null. Performs queued with
     // perform() are deliveries and are never dropped this way.
-    void cancelPerforms(const void *target = nullptr);
+    void cancelPerforms(const void* target = nullptr);
 
     // Runs fn on the loop's thread. Asynchronous, or waiting until it has run (on the loop's own
     // thread it then runs at once). Returns whether fn ran (or was queued); false once the loop has
@@ -103,9 +103,9 @@ public:
 
     // One iteration in mode, for an outside driver (a GLib main loop). Returns the next deadline on
     // the monotonic clock: now or earlier when work is ready, none when nothing is scheduled.
-    std::optional<std::uint64_t> processPending(const std::string &mode = kDefaultRunLoopMode);
+    std::optional<std::uint64_t> processPending(const std::string& mode = kDefaultRunLoopMode);
     // Tests: runs iterations until nothing is ready now; returns how many sources and timers ran.
-    std::size_t drain(const std::string &mode = kDefaultRunLoopMode);
+    std::size_t drain(const std::string& mode = kDefaultRunLoopMode);
     // Called from any thread when work is queued or timers change, so that an outside driver can
     // wake up and call processPending.
     void setWakeHandler(std::function<void()> handler);

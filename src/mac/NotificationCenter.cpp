@@ -9,7 +9,7 @@ struct NotificationCenter::Record {
     ObserverToken token = 0;
     std::string name;
     NotificationObserver callback;
-    const void *owner = nullptr;
+    const void* owner = nullptr;
     std::atomic<bool> removed{false};
 };
 
@@ -17,13 +17,13 @@ NotificationCenter::NotificationCenter() = default;
 
 NotificationCenter::~NotificationCenter() = default;
 
-NotificationCenter &NotificationCenter::defaultCenter() {
+NotificationCenter& NotificationCenter::defaultCenter() {
     // Never destroyed: workers may still post while the process exits.
-    static auto *center = new NotificationCenter;
+    static auto* center = new NotificationCenter;
     return *center;
 }
 
-ObserverToken NotificationCenter::addObserver(std::string name, NotificationObserver callback, const void *owner) {
+ObserverToken NotificationCenter::addObserver(std::string name, NotificationObserver callback, const void* owner) {
     if (!callback)
         return 0;
     auto record = std::make_shared<Record>();
@@ -39,7 +39,7 @@ ObserverToken NotificationCenter::addObserver(std::string name, NotificationObse
 void NotificationCenter::removeObserver(ObserverToken token) {
     std::shared_ptr<Record> removed; // its callback dies outside the lock
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const auto &r) { return r->token == token; });
+    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const auto& r) { return r->token == token; });
     if (it == observers_.end())
         return;
     removed = std::move(*it);
@@ -47,7 +47,7 @@ void NotificationCenter::removeObserver(ObserverToken token) {
     observers_.erase(it);
 }
 
-void NotificationCenter::removeObservers(const void *owner) {
+void NotificationCenter::removeObservers(const void* owner) {
     std::vector<std::shared_ptr<Record>> removed;
     std::lock_guard<std::mutex> g(mutex_);
     for (auto it = observers_.begin(); it != observers_.end();) {
@@ -66,15 +66,15 @@ std::size_t NotificationCenter::observerCount() const {
     return observers_.size();
 }
 
-void NotificationCenter::post(const Notification &notification) {
+void NotificationCenter::post(const Notification& notification) {
     std::vector<std::shared_ptr<Record>> targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        for (const auto &r : observers_)
+        for (const auto& r : observers_)
             if (r->name.empty() || r->name == notification.name)
                 targets.push_back(r);
     }
-    for (const auto &r : targets)
+    for (const auto& r : targets)
         if (!r->removed)
             r->callback(notification);
 }

@@ -30,25 +30,25 @@ struct Notification {
     NotificationUserInfo userInfo;
 };
 
-using NotificationObserver = std::function<void(const Notification &)>;
+using NotificationObserver = std::function<void(const Notification&)>;
 using ObserverToken = std::uint64_t; // 0 is never an observer
 
 class NotificationCenter {
 public:
     NotificationCenter();
     ~NotificationCenter();
-    NotificationCenter(const NotificationCenter &) = delete;
-    NotificationCenter &operator=(const NotificationCenter &) = delete;
+    NotificationCenter(const NotificationCenter&) = delete;
+    NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-    static NotificationCenter &defaultCenter();
+    static NotificationCenter& defaultCenter();
 
     // An empty name observes every notification. owner groups observers for removeObservers.
-    ObserverToken addObserver(std::string name, NotificationObserver callback, const void *owner = nullptr);
+    ObserverToken addObserver(std::string name, NotificationObserver callback, const void* owner = nullptr);
     void removeObserver(ObserverToken token);
-    void removeObservers(const void *owner);
+    void removeObservers(const void* owner);
     std::size_t observerCount() const;
 
-    void post(const Notification &notification);
+    void post(const Notification& notification);
     void post(std::string name, std::any object = {}, NotificationUserInfo userInfo = {});
     // Returns whether the notification was delivered (waiting) or queued; false once the main loop
     // has shut down. The centre must outlive the delivery (defaultCenter() always does).

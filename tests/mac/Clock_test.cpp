@@ -161,7 +161,7 @@ TEST(ClockTest, SleeperStopsAtAnEarlierConditionTimeOut) {
 }
 
 struct WaitCase {
-    const char *name;
+    const char* name;
     bool notify;
     bool expectResult;
 };
@@ -169,7 +169,7 @@ struct WaitCase {
 class ClockWaitTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(ClockWaitTest, ConditionWaitInVirtualTime) {
-    const WaitCase &c = GetParam();
+    const WaitCase& c = GetParam();
     ScopedClockMode virtualTime(ClockMode::Virtual);
     std::uint64_t start = Clock::monotonicMs();
     std::mutex m;
@@ -204,7 +204,7 @@ TEST_P(ClockWaitTest, ConditionWaitInVirtualTime) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ClockWaitTest,
                          ::testing::Values(WaitCase{"Notified", true, true}, WaitCase{"TimedOut", false, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClockTest, ConditionWaitInRealAndScaledTime) {
     struct Case {
@@ -212,7 +212,7 @@ TEST(ClockTest, ConditionWaitInRealAndScaledTime) {
         double scale;
         std::uint64_t timeoutMs;
     } cases[] = {{ClockMode::Real, 1, 2}, {ClockMode::Scaled, 1000, 2000}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         ScopedClockMode mode(c.mode, c.scale);
         std::mutex m;

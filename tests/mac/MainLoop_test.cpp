@@ -31,7 +31,7 @@ protected:
     std::uint64_t elapsed() const { return Clock::monotonicMs() - start_; }
 
     ScopedClockMode virtualTime_{ClockMode::Virtual};
-    MainLoop &loop_ = MainLoop::main();
+    MainLoop& loop_ = MainLoop::main();
     std::uint64_t start_ = 0;
     steady_clock::time_point realStart_ = steady_clock::now();
 };
@@ -55,7 +55,7 @@ TEST_F(MainLoopTest, TimersFireOnlyInTheModesTheyAreRegisteredFor) {
         {{"SheetMode", kDefaultRunLoopMode}, kDefaultRunLoopMode, false, true},
         {{kCommonModes}, kCommonModes, false, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.timerModes.front() + " run in " + c.runMode);
         loop_.reset();
         if (c.extraCommonMode)
@@ -126,7 +126,7 @@ TEST_F(MainLoopTest, TimerCanCancelItselfAndLaterTimersOfTheSameIteration) {
 
 TEST_F(MainLoopTest, DelayedPerformsRunByDeadlineThenInCallOrder) {
     std::vector<std::pair<std::string, std::uint64_t>> order;
-    auto note = [&](const char *name) { return [&order, this, name] { order.emplace_back(name, elapsed()); }; };
+    auto note = [&](const char* name) { return [&order, this, name] { order.emplace_back(name, elapsed()); }; };
     int target = 0;
     loop_.performAfterDelay(300, note("c"));
     loop_.performAfterDelay(100, note("a"));
@@ -307,7 +307,7 @@ TEST_F(MainLoopTest, AThreadLoopServesItsThreadAndShutsDownWithIt) {
     std::promise<void> posted;
     std::vector<std::string> ranOn;
     std::thread worker([&] {
-        MainLoop &own = MainLoop::current();
+        MainLoop& own = MainLoop::current();
         EXPECT_NE(&own, &MainLoop::main());
         EXPECT_EQ(&own, &MainLoop::current());
         published.set_value(own.shared_from_this());

@@ -18,9 +18,9 @@ protected:
     void TearDown() override { MainLoop::main().reset(); }
 
     // An observer that notes "<label>:<notification name>".
-    ObserverToken observe(const std::string &name, const std::string &label, const void *owner = nullptr) {
+    ObserverToken observe(const std::string& name, const std::string& label, const void* owner = nullptr) {
         return center_.addObserver(
-            name, [this, label](const Notification &n) { heard_.push_back(label + ":" + n.name); }, owner);
+            name, [this, label](const Notification& n) { heard_.push_back(label + ":" + n.name); }, owner);
     }
 
     ScopedClockMode virtualTime_{ClockMode::Virtual};
@@ -45,7 +45,7 @@ TEST_F(NotificationCenterTest, DeliversToObserversOfTheNameInTheOrderTheyWereAdd
 TEST_F(NotificationCenterTest, CarriesObjectAndUserInfo) {
     int startPercentage = -1;
     std::string sender;
-    center_.addObserver("HSCProgressBar", [&](const Notification &n) {
+    center_.addObserver("HSCProgressBar", [&](const Notification& n) {
         sender = std::any_cast<std::string>(n.object);
         startPercentage = std::any_cast<int>(n.userInfo.at("startPercentage"));
     });
@@ -57,7 +57,7 @@ TEST_F(NotificationCenterTest, CarriesObjectAndUserInfo) {
 TEST_F(NotificationCenterTest, ObserversChangedDuringDeliveryAreSafe) {
     ObserverToken second = 0, self = 0;
     bool addedLate = false;
-    self = center_.addObserver("N", [&](const Notification &) {
+    self = center_.addObserver("N", [&](const Notification&) {
         heard_.push_back("first");
         center_.removeObserver(self);
         center_.removeObserver(second);
@@ -92,7 +92,7 @@ TEST_F(NotificationCenterTest, RemovesAnOwnersObserversTogether) {
 
 TEST_F(NotificationCenterTest, PostOnMainFromAWorkerIsDeliveredOnTheMainThreadBeforeItReturns) {
     std::vector<bool> onMain;
-    center_.addObserver("HSCThreadStarted", [&](const Notification &) { onMain.push_back(MainLoop::isMainThread()); });
+    center_.addObserver("HSCThreadStarted", [&](const Notification&) { onMain.push_back(MainLoop::isMainThread()); });
     std::size_t deliveredBeforeReturn = 0;
     std::thread worker([&] {
         EXPECT_TRUE(center_.postOnMain("HSCThreadStarted", {}, {}, true));

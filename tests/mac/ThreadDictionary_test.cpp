@@ -21,7 +21,7 @@ TEST(ThreadDictionaryTest, EachThreadHasItsOwn) {
 
 TEST(ThreadDictionaryTest, TypedGettersReadLeniently) {
     struct Case {
-        const char *name;
+        const char* name;
         std::any value;
         bool asBool;
         std::int64_t asInt;
@@ -33,11 +33,11 @@ TEST(ThreadDictionaryTest, TypedGettersReadLeniently) {
         {"zero", 0L, false, 0, "fallback"},
         {"unsigned short", static_cast<unsigned short>(95), true, 95, "fallback"},
         {"string", std::string("Rurarud"), false, -1, "Rurarud"},
-        {"C string", static_cast<const char *>("tukel"), false, -1, "tukel"},
+        {"C string", static_cast<const char*>("tukel"), false, -1, "tukel"},
         {"double", 1.5, false, -1, "fallback"},
     };
     ThreadDictionary dictionary;
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dictionary.set("key", c.value);
         EXPECT_EQ(dictionary.getBool("key"), c.asBool);
