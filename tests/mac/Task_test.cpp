@@ -5,18 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace {
 
-void script(const testsupport::TempRoot& root, const std::string& macPath, const std::string& body) {
-    root.writeFile(macPath, "#!/bin/sh\n" + body);
-    std::filesystem::permissions(root.host(macPath), std::filesystem::perms::owner_all);
-}
-
 TEST(Task, RunsAMappedProgramWithArgumentsVerbatim) {
     testsupport::TempRoot root;
-    script(root, "/usr/bin/echoargs", "for a in \"$@\"; do echo \"[$a]\"; done; pwd; echo \"$RS_PLATFORM_ROOT\" >&2\n");
+    root.writeExecutable("/usr/bin/echoargs", "for a in \"$@\"; do echo \"[$a]\"; done; pwd; echo \"$RS_PLATFORM_ROOT\" >&2\n");
     mac::Task t;
     t.setLaunchPath("/usr/bin/echoargs");
     t.setArguments({"a b", "$(rm -rf /)", ";|&"});

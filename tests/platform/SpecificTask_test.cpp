@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 namespace {
 
-void tool(const testsupport::TempRoot& root, const std::string& macPath, const std::string& body) {
-    root.writeFile(macPath, "#!/bin/sh\n" + body);
-    std::filesystem::permissions(root.host(macPath), std::filesystem::perms::owner_all);
-}
-
 TEST(SpecificTask, CollectsBothStreamsAndTheStatus) {
     testsupport::TempRoot root;
-    tool(root, "/usr/bin/t", "echo out; echo err >&2; exit 3\n");
+    root.writeExecutable("/usr/bin/t", "echo out; echo err >&2; exit 3\n");
     std::optional<std::string> out, err;
     EXPECT_EQ(SpecificTask::taskAtPath("/usr/bin/t")->runAndPumpOutput(&out, &err), 3);
     EXPECT_EQ(out, "out\n");
@@ -24,7 +18,7 @@ TEST(SpecificTask, CollectsBothStreamsAndTheStatus) {
 
 TEST(SpecificTask, SilentToolGivesEmptyTexts) {
     testsupport::TempRoot root;
-    tool(root, "/usr/bin/quiet", "exit 3\n");
+    root.writeExecutable("/usr/bin/quiet", "exit 3\n");
     std::optional<std::string> out, err;
     EXPECT_EQ(SpecificTask::taskAtPath("/usr/bin/quiet")->runAndPumpOutput(&out, &err), 3);
     EXPECT_EQ(out, "");
@@ -33,7 +27,7 @@ TEST(SpecificTask, SilentToolGivesEmptyTexts) {
 
 TEST(SpecificTask, LargeErrorStreamDoesNotBlockTheTool) {
     testsupport::TempRoot root;
-    tool(root, "/usr/bin/noisy", "head -c 1000000 /dev/zero | tr '\\0' e >&2; echo done\n");
+    root.writeExecutable("/usr/bin/noisy", "head -c 1000000 /dev/zero | tr '\\0' e >&2; echo done\n");
     std::optional<std::string> out;
     EXPECT_EQ(SpecificTask::taskAtPath("/usr/bin/noisy")->runAndPumpOutput(&out, nullptr), 0);
     EXPECT_EQ(out, "done\n");
@@ -41,7 +35,7 @@ TEST(SpecificTask, LargeErrorStreamDoesNotBlockTheTool) {
 
 TEST(SpecificTask, NonAsciiOutputIsNoText) {
     testsupport::TempRoot root;
-    tool(root, "/usr/bin/utf", "printf 'caf\\303\\251'\n");
+    root.writeExecutable("/usr/bin/utf", "printf 'caf\\303\\251'\n");
     std::optional<std::string> out = "unset";
     EXPECT_EQ(SpecificTask::taskAtPath("/usr/bin/utf")->runAndPumpOutput(&out, nullptr), 0);
     EXPECT_FALSE(out.has_value());

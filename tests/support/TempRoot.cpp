@@ -69,4 +69,9 @@ void TempRoot::writeFile(const std::string& macPath, const std::string& contents
     out << contents;
 }
 
+void TempRoot::writeExecutable(const std::string& macPath, const std::string& scriptBody) const {
+    writeFile(macPath, "#!/bin/sh\n" + scriptBody);
+    fs::permissions(host(macPath), fs::perms::owner_all);
+}
+
 } // namespace testsupport

@@ -22,6 +22,8 @@ public:
     std::filesystem::path host(const std::string& macPath) const;
     std::string readFile(const std::string& macPath) const;
     void writeFile(const std::string& macPath, const std::string& contents) const;
+    // A shell script the owner may run, for stand-in tools in tests.
+    void writeExecutable(const std::string& macPath, const std::string& scriptBody) const;
 
     static mac::Value smallWorld();
     static std::filesystem::path sourceDir();
