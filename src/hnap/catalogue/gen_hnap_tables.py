@@ -59,6 +59,8 @@ class Catalogue:
         self.arrays = {}  # (key, class) -> (item element, item type, line)
         self.array_order = []
         self.methods = []
+        self.secrets = []  # element names whose text is a credential
+        self.secret_line = None
 
 
 def fail(line, message):
@@ -128,6 +130,11 @@ def parse(path):
                 fail(number, f"array {words[2]} defined twice")
             cat.arrays[key] = (words[3], words[4], number)
             cat.array_order.append(key)
+        elif kind == "secret":
+            if len(words) < 2:
+                fail(number, "expected 'secret <element> ...'")
+            cat.secrets.extend(words[1:])
+            cat.secret_line = number
         elif kind == "method":
             method = Method(words[1], words[2], number)
             cat.methods.append(method)
@@ -244,6 +251,14 @@ def build(cat):
         names[ns_index[key]].add(item)
     for i in ext:
         names[cat.namespaces[i]["twin"]] = set(names[i])
+    all_names = set().union(*names.values())
+    if not cat.secrets:
+        raise CatalogueError("no secret members listed")
+    if len(set(cat.secrets)) != len(cat.secrets):
+        fail(cat.secret_line, "a secret member is listed twice")
+    for name in cat.secrets:
+        if name not in all_names:
+            fail(cat.secret_line, f"secret member {name} is no element of any namespace")
     # Byte order of the ASCII names.
     elements = []
     for i in range(9):
@@ -324,6 +339,24 @@ def identifier(ns_key, name):
     return f"Zek_El_{ns_key}_{name}"
 
 
+# The operations the kit defines per value type; an enumeration value must not produce their names.
+TYPE_OPERATIONS = ("Alloc", "Free", "Serialize", "Deserialize")
+
+
+def enum_constants(cname, texts):
+    """C++ names for the values of one enumeration: the enumeration's name, "_" and the text with
+    every character that cannot stand in an identifier replaced by "_"; the empty text is Empty."""
+    names = []
+    for text in texts:
+        suffix = re.sub(r"[^A-Za-z0-9_]", "_", text) if text else "Empty"
+        if suffix in TYPE_OPERATIONS:
+            raise CatalogueError(f"value {text!r} of {cname} would name a type operation")
+        names.append(f"{cname}_{suffix}")
+    if len(set(names)) != len(names):
+        raise CatalogueError(f"two values of {cname} give the same constant name")
+    return names
+
+
 def emit(cat, elements, rows, out_dir):
     ns_keys = [cat.namespaces[i]["key"] for i in range(9)]
     uris = [substitute_hosts(cat, cat.namespaces[i]["uri"]) for i in range(9)]
@@ -372,6 +405,25 @@ def emit(cat, elements, rows, out_dir):
         h.append(f"    {name} = {tid},")
     h.append("};")
     h.append("")
+    h.append("// The enumerations: a value is an index into the type's name list; 0 is no value.")
+    for tid in sorted(cat.enums):
+        cname, texts = cat.enums[tid]
+        values = ", ".join(f"{n} = {v}" for v, n in enumerate(enum_constants(cname, texts), 1))
+        h.append(f"enum {cname} : int32_t {{ {values} }};")
+    h.append("")
+    h.append("// X(Name) for every enumeration, Name without its leading Zek_, in type id order; its type id")
+    h.append("// is Zek_Type_##Name.")
+    h.append("#define ZEK_ENUMERATIONS(X) \\")
+    for tid in sorted(cat.enums):
+        h.append(f"    X({cat.enums[tid][0][len('Zek_'):]}) \\")
+    h.append("")
+    h.append("// Members whose text is a credential, by local name in any namespace. The kit never writes")
+    h.append("// their text into a log line.")
+    h.append(f"inline constexpr uint32_t Zek_SecretMemberNameCount = {len(cat.secrets)};")
+    h.append("extern const char* const Zek_SecretMemberNames[Zek_SecretMemberNameCount];")
+    h.append("// Per element id: true when the element is a secret member.")
+    h.append(f"extern const bool Zek_SecretElementTable[{len(elements)}];")
+    h.append("")
     h.append("// Element ids, by namespace and local name; row 0 (no element) has no name here.")
     for n, (i, name) in enumerate(elements):
         if n == 0:
@@ -412,6 +464,18 @@ def emit(cat, elements, rows, out_dir):
             c.append(f"    {{{cname}_Names, {len(texts) + 1}}}, // {tid}")
         else:
             c.append(f"    {{nullptr, 0}}, // {tid}")
+    c.append("};")
+    c.append("")
+    c.append("const char* const Zek_SecretMemberNames[Zek_SecretMemberNameCount] = {")
+    for name in cat.secrets:
+        c.append(f"    {c_string(name)},")
+    c.append("};")
+    c.append("")
+    secret = set(cat.secrets)
+    c.append(f"const bool Zek_SecretElementTable[{len(elements)}] = {{")
+    flags = ["true" if name in secret else "false" for _, name in elements]
+    for start in range(0, len(flags), 16):
+        c.append("    " + ", ".join(flags[start:start + 16]) + ",")
     c.append("};")
     c.append("")
     element_index = {pair: n for n, pair in enumerate(elements)}
