@@ -1,0 +1,170 @@
+#include "HelperCommands.h"
+
+#include "mac/Journal.h"
+#include "mac/PlatformRoot.h"
+#include "mac/WorldState.h"
+
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+namespace helper {
+
+namespace fs = std::filesystem;
+using mac::Value;
+
+namespace {
+
+using Handler = std::function<Value(const Arguments&)>;
+
+const std::map<std::string, Handler>& commandTable() {
+    static const std::map<std::string, Handler> table = {
+        {"EnableAirportAdapters:", enableAirportAdapters},
+        {"EnableEthernetAdapters:", enableEthernetAdapters},
+        {"RefreshEthernetAdapters", refreshEthernetAdapters},
+        {"FlushDNSCache", flushDNSCache},
+        {"ClearARPTable", clearARPTable},
+        {"RemovePath:", removePath},
+        {"CopyPathFrom:to:ensurePath:withPermissions:", copyPath},
+        {"EnsurePath:", ensurePath},
+        {"ChangeFileModes:withMode:recursively:", changeFileModes},
+        {"DequarantineFolder:", dequarantineFolder},
+        {"WriteData:to:ensurePath:withPermissions:", writeData},
+        {"WritePListDictionary:to:ensurePath:withPermissions:", writePlistDictionary},
+        {"GetServiceList:", getServiceList},
+        {"EnableSpecificAdapter:forService:", enableSpecificAdapter},
+        {"GetAdapterConfigurations:", getAdapterConfigurations},
+        {"SetAdapterConfiguration:for:", setAdapterConfiguration},
+        {"LaunchElevatedTask:inDirectory:withArguments:andRequiresRootPrivileges:", launchElevatedTask},
+    };
+    return table;
+}
+
+// Which arguments never reach the journal as text.
+bool isSecretArgument(const std::string& selector, std::size_t index) {
+    return (selector == "wvt_DidezezTo:withPassword:" && index == 1) ||
+           (selector == "wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:" && index == 2);
+}
+
+Value journalArgument(const std::string& selector, std::size_t index, const Value& v) {
+    if (v.isNull())
+        return "(nil)";
+    if (isSecretArgument(selector, index))
+        return "(secret)";
+    if (v.isData())
+        return "(" + std::to_string(v.data().size()) + " bytes)";
+    // Dictionaries carry configurations and settings that may hold credentials.
+    if (v.isDictionary())
+        return "(dictionary of " + std::to_string(v.size()) + " entries)";
+    return v;
+}
+
+// Test hooks in the world state: {"Crash": [selectors], "Stall": [selectors]} make the helper end
+// or hang in the middle of those commands, after the request was read and before any reply.
+void injectFault(const std::string& selector) {
+    Value faults = mac::WorldState::read("HelperFaults");
+    auto listed = [&](const char* key) {
+        for (const auto& s : faults[key].arrayValue())
+            if (s.asString() == selector)
+                return true;
+        return false;
+    };
+    if (listed("Crash"))
+        ::_exit(70);
+    if (listed("Stall"))
+        for (;;)
+            ::pause();
+}
+
+} // namespace
+
+Value success(mac::Dictionary members) {
+    members["Result"] = true;
+    return Value(std::move(members));
+}
+
+Value failure(const std::string& why) {
+    return Value::dictionary({{"Result", false}, {"Error", why}});
+}
+
+std::optional<fs::path> mapClientPath(const Value& path, std::string* why, bool allowRootItself) {
+    auto refuse = [&](const std::string& text) -> std::optional<fs::path> {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    if (!path.isString() || path.string().empty())
+        return refuse("no path given");
+    std::string error;
+    auto mapped = mac::PlatformRoot::tryMap(path.string(), &error);
+    if (!mapped)
+        return refuse(error);
+    const fs::path root = mac::PlatformRoot::path();
+    if (!allowRootItself && *mapped == root)
+        return refuse("refused path \"" + path.string() + "\": the root itself");
+    const fs::path state = mac::PlatformRoot::stateFolder();
+    auto rel = mapped->lexically_relative(state);
+    if (!rel.empty() && *rel.begin() != "..")
+        return refuse("refused path \"" + path.string() + "\": the simulation's own state");
+    return mapped;
+}
+
+ModeArgument parseModeDigits(const Value& value) {
+    ModeArgument out;
+    std::string digits;
+    if (value.isInteger()) {
+        if (value.asInteger() < 0)
+            return out;
+        digits = std::to_string(value.asInteger());
+    } else if (value.isString()) {
+        digits = value.string();
+    } else {
+        return out;
+    }
+    if (digits.empty() || digits.size() > 4)
+        return out;
+    mode_t mode = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '7')
+            return out;
+        mode = mode * 8 + static_cast<mode_t>(c - '0');
+    }
+    // Set-id and sticky bits are not the callers' business; plain permission digits only.
+    if (mode > 0777)
+        return out;
+    out.valid = true;
+    if (mode != 0)
+        out.mode = mode;
+    return out;
+}
+
+Value handleMessage(const std::string& selector, const Arguments& arguments) {
+    Value journalArgs(mac::Array{});
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        journalArgs.append(journalArgument(selector, i, arguments[i]));
+
+    injectFault(selector);
+
+    Value reply;
+    if (selector == "GetName") {
+        reply = Value(kHelperLabel);
+    } else if (auto it = commandTable().find(selector); it != commandTable().end()) {
+        reply = it->second(arguments);
+    } else if (isWifiRelay(selector)) {
+        reply = relayToWifiTool(selector, arguments);
+    } else {
+        reply = failure("unknown selector " + selector);
+    }
+
+    Value entry = Value::dictionary({{"Selector", selector}, {"Arguments", journalArgs}});
+    if (reply.isDictionary()) {
+        entry.set("Result", reply["Result"].asBool());
+        if (reply["Error"].isString())
+            entry.set("Error", reply["Error"]);
+    }
+    mac::Journal::record("HelperCommand", entry);
+    return reply;
+}
+
+} // namespace helper

@@ -1,0 +1,88 @@
+// sim-helper: the privileged helper stand-in, started by the job-blessing stand-in.
+// It serves the helper's Mach service on a socket under the platform root ($RS_PLATFORM_ROOT),
+// answers only peers of its own user, and ends when its socket is taken over or the root goes away.
+
+#include "HelperCommands.h"
+
+#include "mac/Clock.h"
+#include "mac/HelperConnection.h"
+#include "mac/Journal.h"
+#include "mac/PlatformRoot.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+void serveClient(int fd) {
+    if (!mac::HelperWire::peerCredentialsAllowed(mac::HelperWire::peerUserID(fd), ::geteuid())) {
+        auto uid = mac::HelperWire::peerUserID(fd);
+        mac::Journal::record("HelperPeerRefused",
+                             mac::Value::dictionary({{"PeerUID", uid ? static_cast<long long>(*uid) : -1LL}}));
+        ::close(fd);
+        return;
+    }
+    for (;;) {
+        mac::Value request;
+        if (mac::HelperWire::readFrame(fd, &request, mac::Clock::kForever) != mac::HelperWire::IoStatus::Ok)
+            break;
+        std::string selector;
+        helper::Arguments arguments;
+        if (!mac::HelperWire::parseRequest(request, &selector, &arguments))
+            break;
+        mac::Value reply = helper::handleMessage(selector, arguments);
+        if (mac::HelperWire::writeFrame(fd, reply, mac::Clock::kForever) != mac::HelperWire::IoStatus::Ok)
+            break;
+    }
+    ::close(fd);
+}
+
+ino_t socketInode(const std::filesystem::path& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+int main() {
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::geteuid() == 0) {
+        std::fprintf(stderr, "sim-helper: refusing to run as root\n");
+        return 1;
+    }
+    std::string error;
+    int listener = mac::HelperWire::listenOnService(helper::kHelperServiceName, &error);
+    if (listener < 0) {
+        std::fprintf(stderr, "sim-helper: %s\n", error.c_str());
+        return 1;
+    }
+    const auto socketPath = mac::HelperWire::socketPath(helper::kHelperServiceName);
+    const ino_t ours = socketInode(socketPath);
+    mac::Journal::record("HelperStarted", mac::Value::dictionary({{"Service", helper::kHelperServiceName}}));
+
+    auto lastCheck = std::chrono::steady_clock::now();
+    for (;;) {
+        pollfd p{listener, POLLIN, 0};
+        int rc = ::poll(&p, 1, 200);
+        if (rc > 0 && (p.revents & POLLIN)) {
+            int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                std::thread(serveClient, fd).detach();
+        }
+        // Housekeeping on the host's clock: a helper whose root was removed or whose service was
+        // taken over by a newer helper has nobody left to serve.
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastCheck > std::chrono::milliseconds(500)) {
+            lastCheck = now;
+            if (socketInode(socketPath) != ours)
+                return 0;
+        }
+    }
+}

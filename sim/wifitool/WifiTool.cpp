@@ -1,0 +1,390 @@
+#include "WifiTool.h"
+
+#include "mac/Journal.h"
+#include "mac/WorldState.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace wifitool {
+
+using mac::Value;
+
+namespace {
+
+constexpr const char* kWiFi = "WiFi";
+constexpr const char* kNetwork = "Network";
+const char* const kFallbackModes[] = {"Prompt", "JoinOpen", "KeepLooking", "DoNothing"};
+const char* const kSecurityTypes[] = {"Open", "WEP", "WPA", "WPA2"};
+
+struct Options {
+    std::string command;
+    std::vector<std::string> operands;
+    std::map<std::string, std::string> values;
+    bool passwordOnInput = false;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::string* why) {
+    Options o;
+    if (args.empty()) {
+        *why = "no command";
+        return std::nullopt;
+    }
+    o.command = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--password-stdin") {
+            o.passwordOnInput = true;
+        } else if (a == "--ssid" || a == "--type" || a == "--index" || a == "--mode") {
+            if (i + 1 >= args.size()) {
+                *why = a + " needs a value";
+                return std::nullopt;
+            }
+            o.values[a.substr(2)] = args[++i];
+        } else {
+            o.operands.push_back(a);
+        }
+    }
+    return o;
+}
+
+Value ok(mac::Dictionary members = {}) {
+    members["Result"] = true;
+    return Value(std::move(members));
+}
+
+Value fail(const std::string& why) { return Value::dictionary({{"Result", false}, {"Error", why}}); }
+
+// Profiles keep a digest, never the password: enough to recognise the network's key again.
+std::string passwordDigest(const std::string& ssid, const std::string& password) {
+    std::string material = ssid + std::string(1, '\0') + password;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(material.data(), material.size(), md, &len, EVP_sha256(), nullptr);
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        out += kHex[md[i] >> 4];
+        out += kHex[md[i] & 0xF];
+    }
+    return out;
+}
+
+std::string securityOf(const Value& network) { return network["Security"].asString("Open"); }
+
+bool passwordFits(const Value& network, const std::optional<std::string>& password) {
+    if (securityOf(network) == "Open")
+        return true;
+    return password && *password == network["Password"].asString();
+}
+
+bool profileFits(const Value& profile, const Value& network) {
+    if (securityOf(network) == "Open")
+        return true;
+    const std::string ssid = network["SSID"].asString();
+    return profile["PasswordDigest"].asString() == passwordDigest(ssid, network["Password"].asString());
+}
+
+// What a scan shows of a network: the network record's form, without its key or router.
+Value scanRecord(const Value& network) {
+    Value r = Value::dictionary({{"SSID", network["SSID"].asString()},
+                                 {"BSSID", network["BSSID"].asString()},
+                                 {"WiFiType", securityOf(network)}});
+    if (network["RSSI"].isNumber())
+        r.set("RSSI", network["RSSI"].asInteger());
+    if (network["Channel"].isNumber())
+        r.set("Channel", network["Channel"].asInteger());
+    return r;
+}
+
+// The strongest network in the air with that SSID.
+const Value* findNetwork(const Value& wifi, const std::string& ssid) {
+    const Value* best = nullptr;
+    for (const auto& n : wifi["Networks"].arrayValue())
+        if (n["SSID"].asString() == ssid && (!best || n["RSSI"].asInteger(-100) > (*best)["RSSI"].asInteger(-100)))
+            best = &n;
+    return best;
+}
+
+const Value* findByBSSID(const Value& wifi, const std::string& bssid) {
+    for (const auto& n : wifi["Networks"].arrayValue())
+        if (n["BSSID"].asString() == bssid)
+            return &n;
+    return nullptr;
+}
+
+// ---- the Wi-Fi service in the "Network" document ----
+
+std::optional<std::string> wifiServiceID(const Value& network, const Value& wifi) {
+    const std::string device = wifi["Interface"].asString();
+    auto matches = [&](const Value& service) {
+        return service["Interface"]["Type"].asString() == "IEEE80211" &&
+               (device.empty() || service["Interface"]["DeviceName"].asString() == device);
+    };
+    for (const auto& id : network["ServiceOrder"].arrayValue())
+        if (matches(network["Services"][id.asString()]))
+            return id.asString();
+    for (const auto& [id, service] : network["Services"].dictionaryValue())
+        if (matches(service))
+            return id;
+    return std::nullopt;
+}
+
+// Gives the Wi-Fi service the addresses of an association (nothing: none), when it is enabled.
+void setAdapterState(const Value& wifi, const Value* joined) {
+    if (!mac::WorldState::read(kNetwork).isDictionary())
+        return;
+    mac::WorldState::update(kNetwork, [&](Value& doc) {
+        auto id = wifiServiceID(doc, wifi);
+        if (!id)
+            return;
+        Value& service = doc.mutableDictionary()["Services"].mutableDictionary()[*id];
+        if (!joined || !service["Enabled"].asBool(true)) {
+            service.erase("State");
+            return;
+        }
+        const std::string router = (*joined)["Router"].asString();
+        const std::string hw = service["Interface"]["HardwareAddress"].asString("00:1B:63:00:00:01");
+        Value ipv4(mac::Dictionary{});
+        Value state(mac::Dictionary{});
+        if (router.empty() || !(*joined)["DHCP"].asBool(true)) {
+            // No DHCP answer: the adapter assigns itself a link-local address.
+            ipv4.set("Addresses", Value::array({adapterAddressFor("169.254.77.1", hw)}));
+            ipv4.set("SubnetMasks", Value::array({"255.255.0.0"}));
+        } else {
+            ipv4.set("Addresses", Value::array({adapterAddressFor(router, hw)}));
+            ipv4.set("SubnetMasks", Value::array({"255.255.255.0"}));
+            ipv4.set("Router", router);
+            state.set("DNS", Value::dictionary({{"ServerAddresses", Value::array({router})}}));
+        }
+        state.set("IPv4", ipv4);
+        service.set("State", state);
+    });
+}
+
+Value adapterIPv4() {
+    Value doc = mac::WorldState::read(kNetwork);
+    auto id = wifiServiceID(doc, mac::WorldState::read(kWiFi));
+    return id ? doc["Services"][*id]["State"]["IPv4"] : Value();
+}
+
+// ---- commands; each runs under the "WiFi" document's lock ----
+
+void associate(Value& wifi, const Value& network) {
+    wifi.set("Current", Value::dictionary({{"SSID", network["SSID"]}, {"BSSID", network["BSSID"]}}));
+}
+
+// Joins the first saved profile that is in the air and whose key still fits.
+bool autoJoin(Value& wifi) {
+    for (const auto& profile : wifi["Profiles"].arrayValue()) {
+        const Value* network = findNetwork(wifi, profile["SSID"].asString());
+        if (network && profileFits(profile, *network)) {
+            associate(wifi, *network);
+            return true;
+        }
+    }
+    return false;
+}
+
+const Value* currentNetwork(const Value& wifi) {
+    if (!wifi["Current"].isDictionary())
+        return nullptr;
+    return findByBSSID(wifi, wifi["Current"]["BSSID"].asString());
+}
+
+Value join(Value& wifi, const Options& o, const std::optional<std::string>& password) {
+    auto ssid = o.values.find("ssid");
+    if (ssid == o.values.end())
+        return fail("--ssid is required");
+    const Value* network = findNetwork(wifi, ssid->second);
+    if (!network)
+        return fail("network not found");
+    bool fits = passwordFits(*network, password);
+    if (!fits && !password)
+        for (const auto& profile : wifi["Profiles"].arrayValue())
+            if (profile["SSID"].asString() == ssid->second && profileFits(profile, *network))
+                fits = true;
+    if (!fits)
+        return fail("wrong password");
+    associate(wifi, *network);
+    return ok();
+}
+
+Value saveProfile(Value& wifi, const Options& o, const std::optional<std::string>& password) {
+    auto ssid = o.values.find("ssid");
+    if (ssid == o.values.end() || ssid->second.empty())
+        return fail("--ssid is required");
+    std::string type = o.values.count("type") ? o.values.at("type") : "Open";
+    if (std::find(std::begin(kSecurityTypes), std::end(kSecurityTypes), type) == std::end(kSecurityTypes))
+        return fail("unknown security type " + type);
+    long index = o.values.count("index") ? std::strtol(o.values.at("index").c_str(), nullptr, 10) : 0;
+    mac::Array& profiles = wifi.mutableDictionary()["Profiles"].mutableArray();
+    profiles.erase(std::remove_if(profiles.begin(), profiles.end(),
+                                  [&](const Value& p) { return p["SSID"].asString() == ssid->second; }),
+                   profiles.end());
+    Value profile = Value::dictionary({{"SSID", ssid->second}, {"WiFiType", type}});
+    if (password && type != "Open")
+        profile.set("PasswordDigest", passwordDigest(ssid->second, *password));
+    std::size_t at = index < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(index), profiles.size());
+    profiles.insert(profiles.begin() + static_cast<std::ptrdiff_t>(at), profile);
+    return ok();
+}
+
+Value removeProfile(Value& wifi, const Options& o) {
+    mac::Array& profiles = wifi.mutableDictionary()["Profiles"].mutableArray();
+    if (auto ssid = o.values.find("ssid"); ssid != o.values.end()) {
+        auto before = profiles.size();
+        profiles.erase(std::remove_if(profiles.begin(), profiles.end(),
+                                      [&](const Value& p) { return p["SSID"].asString() == ssid->second; }),
+                       profiles.end());
+        return profiles.size() != before ? ok() : fail("no such profile");
+    }
+    if (auto index = o.values.find("index"); index != o.values.end()) {
+        char* end = nullptr;
+        long i = std::strtol(index->second.c_str(), &end, 10);
+        if (*end || i < 0 || static_cast<std::size_t>(i) >= profiles.size())
+            return fail("no profile at that index");
+        profiles.erase(profiles.begin() + i);
+        return ok();
+    }
+    return fail("--ssid or --index is required");
+}
+
+} // namespace
+
+std::string adapterAddressFor(const std::string& routerAddress, const std::string& hardwareAddress) {
+    auto dot = routerAddress.rfind('.');
+    std::string prefix = dot == std::string::npos ? "192.168.0" : routerAddress.substr(0, dot);
+    int routerHost = dot == std::string::npos ? 1 : std::atoi(routerAddress.c_str() + dot + 1);
+    int last = 0;
+    if (hardwareAddress.size() >= 2)
+        last = static_cast<int>(std::strtol(hardwareAddress.substr(hardwareAddress.size() - 2).c_str(), nullptr, 16));
+    int host = 100 + last % 100;
+    if (host == routerHost)
+        ++host;
+    return prefix + "." + std::to_string(host);
+}
+
+Value runCommand(const std::vector<std::string>& arguments, const std::string& standardInput) {
+    std::string why;
+    auto options = parse(arguments, &why);
+    if (!options)
+        return fail(why);
+    const Options& o = *options;
+    const std::optional<std::string> password =
+        o.passwordOnInput ? std::optional<std::string>(standardInput) : std::nullopt;
+
+    if (o.command == "version")
+        return ok({{"VersionInfo", Value::dictionary({{"Version", kToolVersion}, {"MinimumOS", kMinimumOS}})}});
+
+    if (!mac::WorldState::read(kWiFi).isDictionary() && o.command != "status")
+        return fail("this Mac has no Wi-Fi adapter");
+
+    if (o.command == "status") {
+        Value wifi = mac::WorldState::read(kWiFi);
+        Value ipv4 = adapterIPv4();
+        Value status = Value::dictionary({{"Exists", wifi.isDictionary() && wifi["Exists"].asBool(true)},
+                                          {"Active", wifi["Current"].isDictionary()},
+                                          {"Power", wifi["Power"].asBool(true)}});
+        if (ipv4["Addresses"].size() > 0)
+            status.set("AdapterIP", ipv4["Addresses"].at(0));
+        if (ipv4["Router"].isString())
+            status.set("RouterIP", ipv4["Router"]);
+        return ok({{"Status", status}});
+    }
+
+    Value reply;
+    Value after;
+    bool adapterChanged = false;
+    mac::WorldState::update(kWiFi, [&](Value& wifi) {
+        if (!wifi["Exists"].asBool(true)) {
+            reply = fail("this Mac has no Wi-Fi adapter");
+            return;
+        }
+        const bool power = wifi["Power"].asBool(true);
+        const Value before = wifi["Current"];
+        if (o.command == "scan") {
+            if (!power) {
+                reply = fail("Wi-Fi is powered off");
+                return;
+            }
+            Value list(mac::Array{});
+            auto ssid = o.values.find("ssid");
+            for (const auto& n : wifi["Networks"].arrayValue())
+                if (ssid == o.values.end() || n["SSID"].asString() == ssid->second)
+                    list.append(scanRecord(n));
+            reply = ok({{"Networks", list}});
+        } else if (o.command == "join") {
+            reply = power ? join(wifi, o, password) : fail("Wi-Fi is powered off");
+        } else if (o.command == "disconnect") {
+            wifi.erase("Current");
+            reply = ok();
+        } else if (o.command == "current") {
+            const Value* network = currentNetwork(wifi);
+            reply = network ? ok({{"Network", scanRecord(*network)}}) : ok();
+        } else if (o.command == "profiles") {
+            Value list(mac::Array{});
+            for (const auto& p : wifi["Profiles"].arrayValue())
+                list.append(Value::dictionary({{"SSID", p["SSID"]}, {"WiFiType", p["WiFiType"]}}));
+            reply = ok({{"Profiles", list}});
+        } else if (o.command == "save-profile") {
+            reply = saveProfile(wifi, o, password);
+        } else if (o.command == "remove-profile") {
+            reply = removeProfile(wifi, o);
+        } else if (o.command == "power") {
+            if (o.operands.size() != 1 || (o.operands[0] != "on" && o.operands[0] != "off")) {
+                reply = fail("power needs on or off");
+                return;
+            }
+            const bool on = o.operands[0] == "on";
+            wifi.set("Power", on);
+            if (!on)
+                wifi.erase("Current");
+            else if (!wifi["Current"].isDictionary())
+                autoJoin(wifi);
+            reply = ok();
+            adapterChanged = true;
+        } else if (o.command == "get-fallback") {
+            reply = ok({{"Mode", wifi["JoinModeFallback"].asString("Prompt")}});
+        } else if (o.command == "set-fallback") {
+            auto mode = o.values.find("mode");
+            if (mode == o.values.end() || std::find(std::begin(kFallbackModes), std::end(kFallbackModes),
+                                                    mode->second) == std::end(kFallbackModes)) {
+                reply = fail("unknown join mode");
+                return;
+            }
+            wifi.set("JoinModeFallback", mode->second);
+            reply = ok();
+        } else if (o.command == "refresh") {
+            if (!power) {
+                reply = fail("Wi-Fi is powered off");
+                return;
+            }
+            // A network that left the air is dropped; then the saved profiles get their chance.
+            if (wifi["Current"].isDictionary() && !currentNetwork(wifi))
+                wifi.erase("Current");
+            if (!wifi["Current"].isDictionary())
+                autoJoin(wifi);
+            reply = ok();
+            adapterChanged = true;
+        } else {
+            reply = fail("unknown command " + o.command);
+        }
+        if (wifi["Current"] != before)
+            adapterChanged = true;
+        after = wifi;
+    });
+
+    if (adapterChanged && after.isDictionary())
+        setAdapterState(after, currentNetwork(after));
+    Value entry = Value::dictionary({{"Command", o.command}, {"Result", reply["Result"].asBool()}});
+    if (o.values.count("ssid"))
+        entry.set("SSID", o.values.at("ssid"));
+    mac::Journal::record("WiFiTool", entry);
+    return reply;
+}
+
+} // namespace wifitool

@@ -1,0 +1,21 @@
+// DeruDediza stand-in: prints its answer as an XML property list on standard output.
+
+#include "WifiTool.h"
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string input;
+    for (const auto& a : args)
+        if (a == "--password-stdin") {
+            input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+            break;
+        }
+    mac::Value reply = wifitool::runCommand(args, input);
+    std::string text = mac::serializePlist(reply, mac::PlistFormat::Xml);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return reply["Result"].asBool() ? 0 : 1;
+}

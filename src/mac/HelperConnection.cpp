@@ -1,0 +1,310 @@
+#include "mac/HelperConnection.h"
+
+#include "mac/Clock.h"
+#include "mac/PlatformRoot.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+namespace mac {
+
+namespace fs = std::filesystem;
+
+namespace HelperWire {
+
+namespace {
+
+// Waits in short real slices so that the clock seam decides when the deadline has passed: in
+// virtual time a hung peer costs nothing until the test moves the clock.
+constexpr int kPollSliceMs = 20;
+
+IoStatus waitFor(int fd, short events, std::uint64_t deadlineMs) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int rc = ::poll(&p, 1, kPollSliceMs);
+        if (rc > 0)
+            return (p.revents & (events | POLLHUP | POLLERR)) ? IoStatus::Ok : IoStatus::Closed;
+        if (rc < 0 && errno != EINTR)
+            return IoStatus::Closed;
+        if (deadlineMs != Clock::kForever && Clock::monotonicMs() >= deadlineMs)
+            return IoStatus::TimedOut;
+    }
+}
+
+IoStatus writeAll(int fd, const char* data, std::size_t size, std::uint64_t deadlineMs) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (auto st = waitFor(fd, POLLOUT, deadlineMs); st != IoStatus::Ok)
+            return st;
+        ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        else
+            return IoStatus::Closed;
+    }
+    return IoStatus::Ok;
+}
+
+IoStatus readAll(int fd, char* data, std::size_t size, std::uint64_t deadlineMs) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (auto st = waitFor(fd, POLLIN, deadlineMs); st != IoStatus::Ok)
+            return st;
+        ssize_t n = ::recv(fd, data + done, size - done, MSG_DONTWAIT);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        else
+            return IoStatus::Closed;
+    }
+    return IoStatus::Ok;
+}
+
+// sun_path holds 107 characters; a deep root needs the folder reached through a descriptor.
+int withSocketAddress(const fs::path& path, const std::function<int(const sockaddr_un&)>& fn) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string full = path.string();
+    int dirFd = -1;
+    if (full.size() >= sizeof(addr.sun_path)) {
+        dirFd = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0)
+            return -1;
+        full = "/proc/self/fd/" + std::to_string(dirFd) + "/" + path.filename().string();
+        if (full.size() >= sizeof(addr.sun_path)) {
+            ::close(dirFd);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+    }
+    std::memcpy(addr.sun_path, full.c_str(), full.size() + 1);
+    int rc = fn(addr);
+    int saved = errno;
+    if (dirFd >= 0)
+        ::close(dirFd);
+    errno = saved;
+    return rc;
+}
+
+void setError(std::string* error, const std::string& text) {
+    if (error)
+        *error = text + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+bool isValidServiceName(const std::string& serviceName) {
+    return !serviceName.empty() && serviceName.size() <= 64 && serviceName != "." && serviceName != ".." &&
+           serviceName.find('/') == std::string::npos && serviceName.find('\0') == std::string::npos;
+}
+
+fs::path socketPath(const std::string& serviceName) {
+    if (!isValidServiceName(serviceName))
+        throw std::invalid_argument("bad service name: " + serviceName);
+    return PlatformRoot::stateFolder() / "mach" / serviceName;
+}
+
+Value makeRequest(const std::string& selector, const std::vector<Value>& arguments) {
+    Value args(Dictionary{});
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        if (!arguments[i].isNull())
+            args.set(std::to_string(i), arguments[i]);
+    return Value::dictionary({{"Selector", selector},
+                              {"ArgumentCount", static_cast<long long>(arguments.size())},
+                              {"Arguments", args}});
+}
+
+bool parseRequest(const Value& request, std::string* selector, std::vector<Value>* arguments) {
+    if (!request.isDictionary() || !request["Selector"].isString() || !request["ArgumentCount"].isInteger())
+        return false;
+    std::int64_t count = request["ArgumentCount"].asInteger();
+    if (count < 0 || count > 64)
+        return false;
+    *selector = request["Selector"].string();
+    arguments->assign(static_cast<std::size_t>(count), Value());
+    for (std::size_t i = 0; i < arguments->size(); ++i)
+        (*arguments)[i] = request["Arguments"][std::to_string(i)];
+    return true;
+}
+
+IoStatus writeFrame(int fd, const Value& value, std::uint64_t deadlineMs) {
+    std::string body;
+    try {
+        body = serializePlist(value, PlistFormat::Binary);
+    } catch (const std::exception&) {
+        return IoStatus::Malformed;
+    }
+    if (body.size() > kMaxFrameBytes)
+        return IoStatus::Malformed;
+    std::uint32_t n = static_cast<std::uint32_t>(body.size());
+    char header[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                      static_cast<char>(n)};
+    if (auto st = writeAll(fd, header, sizeof header, deadlineMs); st != IoStatus::Ok)
+        return st;
+    return writeAll(fd, body.data(), body.size(), deadlineMs);
+}
+
+IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs) {
+    unsigned char header[4];
+    if (auto st = readAll(fd, reinterpret_cast<char*>(header), sizeof header, deadlineMs); st != IoStatus::Ok)
+        return st;
+    std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
+                      (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
+    if (n == 0 || n > kMaxFrameBytes)
+        return IoStatus::Malformed;
+    std::string body(n, '\0');
+    if (auto st = readAll(fd, body.data(), body.size(), deadlineMs); st != IoStatus::Ok)
+        return st;
+    auto parsed = tryParsePlist(body);
+    if (!parsed)
+        return IoStatus::Malformed;
+    *value = std::move(*parsed);
+    return IoStatus::Ok;
+}
+
+int listenOnService(const std::string& serviceName, std::string* error) {
+    if (!isValidServiceName(serviceName)) {
+        if (error)
+            *error = "bad service name";
+        return -1;
+    }
+    fs::path path = socketPath(serviceName);
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::remove(path, ec);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        setError(error, "socket");
+        return -1;
+    }
+    int rc = withSocketAddress(path, [&](const sockaddr_un& addr) {
+        return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    });
+    if (rc != 0 || ::listen(fd, 16) != 0) {
+        setError(error, "bind " + path.string());
+        ::close(fd);
+        return -1;
+    }
+    ::chmod(path.c_str(), 0600);
+    return fd;
+}
+
+int connectToService(const std::string& serviceName, std::string* error) {
+    if (!isValidServiceName(serviceName)) {
+        if (error)
+            *error = "bad service name";
+        return -1;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        setError(error, "socket");
+        return -1;
+    }
+    int rc = withSocketAddress(socketPath(serviceName), [&](const sockaddr_un& addr) {
+        int r;
+        do
+            r = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        while (r != 0 && errno == EINTR);
+        return r;
+    });
+    if (rc != 0) {
+        setError(error, "connect " + serviceName);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<uid_t> peerUserID(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return std::nullopt;
+    return cred.uid;
+}
+
+bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid) { return peerUid && *peerUid == ownUid; }
+
+} // namespace HelperWire
+
+std::optional<Value> HelperProxy::send(const std::string& selector, const std::vector<Value>& arguments) const {
+    if (!connection_)
+        return std::nullopt;
+    return connection_->sendMessage(selector, arguments);
+}
+
+std::shared_ptr<HelperConnection> HelperConnection::connectionWithRegisteredName(const std::string& serviceName) {
+    int fd = HelperWire::connectToService(serviceName);
+    if (fd < 0)
+        return nullptr;
+    if (!HelperWire::peerCredentialsAllowed(HelperWire::peerUserID(fd), ::geteuid())) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<HelperConnection>(new HelperConnection(serviceName, fd));
+}
+
+HelperConnection::~HelperConnection() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeLocked();
+}
+
+std::shared_ptr<HelperProxy> HelperConnection::rootProxy() { return std::make_shared<HelperProxy>(shared_from_this()); }
+
+void HelperConnection::closeLocked() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<Value> HelperConnection::sendMessage(const std::string& selector, const std::vector<Value>& arguments) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0)
+        return std::nullopt;
+    std::uint64_t now = Clock::monotonicMs();
+    std::uint64_t deadline =
+        replyTimeoutMs_ >= Clock::kForever - now ? Clock::kForever : now + replyTimeoutMs_;
+    Value reply;
+    if (HelperWire::writeFrame(fd_, HelperWire::makeRequest(selector, arguments), deadline) !=
+            HelperWire::IoStatus::Ok ||
+        HelperWire::readFrame(fd_, &reply, deadline) != HelperWire::IoStatus::Ok) {
+        // Half a conversation leaves the stream out of step: nothing later on it can be trusted.
+        closeLocked();
+        return std::nullopt;
+    }
+    return reply;
+}
+
+void HelperConnection::setReplyTimeoutMs(std::uint64_t ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replyTimeoutMs_ = ms;
+}
+
+std::uint64_t HelperConnection::replyTimeoutMs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replyTimeoutMs_;
+}
+
+bool HelperConnection::isValid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fd_ >= 0;
+}
+
+void HelperConnection::invalidate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeLocked();
+}
+
+} // namespace mac

@@ -1,0 +1,108 @@
+#pragma once
+// The Distributed Objects stand-in that reaches the privileged helper. A registered service name
+// (the helper's Mach service) is a Unix socket under the platform root's state folder; messages are
+// frames of a 4-byte big-endian length and a binary property list:
+//   in:  {"Selector": text, "ArgumentCount": n, "Arguments": {"0": value, "1": value, ...}}
+//        (a nil argument is an absent index)
+//   out: the method's return value: a dictionary with "Result" for commands, a text for GetName.
+// Both ends check that the peer runs as their own user. Every wait goes through the clock seam
+// with a deadline, so a dead or hung helper makes a message answer nothing instead of hanging.
+// A connection that broke (peer gone, time-out, malformed frame) stays broken: it is not replaced.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mac/Value.h"
+
+namespace mac {
+
+namespace HelperWire {
+
+inline constexpr std::uint32_t kMaxFrameBytes = 64u << 20;
+
+enum class IoStatus { Ok, Closed, TimedOut, Malformed };
+
+// Host path of the socket that stands for a registered service name; the name must be a plain
+// file name (no "/" and not "." or "..").
+std::filesystem::path socketPath(const std::string& serviceName);
+bool isValidServiceName(const std::string& serviceName);
+
+Value makeRequest(const std::string& selector, const std::vector<Value>& arguments);
+// The selector and arguments of a request; false when the frame is not a request.
+bool parseRequest(const Value& request, std::string* selector, std::vector<Value>* arguments);
+
+// Deadlines are points on Clock::monotonicMs(); Clock::kForever waits without one.
+IoStatus writeFrame(int fd, const Value& value, std::uint64_t deadlineMs);
+IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs);
+
+// Server side: a listening socket bound to the service name (a stale socket file is replaced);
+// -1 with the reason when it cannot be made.
+int listenOnService(const std::string& serviceName, std::string* error = nullptr);
+// Client side: a connected socket, or -1 when nobody listens under that name.
+int connectToService(const std::string& serviceName, std::string* error = nullptr);
+
+// The user id of the process at the other end of a connected Unix socket.
+std::optional<uid_t> peerUserID(int fd);
+// Only a peer running as the same user may talk to us: the helper acts with our user's rights
+// inside the root, and a client under another uid must not borrow them.
+bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid);
+
+} // namespace HelperWire
+
+class HelperConnection;
+
+// The remote root object of a connection (the vended proxy).
+class HelperProxy {
+public:
+    explicit HelperProxy(std::shared_ptr<HelperConnection> connection) : connection_(std::move(connection)) {}
+    // The return value of the remote method, or nothing when the connection failed.
+    std::optional<Value> send(const std::string& selector, const std::vector<Value>& arguments = {}) const;
+    const std::shared_ptr<HelperConnection>& connection() const { return connection_; }
+
+private:
+    std::shared_ptr<HelperConnection> connection_;
+};
+
+class HelperConnection : public std::enable_shared_from_this<HelperConnection> {
+public:
+    static constexpr std::uint64_t kDefaultReplyTimeoutMs = 120000;
+
+    // Connects to the service registered under the name on the local host; null when none answers
+    // or its peer check fails.
+    static std::shared_ptr<HelperConnection> connectionWithRegisteredName(const std::string& serviceName);
+
+    ~HelperConnection();
+    HelperConnection(const HelperConnection&) = delete;
+    HelperConnection& operator=(const HelperConnection&) = delete;
+
+    std::shared_ptr<HelperProxy> rootProxy();
+
+    // Sends one message and waits for its answer; one message at a time per connection.
+    std::optional<Value> sendMessage(const std::string& selector, const std::vector<Value>& arguments = {});
+
+    // Clock time a message may take from sending to its whole answer.
+    void setReplyTimeoutMs(std::uint64_t ms);
+    std::uint64_t replyTimeoutMs() const;
+
+    bool isValid() const;
+    void invalidate();
+    const std::string& serviceName() const { return serviceName_; }
+
+private:
+    HelperConnection(std::string serviceName, int fd) : serviceName_(std::move(serviceName)), fd_(fd) {}
+    void closeLocked();
+
+    std::string serviceName_;
+    mutable std::mutex mutex_;
+    int fd_ = -1;
+    std::uint64_t replyTimeoutMs_ = kDefaultReplyTimeoutMs;
+};
+
+} // namespace mac
