@@ -1,0 +1,42 @@
+#pragma once
+// Mouse cursors (NSCursor stand-in): the platform's standard cursors, by kind. The headless backend only keeps
+// the kind; a display backend maps each kind to its own cursor.
+
+#include <string_view>
+
+namespace mac {
+
+class Cursor {
+public:
+    enum class Kind {
+        Arrow,
+        PointingHand,
+        IBeam,
+        Crosshair,
+        ResizeUp,
+        ResizeLeftRight,
+        ResizeUpDown,
+    };
+
+    constexpr Cursor() = default;
+    constexpr explicit Cursor(Kind kind) : m_kind(kind) {}
+
+    static constexpr Cursor arrowCursor() { return Cursor(Kind::Arrow); }
+    static constexpr Cursor pointingHandCursor() { return Cursor(Kind::PointingHand); }
+    static constexpr Cursor IBeamCursor() { return Cursor(Kind::IBeam); }
+    static constexpr Cursor crosshairCursor() { return Cursor(Kind::Crosshair); }
+    static constexpr Cursor resizeUpCursor() { return Cursor(Kind::ResizeUp); }
+    static constexpr Cursor resizeLeftRightCursor() { return Cursor(Kind::ResizeLeftRight); }
+    static constexpr Cursor resizeUpDownCursor() { return Cursor(Kind::ResizeUpDown); }
+
+    constexpr Kind kind() const { return m_kind; }
+    // The platform's class-method name of the cursor ("arrowCursor").
+    std::string_view name() const;
+
+    constexpr bool operator==(const Cursor&) const = default;
+
+private:
+    Kind m_kind = Kind::Arrow;
+};
+
+} // namespace mac

@@ -1,0 +1,210 @@
+#include "zinq/resources/ZinqResourcesImp.h"
+
+#include "mac/PlatformRoot.h"
+#include "zinq/binding/ZinqBinding.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/properties/ZinqPropertyParser.h"
+#include "zinq/util/ZinqAssertion.h"
+
+#include <expat.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::string_view kClassName = "ZinqResourcesImp";
+constexpr std::string_view kIdAttribute = "Id";
+constexpr std::string_view kBaseAttribute = "Base";
+constexpr std::string_view kColorAttribute = "Color";
+
+struct ReaderContext {
+    ZinqResourcesImp* store;
+};
+
+std::map<std::string, std::string> attributesOf(const XML_Char** attributes) {
+    std::map<std::string, std::string> map;
+    for (std::size_t index = 0; attributes && attributes[index]; index += 2)
+        map.insert_or_assign(attributes[index], attributes[index + 1] ? attributes[index + 1] : "");
+    return map;
+}
+
+void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
+    auto* context = static_cast<ReaderContext*>(userData);
+    const std::string_view element(name);
+    if (element == "Defaults" || element == "Resource.Defaults")
+        context->store->addUnparsedDefaults(attributesOf(attributes));
+    else if (element == "Color" || element == "Resource.Color")
+        context->store->addColor(attributesOf(attributes));
+}
+
+std::string hostLocationOf(const std::string& location) {
+    constexpr std::string_view kFileScheme = "file://";
+    if (std::string_view(location).starts_with(kFileScheme))
+        return location.substr(kFileScheme.size());
+    return location;
+}
+
+std::optional<std::string> readFile(const std::string& macPath, std::string& error) {
+    const std::optional<std::filesystem::path> path = mac::PlatformRoot::tryMap(macPath, &error);
+    if (!path)
+        return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) {
+        error = "The file " + macPath + " could not be opened.";
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+} // namespace
+
+std::shared_ptr<ZinqResourcesImp> ZinqResourcesImp::resourcesWithHost(std::weak_ptr<ZinqBindingDelegate> host) {
+    return std::make_shared<ZinqResourcesImp>(std::move(host));
+}
+
+ZinqResourcesImp::ZinqResourcesImp(std::weak_ptr<ZinqBindingDelegate> host) : m_host(std::move(host)) {}
+
+std::shared_ptr<ZinqPropertyParser> ZinqResourcesImp::propertyParser() {
+    if (!m_propertyParser) {
+        m_propertyParser = ZinqPropertyParser::propertyParserWithUnownedResources(
+            std::static_pointer_cast<ZinqResources>(weak_from_this().lock()));
+    }
+    return m_propertyParser;
+}
+
+bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
+    // The platform reads these on a global queue while the caller waits; reading right here is the same thing.
+    const std::string macPath = hostLocationOf(location);
+    std::string error;
+    const std::optional<std::string> contents = readFile(macPath, error);
+    bool complete = false;
+    if (contents) {
+        XML_Parser reader = XML_ParserCreate(nullptr);
+        ReaderContext context{this};
+        XML_SetUserData(reader, &context);
+        XML_SetStartElementHandler(reader, startElement);
+        complete = XML_Parse(reader, contents->data(), static_cast<int>(contents->size()), XML_TRUE) == XML_STATUS_OK;
+        if (!complete) {
+            error = mac::format("%s at line %lu, column %lu (%@)", XML_ErrorString(XML_GetErrorCode(reader)),
+                                static_cast<unsigned long>(XML_GetCurrentLineNumber(reader)),
+                                static_cast<unsigned long>(XML_GetCurrentColumnNumber(reader)), macPath);
+        }
+        XML_ParserFree(reader);
+    }
+    if (!complete)
+        ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@", error);
+    // Sets built before would not see the new entries.
+    m_defaults.clear();
+    return complete;
+}
+
+void ZinqResourcesImp::addUnparsedDefaults(std::map<std::string, std::string> attributes) {
+    const auto id = attributes.find(std::string(kIdAttribute));
+    if (id == attributes.end())
+        return;
+    const std::string defaultsId = id->second;
+    m_unparsedDefaults.insert_or_assign(defaultsId, std::move(attributes));
+}
+
+void ZinqResourcesImp::addColor(const std::map<std::string, std::string>& attributes) {
+    const std::shared_ptr<ZinqPropertyParser> parser = ZinqPropertyParser::globalParser();
+    const auto text = attributes.find(std::string(kColorAttribute));
+    std::optional<mac::Color> color;
+    if (text != attributes.end())
+        color = parser->parseColor(text->second);
+    if (!color) {
+        ZINQ_ASSERTION_FAILURE(kClassName, "parser:didStartElement:", "Failed to parse %@ for property %@",
+                               text == attributes.end() ? std::string("(null)") : text->second, kColorAttribute);
+        color = mac::Color::blackColor();
+    }
+    if (const auto id = attributes.find(std::string(kIdAttribute)); id != attributes.end())
+        m_colors.insert_or_assign(id->second, *color);
+}
+
+std::shared_ptr<ZinqDefaults> ZinqResourcesImp::defaultsForId(const std::string& defaultsId) {
+    std::set<std::string> building;
+    return buildDefaults(defaultsId, building);
+}
+
+std::shared_ptr<ZinqDefaults> ZinqResourcesImp::buildDefaults(const std::string& defaultsId,
+                                                              std::set<std::string>& building) {
+    if (const auto built = m_defaults.find(defaultsId); built != m_defaults.end())
+        return built->second;
+    const auto unparsed = m_unparsedDefaults.find(defaultsId);
+    if (unparsed == m_unparsedDefaults.end())
+        return nullptr;
+
+    building.insert(defaultsId);
+    const std::shared_ptr<ZinqPropertyParser> parser = propertyParser();
+    ZinqDefaults::Properties properties;
+    std::vector<std::string> baseIds;
+    for (const auto& [name, text] : unparsed->second) {
+        if (name == kIdAttribute)
+            continue;
+        if (name == kBaseAttribute)
+            baseIds = splitBaseIds(text);
+        else if (text.starts_with('~'))
+            properties.insert_or_assign(name, ZinqPropertyValue(ZinqBinding::bindingWithAttribute(text, m_host)));
+        else
+            properties.insert_or_assign(name, parser->parseValue(text, name));
+    }
+    auto defaults = ZinqDefaults::defaultsWithProperties(std::move(properties));
+    defaults->setName(defaultsId);
+
+    for (const std::string& baseId : baseIds) {
+        if (building.contains(baseId)) {
+            // A set that is its own base, directly or through others: following it would never end.
+            ZINQ_ASSERTION_FAILURE(kClassName, "defaultsForId:",
+                                   "Resource Defaults %@ names %@ as a base, which is already being built from it; "
+                                   "that base is left out.",
+                                   defaultsId, baseId);
+            continue;
+        }
+        if (std::shared_ptr<ZinqDefaults> base = buildDefaults(baseId, building))
+            defaults->addBaseDefaults(std::move(base));
+    }
+    building.erase(defaultsId);
+    m_defaults.insert_or_assign(defaultsId, defaults);
+    return defaults;
+}
+
+std::vector<std::string> ZinqResourcesImp::splitBaseIds(std::string_view text) {
+    std::vector<std::string> ids;
+    std::size_t position = 0;
+    while (true) {
+        while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position])))
+            ++position;
+        if (position >= text.size())
+            break;
+        if (text[position] == ',') {
+            ++position;
+            continue;
+        }
+        const std::size_t comma = text.find(',', position);
+        const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+        ids.emplace_back(text.substr(position, end - position));
+        position = end;
+    }
+    return ids;
+}
+
+std::optional<ZinqPropertyValue> ZinqResourcesImp::valueForProperty(const std::string& name,
+                                                                    const std::string& resourceId) {
+    const std::shared_ptr<ZinqDefaults> defaults = defaultsForId(resourceId);
+    if (!defaults)
+        return std::nullopt;
+    return defaults->objectForKey(name);
+}
+
+std::optional<mac::Color> ZinqResourcesImp::colorForId(const std::string& colorId) {
+    const auto found = m_colors.find(colorId);
+    if (found == m_colors.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> ZinqResourcesImp::imageForId(const std::string&) { return std::nullopt; }

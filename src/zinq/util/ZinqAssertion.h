@@ -1,0 +1,37 @@
+#pragma once
+// Assertion failures of the toolkit. The toolkit sits below the application's assertion handler, so it
+// reports in the handler's own form ("*** Assertion failure in - [class selector], file:line", then the
+// description) to the system console and goes on; it never stops the program. Tests replace the reporter to
+// see the descriptions instead.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "mac/Format.h"
+
+class ZinqAssertion {
+public:
+    using Reporter = std::function<void(const std::string& className, const std::string& selector,
+                                        const std::string& fileName, int lineNumber, const std::string& description)>;
+
+    static void failInMethod(std::string_view className, std::string_view selector, std::string_view fileName,
+                             int lineNumber, const std::string& description);
+
+    // Replaces the console reporter for the whole process; an empty reporter restores the console. Answers the
+    // previous reporter.
+    static Reporter setReporter(Reporter reporter);
+
+    // The description from a platform format ("%@" for text); a format that does not fit its arguments is
+    // reported as written rather than lost.
+    template <typename... Args> static std::string describe(std::string_view format, const Args&... args) {
+        try {
+            return mac::format(format, args...);
+        } catch (const mac::FormatError&) {
+            return std::string(format);
+        }
+    }
+};
+
+#define ZINQ_ASSERTION_FAILURE(className, selector, ...)                                                               \
+    ZinqAssertion::failInMethod(className, selector, __FILE__, __LINE__, ZinqAssertion::describe(__VA_ARGS__))
