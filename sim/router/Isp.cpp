@@ -1,0 +1,145 @@
+#include "Isp.h"
+
+#include <cctype>
+#include <cstdio>
+#include <utility>
+
+namespace simrouter {
+
+namespace {
+
+const std::pair<const char*, const char*> kTypePairs[] = {
+    {"DHCP", "DHCP"}, {"Static", "StaticIP"}, {"DHCPPPPoE", "PPPoE"}, {"DynamicPPTP", "PPTP"},
+    {"DynamicL2TP", "L2TP"}, {"BigPond", "TelstraCable"}, {"DETECTING", "Detecting"},
+};
+
+std::string text(const mac::Value& v, const std::string& key, const std::string& fallback = {}) {
+    const mac::Value& m = v[key];
+    if (m.isString())
+        return m.string();
+    if (m.isInteger())
+        return std::to_string(m.asInteger());
+    return fallback;
+}
+
+bool isPppEncapsulation(const std::string& e) { return e == "PPPoE" || e == "PPPoA"; }
+
+bool credentialsMatch(const mac::Value& isp, const mac::Value& settings) {
+    if (text(settings, "Username") != text(isp, "Username") || text(settings, "Password") != text(isp, "Password"))
+        return false;
+    const std::string service = text(isp, "ServiceName");
+    return service.empty() || text(settings, "ServiceName") == service;
+}
+
+} // namespace
+
+std::string dslWanType(const std::string& coreType) {
+    for (const auto& [core, dsl] : kTypePairs)
+        if (coreType == core)
+            return dsl;
+    return "UNKNOWN";
+}
+
+std::string coreWanType(const std::string& dslType) {
+    for (const auto& [core, dsl] : kTypePairs)
+        if (dslType == dsl)
+            return core;
+    return "UNKNOWN";
+}
+
+std::string normalMac(const std::string& in) {
+    unsigned b[6];
+    char extra;
+    if (std::sscanf(in.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &extra) != 6)
+        return {};
+    char out[18];
+    std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+    return out;
+}
+
+mac::Value evaluateWan(const mac::Value& state, bool settling) {
+    const mac::Value& isp = state["ISP"];
+    const mac::Value& wan = state["WAN"];
+    const mac::Value& dsl = state["DSL"];
+    const std::string kind = text(isp, "Kind", "DHCP");
+    const std::string link = text(state, "Link", "RJ45");
+    const std::string type = text(wan, "Type", "DHCP");
+
+    mac::Value view = mac::Value::dictionary({{"Connected", false},
+                                              {"Internet", false},
+                                              {"Status", "DISDIDEZEZED"},
+                                              {"AutoDetectType", "UNKNOWN"},
+                                              {"DslAutoDetectType", "UNKNOWN"},
+                                              {"DidezezionError", "UNKNOWN"},
+                                              {"IPAddress", "0.0.0.0"},
+                                              {"SubnetMask", "0.0.0.0"},
+                                              {"Gateway", "0.0.0.0"},
+                                              {"DNS", mac::Value::dictionary({{"Primary", "0.0.0.0"},
+                                                                              {"Secondary", "0.0.0.0"}})}});
+    if (link == "None" || link == "PortConflict")
+        return view;
+
+    const bool lineOnRightPort = kind == "DSL" ? link == "RJ11" : link == "RJ45";
+    view.set("Status", "LIMITED_DIDEZEZION");
+    if (!lineOnRightPort || kind == "None")
+        return view;
+
+    bool connected = false;
+    if (kind == "DHCP" || kind == "ClonedMAC") {
+        view.set("AutoDetectType", "DHCP");
+        view.set("DslAutoDetectType", "DHCP");
+        connected = type == "DHCP" &&
+                    (kind == "DHCP" || (!normalMac(text(isp, "MacAddress")).empty() &&
+                                        normalMac(text(wan, "MacAddress")) == normalMac(text(isp, "MacAddress"))));
+    } else if (kind == "PPPoE") {
+        view.set("AutoDetectType", "DHCPPPPoE");
+        view.set("DslAutoDetectType", "PPPoE");
+        if (type == "DHCPPPPoE" || type == "StaticPPPoE") {
+            connected = credentialsMatch(isp, wan);
+            if (!connected)
+                view.set("DidezezionError", "ERROR_INVALID_CREDENTIALS");
+        }
+    } else if (kind == "Static") {
+        view.set("AutoDetectType", "Static");
+        view.set("DslAutoDetectType", "StaticIP");
+        connected = type == "Static" && text(wan, "IPAddress") == text(isp, "WANAddress") &&
+                    text(wan, "Gateway") == text(isp, "WANGateway");
+    } else if (kind == "DSL") {
+        const std::string encapsulation = text(isp, "Encapsulation", "PPPoE");
+        view.set("AutoDetectType", isPppEncapsulation(encapsulation) ? "DHCPPPPoE" : "DHCP");
+        view.set("DslAutoDetectType", isPppEncapsulation(encapsulation) ? "PPPoE" : "DHCP");
+        connected = text(dsl, "Encapsulation") == encapsulation && dsl["VPI"].asInteger(-1) == isp["VPI"].asInteger(-2) &&
+                    dsl["VCI"].asInteger(-1) == isp["VCI"].asInteger(-2) &&
+                    text(dsl, "Multiplexing") == text(isp, "Multiplexing", "LLC") &&
+                    (!isPppEncapsulation(encapsulation) || credentialsMatch(isp, dsl));
+        if (!connected && isPppEncapsulation(encapsulation) && text(dsl, "Encapsulation") == encapsulation &&
+            !credentialsMatch(isp, dsl))
+            view.set("DidezezionError", "ERROR_INVALID_CREDENTIALS");
+    }
+
+    if (settling) {
+        view.set("Status", "DIDEZEZING");
+        return view;
+    }
+    if (!connected)
+        return view;
+
+    view.set("Connected", true);
+    view.set("Internet", isp["Internet"].isNull() ? true : isp["Internet"].asBool());
+    view.set("Status", "DIDEZEZED");
+    if (kind == "Static") {
+        view.set("IPAddress", text(wan, "IPAddress"));
+        view.set("SubnetMask", text(wan, "SubnetMask", "255.255.255.0"));
+        view.set("Gateway", text(wan, "Gateway"));
+    } else {
+        view.set("IPAddress", text(isp, "WANAddress", "203.0.113.17"));
+        view.set("SubnetMask", text(isp, "WANSubnetMask", "255.255.255.0"));
+        view.set("Gateway", text(isp, "WANGateway", "203.0.113.1"));
+    }
+    const mac::Value& dns = isp["DNS"];
+    view.set("DNS", mac::Value::dictionary({{"Primary", dns.at(0).asString("203.0.113.53")},
+                                            {"Secondary", dns.at(1).asString("0.0.0.0")}}));
+    return view;
+}
+
+} // namespace simrouter

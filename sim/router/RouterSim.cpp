@@ -1,0 +1,524 @@
+#include "RouterSim.h"
+
+#include "Replies.h"
+#include "Soap.h"
+#include "Template.h"
+#include "mac/Clock.h"
+#include "mac/Journal.h"
+#include "mac/WorldState.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace simrouter {
+
+namespace {
+
+bool isLoopback(const std::string& address) {
+    in_addr a{};
+    return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+
+bool sameEndpoint(const sockaddr_in& sa, const std::string& address, int port) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
+    return ntohs(sa.sin_port) == port && address == text;
+}
+
+// httplib does not hand out the connection, so the simulator finds the socket whose two ends are
+// those of the request. Needed to drop a connection without a reply and to notice a client leaving.
+int connectionSocket(const httplib::Request& req) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET)
+            continue;
+        len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+            continue;
+        if (sameEndpoint(local, req.local_addr, req.local_port) && sameEndpoint(peer, req.remote_addr, req.remote_port))
+            return fd;
+    }
+    return -1;
+}
+
+void dropConnection(const httplib::Request& req) {
+    int fd = connectionSocket(req);
+    if (fd < 0)
+        return;
+    linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+bool clientGone(int fd) {
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+std::string stripQuotes(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+const char* kindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::Unauthorized: return "Unauthorized";
+    case FaultKind::SoapFault: return "SoapFault";
+    case FaultKind::HttpStatus: return "Status";
+    case FaultKind::MalformedXml: return "MalformedXML";
+    case FaultKind::Stall: return "Stall";
+    case FaultKind::Drop: return "Drop";
+    case FaultKind::Result: return "Result";
+    }
+    return "?";
+}
+
+// A real stall in the program may last long; this bound only keeps a forgotten stall from holding a
+// server thread for ever when nothing moves the clock.
+constexpr int kStallSliceMs = 20;
+constexpr int kStallRealCapMs = 10 * 60 * 1000;
+
+} // namespace
+
+struct RouterSim::Reply {
+    int status = 200;
+    std::string body;
+    bool drop = false;
+    bool unauthorized = false;
+};
+
+Fault Fault::fromValue(const mac::Value& e) {
+    Fault f;
+    f.method = e["Method"].asString("*");
+    f.call = static_cast<int>(e["Call"].asInteger(0));
+    f.times = static_cast<int>(e["Times"].asInteger(1));
+    f.status = static_cast<int>(e["Status"].asInteger(503));
+    f.result = e["Result"].asString("ERROR");
+    f.stallMs = static_cast<std::uint64_t>(e["StallMs"].asInteger(30000));
+    const std::string kind = e["Kind"].asString();
+    if (kind == "Unauthorized" || kind == "401")
+        f.kind = FaultKind::Unauthorized;
+    else if (kind == "SoapFault")
+        f.kind = FaultKind::SoapFault;
+    else if (kind == "Status")
+        f.kind = FaultKind::HttpStatus;
+    else if (kind == "MalformedXML")
+        f.kind = FaultKind::MalformedXml;
+    else if (kind == "Stall")
+        f.kind = FaultKind::Stall;
+    else if (kind == "Drop")
+        f.kind = FaultKind::Drop;
+    else if (kind == "Result")
+        f.kind = FaultKind::Result;
+    else if (kind == "ResultError" || kind == "ResultReboot") {
+        f.kind = FaultKind::Result;
+        f.result = kind == "ResultError" ? "ERROR" : "REBOOT";
+    } else
+        throw ScenarioError("unknown fault kind: " + kind);
+    return f;
+}
+
+RouterOptions RouterOptions::fromWorldEntry(const mac::Value& entry, const std::filesystem::path& scenarios) {
+    RouterOptions o;
+    o.address = entry["Address"].asString(o.address);
+    o.port = static_cast<int>(entry["Port"].asInteger(o.port));
+    o.loopback = entry["Loopback"].asString(o.loopback);
+    o.loopbackPort = static_cast<int>(entry["LoopbackPort"].asInteger(0));
+    const mac::Value& scenario = entry["Scenario"];
+    if (scenario.isDictionary())
+        o.state = resolveScenario(scenario, scenarios);
+    else
+        o.state = loadScenario(scenario.asString("factory-fresh.plist"), scenarios);
+    if (entry["Overrides"].isDictionary())
+        deepMerge(o.state, entry["Overrides"]);
+    return o;
+}
+
+RouterSim::RouterSim(RouterOptions options) : options_(std::move(options)), model_(options_.state) {
+    // The world's address wins over the scenario's, so a scenario serves any LAN.
+    mac::Value& state = model_.mutableState();
+    state.mutableDictionary()["LAN"].set("RouterIPAddress", options_.address);
+    if (state["Identity"]["PresentationURL"].isNull())
+        state.mutableDictionary()["Identity"].set("PresentationURL", "http://" + options_.address + "/");
+    for (const auto& f : state["Faults"].arrayValue())
+        faults_.push_back(Fault::fromValue(f));
+}
+
+RouterSim::~RouterSim() { stop(); }
+
+std::string RouterSim::url() const {
+    return "http://" + options_.loopback + ":" + std::to_string(boundPort_) + "/HNAP1/";
+}
+
+std::string RouterSim::address() const {
+    std::lock_guard lock(mutex_);
+    return model_.lanAddress();
+}
+
+std::string RouterSim::endpointKey() const { return address() + ":" + std::to_string(options_.port); }
+
+void RouterSim::start() {
+    if (started_)
+        return;
+    if (!isLoopback(options_.loopback))
+        throw std::runtime_error("router simulator refuses to bind " + options_.loopback + ": not a loopback address");
+    // Writing to a connection the client or the simulator closed must fail, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    server_ = std::make_unique<httplib::Server>();
+    server_->set_keep_alive_max_count(1);
+    server_->set_payload_max_length(64u << 20);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        Reply reply;
+        handle(req, reply);
+        if (reply.drop) {
+            dropConnection(req);
+            return;
+        }
+        res.status = reply.status;
+        if (reply.unauthorized)
+            res.set_header("WWW-Authenticate", "Basic realm=\"HNAP\"");
+        if (!reply.body.empty())
+            res.set_content(reply.body, reply.status == 401 ? "text/html" : "text/xml; charset=utf-8");
+    };
+    for (const char* path : {"/HNAP1/", "/HNAP1"}) {
+        server_->Get(path, handler);
+        server_->Post(path, handler);
+    }
+    if (options_.loopbackPort == 0)
+        boundPort_ = server_->bind_to_any_port(options_.loopback);
+    else
+        boundPort_ = server_->bind_to_port(options_.loopback, options_.loopbackPort) ? options_.loopbackPort : -1;
+    if (boundPort_ <= 0)
+        throw std::runtime_error("router simulator cannot bind " + options_.loopback + ":" +
+                                 std::to_string(options_.loopbackPort));
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() only ends a server that is already running its accept loop.
+    while (!server_->is_running())
+        std::this_thread::yield();
+    started_ = true;
+    if (options_.worldState) {
+        std::lock_guard lock(mutex_);
+        publishEndpoint({});
+        model_.takeInternetChange();
+        publishInternet({});
+    }
+}
+
+void RouterSim::stop() {
+    if (!started_)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+    started_ = false;
+    if (options_.worldState) {
+        const std::string key = endpointKey();
+        const std::string target = options_.loopback + ":" + std::to_string(boundPort_);
+        mac::WorldState::update("Endpoints", [&](mac::Value& doc) {
+            if (doc[key].asString() == target)
+                doc.erase(key);
+        });
+    }
+}
+
+std::vector<mac::Value> RouterSim::journal() const {
+    std::lock_guard lock(mutex_);
+    return journal_;
+}
+
+void RouterSim::clearJournal() {
+    std::lock_guard lock(mutex_);
+    journal_.clear();
+}
+
+std::vector<mac::Value> RouterSim::calls(const std::string& method) const {
+    std::vector<mac::Value> out;
+    for (const auto& e : journal()) {
+        const std::string m = e["Method"].asString();
+        if (method == m || method == e["Namespace"].asString() + "/" + m)
+            out.push_back(e);
+    }
+    return out;
+}
+
+mac::Value RouterSim::state() const {
+    std::lock_guard lock(mutex_);
+    return model_.state();
+}
+
+void RouterSim::updateState(const std::function<void(mac::Value&)>& change) {
+    std::lock_guard lock(mutex_);
+    const std::string previous = model_.lanAddress();
+    change(model_.mutableState());
+    model_.refreshWan();
+    if (options_.worldState && started_) {
+        if (model_.lanAddress() != previous)
+            publishEndpoint(previous);
+        if (model_.takeInternetChange() || model_.lanAddress() != previous)
+            publishInternet(previous + ":" + std::to_string(options_.port));
+    }
+}
+
+void RouterSim::addFault(Fault fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(std::move(fault));
+}
+
+void RouterSim::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+const Fault* RouterSim::findFault(const std::string& key, const std::string& method, int call) const {
+    for (const auto& f : faults_) {
+        if (f.method != "*" && f.method != method && f.method != key + "/" + method)
+            continue;
+        if (f.call == 0 || (call >= f.call && call < f.call + f.times))
+            return &f;
+    }
+    return nullptr;
+}
+
+void RouterSim::record(mac::Value entry) {
+    entry.set("Router", model_.lanAddress());
+    if (options_.platformJournal)
+        mac::Journal::record("RouterCall", entry);
+    journal_.push_back(std::move(entry));
+}
+
+void RouterSim::publishEndpoint(const std::string& previousAddress) {
+    const std::string port = std::to_string(options_.port);
+    const std::string key = model_.lanAddress() + ":" + port;
+    const std::string target = options_.loopback + ":" + std::to_string(boundPort_);
+    mac::WorldState::update("Endpoints", [&](mac::Value& doc) {
+        if (!doc.isDictionary())
+            doc = mac::Value(mac::Dictionary{});
+        if (!previousAddress.empty() && doc[previousAddress + ":" + port].asString() == target)
+            doc.erase(previousAddress + ":" + port);
+        doc.set(key, target);
+    });
+    if (previousAddress.empty())
+        return;
+    mac::WorldState::update("Routers", [&](mac::Value& doc) {
+        if (!doc.isArray())
+            return;
+        for (auto& entry : doc.mutableArray())
+            if (entry["Address"].asString() == previousAddress && entry["Loopback"].asString() == options_.loopback)
+                entry.set("Address", model_.lanAddress());
+    });
+}
+
+void RouterSim::publishInternet(const std::string& previousKey) {
+    const mac::Value& view = model_.wanView();
+    const std::string key = model_.lanAddress() + ":" + std::to_string(options_.port);
+    mac::Value record = mac::Value::dictionary({{"Connected", view["Connected"]},
+                                                {"Internet", view["Internet"]},
+                                                {"WANStatus", view["Status"]},
+                                                {"WANIPAddress", view["IPAddress"]}});
+    mac::WorldState::update("Internet", [&](mac::Value& doc) {
+        if (!doc.isDictionary())
+            doc = mac::Value(mac::Dictionary{});
+        mac::Value& routers = doc.mutableDictionary()["Routers"];
+        if (!previousKey.empty() && previousKey != key)
+            routers.erase(previousKey);
+        routers.set(key, record);
+    });
+}
+
+bool RouterSim::stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock) {
+    const int fd = connectionSocket(req);
+    const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
+    int realWaited = 0;
+    lock.unlock();
+    bool finished = false;
+    while (true) {
+        if (mac::Clock::monotonicMs() >= deadline) {
+            finished = true;
+            break;
+        }
+        if (clientGone(fd) || realWaited >= kStallRealCapMs)
+            break;
+        {
+            std::unique_lock inner(mutex_);
+            if (wake_.wait_for(inner, std::chrono::milliseconds(kStallSliceMs), [this] { return stopping_; }))
+                break;
+        }
+        realWaited += kStallSliceMs;
+    }
+    lock.lock();
+    return finished && !stopping_;
+}
+
+void RouterSim::handle(const httplib::Request& req, Reply& reply) {
+    std::unique_lock lock(mutex_);
+    mac::Value entry = mac::Value::dictionary({{"HTTPMethod", req.method}});
+    auto finish = [&](const std::string& outcome) {
+        entry.set("Outcome", outcome);
+        record(std::move(entry));
+    };
+
+    // Authorization first, so that even refused calls show which credentials were tried.
+    std::optional<std::pair<std::string, std::string>> credentials;
+    if (req.has_header("Authorization"))
+        credentials = parseBasicAuthorization(req.get_header_value("Authorization"));
+    if (credentials) {
+        entry.set("User", credentials->first);
+        entry.set("Password", credentials->second);
+    }
+
+    std::string key = "HNAP1", method = "GetDeviceSettings";
+    bool alternate = false;
+    mac::Value members = mac::Value(mac::Dictionary{});
+    if (req.method == "POST") {
+        std::string error;
+        auto request = parseSoapRequest(req.body, &error);
+        std::optional<std::pair<std::string, bool>> ns;
+        if (request) {
+            method = request->method;
+            members = request->members;
+            ns = Namespaces::keyOf(request->namespaceUri);
+            entry.set("Method", method);
+            entry.set("Members", members);
+            if (!ns)
+                error = "unknown namespace " + request->namespaceUri;
+        }
+        if (ns) {
+            key = ns->first;
+            alternate = ns->second;
+            const std::string action = stripQuotes(req.get_header_value("SOAPAction"));
+            entry.set("SOAPAction", action);
+            if (action != request->namespaceUri + method)
+                error = "SOAPAction does not match the request";
+        }
+        if (!error.empty()) {
+            if (model_.refuseWhileRebooting()) {
+                reply.drop = true;
+                return finish("Refused");
+            }
+            reply.status = 500;
+            reply.body = soapFault("soap:Client", error);
+            return finish("BadRequest");
+        }
+    }
+    entry.set("Method", method);
+    entry.set("Namespace", key);
+    if (!entry.contains("Members"))
+        entry.set("Members", members);
+
+    if (model_.refuseWhileRebooting()) {
+        reply.drop = true;
+        return finish("Refused");
+    }
+
+    const bool open = key == "HNAP1" && method == "GetDeviceSettings";
+    const bool authorized = credentials && credentials->second == model_.adminPassword() &&
+                            (model_.adminUser().empty() || credentials->first == model_.adminUser());
+    if (!open && !authorized) {
+        reply.status = 401;
+        reply.unauthorized = true;
+        reply.body = "<html><body>401 Unauthorized</body></html>";
+        return finish("Unauthorized");
+    }
+
+    // A router knows only its own domain's extension names and the actions its profiles list.
+    const bool known =
+        open || ((key == "HNAP1" || alternate == model_.alternateDomain()) && model_.lists(key, method));
+    if (!known || !replyTemplate(key, method)) {
+        reply.status = 500;
+        reply.body = soapFault("soap:Client", "Unsupported method " + method);
+        return finish("Unsupported");
+    }
+
+    const int call = model_.countCall(key, method);
+    entry.set("Call", call);
+    if (const Fault* found = findFault(key, method, call)) {
+        const Fault fault = *found;
+        switch (fault.kind) {
+        case FaultKind::Unauthorized:
+            reply.status = 401;
+            reply.unauthorized = true;
+            reply.body = "<html><body>401 Unauthorized</body></html>";
+            return finish(kindName(fault.kind));
+        case FaultKind::SoapFault:
+            reply.status = 500;
+            reply.body = soapFault("soap:Server", "Internal error");
+            return finish(kindName(fault.kind));
+        case FaultKind::HttpStatus:
+            reply.status = fault.status;
+            return finish(kindName(fault.kind));
+        case FaultKind::MalformedXml:
+            reply.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<soap:Envelope xmlns:soap=\"" +
+                         std::string(Namespaces::kSoapEnvelope) + "\"><soap:Body><" + method + "Response>";
+            return finish(kindName(fault.kind));
+        case FaultKind::Drop:
+            reply.drop = true;
+            return finish(kindName(fault.kind));
+        case FaultKind::Stall:
+            if (!stall(req, fault.stallMs, lock)) {
+                reply.drop = true;
+                return finish("Stall");
+            }
+            entry.set("Stalled", true);
+            break;
+        case FaultKind::Result:
+            if (fault.result != "REBOOT") {
+                reply.body = soapEnvelope("<" + method + "Response xmlns=\"" + Namespaces::uri(key, alternate) +
+                                          "\"><" + method + "Result>" + xmlEscape(fault.result) + "</" + method +
+                                          "Result></" + method + "Response>");
+                return finish(fault.result);
+            }
+            break;
+        }
+    }
+
+    const std::string previousAddress = model_.lanAddress();
+    MethodOutcome outcome = model_.invoke(key, method, members);
+    if (const Fault* f = findFault(key, method, call); f && f->kind == FaultKind::Result && f->result == "REBOOT") {
+        if (outcome.result != "REBOOT")
+            model_.beginReboot();
+        outcome.result = "REBOOT";
+    }
+
+    std::string inner = "<" + method + "Result>" + xmlEscape(outcome.result) + "</" + method + "Result>";
+    if (outcome.result == "OK" || outcome.result == "REBOOT")
+        inner += renderTemplate(replyTemplate(key, method), {&model_.state(), &outcome.reply});
+    reply.body = soapEnvelope("<" + method + "Response xmlns=\"" + Namespaces::uri(key, alternate) + "\">" + inner +
+                              "</" + method + "Response>");
+
+    if (options_.worldState) {
+        auto moved = model_.takeAddressChange();
+        if (moved)
+            publishEndpoint(*moved);
+        if (model_.takeInternetChange() || moved)
+            publishInternet(previousAddress + ":" + std::to_string(options_.port));
+    } else {
+        model_.takeAddressChange();
+    }
+    finish(outcome.result);
+}
+
+} // namespace simrouter

@@ -1,0 +1,130 @@
+#pragma once
+// The simulated router on loopback: a real HTTP server (cpp-httplib) bound to a 127.0.0.x address
+// that answers HNAP like the router its scenario describes, reboots, injects faults and journals every
+// call. Tests start one in-process; router-sim serves every router of a world.
+//
+//   simrouter::RouterOptions o;
+//   o.state = simrouter::loadScenario("factory-fresh.plist");
+//   simrouter::RouterSim router(o);
+//   router.start();                       // binds 127.0.0.1 on a free port
+//   ... HTTP to router.url() ...
+//   router.journal();                     // every call, in order
+//
+// All public members are thread-safe.
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RouterModel.h"
+#include "Scenario.h"
+
+namespace httplib {
+class Server;
+struct Request;
+} // namespace httplib
+
+namespace simrouter {
+
+enum class FaultKind {
+    Unauthorized,  // HTTP 401 whatever the credentials
+    SoapFault,     // HTTP 500 with a SOAP Fault body
+    HttpStatus,    // another HTTP status, empty body
+    MalformedXml,  // HTTP 200 with a body that is not well-formed
+    Stall,         // no answer for stallMs of clock time (or until the client gives up), then the usual reply
+    Drop,          // the connection is closed without a reply
+    Result,        // the method answers with this Result (REBOOT also runs the method and reboots)
+};
+
+struct Fault {
+    std::string method;      // "GetWanInfo", "DSLRouter/GetWanInfo", or "*" for every method
+    int call = 0;            // first affected call of the method, counted from 1; 0: every call
+    int times = 1;           // how many calls from `call` on
+    FaultKind kind = FaultKind::SoapFault;
+    int status = 503;        // HttpStatus
+    std::string result = "ERROR";  // Result
+    std::uint64_t stallMs = 30000; // Stall
+
+    // From a scenario's "Faults" entry: Method, Call, Times, Kind ("Unauthorized" or "401", "SoapFault",
+    // "Status", "MalformedXML", "Stall", "Drop", "Result", "ResultError", "ResultReboot"), Status,
+    // Result, StallMs. Throws ScenarioError for an unknown kind.
+    static Fault fromValue(const mac::Value& entry);
+};
+
+struct RouterOptions {
+    std::string address = "192.168.0.1";  // the LAN address the system believes in
+    int port = 80;
+    std::string loopback = "127.0.0.1";  // must be inside 127.0.0.0/8
+    int loopbackPort = 0;                // 0: a free port
+    mac::Value state;                    // a resolved scenario (loadScenario)
+    bool worldState = false;             // keep "Endpoints", "Internet" and "Routers" in the world state
+    bool platformJournal = false;        // also append every call to mac::Journal ("RouterCall")
+
+    // From an entry of a world's "Routers" section: Address, Port, Loopback, LoopbackPort, Scenario
+    // (a file name or a dictionary) and Overrides (merged over the scenario).
+    static RouterOptions fromWorldEntry(const mac::Value& entry, const std::filesystem::path& scenarios = {});
+};
+
+class RouterSim {
+public:
+    explicit RouterSim(RouterOptions options);
+    ~RouterSim();
+    RouterSim(const RouterSim&) = delete;
+    RouterSim& operator=(const RouterSim&) = delete;
+
+    // Binds and serves; throws std::runtime_error when the address is not loopback or cannot be bound.
+    void start();
+    // Ends stalls, stops serving and removes the router's "Endpoints" entry. Idempotent.
+    void stop();
+
+    const std::string& loopback() const { return options_.loopback; }
+    int loopbackPort() const { return boundPort_; }
+    // "http://<loopback>:<port>/HNAP1/"
+    std::string url() const;
+    // The LAN address now (it moves with SetRouterLanSettings2 and RestoreFactoryDefaults).
+    std::string address() const;
+    // "<address>:<port>", the key of the router in "Endpoints" and "Internet".
+    std::string endpointKey() const;
+
+    // One dictionary per call, in order: Method, Namespace, SOAPAction, HTTPMethod, User, Password
+    // (absent without credentials), Members, Call (the method's call index), Outcome (the Result
+    // sent, or "Refused", "Unauthorized", "Unsupported", "BadRequest", or the fault's kind).
+    std::vector<mac::Value> journal() const;
+    void clearJournal();
+    // Calls of one method ("GetWanInfo" or "DSLRouter/GetWanInfo") the journal holds.
+    std::vector<mac::Value> calls(const std::string& method) const;
+
+    mac::Value state() const;
+    void updateState(const std::function<void(mac::Value&)>& change);
+    void addFault(Fault fault);
+    void clearFaults();
+
+private:
+    struct Reply;
+    void handle(const httplib::Request& req, Reply& reply);
+    void record(mac::Value entry);
+    void publishEndpoint(const std::string& previousAddress);
+    void publishInternet(const std::string& previousKey);
+    bool stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock);
+    const Fault* findFault(const std::string& key, const std::string& method, int call) const;
+
+    RouterOptions options_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    RouterModel model_;
+    std::vector<Fault> faults_;
+    std::vector<mac::Value> journal_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int boundPort_ = 0;
+    bool stopping_ = false;
+    bool started_ = false;
+};
+
+} // namespace simrouter

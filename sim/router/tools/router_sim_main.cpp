@@ -1,0 +1,79 @@
+// router-sim: serves every router of a world on loopback until it is stopped (SIGINT or SIGTERM).
+//   router-sim --root DIR [--world FILE] [--scenarios DIR]
+// Routers come from the world file's "Routers" section when --world is given, else from the
+// platform root's "Routers" world-state document. Each call is appended to the platform journal.
+
+#include "RouterSim.h"
+
+#include "mac/PlatformRoot.h"
+#include "mac/WorldState.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::string root, world, scenarios;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if ((a == "--root" || a == "--world" || a == "--scenarios") && i + 1 < argc) {
+            (a == "--root" ? root : a == "--world" ? world : scenarios) = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: router-sim --root DIR [--world FILE] [--scenarios DIR]\n");
+            return 2;
+        }
+    }
+    if (root.empty() && world.empty()) {
+        std::fprintf(stderr, "router-sim: --root or --world is required\n");
+        return 2;
+    }
+    if (!root.empty())
+        mac::PlatformRoot::setPath(root);
+
+    // Block the stop signals before any server thread exists, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::vector<std::unique_ptr<simrouter::RouterSim>> routers;
+    try {
+        mac::Value entries;
+        if (!world.empty()) {
+            std::string error;
+            auto doc = mac::readPlistFile(world, &error);
+            if (!doc)
+                throw std::runtime_error("cannot read world file " + world + ": " + error);
+            entries = (*doc)["Routers"];
+        } else {
+            entries = mac::WorldState::read("Routers");
+        }
+        if (!entries.isArray() || entries.size() == 0)
+            throw std::runtime_error("the world has no routers");
+        for (const auto& entry : entries.arrayValue()) {
+            auto options = simrouter::RouterOptions::fromWorldEntry(entry, scenarios);
+            options.worldState = true;
+            options.platformJournal = true;
+            auto router = std::make_unique<simrouter::RouterSim>(std::move(options));
+            router->start();
+            std::printf("router-sim: %s -> %s:%d\n", router->endpointKey().c_str(), router->loopback().c_str(),
+                        router->loopbackPort());
+            routers.push_back(std::move(router));
+        }
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "router-sim: %s\n", e.what());
+        return 1;
+    }
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    for (auto& r : routers)
+        r->stop();
+    return 0;
+}
