@@ -1,5 +1,7 @@
 #include "world/World.h"
 
+#include "mac/sysconfig/NetworkWorld.h"
+
 #include <fstream>
 #include <stdexcept>
 
@@ -96,6 +98,12 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
             writeExecutableWrapper(contents / "MacOS" / name, target);
         }
     }
+
+    // The Mac's network services: the SystemConfiguration preferences mirror their "Network" state.
+    if (world["Network"].isDictionary())
+        mac::sysconfig::writePreferencesFromNetwork(world["Network"],
+                                                    under(root, mac::sysconfig::kPreferencesMacPath),
+                                                    host["ComputerName"].asString());
 
     // Every other section seeds the world state document of the same name.
     for (const auto& [section, content] : world.dictionaryValue())
