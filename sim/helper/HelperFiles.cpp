@@ -40,7 +40,9 @@ bool prepareParent(const fs::path& target, bool ensure, std::string* why) {
     return true;
 }
 
-bool applyMode(const fs::path& p, mode_t mode) { return ::chmod(p.c_str(), mode) == 0; }
+bool applyMode(const fs::path& p, mode_t mode) {
+    return ::chmod(p.c_str(), mode) == 0;
+}
 
 // Written beside the target and renamed over it, so a reader never sees half a file.
 bool writeAtomically(const fs::path& target, const std::string& bytes, const std::optional<mode_t>& mode,
@@ -57,7 +59,7 @@ bool writeAtomically(const fs::path& target, const std::string& bytes, const std
             return false;
         }
     }
-    struct stat old{};
+    struct stat old {};
     mode_t finalMode = mode ? *mode : (::lstat(target.c_str(), &old) == 0 ? (old.st_mode & 0777) : 0644);
     std::error_code ec;
     if (!applyMode(temp, finalMode) || (fs::rename(temp, target, ec), ec)) {

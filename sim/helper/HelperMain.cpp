@@ -45,7 +45,7 @@ void serveClient(int fd) {
 }
 
 ino_t socketInode(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 

@@ -62,9 +62,13 @@ Value servicesView(bool includeDisabled, const std::function<Value(const Value&)
 
 } // namespace
 
-Value enableAirportAdapters(const Arguments& a) { return enableByType("IEEE80211", a); }
+Value enableAirportAdapters(const Arguments& a) {
+    return enableByType("IEEE80211", a);
+}
 
-Value enableEthernetAdapters(const Arguments& a) { return enableByType("Ethernet", a); }
+Value enableEthernetAdapters(const Arguments& a) {
+    return enableByType("Ethernet", a);
+}
 
 Value refreshEthernetAdapters(const Arguments&) {
     mac::Journal::record("AdapterRefresh", Value::dictionary({{"Type", "Ethernet"}}));

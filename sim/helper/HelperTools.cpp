@@ -93,7 +93,9 @@ std::optional<std::vector<std::string>> hostToolArguments(const AllowedTool& too
     return out;
 }
 
-bool isPlainText(const Value& v) { return v.isString() && v.string().find('\0') == std::string::npos; }
+bool isPlainText(const Value& v) {
+    return v.isString() && v.string().find('\0') == std::string::npos;
+}
 
 // ---- Wi-Fi tool ----
 
@@ -110,8 +112,8 @@ std::optional<fs::path> acceptableWifiTool(const Value& path, std::string* why) 
         return std::nullopt;
     const std::string mac = path.string();
     if (mac::lastPathComponent(mac) != kWifiToolName ||
-        mac::pathExtension(mac::deletingLastPathComponent(mac::deletingLastPathComponent(
-            mac::deletingLastPathComponent(mac)))) != "app" ||
+        mac::pathExtension(mac::deletingLastPathComponent(
+            mac::deletingLastPathComponent(mac::deletingLastPathComponent(mac)))) != "app" ||
         mac::lastPathComponent(mac::deletingLastPathComponent(mac)) != "MacOS") {
         *why = "refused tool path \"" + mac + "\": not the Wi-Fi tool of an application bundle";
         return std::nullopt;
@@ -139,7 +141,9 @@ struct ToolCall {
 
 using CallBuilder = std::function<std::optional<ToolCall>(const Arguments&)>;
 
-std::optional<ToolCall> fixed(std::vector<std::string> args) { return ToolCall{std::move(args), std::nullopt}; }
+std::optional<ToolCall> fixed(std::vector<std::string> args) {
+    return ToolCall{std::move(args), std::nullopt};
+}
 
 const std::map<std::string, CallBuilder>& relayTable() {
     static const std::map<std::string, CallBuilder> table = {
@@ -194,7 +198,9 @@ const std::map<std::string, CallBuilder>& relayTable() {
          }},
         {"wvt_GetStatus", [](const Arguments&) { return fixed({"status"}); }},
         {"wvt_SetPower:",
-         [](const Arguments& a) { return fixed({"power", !a.empty() && a[0].asBool() ? "on" : "off"}); }},
+         [](const Arguments& a) {
+             return fixed({"power", !a.empty() && a[0].asBool() ? "on" : "off"});
+         }},
         {"wvt_GetFallback", [](const Arguments&) { return fixed({"get-fallback"}); }},
         {"wvt_SetFallback:",
          [](const Arguments& a) -> std::optional<ToolCall> {
@@ -259,7 +265,9 @@ Value launchElevatedTask(const Arguments& a) {
                               {"StandardError", run.standardError}});
 }
 
-bool isWifiRelay(const std::string& selector) { return relayTable().count(selector) != 0; }
+bool isWifiRelay(const std::string& selector) {
+    return relayTable().count(selector) != 0;
+}
 
 Value relayToWifiTool(const std::string& selector, const Arguments& a) {
     std::string why;

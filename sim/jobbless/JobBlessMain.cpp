@@ -148,8 +148,10 @@ int main(int argc, char** argv) {
         return refuse("Cannot install the helper tool: " + ec.message());
     fs::copy_file(source->string() + ".embedded.plist", installed.string() + ".embedded.plist",
                   fs::copy_options::overwrite_existing, ec);
-    fs::permissions(installed, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec, ec);
+    fs::permissions(installed,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    ec);
 
     Value job = launchd;
     job.set("ProgramArguments", Value::array({installedMac}));

@@ -56,7 +56,9 @@ Value ok(mac::Dictionary members = {}) {
     return Value(std::move(members));
 }
 
-Value fail(const std::string& why) { return Value::dictionary({{"Result", false}, {"Error", why}}); }
+Value fail(const std::string& why) {
+    return Value::dictionary({{"Result", false}, {"Error", why}});
+}
 
 // Profiles keep a digest, never the password: enough to recognise the network's key again.
 std::string passwordDigest(const std::string& ssid, const std::string& password) {
@@ -73,7 +75,9 @@ std::string passwordDigest(const std::string& ssid, const std::string& password)
     return out;
 }
 
-std::string securityOf(const Value& network) { return network["Security"].asString("Open"); }
+std::string securityOf(const Value& network) {
+    return network["Security"].asString("Open");
+}
 
 bool passwordFits(const Value& network, const std::optional<std::string>& password) {
     if (securityOf(network) == "Open")
@@ -142,6 +146,11 @@ void setAdapterState(const Value& wifi, const Value* joined) {
         if (!id)
             return;
         Value& service = doc.mutableDictionary()["Services"].mutableDictionary()[*id];
+        // The radio's power shows in the service's AirPort entity, as in the network preferences.
+        Value& configuration = service.mutableDictionary()["Configuration"];
+        Value airport = configuration["AirPort"].isDictionary() ? configuration["AirPort"] : Value(mac::Dictionary{});
+        airport.set("PowerEnabled", wifi["Power"].asBool(true) ? 1 : 0);
+        configuration.set("AirPort", airport);
         if (!joined || !service["Enabled"].asBool(true)) {
             service.erase("State");
             return;

@@ -121,9 +121,8 @@ Value makeRequest(const std::string& selector, const std::vector<Value>& argumen
     for (std::size_t i = 0; i < arguments.size(); ++i)
         if (!arguments[i].isNull())
             args.set(std::to_string(i), arguments[i]);
-    return Value::dictionary({{"Selector", selector},
-                              {"ArgumentCount", static_cast<long long>(arguments.size())},
-                              {"Arguments", args}});
+    return Value::dictionary(
+        {{"Selector", selector}, {"ArgumentCount", static_cast<long long>(arguments.size())}, {"Arguments", args}});
 }
 
 bool parseRequest(const Value& request, std::string* selector, std::vector<Value>* arguments) {
@@ -235,7 +234,9 @@ std::optional<uid_t> peerUserID(int fd) {
     return cred.uid;
 }
 
-bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid) { return peerUid && *peerUid == ownUid; }
+bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid) {
+    return peerUid && *peerUid == ownUid;
+}
 
 } // namespace HelperWire
 
@@ -261,7 +262,9 @@ HelperConnection::~HelperConnection() {
     closeLocked();
 }
 
-std::shared_ptr<HelperProxy> HelperConnection::rootProxy() { return std::make_shared<HelperProxy>(shared_from_this()); }
+std::shared_ptr<HelperProxy> HelperConnection::rootProxy() {
+    return std::make_shared<HelperProxy>(shared_from_this());
+}
 
 void HelperConnection::closeLocked() {
     if (fd_ >= 0)
@@ -274,8 +277,7 @@ std::optional<Value> HelperConnection::sendMessage(const std::string& selector, 
     if (fd_ < 0)
         return std::nullopt;
     std::uint64_t now = Clock::monotonicMs();
-    std::uint64_t deadline =
-        replyTimeoutMs_ >= Clock::kForever - now ? Clock::kForever : now + replyTimeoutMs_;
+    std::uint64_t deadline = replyTimeoutMs_ >= Clock::kForever - now ? Clock::kForever : now + replyTimeoutMs_;
     Value reply;
     if (HelperWire::writeFrame(fd_, HelperWire::makeRequest(selector, arguments), deadline) !=
             HelperWire::IoStatus::Ok ||

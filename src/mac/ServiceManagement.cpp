@@ -50,7 +50,9 @@ Value embedded(const std::string& executableMacPath, const char* key) {
 
 } // namespace
 
-fs::path Authorization::grantFolder() { return PlatformRoot::stateFolder() / "authorization"; }
+fs::path Authorization::grantFolder() {
+    return PlatformRoot::stateFolder() / "authorization";
+}
 
 OSStatus Authorization::create(const std::vector<std::string>& rights, std::uint32_t flags,
                                std::shared_ptr<Authorization>* out) {
@@ -65,10 +67,9 @@ OSStatus Authorization::create(const std::vector<std::string>& rights, std::uint
     }
     std::string answer = promptAnswer();
     bool interactive = flags & kAuthorizationFlagInteractionAllowed;
-    Journal::record("AuthorizationPrompt",
-                    Value::dictionary({{"Rights", Value(Array(rights.begin(), rights.end()))},
-                                       {"Interactive", interactive},
-                                       {"Answer", answer}}));
+    Journal::record("AuthorizationPrompt", Value::dictionary({{"Rights", Value(Array(rights.begin(), rights.end()))},
+                                                              {"Interactive", interactive},
+                                                              {"Answer", answer}}));
     if (!interactive)
         return errAuthorizationInteractionNotAllowed;
     if (answer == "Cancel")
@@ -87,7 +88,9 @@ OSStatus Authorization::create(const std::vector<std::string>& rights, std::uint
     return errAuthorizationSuccess;
 }
 
-Authorization::~Authorization() { free(kAuthorizationFlagDestroyRights); }
+Authorization::~Authorization() {
+    free(kAuthorizationFlagDestroyRights);
+}
 
 void Authorization::free(std::uint32_t flags) {
     if (!(flags & kAuthorizationFlagDestroyRights) || token_.empty())
@@ -137,7 +140,9 @@ bool blessJob(const std::string& domain, const std::string& label, const std::sh
     return true;
 }
 
-Value copyEmbeddedInfoDictionary(const std::string& executableMacPath) { return embedded(executableMacPath, "Info"); }
+Value copyEmbeddedInfoDictionary(const std::string& executableMacPath) {
+    return embedded(executableMacPath, "Info");
+}
 
 Value copyEmbeddedLaunchdDictionary(const std::string& executableMacPath) {
     return embedded(executableMacPath, "Launchd");

@@ -69,7 +69,9 @@ std::string HSSettings::settingsFilePathForInstalledTool() {
     return current;
 }
 
-std::string HSSettings::settingsFilePathForOldInstalledTool() { return kOldLayout; }
+std::string HSSettings::settingsFilePathForOldInstalledTool() {
+    return kOldLayout;
+}
 
 std::shared_ptr<HSSettings> HSSettings::settingsFromFile(const std::string& macPath) {
     auto settings = std::make_shared<HSSettings>();

@@ -14,7 +14,9 @@ int hexDigitValue(char c) {
     return 0;
 }
 
-char hexDigitChar(int value) { return "0123456789ABCDEF"[value & 0xF]; }
+char hexDigitChar(int value) {
+    return "0123456789ABCDEF"[value & 0xF];
+}
 
 } // namespace
 
