@@ -62,7 +62,8 @@ mac::Value supportedCoreTypes(const RouterModel& r) {
 }
 
 bool supportsType(const RouterModel& r, const std::string& type) {
-    for (const auto& t : supportedCoreTypes(r).arrayValue())
+    const mac::Value types = supportedCoreTypes(r);
+    for (const auto& t : types.arrayValue())
         if (t.asString() == type)
             return true;
     return false;
@@ -183,7 +184,8 @@ void reboot(RouterModel&, const mac::Value&, MethodOutcome& out) { out.result = 
 void wanInfo(RouterModel& r, MethodOutcome& out, bool dsl) {
     const mac::Value& view = r.wanView();
     mac::Array types;
-    for (const auto& t : supportedCoreTypes(r).arrayValue())
+    const mac::Value supported = supportedCoreTypes(r);
+    for (const auto& t : supported.arrayValue())
         types.emplace_back(dsl ? dslWanType(t.asString()) : t.asString());
     out.reply.set("SupportedTypes", mac::Value(std::move(types)));
     out.reply.set("AutoDetectType", view[dsl ? "DslAutoDetectType" : "AutoDetectType"]);
