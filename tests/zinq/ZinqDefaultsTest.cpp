@@ -40,8 +40,7 @@ TEST(ZinqDefaults, ValuesAndKeysAreConvertedByTheGlobalParserWithoutBindings) {
     EXPECT_EQ(defaults->objectForKey("IsTabStop"), ZinqPropertyValue::boolean(true));
     EXPECT_EQ(defaults->objectForKey("HorizontalAlignment"), ZinqPropertyValue::integer(1));
     EXPECT_EQ(defaults->objectForKey("Text"), ZinqPropertyValue("~Router"));
-    EXPECT_EQ(defaults->objectForKey("TextColor"),
-              ZinqPropertyValue(mac::Color::colorWithCalibratedRed(0, 1, 0)));
+    EXPECT_EQ(defaults->objectForKey("TextColor"), ZinqPropertyValue(mac::Color::colorWithCalibratedRed(0, 1, 0)));
 }
 
 TEST(ZinqDefaults, GlobalDefaultsAnswerTheirTableThenTheTypesZero) {
@@ -97,8 +96,8 @@ TEST(ZinqDefaults, GlobalDefaultsAnswerTheirTableThenTheTypesZero) {
         {"BulletFontSize", ZinqPropertyValue::floating(0.0)},
         {"HoverTextColor", mac::Color::blackColor()},
         {"Cursor", mac::Cursor::arrowCursor()},
-        {"AnimationScript",
-         ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript>(ZinqAnimationScript::animationScriptWithScript("")))},
+        {"AnimationScript", ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript>(
+                                ZinqAnimationScript::animationScriptWithScript("")))},
         {"AllowedCharacters", ZinqCharacterSet::allCharacters()},
     };
     ZinqAssertionRecorder recorder;

@@ -34,8 +34,9 @@ TEST(ZinqPropertyParserTables, EveryTypeHoldsItsNames) {
         EXPECT_EQ(ZinqPropertyParser::typeOfProperty(property.name), property.type) << property.name;
     }
     const std::map<Type, std::size_t> expectedSizes = {
-        {Type::String, 56}, {Type::Enumeration, 7},     {Type::Integer, 57},         {Type::Boolean, 43}, {Type::Float, 2},
-        {Type::Color, 23},  {Type::Cursor, 2},          {Type::AnimationScript, 1}, {Type::CharacterSet, 1},
+        {Type::String, 56},  {Type::Enumeration, 7},     {Type::Integer, 57},
+        {Type::Boolean, 43}, {Type::Float, 2},           {Type::Color, 23},
+        {Type::Cursor, 2},   {Type::AnimationScript, 1}, {Type::CharacterSet, 1},
     };
     for (const auto& [type, size] : expectedSizes) {
         SCOPED_TRACE(static_cast<int>(type));
@@ -52,15 +53,24 @@ TEST(ZinqPropertyParserTables, TypesOfNamedProperties) {
         std::string_view name;
         Type type;
     } cases[] = {
-        {"TextColor", Type::Color},          {"Lcid", Type::Integer},
-        {"NoSuchProperty", Type::String},    {"textcolor", Type::String},
-        {"Id", Type::String},                {"LayoutDirection", Type::Enumeration},
-        {"Visible", Type::Boolean},          {"FontSize", Type::Float},
-        {"BulletFontSize", Type::Float},     {"OverrideCursor", Type::Cursor},
-        {"AnimationScript", Type::AnimationScript}, {"AllowedCharacters", Type::CharacterSet},
-        {"TopBorderColor", Type::Color},     {"BottomBorderColor", Type::Color},
-        {"FontWeight", Type::String},        {"DisabledOpacity", Type::Integer},
-        {"HideContentsFromOutsideSearchers", Type::Boolean}, {"TeskDialogCobrandTarget", Type::String},
+        {"TextColor", Type::Color},
+        {"Lcid", Type::Integer},
+        {"NoSuchProperty", Type::String},
+        {"textcolor", Type::String},
+        {"Id", Type::String},
+        {"LayoutDirection", Type::Enumeration},
+        {"Visible", Type::Boolean},
+        {"FontSize", Type::Float},
+        {"BulletFontSize", Type::Float},
+        {"OverrideCursor", Type::Cursor},
+        {"AnimationScript", Type::AnimationScript},
+        {"AllowedCharacters", Type::CharacterSet},
+        {"TopBorderColor", Type::Color},
+        {"BottomBorderColor", Type::Color},
+        {"FontWeight", Type::String},
+        {"DisabledOpacity", Type::Integer},
+        {"HideContentsFromOutsideSearchers", Type::Boolean},
+        {"TeskDialogCobrandTarget", Type::String},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +163,8 @@ const ConversionCase kConversions[] = {
     {"", "OverrideCursor", mac::Cursor::arrowCursor(), "Failed to parse  for property OverrideCursor"},
     // scripts and character sets
     {"0-2:100", "AnimationScript",
-     ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript>(ZinqAnimationScript::animationScriptWithScript(
-         "0:100,1:100,2:100"))),
+     ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript>(
+         ZinqAnimationScript::animationScriptWithScript("0:100,1:100,2:100"))),
      ""},
     {"0123456789", "AllowedCharacters", ZinqCharacterSet::characterSetWithCharactersInString("9876543210"), ""},
 };
@@ -263,11 +273,21 @@ TEST(ZinqPropertyParser, RGBTextsAreExactlySevenCharactersOfHexadecimalPairs) {
 TEST(ZinqPropertyParser, EveryCursorNameHasItsCursor) {
     using Kind = mac::Cursor::Kind;
     const std::map<std::string, Kind> expected = {
-        {"Arrow", Kind::Arrow},     {"Default", Kind::Arrow},        {"Wait", Kind::Arrow},
-        {"SizeNWSE", Kind::Arrow},  {"SizeNESW", Kind::Arrow},       {"SizeAll", Kind::Arrow},
-        {"No", Kind::Arrow},        {"AppStarting", Kind::Arrow},    {"Help", Kind::Arrow},
-        {"Hand", Kind::PointingHand}, {"IBeam", Kind::IBeam},        {"Cross", Kind::Crosshair},
-        {"UpArrow", Kind::ResizeUp}, {"SizeWE", Kind::ResizeLeftRight}, {"SizeNS", Kind::ResizeUpDown},
+        {"Arrow", Kind::Arrow},
+        {"Default", Kind::Arrow},
+        {"Wait", Kind::Arrow},
+        {"SizeNWSE", Kind::Arrow},
+        {"SizeNESW", Kind::Arrow},
+        {"SizeAll", Kind::Arrow},
+        {"No", Kind::Arrow},
+        {"AppStarting", Kind::Arrow},
+        {"Help", Kind::Arrow},
+        {"Hand", Kind::PointingHand},
+        {"IBeam", Kind::IBeam},
+        {"Cross", Kind::Crosshair},
+        {"UpArrow", Kind::ResizeUp},
+        {"SizeWE", Kind::ResizeLeftRight},
+        {"SizeNS", Kind::ResizeUpDown},
     };
     for (const auto& [name, kind] : expected) {
         SCOPED_TRACE(name);

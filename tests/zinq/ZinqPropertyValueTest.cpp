@@ -28,8 +28,8 @@ TEST(ZinqPropertyValue, StringsReadAsNumbersTheWayThePlatformDoes) {
         double real;
         bool boolean;
     } cases[] = {
-        {"42abc", 42, 42.0, true},  {"  -3.75", -3, -3.75, true}, {"YES", 0, 0.0, true}, {"true", 0, 0.0, true},
-        {"no", 0, 0.0, false},      {"007", 7, 7.0, true},         {"0", 0, 0.0, false},  {"", 0, 0.0, false},
+        {"42abc", 42, 42.0, true}, {"  -3.75", -3, -3.75, true}, {"YES", 0, 0.0, true}, {"true", 0, 0.0, true},
+        {"no", 0, 0.0, false},     {"007", 7, 7.0, true},        {"0", 0, 0.0, false},  {"", 0, 0.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -34,13 +34,19 @@ const SystemColorEntry& entryOf(SystemColor which) {
     return kSystemColors[0];
 }
 
-std::string component(double value) { return mac::format("%g", value); }
+std::string component(double value) {
+    return mac::format("%g", value);
+}
 
 } // namespace
 
-Color Color::systemColor(SystemColor which) { return entryOf(which).color; }
+Color Color::systemColor(SystemColor which) {
+    return entryOf(which).color;
+}
 
-std::string_view Color::systemColorName(SystemColor which) { return entryOf(which).name; }
+std::string_view Color::systemColorName(SystemColor which) {
+    return entryOf(which).name;
+}
 
 std::string Color::description() const {
     return "NSCalibratedRGBColorSpace " + component(m_red) + " " + component(m_green) + " " + component(m_blue) + " " +

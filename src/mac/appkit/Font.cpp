@@ -2,6 +2,8 @@
 
 namespace mac {
 
-double Font::systemFontSize() { return 13.0; }
+double Font::systemFontSize() {
+    return 13.0;
+}
 
 } // namespace mac

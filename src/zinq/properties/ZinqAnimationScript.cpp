@@ -68,11 +68,17 @@ std::shared_ptr<ZinqAnimationScript> ZinqAnimationScript::animationScriptWithScr
     return std::make_shared<ZinqAnimationScript>(script);
 }
 
-ZinqAnimationScript::ZinqAnimationScript(std::string_view script) { parseScript(script); }
+ZinqAnimationScript::ZinqAnimationScript(std::string_view script) {
+    parseScript(script);
+}
 
-void ZinqAnimationScript::setScript(std::string_view script) { parseScript(script); }
+void ZinqAnimationScript::setScript(std::string_view script) {
+    parseScript(script);
+}
 
-int ZinqAnimationScript::numberOfSteps() const { return static_cast<int>(m_frames.size()); }
+int ZinqAnimationScript::numberOfSteps() const {
+    return static_cast<int>(m_frames.size());
+}
 
 int ZinqAnimationScript::frameAtStep(int step) const {
     if (step < 0 || step >= numberOfSteps())

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<char32_t> decode(std::string_view text) {
     std::vector<char32_t> characters;
-    const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t offset = 0;
     while (offset < length) {

@@ -21,8 +21,8 @@ constexpr ZinqTypedProperty kPropertyTypes[] = {
 };
 
 constexpr std::string_view kInheritingProperties[] = {
-    ZinqPropertyName::DisabledTextColor, ZinqPropertyName::FontName, ZinqPropertyName::FontSize,
-    ZinqPropertyName::FontWeight,        ZinqPropertyName::Italic,   ZinqPropertyName::TextColor,
+    ZinqPropertyName::DisabledTextColor, ZinqPropertyName::FontName,        ZinqPropertyName::FontSize,
+    ZinqPropertyName::FontWeight,        ZinqPropertyName::Italic,          ZinqPropertyName::TextColor,
     ZinqPropertyName::Underline,         ZinqPropertyName::LayoutDirection,
 };
 
@@ -159,7 +159,9 @@ ZinqPropertyParser::propertyParserWithUnownedResources(std::weak_ptr<ZinqResourc
 ZinqPropertyParser::ZinqPropertyParser(std::shared_ptr<ZinqResources> resources)
     : m_resources(std::move(resources)), m_unownedResources(m_resources) {}
 
-std::shared_ptr<ZinqResources> ZinqPropertyParser::resources() const { return m_unownedResources.lock(); }
+std::shared_ptr<ZinqResources> ZinqPropertyParser::resources() const {
+    return m_unownedResources.lock();
+}
 
 ZinqPropertyType ZinqPropertyParser::typeOfProperty(std::string_view name) {
     const auto& types = tables().types;
@@ -167,9 +169,13 @@ ZinqPropertyType ZinqPropertyParser::typeOfProperty(std::string_view name) {
     return found == types.end() ? ZinqPropertyType::String : found->second;
 }
 
-bool ZinqPropertyParser::propertyInherits(std::string_view name) { return tables().inheriting.contains(name); }
+bool ZinqPropertyParser::propertyInherits(std::string_view name) {
+    return tables().inheriting.contains(name);
+}
 
-std::span<const ZinqTypedProperty> ZinqPropertyParser::typedProperties() { return kPropertyTypes; }
+std::span<const ZinqTypedProperty> ZinqPropertyParser::typedProperties() {
+    return kPropertyTypes;
+}
 
 ZinqPropertyValue ZinqPropertyParser::parseValue(std::string_view text, std::string_view name) const {
     switch (typeOfProperty(name)) {
@@ -178,8 +184,8 @@ ZinqPropertyValue ZinqPropertyParser::parseValue(std::string_view text, std::str
     case ZinqPropertyType::Enumeration: {
         const std::optional<int> index = parseValueForEnumeratedProperty(text, name);
         if (!index) {
-            ZINQ_ASSERTION_FAILURE(kClassName, "parseValue:forProperty:",
-                                   "Failed to parse %@ for enumerated property %@", text, name);
+            ZINQ_ASSERTION_FAILURE(
+                kClassName, "parseValue:forProperty:", "Failed to parse %@ for enumerated property %@", text, name);
             return ZinqPropertyValue::integer(0);
         }
         return ZinqPropertyValue::integer(*index);
@@ -235,9 +241,9 @@ std::optional<std::string> ZinqPropertyParser::stringValueForEnumeratedProperty(
     }
     const std::span<const std::string_view> words = found->second;
     if (index < 0 || index >= static_cast<std::int64_t>(words.size())) {
-        ZINQ_ASSERTION_FAILURE(kClassName, "stringValue:forEnumeratedProperty:",
-                               "%lld is outside the words of the enum property %@.", static_cast<long long>(index),
-                               name);
+        ZINQ_ASSERTION_FAILURE(
+            kClassName, "stringValue:forEnumeratedProperty:", "%lld is outside the words of the enum property %@.",
+            static_cast<long long>(index), name);
         return std::nullopt;
     }
     return std::string(words[static_cast<std::size_t>(index)]);

@@ -41,7 +41,8 @@ public:
     static std::shared_ptr<ZinqPropertyParser> globalParser();
     static std::shared_ptr<ZinqPropertyParser> propertyParserWithResources(std::shared_ptr<ZinqResources> resources);
     // A parser that asks the store for colours while it exists but does not keep it.
-    static std::shared_ptr<ZinqPropertyParser> propertyParserWithUnownedResources(std::weak_ptr<ZinqResources> resources);
+    static std::shared_ptr<ZinqPropertyParser>
+    propertyParserWithUnownedResources(std::weak_ptr<ZinqResources> resources);
 
     explicit ZinqPropertyParser(std::shared_ptr<ZinqResources> resources = nullptr);
 

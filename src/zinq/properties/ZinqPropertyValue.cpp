@@ -19,7 +19,9 @@ std::size_t skipWhiteSpace(std::string_view text) {
     return position;
 }
 
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
+bool isDigit(char character) {
+    return character >= '0' && character <= '9';
+}
 
 } // namespace
 
@@ -143,7 +145,9 @@ ZinqPropertyValue::Kind ZinqPropertyValue::kind() const {
     }
 }
 
-bool ZinqPropertyValue::isNumber() const { return std::holds_alternative<Number>(m_value); }
+bool ZinqPropertyValue::isNumber() const {
+    return std::holds_alternative<Number>(m_value);
+}
 
 const std::string& ZinqPropertyValue::string() const {
     static const std::string empty;
@@ -254,4 +258,6 @@ bool ZinqPropertyValue::operator==(const ZinqPropertyValue& other) const {
     }
 }
 
-void PrintTo(const ZinqPropertyValue& value, std::ostream* os) { *os << value.description(); }
+void PrintTo(const ZinqPropertyValue& value, std::ostream* os) {
+    *os << value.description();
+}

@@ -73,8 +73,9 @@ private:
         double real;
         bool operator==(const Number&) const = default;
     };
-    using Storage = std::variant<std::string, Number, mac::Color, mac::Cursor, std::shared_ptr<const ZinqAnimationScript>,
-                                 std::shared_ptr<const ZinqCharacterSet>, std::shared_ptr<ZinqBinding>>;
+    using Storage =
+        std::variant<std::string, Number, mac::Color, mac::Cursor, std::shared_ptr<const ZinqAnimationScript>,
+                     std::shared_ptr<const ZinqCharacterSet>, std::shared_ptr<ZinqBinding>>;
     explicit ZinqPropertyValue(Number number) : m_value(number) {}
 
     Storage m_value;

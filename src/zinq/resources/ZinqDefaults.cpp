@@ -75,7 +75,9 @@ std::shared_ptr<ZinqDefaults> makeGlobalDefaults() {
 
 ZinqDefaults::ZinqDefaults(Properties properties) : m_properties(std::move(properties)) {}
 
-std::shared_ptr<ZinqDefaults> ZinqDefaults::defaults() { return std::make_shared<ZinqDefaults>(); }
+std::shared_ptr<ZinqDefaults> ZinqDefaults::defaults() {
+    return std::make_shared<ZinqDefaults>();
+}
 
 std::shared_ptr<ZinqDefaults> ZinqDefaults::defaultsWithProperties(Properties properties) {
     return std::make_shared<ZinqDefaults>(std::move(properties));

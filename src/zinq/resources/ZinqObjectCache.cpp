@@ -1,6 +1,8 @@
 #include "zinq/resources/ZinqObjectCache.h"
 
-std::shared_ptr<ZinqObjectCache> ZinqObjectCache::objectCache() { return std::make_shared<ZinqObjectCache>(); }
+std::shared_ptr<ZinqObjectCache> ZinqObjectCache::objectCache() {
+    return std::make_shared<ZinqObjectCache>();
+}
 
 void ZinqObjectCache::setEnabled(bool enabled) {
     m_enabled = enabled;

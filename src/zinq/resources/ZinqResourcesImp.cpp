@@ -207,4 +207,6 @@ std::optional<mac::Color> ZinqResourcesImp::colorForId(const std::string& colorI
     return found->second;
 }
 
-std::optional<std::string> ZinqResourcesImp::imageForId(const std::string&) { return std::nullopt; }
+std::optional<std::string> ZinqResourcesImp::imageForId(const std::string&) {
+    return std::nullopt;
+}

@@ -13,7 +13,8 @@ ZinqAssertion::Reporter gReporter;
 
 void ZinqAssertion::failInMethod(std::string_view className, std::string_view selector, std::string_view fileName,
                                  int lineNumber, const std::string& description) {
-    const std::string file(fileName.substr(fileName.rfind('/') == std::string_view::npos ? 0 : fileName.rfind('/') + 1));
+    const std::string file(
+        fileName.substr(fileName.rfind('/') == std::string_view::npos ? 0 : fileName.rfind('/') + 1));
     Reporter reporter;
     {
         const std::lock_guard<std::mutex> guard(gReporterLock);
