@@ -195,8 +195,13 @@ TEST_F(ZinqResourcesImpTest, MissingFilesAndPathsOutsideTheRootAreReported) {
         ASSERT_EQ(recorder.failures.size(), 1u);
         EXPECT_TRUE(recorder.take()[0].starts_with("Error parsing resource file: "));
     }
-    EXPECT_TRUE(store->addResourcesFromURL("file://" + file("url.xml", R"(<R><Defaults Id="U" Text="u"/></R>)")));
+    file("Application Support/url.xml", R"(<R><Defaults Id="U" Text="u"/></R>)");
+    EXPECT_TRUE(store->addResourcesFromURL("file:///private/tmp/zinq/Application%20Support/url.xml"));
+    EXPECT_TRUE(store->addResourcesFromURL("file://localhost/private/tmp/zinq/Application%20Support/url.xml"));
     EXPECT_EQ(value("Text", "U"), "u");
+    // A NUL smuggled in as an escape is refused by the path mapper, not cut short.
+    EXPECT_FALSE(store->addResourcesFromURL("file:///private/tmp/zinq/Application%20Support/url.xml%00.png"));
+    EXPECT_EQ(recorder.take().size(), 1u);
 }
 
 TEST_F(ZinqResourcesImpTest, TheStoresParserDoesNotKeepTheStoreAlive) {

@@ -39,11 +39,36 @@ void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**
         context->store->addColor(attributesOf(attributes));
 }
 
-std::string hostLocationOf(const std::string& location) {
-    constexpr std::string_view kFileScheme = "file://";
-    if (std::string_view(location).starts_with(kFileScheme))
-        return location.substr(kFileScheme.size());
-    return location;
+int hexValue(char character) {
+    if (character >= '0' && character <= '9')
+        return character - '0';
+    if (character >= 'a' && character <= 'f')
+        return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F')
+        return character - 'A' + 10;
+    return -1;
+}
+
+// The Mac path of a location: a path as it is, a "file://" URL (optionally "file://localhost") with its
+// percent escapes decoded.
+std::string macPathOf(const std::string& location) {
+    std::string_view rest(location);
+    if (!rest.starts_with("file://"))
+        return location;
+    rest.remove_prefix(std::string_view("file://").size());
+    if (rest.starts_with("localhost/"))
+        rest.remove_prefix(std::string_view("localhost").size());
+    std::string path;
+    for (std::size_t index = 0; index < rest.size(); ++index) {
+        if (rest[index] == '%' && index + 2 < rest.size() && hexValue(rest[index + 1]) >= 0 &&
+            hexValue(rest[index + 2]) >= 0) {
+            path += static_cast<char>(hexValue(rest[index + 1]) * 16 + hexValue(rest[index + 2]));
+            index += 2;
+        } else {
+            path += rest[index];
+        }
+    }
+    return path;
 }
 
 std::optional<std::string> readFile(const std::string& macPath, std::string& error) {
@@ -78,7 +103,7 @@ std::shared_ptr<ZinqPropertyParser> ZinqResourcesImp::propertyParser() {
 
 bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
     // The platform reads these on a global queue while the caller waits; reading right here is the same thing.
-    const std::string macPath = hostLocationOf(location);
+    const std::string macPath = macPathOf(location);
     std::string error;
     const std::optional<std::string> contents = readFile(macPath, error);
     bool complete = false;
