@@ -204,6 +204,22 @@ TEST_F(ZinqResourcesImpTest, MissingFilesAndPathsOutsideTheRootAreReported) {
     EXPECT_EQ(recorder.take().size(), 1u);
 }
 
+TEST_F(ZinqResourcesImpTest, LargeFilesAreReadWholeAndEmptyOnesAreReported) {
+    std::string contents = "<R>\n";
+    for (int index = 0; index < 3000; ++index)
+        contents +=
+            "  <Defaults Id=\"Style" + std::to_string(index) + "\" Text=\"text " + std::to_string(index) + "\"/>\n";
+    contents += "</R>\n";
+    ASSERT_GT(contents.size(), 2u * 65536u);
+    EXPECT_TRUE(store->addResourcesFromURL(file("large.xml", contents)));
+    EXPECT_EQ(value("Text", "Style2999"), "text 2999");
+    EXPECT_TRUE(recorder.failures.empty());
+
+    EXPECT_FALSE(store->addResourcesFromURL(file("empty.xml", "")));
+    EXPECT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(value("Text", "Style0"), "text 0");
+}
+
 TEST_F(ZinqResourcesImpTest, TheStoresParserDoesNotKeepTheStoreAlive) {
     std::weak_ptr<ZinqResourcesImp> watch = store;
     auto parser = store->propertyParser();

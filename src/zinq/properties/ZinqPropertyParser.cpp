@@ -5,7 +5,6 @@
 #include "zinq/util/ZinqAssertion.h"
 
 #include <array>
-#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -59,11 +58,11 @@ constexpr CursorEntry kCursors[] = {
 
 struct ColorEntry {
     std::string_view name;
-    std::function<mac::Color()> color;
+    mac::Color (*color)();
 };
 
 // Names are matched lower-cased. The platform's colours are read when the tables are built.
-const ColorEntry kColors[] = {
+constexpr ColorEntry kColors[] = {
     {"black", [] { return mac::Color::colorWithCalibratedRed(0, 0, 0); }},
     {"blue", [] { return mac::Color::colorWithCalibratedRed(0, 0, 1); }},
     {"clear", [] { return mac::Color::clearColor(); }},

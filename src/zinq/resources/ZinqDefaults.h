@@ -16,7 +16,7 @@
 
 #include "zinq/properties/ZinqPropertyValue.h"
 
-class ZinqDefaults : public std::enable_shared_from_this<ZinqDefaults> {
+class ZinqDefaults {
 public:
     using Properties = std::map<std::string, ZinqPropertyValue, std::less<>>;
 

@@ -8,6 +8,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -109,10 +110,24 @@ bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
     bool complete = false;
     if (contents) {
         XML_Parser reader = XML_ParserCreate(nullptr);
+        if (!reader) {
+            ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@",
+                                   std::string("no XML reader could be made"));
+            return false;
+        }
         ReaderContext context{this};
         XML_SetUserData(reader, &context);
         XML_SetStartElementHandler(reader, startElement);
-        complete = XML_Parse(reader, contents->data(), static_cast<int>(contents->size()), XML_TRUE) == XML_STATUS_OK;
+        // Fed in slices: the reader counts lengths in int.
+        constexpr std::size_t kSlice = 1 << 16;
+        std::size_t offset = 0;
+        do {
+            const std::size_t length = std::min(kSlice, contents->size() - offset);
+            const bool last = offset + length == contents->size();
+            complete = XML_Parse(reader, contents->data() + offset, static_cast<int>(length),
+                                 last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+            offset += length;
+        } while (complete && offset < contents->size());
         if (!complete) {
             error = mac::format("%s at line %lu, column %lu (%@)", XML_ErrorString(XML_GetErrorCode(reader)),
                                 static_cast<unsigned long>(XML_GetCurrentLineNumber(reader)),
