@@ -1,0 +1,193 @@
+// The router's place in the world state: its "Endpoints" entry follows its LAN address, the
+// "Internet" document follows the ISP's decision, and router-sim serves a whole world.
+
+#include "HnapTestClient.h"
+
+#include "mac/Journal.h"
+#include "mac/WorldState.h"
+#include "support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+
+namespace simrouter::test {
+namespace {
+
+const char* kNewLan = "<RouterIPAddress>192.168.1.1</RouterIPAddress><RouterSubnetMask>255.255.255.0"
+                      "</RouterSubnetMask><DHCPServerEnabled>true</DHCPServerEnabled><IPAddressFirst>192.168.1.100"
+                      "</IPAddressFirst><IPAddressLast>192.168.1.149</IPAddressLast><LeaseTime>1440</LeaseTime>"
+                      "<DHCPReservations><DHCPReservation><DeviceName>printer</DeviceName><IPAddress>192.168.1.20"
+                      "</IPAddress><MacAddress>00:16:CB:00:00:09</MacAddress></DHCPReservation></DHCPReservations>";
+
+TEST(RouterWorld, TheEndpointFollowsTheLanAddressAndLeavesWithTheRouter) {
+    testsupport::TempRoot root;
+    mac::WorldState::write("Routers", mac::Value::array({mac::Value::dictionary(
+                                          {{"Address", "192.168.0.1"}, {"Port", 80}, {"Loopback", "127.0.0.1"}})}));
+    auto router = startRouter("factory-fresh.plist", {}, true);
+    const std::string target = "127.0.0.1:" + std::to_string(router->loopbackPort());
+    EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(), target);
+    EXPECT_TRUE(mac::WorldState::read("Internet")["Routers"]["192.168.0.1:80"]["Internet"].asBool());
+
+    HnapTestClient client(*router);
+    ASSERT_EQ(client.core("SetRouterLanSettings2", kNewLan).result(), "REBOOT");
+    const mac::Value endpoints = mac::WorldState::read("Endpoints");
+    EXPECT_FALSE(endpoints.contains("192.168.0.1:80"));
+    EXPECT_EQ(endpoints["192.168.1.1:80"].asString(), target);
+    EXPECT_EQ(mac::WorldState::read("Routers").at(0)["Address"].asString(), "192.168.1.1");
+    const mac::Value internet = mac::WorldState::read("Internet")["Routers"];
+    EXPECT_FALSE(internet.contains("192.168.0.1:80"));
+    EXPECT_TRUE(internet["192.168.1.1:80"]["Internet"].asBool());
+    EXPECT_EQ(router->address(), "192.168.1.1");
+
+    // After the reboot the router answers with its new LAN.
+    for (int i = 0; i < 2; ++i)
+        client.core("IsDeviceReady");
+    HnapReply lan = client.core("GetRouterLanSettings2");
+    EXPECT_EQ(lan.members["IPAddressFirst"].asString(), "192.168.1.100");
+    EXPECT_EQ(lan.members["DHCPReservations"].at(0)["IPAddress"].asString(), "192.168.1.20");
+
+    // A factory reset brings the factory address back, and the endpoint with it.
+    client.core("IsDeviceReady");
+    client.core("IsDeviceReady");
+    ASSERT_EQ(client.core("RestoreFactoryDefaults").result(), "REBOOT");
+    EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(), target);
+
+    router->stop();
+    EXPECT_FALSE(mac::WorldState::read("Endpoints").contains("192.168.0.1:80"));
+}
+
+TEST(RouterWorld, TheInternetFlagFollowsTheIsp) {
+    testsupport::TempRoot root;
+    auto router = startRouter("cloned-mac.plist", {}, true);
+    auto internet = [] { return mac::WorldState::read("Internet")["Routers"]["192.168.0.1:80"]; };
+    EXPECT_FALSE(internet()["Internet"].asBool());
+    EXPECT_EQ(internet()["WANIPAddress"].asString(), "0.0.0.0");
+    HnapTestClient client(*router);
+    ASSERT_EQ(client.core("SetWanSettings", "<Type>DHCP</Type><MacAddress>00:16:CB:00:00:02</MacAddress>").result(),
+              "OK");
+    EXPECT_TRUE(internet()["Internet"].asBool());
+    EXPECT_EQ(internet()["WANIPAddress"].asString(), "203.0.113.17");
+    router->updateState([](mac::Value& s) { s.mutableDictionary()["ISP"].set("Internet", false); });
+    EXPECT_FALSE(internet()["Internet"].asBool());
+    EXPECT_TRUE(internet()["Connected"].asBool());
+}
+
+TEST(RouterWorld, RefusesToBindOutsideLoopback) {
+    RouterOptions o;
+    o.state = loadScenario("factory-fresh.plist");
+    o.loopback = "192.168.0.1";
+    RouterSim router(o);
+    EXPECT_THROW(router.start(), std::runtime_error);
+}
+
+// router-sim as a separate process, from a world file.
+class RouterSimProgram {
+public:
+    explicit RouterSimProgram(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            std::vector<char*> argv{const_cast<char*>(ROUTER_SIM_PROGRAM)};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(ROUTER_SIM_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~RouterSimProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+    // The next line the program prints, or empty after 20 s or at its end.
+    std::string readLine() {
+        std::string line;
+        char c;
+        while (true) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 20000) <= 0 || ::read(out_, &c, 1) != 1)
+                return line;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+    }
+    int terminate() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    world.set("Routers",
+              mac::Value::array({mac::Value::dictionary({{"Address", "192.168.0.1"},
+                                                         {"Port", 80},
+                                                         {"Loopback", "127.0.0.5"},
+                                                         {"LoopbackPort", 0},
+                                                         {"Scenario", "factory-fresh.plist"}}),
+                                 mac::Value::dictionary({{"Address", "192.168.2.1"},
+                                                         {"Port", 80},
+                                                         {"Loopback", "127.0.0.6"},
+                                                         {"LoopbackPort", 0},
+                                                         {"Scenario", "dsl-line.plist"},
+                                                         {"Overrides", mac::Value::dictionary(
+                                                                           {{"AdminPassword", "line secret"}})}})}));
+    testsupport::TempRoot root(world);
+    const auto worldFile = root.path() / "world-under-test.plist";
+    ASSERT_TRUE(mac::writePlistFile(worldFile, world));
+
+    RouterSimProgram program({"--root", root.path().string(), "--world", worldFile.string()});
+    std::map<std::string, int> ports;
+    const std::regex line(R"(router-sim: (\S+) -> 127\.0\.0\.\d+:(\d+))");
+    for (int i = 0; i < 2; ++i) {
+        std::smatch m;
+        std::string text = program.readLine();
+        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        ports[m[1]] = std::stoi(m[2]);
+    }
+
+    HnapTestClient plain("127.0.0.5", ports["192.168.0.1:80"]);
+    EXPECT_EQ(plain.get().members["ModelName"].asString(), "TR2500");
+    HnapTestClient dsl("127.0.0.6", ports["192.168.2.1:80"]);
+    EXPECT_EQ(dsl.core("IsDeviceReady").status, 401);
+    dsl.password = "line secret";
+    EXPECT_EQ(dsl.call("DSLRouter", "GetWANDidezezionInfo").members["DidezezionType"].asString(), "RJ_11");
+
+    const mac::Value endpoints = mac::WorldState::read("Endpoints");
+    EXPECT_EQ(endpoints["192.168.0.1:80"].asString(), "127.0.0.5:" + std::to_string(ports["192.168.0.1:80"]));
+    EXPECT_EQ(endpoints["192.168.2.1:80"].asString(), "127.0.0.6:" + std::to_string(ports["192.168.2.1:80"]));
+    auto calls = mac::Journal::entries("RouterCall");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0]["Method"].asString(), "GetDeviceSettings");
+    EXPECT_EQ(calls[2]["Password"].asString(), "line secret");
+
+    EXPECT_EQ(program.terminate(), 0);
+    EXPECT_EQ(mac::WorldState::read("Endpoints").size(), 0u);
+}
+
+} // namespace
+} // namespace simrouter::test
