@@ -204,7 +204,7 @@ Preferences::~Preferences() {
 bool Preferences::load() {
     try {
         Value doc = currentPreferences();
-        if (doc.isNull())
+        if (doc.isNull() && !fs::exists(PlatformRoot::map(kPreferencesMacPath)))
             doc = Value(Dictionary{}); // no file yet: an empty configuration
         if (!doc.isDictionary()) {
             lastError_ = kSCStatusNoConfigFile;
