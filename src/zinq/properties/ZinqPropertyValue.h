@@ -31,6 +31,13 @@ public:
     ZinqPropertyValue(ZinqCharacterSet characters);
     ZinqPropertyValue(std::shared_ptr<ZinqBinding> binding);
 
+    // Numbers are made with integer(), boolean() and floating(), which name their kind; a bare 0 would
+    // otherwise become a null text.
+    ZinqPropertyValue(std::nullptr_t) = delete;
+    ZinqPropertyValue(int) = delete;
+    ZinqPropertyValue(bool) = delete;
+    ZinqPropertyValue(double) = delete;
+
     static ZinqPropertyValue integer(std::int64_t value);
     static ZinqPropertyValue boolean(bool value);
     static ZinqPropertyValue floating(double value);
