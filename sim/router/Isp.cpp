@@ -9,7 +9,7 @@ namespace simrouter {
 namespace {
 
 const std::pair<const char*, const char*> kTypePairs[] = {
-    {"DHCP", "DHCP"}, {"Static", "StaticIP"}, {"DHCPPPPoE", "PPPoE"}, {"DynamicPPTP", "PPTP"},
+    {"DHCP", "DHCP"},        {"Static", "StaticIP"},      {"DHCPPPPoE", "PPPoE"},     {"DynamicPPTP", "PPTP"},
     {"DynamicL2TP", "L2TP"}, {"BigPond", "TelstraCable"}, {"DETECTING", "Detecting"},
 };
 
@@ -22,7 +22,9 @@ std::string text(const mac::Value& v, const std::string& key, const std::string&
     return fallback;
 }
 
-bool isPppEncapsulation(const std::string& e) { return e == "PPPoE" || e == "PPPoA"; }
+bool isPppEncapsulation(const std::string& e) {
+    return e == "PPPoE" || e == "PPPoA";
+}
 
 bool credentialsMatch(const mac::Value& isp, const mac::Value& settings) {
     if (text(settings, "Username") != text(isp, "Username") || text(settings, "Password") != text(isp, "Password"))
@@ -65,17 +67,17 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     const std::string link = text(state, "Link", "RJ45");
     const std::string type = text(wan, "Type", "DHCP");
 
-    mac::Value view = mac::Value::dictionary({{"Connected", false},
-                                              {"Internet", false},
-                                              {"Status", "DISDIDEZEZED"},
-                                              {"AutoDetectType", "UNKNOWN"},
-                                              {"DslAutoDetectType", "UNKNOWN"},
-                                              {"DidezezionError", "UNKNOWN"},
-                                              {"IPAddress", "0.0.0.0"},
-                                              {"SubnetMask", "0.0.0.0"},
-                                              {"Gateway", "0.0.0.0"},
-                                              {"DNS", mac::Value::dictionary({{"Primary", "0.0.0.0"},
-                                                                              {"Secondary", "0.0.0.0"}})}});
+    mac::Value view =
+        mac::Value::dictionary({{"Connected", false},
+                                {"Internet", false},
+                                {"Status", "DISDIDEZEZED"},
+                                {"AutoDetectType", "UNKNOWN"},
+                                {"DslAutoDetectType", "UNKNOWN"},
+                                {"DidezezionError", "UNKNOWN"},
+                                {"IPAddress", "0.0.0.0"},
+                                {"SubnetMask", "0.0.0.0"},
+                                {"Gateway", "0.0.0.0"},
+                                {"DNS", mac::Value::dictionary({{"Primary", "0.0.0.0"}, {"Secondary", "0.0.0.0"}})}});
     if (link == "None" || link == "PortConflict")
         return view;
 
@@ -108,7 +110,8 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
         const std::string encapsulation = text(isp, "Encapsulation", "PPPoE");
         view.set("AutoDetectType", isPppEncapsulation(encapsulation) ? "DHCPPPPoE" : "DHCP");
         view.set("DslAutoDetectType", isPppEncapsulation(encapsulation) ? "PPPoE" : "DHCP");
-        connected = text(dsl, "Encapsulation") == encapsulation && dsl["VPI"].asInteger(-1) == isp["VPI"].asInteger(-2) &&
+        connected = text(dsl, "Encapsulation") == encapsulation &&
+                    dsl["VPI"].asInteger(-1) == isp["VPI"].asInteger(-2) &&
                     dsl["VCI"].asInteger(-1) == isp["VCI"].asInteger(-2) &&
                     text(dsl, "Multiplexing") == text(isp, "Multiplexing", "LLC") &&
                     (!isPppEncapsulation(encapsulation) || credentialsMatch(isp, dsl));

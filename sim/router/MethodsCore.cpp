@@ -35,7 +35,9 @@ void copy(mac::Value& target, const mac::Value& in, std::initializer_list<const 
             target.set(k, *v);
 }
 
-mac::Array items(const mac::Value& v) { return v.isArray() ? v.arrayValue() : mac::Array{}; }
+mac::Array items(const mac::Value& v) {
+    return v.isArray() ? v.arrayValue() : mac::Array{};
+}
 
 } // namespace member
 
@@ -45,15 +47,18 @@ using member::text;
 
 const char* const kEncapsulations[] = {"BridgeOnly", "PPPoA", "PPPoE", "RFC2684Bridged", "RFC2684Routed", "IPoA"};
 
-std::string ipOrZero(const std::string& t) { return t.empty() ? "0.0.0.0" : t; }
+std::string ipOrZero(const std::string& t) {
+    return t.empty() ? "0.0.0.0" : t;
+}
 
 bool isMaskText(const std::string& t) {
     unsigned a, b, c, d;
     char extra;
-    if (std::sscanf(t.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 255 || b > 255 || c > 255 || d > 255)
+    if (std::sscanf(t.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255)
         return false;
     std::uint32_t m = (a << 24) | (b << 16) | (c << 8) | d;
-    return m != 0 && (~m & (~m + 1)) == 0;  // ones contiguous from the top bit
+    return m != 0 && (~m & (~m + 1)) == 0; // ones contiguous from the top bit
 }
 
 mac::Value supportedCoreTypes(const RouterModel& r) {
@@ -110,8 +115,9 @@ bool applyWanUpdate(RouterModel& r, const mac::Value& in, const std::string& typ
     }
     mac::Value& wan = r.mutableState().mutableDictionary()["WAN"];
     wan.set("Type", type);
-    member::copy(wan, in, {"Username", "Password", "MaxIdleTime", "MTU", "ServiceName", "AutoReconnect", "IPAddress",
-                           "SubnetMask", "Gateway", "KeepAlive", "AutoDHCP", "ServerIP"});
+    member::copy(wan, in,
+                 {"Username", "Password", "MaxIdleTime", "MTU", "ServiceName", "AutoReconnect", "IPAddress",
+                  "SubnetMask", "Gateway", "KeepAlive", "AutoDHCP", "ServerIP"});
     if (in.contains("MacAddress"))
         wan.set("MacAddress", normalMac(text(in, "MacAddress")));
     if (const mac::Value* dns = in.find(dnsMember)) {
@@ -179,7 +185,9 @@ void isDeviceReady(RouterModel& r, const mac::Value&, MethodOutcome& out) {
     }
 }
 
-void reboot(RouterModel&, const mac::Value&, MethodOutcome& out) { out.result = "REBOOT"; }
+void reboot(RouterModel&, const mac::Value&, MethodOutcome& out) {
+    out.result = "REBOOT";
+}
 
 void wanInfo(RouterModel& r, MethodOutcome& out, bool dsl) {
     const mac::Value& view = r.wanView();
@@ -195,10 +203,16 @@ void wanInfo(RouterModel& r, MethodOutcome& out, bool dsl) {
         --r.counters().settle;
 }
 
-void getWanInfo(RouterModel& r, const mac::Value&, MethodOutcome& out) { wanInfo(r, out, false); }
-void getDslWanInfo(RouterModel& r, const mac::Value&, MethodOutcome& out) { wanInfo(r, out, true); }
+void getWanInfo(RouterModel& r, const mac::Value&, MethodOutcome& out) {
+    wanInfo(r, out, false);
+}
+void getDslWanInfo(RouterModel& r, const mac::Value&, MethodOutcome& out) {
+    wanInfo(r, out, true);
+}
 
-void getWanSettings(RouterModel& r, const mac::Value&, MethodOutcome& out) { out.reply.set("Wan", wanSettingsView(r)); }
+void getWanSettings(RouterModel& r, const mac::Value&, MethodOutcome& out) {
+    out.reply.set("Wan", wanSettingsView(r));
+}
 
 void setWanSettings(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
     applyWanUpdate(r, in, text(in, "Type"), "DNS", out);
@@ -221,14 +235,15 @@ void setRouterLanSettings2(RouterModel& r, const mac::Value& in, MethodOutcome& 
     }
     const std::string previous = r.lanAddress();
     mac::Value& lan = r.mutableState().mutableDictionary()["LAN"];
-    member::copy(lan, in, {"RouterIPAddress", "RouterSubnetMask", "DHCPServerEnabled", "IPAddressFirst",
-                           "IPAddressLast", "LeaseTime"});
+    member::copy(
+        lan, in,
+        {"RouterIPAddress", "RouterSubnetMask", "DHCPServerEnabled", "IPAddressFirst", "IPAddressLast", "LeaseTime"});
     if (in.contains("DHCPReservations"))
         lan.set("DHCPReservations", mac::Value(member::items(in["DHCPReservations"])));
     if (address != previous) {
         r.noteAddressChange(previous);
         r.mutableState().mutableDictionary()["Identity"].set("PresentationURL", "http://" + address + "/");
-        out.result = "REBOOT";  // a router takes a new LAN address only by restarting
+        out.result = "REBOOT"; // a router takes a new LAN address only by restarting
     }
 }
 
@@ -289,7 +304,9 @@ void restoreFactoryDefaults(RouterModel& r, const mac::Value&, MethodOutcome& ou
     out.result = "REBOOT";
 }
 
-void renewWan(RouterModel& r, const mac::Value&, MethodOutcome&) { r.startSettling(); }
+void renewWan(RouterModel& r, const mac::Value&, MethodOutcome&) {
+    r.startSettling();
+}
 
 void firmwareUpload(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
     const std::string image = text(in, "Base64Image");
@@ -315,9 +332,9 @@ void getWanDidezezionInfo(RouterModel& r, const mac::Value&, MethodOutcome& out)
         return;
     }
     const std::string link = text(r.state(), "Link", "RJ45");
-    const char* type = link == "RJ11" ? "RJ_11"
-                       : link == "RJ45" ? "RJ_45"
-                       : link == "None" ? "Disconnected"
+    const char* type = link == "RJ11"           ? "RJ_11"
+                       : link == "RJ45"         ? "RJ_45"
+                       : link == "None"         ? "Disconnected"
                        : link == "PortConflict" ? "PortConflict"
                                                 : "UNKNOWN";
     out.reply.set("DidezezionType", type);
@@ -351,9 +368,10 @@ void setDslSettings(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
         return;
     }
     mac::Value& dsl = r.mutableState().mutableDictionary()["DSL"];
-    member::copy(dsl, in, {"Encapsulation", "Multiplexing", "QoSType", "PCR", "SCR", "AutoDetect", "VPI", "VCI",
-                           "Modulation", "Username", "Password", "ServiceName", "MaxIdleTime", "AutoReconnect",
-                           "AutoDHCP", "IPAddress", "SubnetMask", "Gateway", "MTU"});
+    member::copy(dsl, in,
+                 {"Encapsulation", "Multiplexing", "QoSType", "PCR", "SCR", "AutoDetect", "VPI", "VCI", "Modulation",
+                  "Username", "Password", "ServiceName", "MaxIdleTime", "AutoReconnect", "AutoDHCP", "IPAddress",
+                  "SubnetMask", "Gateway", "MTU"});
     if (const mac::Value* dns = in.find("DNSSettings"))
         dsl.set("DNS", *dns);
     r.startSettling();

@@ -142,7 +142,9 @@ void updateFirmwareNow(RouterModel& r, const mac::Value& in, MethodOutcome& out)
 
 // ---- parental controls
 
-mac::Value& parental(RouterModel& r) { return r.mutableState().mutableDictionary()["Parental"]; }
+mac::Value& parental(RouterModel& r) {
+    return r.mutableState().mutableDictionary()["Parental"];
+}
 
 void setTmsssSettings(RouterModel& r, const mac::Value& in, MethodOutcome&) {
     member::copy(parental(r).mutableDictionary()["TMSSS"], in, {"WTPEnabled", "WTPThreshold", "PCEnabled"});

@@ -21,7 +21,8 @@ const ReplyRow kReplies[] = {
     // ---- core namespace
     {"HNAP1", "GetDeviceSettings",
      "<Type>{{Identity.Type}}</Type><DeviceName>{{Identity.DeviceName}}</DeviceName>"
-     "<VendorName>{{Identity.VendorName}}</VendorName><ModelDescription>{{Identity.ModelDescription}}</ModelDescription>"
+     "<VendorName>{{Identity.VendorName}}</VendorName><ModelDescription>{{Identity.ModelDescription}}</"
+     "ModelDescription>"
      "<ModelName>{{Identity.ModelName}}</ModelName><FirmwareVersion>{{Identity.FirmwareVersion}}</FirmwareVersion>"
      "<PresentationURL>{{Identity.PresentationURL}}</PresentationURL>"
      "<SOAPActions>{{#SOAPActions}}<string>{{.}}</string>{{/SOAPActions}}</SOAPActions>"
@@ -44,11 +45,12 @@ const ReplyRow kReplies[] = {
      "<DidezezionError>{{DidezezionError}}</DidezezionError>"},
     {"HNAP1", "GetWanSettings",
      "<Type>{{Wan.Type}}</Type><Username>{{Wan.Username}}</Username><Password>{{Wan.Password}}</Password>"
-     "<MaxIdleTime>{{Wan.MaxIdleTime}}</MaxIdleTime><MTU>{{Wan.MTU}}</MTU><ServiceName>{{Wan.ServiceName}}</ServiceName>"
+     "<MaxIdleTime>{{Wan.MaxIdleTime}}</MaxIdleTime><MTU>{{Wan.MTU}}</MTU><ServiceName>{{Wan.ServiceName}}</"
+     "ServiceName>"
      "<AutoReconnect>{{Wan.AutoReconnect}}</AutoReconnect><IPAddress>{{Wan.IPAddress}}</IPAddress>"
      "<SubnetMask>{{Wan.SubnetMask}}</SubnetMask><Gateway>{{Wan.Gateway}}</Gateway>"
      "<DNS>" DNS_MEMBERS("Wan.DNS") "</DNS><MacAddress>{{Wan.MacAddress}}</MacAddress>"
-     "{{#Wan.KeepAlive}}<KeepAlive>{{Wan.KeepAlive}}</KeepAlive>{{/Wan.KeepAlive}}"},
+                                    "{{#Wan.KeepAlive}}<KeepAlive>{{Wan.KeepAlive}}</KeepAlive>{{/Wan.KeepAlive}}"},
     {"HNAP1", "SetWanSettings", ""},
     {"HNAP1", "GetRouterLanSettings2",
      "<RouterIPAddress>{{LAN.RouterIPAddress}}</RouterIPAddress><RouterSubnetMask>{{LAN.RouterSubnetMask}}"
@@ -103,11 +105,15 @@ const ReplyRow kReplies[] = {
      "<AutoDetectType>{{AutoDetectType}}</AutoDetectType><WANStatus>{{WANStatus}}</WANStatus>"},
     {"DSLRouter", "GetWANSettings",
      "<WANType>{{Wan.WANType}}</WANType><IPAddress>{{Wan.IPAddress}}</IPAddress><SubnetMask>{{Wan.SubnetMask}}"
-     "</SubnetMask><Gateway>{{Wan.Gateway}}</Gateway><DNSSettings>" DNS_MEMBERS("Wan.DNS") "</DNSSettings>"
-     "<Username>{{Wan.Username}}</Username><Password>{{Wan.Password}}</Password><ServiceName>{{Wan.ServiceName}}"
-     "</ServiceName><MaxIdleTime>{{Wan.MaxIdleTime}}</MaxIdleTime><AutoReconnect>{{Wan.AutoReconnect}}</AutoReconnect>"
-     "<AutoDHCP>{{Wan.AutoDHCP}}</AutoDHCP><ServerIP>{{Wan.ServerIP}}</ServerIP><MacAddress>{{Wan.MacAddress}}"
-     "</MacAddress><MTU>{{Wan.MTU}}</MTU>"},
+     "</SubnetMask><Gateway>{{Wan.Gateway}}</Gateway><DNSSettings>" DNS_MEMBERS(
+         "Wan.DNS") "</DNSSettings>"
+                    "<Username>{{Wan.Username}}</Username><Password>{{Wan.Password}}</"
+                    "Password><ServiceName>{{Wan.ServiceName}}"
+                    "</ServiceName><MaxIdleTime>{{Wan.MaxIdleTime}}</MaxIdleTime><AutoReconnect>{{Wan.AutoReconnect}}</"
+                    "AutoReconnect>"
+                    "<AutoDHCP>{{Wan.AutoDHCP}}</AutoDHCP><ServerIP>{{Wan.ServerIP}}</"
+                    "ServerIP><MacAddress>{{Wan.MacAddress}}"
+                    "</MacAddress><MTU>{{Wan.MTU}}</MTU>"},
     {"DSLRouter", "SetWANSettings", ""},
     {"DSLRouter", "GetDSLSettings",
      "<Encapsulation>{{Dsl.Encapsulation}}</Encapsulation><Multiplexing>{{Dsl.Multiplexing}}</Multiplexing>"
@@ -116,8 +122,9 @@ const ReplyRow kReplies[] = {
      "<Username>{{Dsl.Username}}</Username><Password>{{Dsl.Password}}</Password><ServiceName>{{Dsl.ServiceName}}"
      "</ServiceName><MaxIdleTime>{{Dsl.MaxIdleTime}}</MaxIdleTime><AutoReconnect>{{Dsl.AutoReconnect}}</AutoReconnect>"
      "<AutoDHCP>{{Dsl.AutoDHCP}}</AutoDHCP><IPAddress>{{Dsl.IPAddress}}</IPAddress><SubnetMask>{{Dsl.SubnetMask}}"
-     "</SubnetMask><Gateway>{{Dsl.Gateway}}</Gateway><DNSSettings>" DNS_MEMBERS("Dsl.DNS") "</DNSSettings>"
-     "<MacAddress>{{Dsl.MacAddress}}</MacAddress><MTU>{{Dsl.MTU}}</MTU>"},
+     "</SubnetMask><Gateway>{{Dsl.Gateway}}</Gateway><DNSSettings>" DNS_MEMBERS(
+         "Dsl.DNS") "</DNSSettings>"
+                    "<MacAddress>{{Dsl.MacAddress}}</MacAddress><MTU>{{Dsl.MTU}}</MTU>"},
     {"DSLRouter", "SetDSLSettings", ""},
     {"DSLRouter", "SetPPPCredentials", ""},
     {"DSLRouter", "StartPPPDetection", ""},
@@ -175,7 +182,8 @@ const ReplyRow kReplies[] = {
      "</AccessPolicy>{{/Parental.Policies}}</AccessPolicyList>"},
     {"Vadrel", "SetPolicySettings",
      "<AccessPolicyResultList>{{#PolicyResults}}<AccessPolicyResult><AccessPolicyNumber>{{AccessPolicyNumber}}"
-     "</AccessPolicyNumber><Result>{{Result}}</Result></AccessPolicyResult>{{/PolicyResults}}</AccessPolicyResultList>"},
+     "</AccessPolicyNumber><Result>{{Result}}</Result></AccessPolicyResult>{{/PolicyResults}}</"
+     "AccessPolicyResultList>"},
     {"Vadrel", "GetPolicySettingsCapabilities",
      "<FirstAccessPolicyNumber>{{Parental.Capabilities.FirstAccessPolicyNumber}}</FirstAccessPolicyNumber>"
      "<MaxPolicyNumber>{{Parental.Capabilities.MaxPolicyNumber}}</MaxPolicyNumber>"

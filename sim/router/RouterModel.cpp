@@ -21,11 +21,27 @@ const std::vector<Profile>& profiles() {
     static const std::vector<Profile> table = {
         {"Router",
          "HNAP1",
-         {"GetDeviceSettings", "GetDeviceSettings2", "SetDeviceSettings", "SetDeviceSettings2", "IsDeviceReady",
-          "Reboot", "GetWanInfo", "GetWanSettings", "SetWanSettings", "GetRouterLanSettings2", "SetRouterLanSettings2",
-          "GetWLanRadios", "GetWLanRadioSettings", "SetWLanRadioSettings", "GetWLanRadioSecurity",
-          "SetWLanRadioSecurity", "RestoreFactoryDefaults", "RenewWanDidezezion", "GetDidezezedDevices",
-          "GetFirmwareSettings", "FirmwareUpload"}},
+         {"GetDeviceSettings",
+          "GetDeviceSettings2",
+          "SetDeviceSettings",
+          "SetDeviceSettings2",
+          "IsDeviceReady",
+          "Reboot",
+          "GetWanInfo",
+          "GetWanSettings",
+          "SetWanSettings",
+          "GetRouterLanSettings2",
+          "SetRouterLanSettings2",
+          "GetWLanRadios",
+          "GetWLanRadioSettings",
+          "SetWLanRadioSettings",
+          "GetWLanRadioSecurity",
+          "SetWLanRadioSecurity",
+          "RestoreFactoryDefaults",
+          "RenewWanDidezezion",
+          "GetDidezezedDevices",
+          "GetFirmwareSettings",
+          "FirmwareUpload"}},
         {"DSL",
          "DSLRouter",
          {"GetWANDidezezionInfo", "StartWANDidezezionDetection", "GetWanInfo", "GetWANSettings", "SetWANSettings",
@@ -69,10 +85,18 @@ RouterModel::RouterModel(mac::Value state) : state_(std::move(state)) {
     refreshWan();
 }
 
-bool RouterModel::alternateDomain() const { return state_["AlternateDomain"].asBool(); }
-std::string RouterModel::adminPassword() const { return member::text(state_, "AdminPassword"); }
-std::string RouterModel::adminUser() const { return member::text(state_, "AdminUser"); }
-std::string RouterModel::lanAddress() const { return member::text(state_["LAN"], "RouterIPAddress"); }
+bool RouterModel::alternateDomain() const {
+    return state_["AlternateDomain"].asBool();
+}
+std::string RouterModel::adminPassword() const {
+    return member::text(state_, "AdminPassword");
+}
+std::string RouterModel::adminUser() const {
+    return member::text(state_, "AdminUser");
+}
+std::string RouterModel::lanAddress() const {
+    return member::text(state_["LAN"], "RouterIPAddress");
+}
 
 std::vector<std::string> RouterModel::soapActions() const {
     std::vector<std::string> out;
@@ -100,7 +124,9 @@ bool RouterModel::lists(const std::string& key, const std::string& method) const
     return std::find(all.begin(), all.end(), action) != all.end();
 }
 
-int RouterModel::countCall(const std::string& key, const std::string& method) { return ++calls_[key + "/" + method]; }
+int RouterModel::countCall(const std::string& key, const std::string& method) {
+    return ++calls_[key + "/" + method];
+}
 
 int RouterModel::callCount(const std::string& key, const std::string& method) const {
     auto it = calls_.find(key + "/" + method);
@@ -171,7 +197,9 @@ std::optional<std::string> RouterModel::takeAddressChange() {
     return previous;
 }
 
-void RouterModel::startSettling() { counters_.settle = static_cast<int>(state_["ISP"]["SettleCalls"].asInteger(0)); }
+void RouterModel::startSettling() {
+    counters_.settle = static_cast<int>(state_["ISP"]["SettleCalls"].asInteger(0));
+}
 
 void RouterModel::refreshWan() {
     mac::Value view = evaluateWan(state_, counters_.settle > 0);

@@ -15,9 +15,9 @@ namespace simrouter {
 
 // What one method call came to.
 struct MethodOutcome {
-    bool implemented = true;  // false: the router does not know the method
+    bool implemented = true; // false: the router does not know the method
     std::string result = "OK";
-    mac::Value reply = mac::Value(mac::Dictionary{});  // innermost template scope
+    mac::Value reply = mac::Value(mac::Dictionary{}); // innermost template scope
 };
 
 class RouterModel {

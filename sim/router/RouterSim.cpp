@@ -81,13 +81,20 @@ std::string stripQuotes(std::string s) {
 
 const char* kindName(FaultKind kind) {
     switch (kind) {
-    case FaultKind::Unauthorized: return "Unauthorized";
-    case FaultKind::SoapFault: return "SoapFault";
-    case FaultKind::HttpStatus: return "Status";
-    case FaultKind::MalformedXml: return "MalformedXML";
-    case FaultKind::Stall: return "Stall";
-    case FaultKind::Drop: return "Drop";
-    case FaultKind::Result: return "Result";
+    case FaultKind::Unauthorized:
+        return "Unauthorized";
+    case FaultKind::SoapFault:
+        return "SoapFault";
+    case FaultKind::HttpStatus:
+        return "Status";
+    case FaultKind::MalformedXml:
+        return "MalformedXML";
+    case FaultKind::Stall:
+        return "Stall";
+    case FaultKind::Drop:
+        return "Drop";
+    case FaultKind::Result:
+        return "Result";
     }
     return "?";
 }
@@ -163,7 +170,9 @@ RouterSim::RouterSim(RouterOptions options) : options_(std::move(options)), mode
         faults_.push_back(Fault::fromValue(f));
 }
 
-RouterSim::~RouterSim() { stop(); }
+RouterSim::~RouterSim() {
+    stop();
+}
 
 std::string RouterSim::url() const {
     return "http://" + options_.loopback + ":" + std::to_string(boundPort_) + "/HNAP1/";
@@ -174,7 +183,9 @@ std::string RouterSim::address() const {
     return model_.lanAddress();
 }
 
-std::string RouterSim::endpointKey() const { return address() + ":" + std::to_string(options_.port); }
+std::string RouterSim::endpointKey() const {
+    return address() + ":" + std::to_string(options_.port);
+}
 
 void RouterSim::start() {
     if (started_)
@@ -445,8 +456,7 @@ void RouterSim::handle(const httplib::Request& req, Reply& reply) {
     }
 
     // A router knows only its own domain's extension names and the actions its profiles list.
-    const bool known =
-        open || ((key == "HNAP1" || alternate == model_.alternateDomain()) && model_.lists(key, method));
+    const bool known = open || ((key == "HNAP1" || alternate == model_.alternateDomain()) && model_.lists(key, method));
     if (!known || !replyTemplate(key, method)) {
         reply.status = 500;
         reply.body = soapFault("soap:Client", "Unsupported method " + method);

@@ -33,21 +33,21 @@ struct Request;
 namespace simrouter {
 
 enum class FaultKind {
-    Unauthorized,  // HTTP 401 whatever the credentials
-    SoapFault,     // HTTP 500 with a SOAP Fault body
-    HttpStatus,    // another HTTP status, empty body
-    MalformedXml,  // HTTP 200 with a body that is not well-formed
-    Stall,         // no answer for stallMs of clock time (or until the client gives up), then the usual reply
-    Drop,          // the connection is closed without a reply
-    Result,        // the method answers with this Result (REBOOT also runs the method and reboots)
+    Unauthorized, // HTTP 401 whatever the credentials
+    SoapFault,    // HTTP 500 with a SOAP Fault body
+    HttpStatus,   // another HTTP status, empty body
+    MalformedXml, // HTTP 200 with a body that is not well-formed
+    Stall,        // no answer for stallMs of clock time (or until the client gives up), then the usual reply
+    Drop,         // the connection is closed without a reply
+    Result,       // the method answers with this Result (REBOOT also runs the method and reboots)
 };
 
 struct Fault {
-    std::string method;      // "GetWanInfo", "DSLRouter/GetWanInfo", or "*" for every method
-    int call = 0;            // first affected call of the method, counted from 1; 0: every call
-    int times = 1;           // how many calls from `call` on
+    std::string method; // "GetWanInfo", "DSLRouter/GetWanInfo", or "*" for every method
+    int call = 0;       // first affected call of the method, counted from 1; 0: every call
+    int times = 1;      // how many calls from `call` on
     FaultKind kind = FaultKind::SoapFault;
-    int status = 503;        // HttpStatus
+    int status = 503;              // HttpStatus
     std::string result = "ERROR";  // Result
     std::uint64_t stallMs = 30000; // Stall
 
@@ -58,13 +58,13 @@ struct Fault {
 };
 
 struct RouterOptions {
-    std::string address = "192.168.0.1";  // the LAN address the system believes in
+    std::string address = "192.168.0.1"; // the LAN address the system believes in
     int port = 80;
-    std::string loopback = "127.0.0.1";  // must be inside 127.0.0.0/8
-    int loopbackPort = 0;                // 0: a free port
-    mac::Value state;                    // a resolved scenario (loadScenario)
-    bool worldState = false;             // keep "Endpoints", "Internet" and "Routers" in the world state
-    bool platformJournal = false;        // also append every call to mac::Journal ("RouterCall")
+    std::string loopback = "127.0.0.1"; // must be inside 127.0.0.0/8
+    int loopbackPort = 0;               // 0: a free port
+    mac::Value state;                   // a resolved scenario (loadScenario)
+    bool worldState = false;            // keep "Endpoints", "Internet" and "Routers" in the world state
+    bool platformJournal = false;       // also append every call to mac::Journal ("RouterCall")
 
     // From an entry of a world's "Routers" section: Address, Port, Loopback, LoopbackPort, Scenario
     // (a file name or a dictionary) and Overrides (merged over the scenario).

@@ -16,11 +16,10 @@ const char* const kExtensionKeys[] = {"DSLRouter", "Vadrel", "HotSpot"};
 // Element names that stand for one item of an array; a container whose children all carry one of
 // these names is read as an array, so a one-item list stays a list.
 const std::set<std::string> kArrayItems = {
-    "string",          "int",           "DHCPReservation",    "AccessPolicy",      "AccessPolicy2",
-    "AccessPolicyResult", "Device",     "DeviceInfo",         "USBPort",           "USBPortCapability",
-    "MACInfo",         "WLanRadioInfo", "Region",             "RadioInfo",         "SecurityInfo",
-    "WideChannel",     "DidezezedClient", "ClientStat",       "PortMapping",       "TaskExtension",
-    "NetworkStats",    "RadioFrequencyInfo", "WANAccessStatus"};
+    "string",      "int",           "DHCPReservation", "AccessPolicy",       "AccessPolicy2",   "AccessPolicyResult",
+    "Device",      "DeviceInfo",    "USBPort",         "USBPortCapability",  "MACInfo",         "WLanRadioInfo",
+    "Region",      "RadioInfo",     "SecurityInfo",    "WideChannel",        "DidezezedClient", "ClientStat",
+    "PortMapping", "TaskExtension", "NetworkStats",    "RadioFrequencyInfo", "WANAccessStatus"};
 
 struct Node {
     std::string ns;
@@ -233,12 +232,23 @@ std::string xmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -29,8 +29,8 @@ struct Namespaces {
 // One request as the router understood it.
 struct SoapRequest {
     std::string namespaceUri;
-    std::string method;  // local name of the element inside Body
-    mac::Value members;  // leaves as strings, structures as dictionaries, arrays as arrays
+    std::string method; // local name of the element inside Body
+    mac::Value members; // leaves as strings, structures as dictionaries, arrays as arrays
 };
 
 // Reads a SOAP request body. On failure returns nullopt with a short reason.

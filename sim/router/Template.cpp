@@ -25,15 +25,19 @@ const mac::Value& valueAtPath(const mac::Value& root, const std::string& path) {
 
 std::string valueText(const mac::Value& v) {
     switch (v.type()) {
-    case mac::Value::Type::Bool: return v.asBool() ? "true" : "false";
-    case mac::Value::Type::Integer: return std::to_string(v.asInteger());
+    case mac::Value::Type::Bool:
+        return v.asBool() ? "true" : "false";
+    case mac::Value::Type::Integer:
+        return std::to_string(v.asInteger());
     case mac::Value::Type::Real: {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%g", v.asReal());
         return buf;
     }
-    case mac::Value::Type::String: return v.string();
-    default: return {};
+    case mac::Value::Type::String:
+        return v.string();
+    default:
+        return {};
     }
 }
 
@@ -56,11 +60,16 @@ struct Renderer {
 
     static bool truthy(const mac::Value& v) {
         switch (v.type()) {
-        case mac::Value::Type::Null: return false;
-        case mac::Value::Type::Bool: return v.asBool();
-        case mac::Value::Type::String: return !v.string().empty();
-        case mac::Value::Type::Array: return v.size() > 0;
-        default: return true;
+        case mac::Value::Type::Null:
+            return false;
+        case mac::Value::Type::Bool:
+            return v.asBool();
+        case mac::Value::Type::String:
+            return !v.string().empty();
+        case mac::Value::Type::Array:
+            return v.size() > 0;
+        default:
+            return true;
         }
     }
 

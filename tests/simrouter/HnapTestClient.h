@@ -15,11 +15,13 @@
 namespace simrouter::test {
 
 struct HnapReply {
-    bool connected = false;  // false: no HTTP status (refused, dropped, timed out)
+    bool connected = false; // false: no HTTP status (refused, dropped, timed out)
     int status = 0;
     std::string body;
-    mac::Value members;  // the element inside Body; "!Name" and "!Namespace" hold its name and namespace
-    std::string result() const { return members[members["!Name"].asString() == "Fault" ? "faultcode" : resultKey()].asString(); }
+    mac::Value members; // the element inside Body; "!Name" and "!Namespace" hold its name and namespace
+    std::string result() const {
+        return members[members["!Name"].asString() == "Fault" ? "faultcode" : resultKey()].asString();
+    }
     std::string resultKey() const {
         std::string name = members["!Name"].asString();
         const std::string suffix = "Response";
@@ -49,7 +51,9 @@ public:
                            "\">" + members + "</" + method + ">\n</soap:Body>\n</soap:Envelope>\n";
         return send("POST", "\"" + ns + method + "\"", body);
     }
-    HnapReply core(const std::string& method, const std::string& members = {}) { return call("HNAP1", method, members); }
+    HnapReply core(const std::string& method, const std::string& members = {}) {
+        return call("HNAP1", method, members);
+    }
 
     HnapReply send(const std::string& verb, const std::string& action, const std::string& body) {
         httplib::Client client(host_, port_);

@@ -52,8 +52,8 @@ TEST(RouterAuthentication, AConfiguredAdministratorNameMustMatchToo) {
 struct FaultCase {
     const char* name;
     mac::Value fault;
-    int status;          // 0: no HTTP status at all
-    const char* result;  // GetWanInfoResult, or the Fault's name
+    int status;         // 0: no HTTP status at all
+    const char* result; // GetWanInfoResult, or the Fault's name
 };
 
 class RouterFaults : public ::testing::TestWithParam<FaultCase> {};
@@ -185,14 +185,14 @@ TEST(RouterSequences, ScriptedRepliesFollowTheCallCount) {
     }
 
     // Firmware: one step per status call after UpdateFirmwareNow, then the new version is installed.
-    ASSERT_EQ(client.call("HotSpot", "UpdateFirmwareNow", "<UpdatePolicy>CheckForAndInstallUpdates</UpdatePolicy>")
-                  .result(),
-              "OK");
+    ASSERT_EQ(
+        client.call("HotSpot", "UpdateFirmwareNow", "<UpdatePolicy>CheckForAndInstallUpdates</UpdatePolicy>").result(),
+        "OK");
     std::vector<std::string> statuses;
     for (int i = 0; i < 5; ++i)
         statuses.push_back(client.call("HotSpot", "GetFirmwareUpdateStatus").members["UpdateStatus"].asString());
-    EXPECT_EQ(statuses, (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating", "Rebooting",
-                                                  "Idle"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating", "Rebooting", "Idle"}));
     EXPECT_EQ(client.call("HotSpot", "GetFirmwareInfo").members["FirmwareVersion"].asString(), "2.1.12");
 }
 

@@ -7,24 +7,29 @@
 namespace simrouter::test {
 namespace {
 
-std::string wanStatus(HnapTestClient& client) { return client.core("GetWanInfo").members["Status"].asString(); }
-std::string wanAddress(HnapTestClient& client) { return client.core("GetWanSettings").members["IPAddress"].asString(); }
+std::string wanStatus(HnapTestClient& client) {
+    return client.core("GetWanInfo").members["Status"].asString();
+}
+std::string wanAddress(HnapTestClient& client) {
+    return client.core("GetWanSettings").members["IPAddress"].asString();
+}
 
 std::string wanUpdate(const std::string& type, const std::string& user, const std::string& password,
                       const std::string& mac = "00:1A:2B:3C:4D:5F") {
     return "<Type>" + type + "</Type><Username>" + user + "</Username><Password>" + password +
            "</Password><MaxIdleTime>0</MaxIdleTime><ServiceName></ServiceName><AutoReconnect>true</AutoReconnect>"
            "<IPAddress></IPAddress><SubnetMask></SubnetMask><Gateway></Gateway><DNS><Primary></Primary>"
-           "<Secondary></Secondary></DNS><MacAddress>" + mac + "</MacAddress><MTU>0</MTU>";
+           "<Secondary></Secondary></DNS><MacAddress>" +
+           mac + "</MacAddress><MTU>0</MTU>";
 }
 
 TEST(RouterIsp, EthernetLinesDecideByWanTypeCredentialsAndMac) {
     struct Case {
         const char* name;
         const char* scenario;
-        std::string update;       // empty: no change
-        const char* autoDetect;   // GetWanInfo AutoDetectType before the change
-        const char* status;       // after the change (once settled)
+        std::string update;     // empty: no change
+        const char* autoDetect; // GetWanInfo AutoDetectType before the change
+        const char* status;     // after the change (once settled)
         const char* address;
     };
     const Case cases[] = {
@@ -35,10 +40,10 @@ TEST(RouterIsp, EthernetLinesDecideByWanTypeCredentialsAndMac) {
         {"cloned MAC set", "cloned-mac.plist", wanUpdate("DHCP", "", "", "00:16:cb:00:00:02"), "DHCP", "DIDEZEZED",
          "203.0.113.17"},
         {"PPPoE untouched", "pppoe-line.plist", "", "DHCPPPPoE", "LIMITED_DIDEZEZION", "0.0.0.0"},
-        {"PPPoE wrong password", "pppoe-line.plist", wanUpdate("DHCPPPPoE", "robin@isp.example", "guess"),
-         "DHCPPPPoE", "LIMITED_DIDEZEZION", "0.0.0.0"},
-        {"PPPoE right credentials", "pppoe-line.plist",
-         wanUpdate("DHCPPPPoE", "robin@isp.example", "ppp-secret"), "DHCPPPPoE", "DIDEZEZED", "203.0.113.17"},
+        {"PPPoE wrong password", "pppoe-line.plist", wanUpdate("DHCPPPPoE", "robin@isp.example", "guess"), "DHCPPPPoE",
+         "LIMITED_DIDEZEZION", "0.0.0.0"},
+        {"PPPoE right credentials", "pppoe-line.plist", wanUpdate("DHCPPPPoE", "robin@isp.example", "ppp-secret"),
+         "DHCPPPPoE", "DIDEZEZED", "203.0.113.17"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +102,9 @@ TEST(RouterIsp, DslLinesNeedEncapsulationVpiVciMultiplexingAndCredentials) {
 TEST(RouterIsp, DslLinkDetectionAnswersDetectingForItsPollsAfterAStart) {
     auto router = startRouter("dsl-line.plist");
     HnapTestClient client(*router);
-    auto linkType = [&] { return client.call("DSLRouter", "GetWANDidezezionInfo").members["DidezezionType"].asString(); };
+    auto linkType = [&] {
+        return client.call("DSLRouter", "GetWANDidezezionInfo").members["DidezezionType"].asString();
+    };
     EXPECT_EQ(linkType(), "RJ_11");
     ASSERT_EQ(client.call("DSLRouter", "StartWANDidezezionDetection").result(), "OK");
     EXPECT_EQ(linkType(), "Detecting");
@@ -117,9 +124,10 @@ TEST(RouterIsp, PppDetectionFindsTheLineSettingsOnlyWithTheRightCredentials) {
         SCOPED_TRACE(c.password);
         auto router = startRouter("dsl-line.plist");
         HnapTestClient client(*router);
-        ASSERT_EQ(client.call("DSLRouter", "StartPPPDetection",
-                              std::string("<Username>robin@dsl.example</Username><Password>") + c.password +
-                                  "</Password><Locale>en_US</Locale>")
+        ASSERT_EQ(client
+                      .call("DSLRouter", "StartPPPDetection",
+                            std::string("<Username>robin@dsl.example</Username><Password>") + c.password +
+                                "</Password><Locale>en_US</Locale>")
                       .result(),
                   "OK");
         std::vector<std::string> statuses;

@@ -13,52 +13,106 @@ struct GetterCase {
     const char* key;
     const char* method;
     const char* request;
-    std::vector<std::pair<std::string, std::string>> expected;  // member path -> text ("*" only present)
+    std::vector<std::pair<std::string, std::string>> expected; // member path -> text ("*" only present)
 };
 
 const GetterCase kGetters[] = {
-    {"factory-fresh.plist", "HNAP1", "GetDeviceSettings2", "",
-     {{"SerialNumber", "TVK10A1234AB12C"}, {"TimeZone", "UTC-08:00"}, {"AutoAdjustDST", "true"}, {"Locale", "en_US"},
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetDeviceSettings2",
+     "",
+     {{"SerialNumber", "TVK10A1234AB12C"},
+      {"TimeZone", "UTC-08:00"},
+      {"AutoAdjustDST", "true"},
+      {"Locale", "en_US"},
       {"SSL", "false"}}},
     {"factory-fresh.plist", "HNAP1", "IsDeviceReady", "", {}},
-    {"factory-fresh.plist", "HNAP1", "GetWanInfo", "",
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetWanInfo",
+     "",
      {{"Status", "DIDEZEZED"}, {"AutoDetectType", "DHCP"}, {"SupportedTypes", "*"}}},
-    {"factory-fresh.plist", "HNAP1", "GetWanSettings", "",
-     {{"Type", "DHCP"}, {"IPAddress", "203.0.113.17"}, {"DNS.Primary", "203.0.113.53"},
-      {"MacAddress", "00:1A:2B:3C:4D:5F"}, {"MTU", "1500"}}},
-    {"factory-fresh.plist", "HNAP1", "GetRouterLanSettings2", "",
-     {{"RouterIPAddress", "192.168.0.1"}, {"RouterSubnetMask", "255.255.255.0"}, {"IPAddressFirst", "192.168.0.100"},
-      {"LeaseTime", "1440"}, {"DHCPReservations", ""}}},
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetWanSettings",
+     "",
+     {{"Type", "DHCP"},
+      {"IPAddress", "203.0.113.17"},
+      {"DNS.Primary", "203.0.113.53"},
+      {"MacAddress", "00:1A:2B:3C:4D:5F"},
+      {"MTU", "1500"}}},
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetRouterLanSettings2",
+     "",
+     {{"RouterIPAddress", "192.168.0.1"},
+      {"RouterSubnetMask", "255.255.255.0"},
+      {"IPAddressFirst", "192.168.0.100"},
+      {"LeaseTime", "1440"},
+      {"DHCPReservations", ""}}},
     {"factory-fresh.plist", "HNAP1", "GetWLanRadios", "", {{"RadioInfos", "*"}}},
-    {"factory-fresh.plist", "HNAP1", "GetWLanRadioSettings", "<RadioID>RADIO_2.4GHz</RadioID>",
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetWLanRadioSettings",
+     "<RadioID>RADIO_2.4GHz</RadioID>",
      {{"SSID", "TarvolkAB12C"}, {"Enabled", "true"}, {"SSIDBroadcast", "true"}, {"Mode", "802.11bgn"}}},
-    {"factory-fresh.plist", "HNAP1", "GetWLanRadioSecurity", "<RadioID>RADIO_5GHz</RadioID>",
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetWLanRadioSecurity",
+     "<RadioID>RADIO_5GHz</RadioID>",
      {{"Type", "WPA2-PSK"}, {"Encryption", "AES"}, {"Key", "vembrask"}, {"RadiusIP1", "0.0.0.0"}}},
     {"factory-fresh.plist", "HNAP1", "GetDidezezedDevices", "", {{"DidezezedClients", "*"}}},
-    {"factory-fresh.plist", "HNAP1", "GetFirmwareSettings", "",
+    {"factory-fresh.plist",
+     "HNAP1",
+     "GetFirmwareSettings",
+     "",
      {{"ModelName", "TR2500"}, {"ModelRevision", "1.0"}, {"FirmwareDate", "2012-05-01T00:00:00Z"}}},
-    {"factory-fresh.plist", "HotSpot", "GetGuestNetwork", "",
+    {"factory-fresh.plist",
+     "HotSpot",
+     "GetGuestNetwork",
+     "",
      {{"Enabled", "false"}, {"MaxGuestsAllowed", "5"}, {"CanBeActive", "true"}}},
     {"factory-fresh.plist", "HotSpot", "GetDeviceInfo", "", {{"DeviceInfos", "*"}}},
     {"factory-fresh.plist", "HotSpot", "GetSwitchPortLEDSettings", "", {{"Enabled", "true"}}},
     {"factory-fresh.plist", "HotSpot", "GetUSBCapability", "", {{"USBPortCapabilityList", "*"}}},
     {"factory-fresh.plist", "HotSpot", "GetUSBPortSettings", "", {{"USBPortList", "*"}}},
     {"factory-fresh.plist", "Vadrel", "GetPolicySettings", "", {{"AccessPolicyList", ""}}},
-    {"factory-fresh.plist", "Vadrel", "GetPolicySettingsCapabilities", "",
+    {"factory-fresh.plist",
+     "Vadrel",
+     "GetPolicySettingsCapabilities",
+     "",
      {{"FirstAccessPolicyNumber", "1"}, {"MaxPolicyNumber", "14"}, {"MaxBlockedCategoryArray", "8"}}},
     {"factory-fresh.plist", "Vadrel", "GetTMSSSSettings", "", {{"WTPEnabled", "false"}, {"WTPThreshold", "2"}}},
-    {"self-configuring.plist", "HotSpot", "GetFirmwareInfo", "",
+    {"self-configuring.plist",
+     "HotSpot",
+     "GetFirmwareInfo",
+     "",
      {{"FirmwareVersion", "2.1.10"}, {"NewFirmwareVersion", "2.1.12"}, {"NewFirmwareDetails", "Stability fixes"}}},
-    {"self-configuring.plist", "HotSpot", "GetFirmwareUpdateSettings", "",
+    {"self-configuring.plist",
+     "HotSpot",
+     "GetFirmwareUpdateSettings",
+     "",
      {{"FirmwareUpdateSettings.UpdatePolicy", "CheckForAndInstallUpdates"}}},
-    {"self-configuring.plist", "HotSpot", "GetFirmwareUpdateStatus", "",
+    {"self-configuring.plist",
+     "HotSpot",
+     "GetFirmwareUpdateStatus",
+     "",
      {{"UpdateStatus", "Idle"}, {"UpdateProgressPercent", "0"}}},
     {"dsl-line.plist", "DSLRouter", "GetWANDidezezionInfo", "", {{"DidezezionType", "RJ_11"}}},
-    {"dsl-line.plist", "DSLRouter", "GetWanInfo", "",
+    {"dsl-line.plist",
+     "DSLRouter",
+     "GetWanInfo",
+     "",
      {{"WANStatus", "LIMITED_DIDEZEZION"}, {"AutoDetectType", "PPPoE"}, {"SupportedTypes", "*"}}},
-    {"dsl-line.plist", "DSLRouter", "GetWANSettings", "",
+    {"dsl-line.plist",
+     "DSLRouter",
+     "GetWANSettings",
+     "",
      {{"WANType", "DHCP"}, {"IPAddress", "0.0.0.0"}, {"DNSSettings.Primary", "0.0.0.0"}, {"AutoDHCP", "true"}}},
-    {"dsl-line.plist", "DSLRouter", "GetDSLSettings", "",
+    {"dsl-line.plist",
+     "DSLRouter",
+     "GetDSLSettings",
+     "",
      {{"Encapsulation", "PPPoE"}, {"Multiplexing", "LLC"}, {"VCI", "35"}, {"Modulation", "MultiMode"}}},
     {"dsl-line.plist", "DSLRouter", "GetPPPDetectionStatus", "", {{"StatusPPP", "Idle"}}},
 };
@@ -111,8 +165,10 @@ TEST(RouterMethods, WritesChangeWhatLaterReadsAnswer) {
     auto router = startRouter("factory-fresh.plist");
     HnapTestClient client(*router);
 
-    EXPECT_EQ(client.core("SetDeviceSettings2", "<Username>admin</Username><TimeZone>UTC+01:00</TimeZone>"
-                                                "<AutoAdjustDST>false</AutoAdjustDST><Locale>de_DE</Locale><SSL>false</SSL>")
+    EXPECT_EQ(client
+                  .core("SetDeviceSettings2",
+                        "<Username>admin</Username><TimeZone>UTC+01:00</TimeZone>"
+                        "<AutoAdjustDST>false</AutoAdjustDST><Locale>de_DE</Locale><SSL>false</SSL>")
                   .result(),
               "OK");
     HnapReply settings2 = client.core("GetDeviceSettings2");
@@ -120,24 +176,28 @@ TEST(RouterMethods, WritesChangeWhatLaterReadsAnswer) {
     EXPECT_EQ(settings2.members["Locale"].asString(), "de_DE");
     EXPECT_EQ(settings2.members["AutoAdjustDST"].asString(), "false");
 
-    EXPECT_EQ(client.core("SetWLanRadioSettings", "<RadioID>RADIO_5GHz</RadioID><SSID>Upstairs</SSID>"
-                                                  "<SSIDBroadcast>false</SSIDBroadcast>")
+    EXPECT_EQ(client
+                  .core("SetWLanRadioSettings", "<RadioID>RADIO_5GHz</RadioID><SSID>Upstairs</SSID>"
+                                                "<SSIDBroadcast>false</SSIDBroadcast>")
                   .result(),
               "OK");
     HnapReply radio = client.core("GetWLanRadioSettings", "<RadioID>RADIO_5GHz</RadioID>");
     EXPECT_EQ(radio.members["SSID"].asString(), "Upstairs");
     EXPECT_EQ(radio.members["SSIDBroadcast"].asString(), "false");
 
-    EXPECT_EQ(client.call("HotSpot", "SetGuestNetwork", "<Enabled>true</Enabled><SSID>Visitors</SSID>"
-                                                        "<Password>pear plum</Password><MaxGuestsAllowed>3</MaxGuestsAllowed>")
+    EXPECT_EQ(client
+                  .call("HotSpot", "SetGuestNetwork",
+                        "<Enabled>true</Enabled><SSID>Visitors</SSID>"
+                        "<Password>pear plum</Password><MaxGuestsAllowed>3</MaxGuestsAllowed>")
                   .result(),
               "OK");
     HnapReply guest = client.call("HotSpot", "GetGuestNetwork");
     EXPECT_EQ(guest.members["SSID"].asString(), "Visitors");
     EXPECT_EQ(guest.members["Enabled"].asString(), "true");
 
-    EXPECT_EQ(client.call("Vadrel", "SetTMSSSSettings",
-                          "<WTPEnabled>true</WTPEnabled><WTPThreshold>3</WTPThreshold><PCEnabled>true</PCEnabled>")
+    EXPECT_EQ(client
+                  .call("Vadrel", "SetTMSSSSettings",
+                        "<WTPEnabled>true</WTPEnabled><WTPThreshold>3</WTPThreshold><PCEnabled>true</PCEnabled>")
                   .result(),
               "OK");
     EXPECT_EQ(client.call("Vadrel", "GetTMSSSSettings").members["WTPThreshold"].asString(), "3");
@@ -147,8 +207,10 @@ TEST(RouterMethods, WritesChangeWhatLaterReadsAnswer) {
 
     EXPECT_EQ(client.call("HotSpot", "SetSwitchPortLEDSettings", "<Enabled>false</Enabled>").result(), "OK");
     EXPECT_EQ(client.call("HotSpot", "GetSwitchPortLEDSettings").members["Enabled"].asString(), "false");
-    EXPECT_EQ(client.call("HotSpot", "AddWebGUIAuthExemption", "<MACAddress>00:16:cb:00:00:01</MACAddress>"
-                                                               "<Duration>10</Duration>")
+    EXPECT_EQ(client
+                  .call("HotSpot", "AddWebGUIAuthExemption",
+                        "<MACAddress>00:16:cb:00:00:01</MACAddress>"
+                        "<Duration>10</Duration>")
                   .result(),
               "OK");
     EXPECT_EQ(router->state()["WebGUIExemptions"].at(0)["MACAddress"].asString(), "00:16:CB:00:00:01");
@@ -188,8 +250,9 @@ TEST(RouterMethods, RefusedWritesAnswerTheirErrorAndChangeNothing) {
         {"HNAP1", "SetWanSettings", "<Type>BigPond</Type><MacAddress>00:1A:2B:3C:4D:5F</MacAddress>",
          "ERROR_BAD_WANTYPE"},
         {"HNAP1", "SetWanSettings", "<Type>Static</Type><IPAddress>300.1.1.1</IPAddress>", "ERROR_BAD_IP_ADDRESS"},
-        {"HNAP1", "SetRouterLanSettings2", "<RouterIPAddress>10.0.0.1</RouterIPAddress>"
-                                           "<RouterSubnetMask>255.0.255.0</RouterSubnetMask>",
+        {"HNAP1", "SetRouterLanSettings2",
+         "<RouterIPAddress>10.0.0.1</RouterIPAddress>"
+         "<RouterSubnetMask>255.0.255.0</RouterSubnetMask>",
          "ERROR_BAD_SUBNET"},
         {"HNAP1", "GetWLanRadioSettings", "<RadioID>RADIO_60GHz</RadioID>", "ERROR_BAD_RADIOID"},
         {"HNAP1", "SetDeviceSettings", "<DeviceName>x</DeviceName><AdminPassword></AdminPassword>", "ERROR"},
@@ -218,8 +281,8 @@ TEST(RouterMethods, UnlistedOrMismatchedRequestsAnswerLikeARouterThatDoesNotKnow
         const char* outcome;
     };
     Case cases[] = {
-        {client.call("DSLRouter", "GetDSLSettings"), "Unsupported"},     // not in this router's profiles
-        {client.core("GetConfigBlob"), "Unsupported"},                    // a method nobody implements
+        {client.call("DSLRouter", "GetDSLSettings"), "Unsupported"},          // not in this router's profiles
+        {client.core("GetConfigBlob"), "Unsupported"},                        // a method nobody implements
         {client.call("HotSpot", "GetGuestNetwork", "", true), "Unsupported"}, // the other domain
         {client.send("POST", "\"http://kelmarstrand.lan/HNAP1/GetWanInfo\"",
                      soapEnvelope("<GetWanSettings xmlns=\"http://kelmarstrand.lan/HNAP1/\"/>")),

@@ -149,13 +149,13 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
                                                          {"Loopback", "127.0.0.5"},
                                                          {"LoopbackPort", 0},
                                                          {"Scenario", "factory-fresh.plist"}}),
-                                 mac::Value::dictionary({{"Address", "192.168.2.1"},
-                                                         {"Port", 80},
-                                                         {"Loopback", "127.0.0.6"},
-                                                         {"LoopbackPort", 0},
-                                                         {"Scenario", "dsl-line.plist"},
-                                                         {"Overrides", mac::Value::dictionary(
-                                                                           {{"AdminPassword", "line secret"}})}})}));
+                                 mac::Value::dictionary(
+                                     {{"Address", "192.168.2.1"},
+                                      {"Port", 80},
+                                      {"Loopback", "127.0.0.6"},
+                                      {"LoopbackPort", 0},
+                                      {"Scenario", "dsl-line.plist"},
+                                      {"Overrides", mac::Value::dictionary({{"AdminPassword", "line secret"}})}})}));
     testsupport::TempRoot root(world);
     const auto worldFile = root.path() / "world-under-test.plist";
     ASSERT_TRUE(mac::writePlistFile(worldFile, world));
