@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace mac::sysconfig {
@@ -187,15 +188,39 @@ bool writePreferencesFromNetwork(const Value& network, const fs::path& file, con
 
 Value currentPreferences() {
     fs::path file = PlatformRoot::map(kPreferencesMacPath);
+    // Readers ask often (every dynamic-store read); while neither the document nor the file moved,
+    // the last answer stands.
+    static std::mutex cacheMutex;
+    static std::string cachedSignature;
+    static Value cached;
+    std::error_code ec;
+    auto stamp = fs::last_write_time(file, ec);
+    std::string signature = file.string() + "|" + std::to_string(WorldState::generation(kNetworkDocument)) + "|" +
+                            (ec ? std::string("none") : std::to_string(stamp.time_since_epoch().count())) + "|" +
+                            std::to_string(ec ? 0 : fs::file_size(file, ec));
+    {
+        std::lock_guard<std::mutex> g(cacheMutex);
+        if (signature == cachedSignature)
+            return cached;
+    }
     Value network = WorldState::read(kNetworkDocument);
+    Value prefs;
     if (!network.isDictionary()) {
         auto v = readPlistFile(file);
-        return v ? *v : Value();
+        prefs = v ? *v : Value();
+    } else {
+        // The computer name lives in the file only; keep it across rewrites.
+        auto old = readPlistFile(file);
+        prefs = preferencesFromNetwork(network, old ? (*old)["System"]["System"]["ComputerName"].asString() : "");
+        mirror(prefs);
+        stamp = fs::last_write_time(file, ec);
+        signature = file.string() + "|" + std::to_string(WorldState::generation(kNetworkDocument)) + "|" +
+                    (ec ? std::string("none") : std::to_string(stamp.time_since_epoch().count())) + "|" +
+                    std::to_string(ec ? 0 : fs::file_size(file, ec));
     }
-    // The computer name lives in the file only; keep it across rewrites.
-    auto old = readPlistFile(file);
-    Value prefs = preferencesFromNetwork(network, old ? (*old)["System"]["System"]["ComputerName"].asString() : "");
-    mirror(prefs);
+    std::lock_guard<std::mutex> g(cacheMutex);
+    cachedSignature = signature;
+    cached = prefs;
     return prefs;
 }
 
@@ -301,6 +326,24 @@ bool setInterfaceLinkActive(const std::string& bsdName, bool active) {
         state.set(kSCEntNetLink, Value::dictionary({{kSCPropNetLinkActive, active}}));
         svc.set("State", state);
     });
+}
+
+std::optional<std::vector<std::string>> registryAncestorsOfBSDName(const std::string& bsdName) {
+    if (bsdName.empty())
+        return std::nullopt;
+    Value doc = WorldState::read(kNetworkDocument);
+    if (const Value* chain = doc["IORegistry"].find(bsdName)) {
+        std::vector<std::string> out;
+        for (const auto& name : chain->arrayValue())
+            out.push_back(name.asString());
+        return out;
+    }
+    for (const auto& [id, svc] : doc["Services"].dictionaryValue())
+        if (svc["Interface"]["DeviceName"].asString() == bsdName &&
+            !isConnectionType(svc["Interface"]["Type"].asString()))
+            return std::vector<std::string>{"IOPCIDevice", "PCI2PCIBridge", "AppleACPIPCI", "AppleACPIPlatformExpert",
+                                            "Root"};
+    return std::nullopt;
 }
 
 Dictionary dynamicStoreContents(const Value& preferences, const Value& network) {

@@ -19,6 +19,9 @@
 //       };                                                          IPv4 is there, else 0; others -1)
 //     };
 //     StateKeys = { "State:/..." = value; }           (raw dynamic-store values, laid over the rest)
+//     IORegistry = { "en0" = (ancestor names, parent first); }   (the I/O registry's service plane;
+//                                                    a device without an entry that a service uses
+//                                                    hangs below a plain PCI controller)
 //   }
 //
 // The document is the one truth: Configuration and Enabled are the configured state (what the
@@ -68,6 +71,10 @@ int connectionStatus(const std::string& serviceID);
 bool setInterfaceIPv4(const std::string& bsdName, const std::vector<std::string>& addresses,
                       const std::vector<std::string>& subnetMasks, const std::optional<std::string>& router);
 bool setInterfaceLinkActive(const std::string& bsdName, bool active);
+
+// The names of the I/O registry ancestors of the network interface with this BSD name, its parent
+// first; nothing when the registry has no such interface.
+std::optional<std::vector<std::string>> registryAncestorsOfBSDName(const std::string& bsdName);
 
 // The dynamic store's contents, computed from the preferences document and the "Network"
 // document: every "Setup:" and "State:" key with its value.
