@@ -49,14 +49,32 @@ ino_t socketInode(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The helper never needs root: started as root, it becomes the owner of the platform root. A root
+// that belongs to root itself (a container running everything as root) leaves it as it is: it then
+// has no more rights than the client that started it.
+bool dropRootPrivileges() {
+    if (::geteuid() != 0)
+        return true;
+    struct stat st {};
+    if (::stat(mac::PlatformRoot::path().c_str(), &st) != 0) {
+        std::fprintf(stderr, "sim-helper: no platform root\n");
+        return false;
+    }
+    if (st.st_uid == 0)
+        return true;
+    if (::setgid(st.st_gid) != 0 || ::setuid(st.st_uid) != 0 || ::geteuid() == 0) {
+        std::fprintf(stderr, "sim-helper: cannot give up root\n");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main() {
     ::signal(SIGPIPE, SIG_IGN);
-    if (::geteuid() == 0) {
-        std::fprintf(stderr, "sim-helper: refusing to run as root\n");
+    if (!dropRootPrivileges())
         return 1;
-    }
     std::string error;
     int listener = mac::HelperWire::listenOnService(helper::kHelperServiceName, &error);
     if (listener < 0) {

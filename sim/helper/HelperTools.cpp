@@ -110,7 +110,8 @@ std::optional<fs::path> acceptableWifiTool(const Value& path, std::string* why) 
     auto mapped = mapClientPath(path, why);
     if (!mapped)
         return std::nullopt;
-    const std::string mac = path.string();
+    // Judge the path as it resolves, not as it is spelt.
+    const std::string mac = mac::PlatformRoot::macPathOf(*mapped);
     if (mac::lastPathComponent(mac) != kWifiToolName ||
         mac::pathExtension(mac::deletingLastPathComponent(
             mac::deletingLastPathComponent(mac::deletingLastPathComponent(mac)))) != "app" ||

@@ -182,8 +182,16 @@ Value adapterIPv4() {
 
 // ---- commands; each runs under the "WiFi" document's lock ----
 
+std::string keyDigest(const Value& network) {
+    return passwordDigest(network["SSID"].asString(), network["Password"].asString());
+}
+
+// The association remembers the key it was made with, so that a network that changes its key
+// drops its clients, as a router does when its radio settings change.
 void associate(Value& wifi, const Value& network) {
-    wifi.set("Current", Value::dictionary({{"SSID", network["SSID"]}, {"BSSID", network["BSSID"]}}));
+    wifi.set(
+        "Current",
+        Value::dictionary({{"SSID", network["SSID"]}, {"BSSID", network["BSSID"]}, {"KeyDigest", keyDigest(network)}}));
 }
 
 // Joins the first saved profile that is in the air and whose key still fits.
@@ -199,9 +207,14 @@ bool autoJoin(Value& wifi) {
 }
 
 const Value* currentNetwork(const Value& wifi) {
-    if (!wifi["Current"].isDictionary())
+    const Value& current = wifi["Current"];
+    if (!current.isDictionary())
         return nullptr;
-    return findByBSSID(wifi, wifi["Current"]["BSSID"].asString());
+    const Value* network = findByBSSID(wifi, current["BSSID"].asString());
+    if (!network || (*network)["SSID"].asString() != current["SSID"].asString() ||
+        keyDigest(*network) != current["KeyDigest"].asString())
+        return nullptr;
+    return network;
 }
 
 Value join(Value& wifi, const Options& o, const std::optional<std::string>& password) {
