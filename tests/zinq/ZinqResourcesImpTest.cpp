@@ -160,13 +160,13 @@ TEST_F(ZinqResourcesImpTest, ABaseCycleIsReportedAndCutSoEveryLookupEnds) {
 }
 
 TEST_F(ZinqResourcesImpTest, StyleBindingsResolveThroughTheHost) {
-    host->values["Router"] = "DIR-880";
+    host->values["Router"] = "TR-880";
     ASSERT_TRUE(store->addResourcesFromURL(file("bound.xml", R"(<R>
-  <Defaults Id="Banner" Text="~Router" TextColor="~Router == 'DIR-880' ? 'red' : 'blue'"/>
+  <Defaults Id="Banner" Text="~Router" TextColor="~Router == 'TR-880' ? 'red' : 'blue'"/>
 </R>)")));
     const std::optional<ZinqPropertyValue> text = store->valueForProperty("Text", "Banner");
     ASSERT_TRUE(text && text->isBinding());
-    EXPECT_EQ(text->binding()->evaluate(), "DIR-880");
+    EXPECT_EQ(text->binding()->evaluate(), "TR-880");
     EXPECT_EQ(store->defaultsForId("Banner")->objectForKey("TextColor")->binding()->evaluate(), "red");
     EXPECT_EQ(host->asked, (std::vector<std::string>{"Router", "Router"}));
 
