@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-bool TeskLogPassesLevel(TeskLogLevel /*level*/) { return true; }
+bool TeskLogPassesLevel(TeskLogLevel /*level*/) {
+    return true;
+}
 
 void TeskLogV(TeskLogLevel /*level*/, const char* format, va_list args) {
     char line[512];

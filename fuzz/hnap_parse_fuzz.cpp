@@ -12,7 +12,9 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) { static_cast<std::string*>(stream)->append(data, length); }
+void appendTo(void* stream, const char* data, size_t length) {
+    static_cast<std::string*>(stream)->append(data, length);
+}
 
 bool isParseCode(int code) {
     switch (code) {

@@ -16,7 +16,9 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) { static_cast<std::string*>(stream)->append(data, length); }
+void appendTo(void* stream, const char* data, size_t length) {
+    static_cast<std::string*>(stream)->append(data, length);
+}
 
 // One line per member: depth, element name, type and value text, so two trees compare as strings.
 void dump(const Zek_Struct* node, int depth, std::string& out) {
@@ -196,8 +198,8 @@ TEST_F(ZekParser, MalformedAnswersGiveTheirCodes) {
         {"mismatched tags", wanResponse("<MTU>1492</MTX>\n"), Zek_ParseMalformed, "[Error] Invalid XML\n"},
         {"unbound prefix", wanResponse("<x:MTU>1</x:MTU>\n"), Zek_ParseMalformed, "[Error] Invalid XML\n"},
         {"empty Body", kHead + kTail, Zek_ParseEmpty, "[Error] Received 0-length response\n"},
-        {"only a Header", kHead.substr(0, kHead.find("<soap:Body>")) + "<soap:Header/></soap:Envelope>",
-         Zek_ParseEmpty, "[Error] Received 0-length response\n"},
+        {"only a Header", kHead.substr(0, kHead.find("<soap:Body>")) + "<soap:Header/></soap:Envelope>", Zek_ParseEmpty,
+         "[Error] Received 0-length response\n"},
         {"unknown element in the response", wanResponse("<Bogus>1</Bogus>\n"), Zek_ParseUnknownElement,
          "[Error] Unknown element 'Bogus'\n"},
         {"unknown namespace in Body", kHead + "<GetWanSettingsResponse xmlns=\"urn:other\"/>" + kTail,
@@ -248,7 +250,8 @@ TEST_F(ZekParser, HeaderContentIsSkippedWithWarnings) {
     EXPECT_EQ(parsed.code, 0);
     EXPECT_EQ(parsed.tree, "SetDeviceSettingsResult:6=REBOOT\n");
     std::string log = written();
-    EXPECT_NE(log.find("[Warning] Allowing unknown element 'Session' as child of element 'Header'\n"), std::string::npos);
+    EXPECT_NE(log.find("[Warning] Allowing unknown element 'Session' as child of element 'Header'\n"),
+              std::string::npos);
     // Known HNAP names inside skipped content are skipped alike.
     forget();
     std::string document = sample("HeaderAndReboot");
@@ -293,10 +296,12 @@ TEST_F(ZekParser, TraceNeverCarriesASecret) {
                            "<KeyRenewal>3600</KeyRenewal><RadiusIP1>0.0.0.0</RadiusIP1><RadiusPort1>0</RadiusPort1>"
                            "<RadiusSecret1>radius-one</RadiusSecret1><RadiusIP2>0.0.0.0</RadiusIP2>"
                            "<RadiusPort2>0</RadiusPort2><RadiusSecret2>radius-two</RadiusSecret2>"
-                           "</GetWLanRadioSecurityResponse>" + kTail;
+                           "</GetWLanRadioSecurityResponse>" +
+                           kTail;
     std::string router = kHead + "<GetRouterSettingsResponse" + kCore +
                          "><GetRouterSettingsResult>OK</GetRouterSettingsResult><WPSPin>12345670</WPSPin>"
-                         "</GetRouterSettingsResponse>" + kTail;
+                         "</GetRouterSettingsResponse>" +
+                         kTail;
     for (const std::string* document : {&wan, &security, &router})
         EXPECT_EQ(parse(*document).code, 0);
     std::string log = written();
@@ -345,7 +350,8 @@ TEST_F(ZekParser, RootKeepsWhatItHeldAndFailuresKeepWhatWasMade) {
 }
 
 TEST_F(ZekParser, EntityExpansionCannotBlowUp) {
-    std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE soap:Envelope [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
+    std::string bomb =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE soap:Envelope [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
     const char* names = "abcdefghij";
     for (int i = 1; i < 10; ++i) {
         bomb += std::string("<!ENTITY ") + names[i] + " \"";
@@ -382,5 +388,25 @@ TEST_F(ZekParser, StreamReadsAKnownLength) {
     Reader failing{sample("GetDeviceSettings")};
     failing.failAfter = 2;
     EXPECT_EQ(Zek_ParseStream(&failing, Reader::read, &root, failing.text.size()), Zek_ParseReadFailed);
+    Zek_Struct_Clear(&root);
+}
+
+TEST_F(ZekParser, TheEleventhOpenStructIsRefused) {
+    // The tables nest at most six structs, so the bound is reached by standing the parse at the
+    // deepest level it allows before a struct element starts.
+    Zek_Struct root;
+    Zek_Struct_Init(&root);
+    Zek_ParseContext context;
+    ASSERT_EQ(Zek_ParseBegin(nullptr, &context, &root), 0);
+    std::string head = kHead + "<GetWanSettingsResponse" + kCore + ">";
+    ASSERT_EQ(Zek_ParseFeed(&context, head.data(), head.size()), 0);
+    ASSERT_EQ(context.depth, 1);
+    for (uint16_t level = 1; level < Zek_ParseMaxDepth; ++level)
+        context.stack[level] = &root;
+    context.depth = Zek_ParseMaxDepth;
+    std::string deeper = "<DNS>";
+    EXPECT_EQ(Zek_ParseFeed(&context, deeper.data(), deeper.size()), Zek_ParseNoMemory);
+    Zek_ParseEnd(&context);
+    EXPECT_EQ(root.head, nullptr);
     Zek_Struct_Clear(&root);
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) { static_cast<std::string*>(stream)->append(data, length); }
+void appendTo(void* stream, const char* data, size_t length) {
+    static_cast<std::string*>(stream)->append(data, length);
+}
 
 struct Message {
     Zek_Struct node;
@@ -50,8 +52,7 @@ class ZekSerializer : public KitLogCapture {};
 
 TEST_F(ZekSerializer, RequestWithoutArgumentsIsStartTagNewlineEndTag) {
     Message request(Zek_El_HNAP1_GetWanSettings);
-    EXPECT_EQ(serialize(request.get(), request.get()),
-              "<GetWanSettings xmlns=\"" + kCore + "\">\n</GetWanSettings>\n");
+    EXPECT_EQ(serialize(request.get(), request.get()), "<GetWanSettings xmlns=\"" + kCore + "\">\n</GetWanSettings>\n");
     EXPECT_TRUE(Zek_Validate(request.get(), Zek_El_HNAP1_GetWanSettings));
 }
 
@@ -77,7 +78,8 @@ TEST_F(ZekSerializer, MembersGoOutInSchemaOrderWithTheirTextForms) {
     Zek_Set_String(r, Zek_El_HNAP1_Username, "user");
     Zek_Set_HNAP1_WANType(r, Zek_El_HNAP1_Type, Zek_HNAP1_WANType_StaticPPPoE);
 
-    const std::string expected = "<SetWanSettings xmlns=\"" + kCore + "\">\n"
+    const std::string expected = "<SetWanSettings xmlns=\"" + kCore +
+                                 "\">\n"
                                  "<Type>StaticPPPoE</Type>\n"
                                  "<Username>user</Username>\n"
                                  "<Password>p&lt;w&gt;&amp;d</Password>\n"
@@ -110,12 +112,13 @@ TEST_F(ZekSerializer, MaskedFormHidesEverySecretMember) {
     size_t count = Zek_SerializeMasked(&masked, appendTo, false, r, r);
     EXPECT_EQ(count, masked.size());
     EXPECT_EQ(Zek_SerializeMasked(nullptr, appendTo, true, r, r), count);
-    EXPECT_EQ(masked, "<SetWLanRadioSecurity xmlns=\"" + kCore + "\">\n"
-                      "<RadioID>RADIO_2.4GHz</RadioID>\n"
-                      "<Key>********</Key>\n"
-                      "<RadiusSecret1>********</RadiusSecret1>\n"
-                      "<RadiusSecret2>********</RadiusSecret2>\n"
-                      "</SetWLanRadioSecurity>\n");
+    EXPECT_EQ(masked, "<SetWLanRadioSecurity xmlns=\"" + kCore +
+                          "\">\n"
+                          "<RadioID>RADIO_2.4GHz</RadioID>\n"
+                          "<Key>********</Key>\n"
+                          "<RadiusSecret1>********</RadiusSecret1>\n"
+                          "<RadiusSecret2>********</RadiusSecret2>\n"
+                          "</SetWLanRadioSecurity>\n");
     EXPECT_NE(serialize(r).find("<Key>wireless-key</Key>"), std::string::npos) << "the sent form is unchanged";
 }
 
@@ -151,12 +154,14 @@ TEST_F(ZekSerializer, ArrayItemsAreWrittenInListOrder) {
         Zek_Set_MACAddress(item, Zek_El_HNAP1_MacAddress, &mac);
     }
     std::string text = serialize(r, r);
-    EXPECT_EQ(text, "<SetMACFilters2 xmlns=\"" + kCore + "\">\n<Enabled>true</Enabled>\n"
-                    "<IsAllowList>false</IsAllowList>\n<MACList>\n"
-                    "<MACInfo>\n<MacAddress>00:00:00:00:00:01</MacAddress>\n<DeviceName>one</DeviceName>\n</MACInfo>\n"
-                    "<MACInfo>\n<MacAddress>00:00:00:00:00:02</MacAddress>\n<DeviceName>two</DeviceName>\n</MACInfo>\n"
-                    "<MACInfo>\n<MacAddress>00:00:00:00:00:03</MacAddress>\n<DeviceName>three</DeviceName>\n"
-                    "</MACInfo>\n</MACList>\n</SetMACFilters2>\n");
+    EXPECT_EQ(text,
+              "<SetMACFilters2 xmlns=\"" + kCore +
+                  "\">\n<Enabled>true</Enabled>\n"
+                  "<IsAllowList>false</IsAllowList>\n<MACList>\n"
+                  "<MACInfo>\n<MacAddress>00:00:00:00:00:01</MacAddress>\n<DeviceName>one</DeviceName>\n</MACInfo>\n"
+                  "<MACInfo>\n<MacAddress>00:00:00:00:00:02</MacAddress>\n<DeviceName>two</DeviceName>\n</MACInfo>\n"
+                  "<MACInfo>\n<MacAddress>00:00:00:00:00:03</MacAddress>\n<DeviceName>three</DeviceName>\n"
+                  "</MACInfo>\n</MACList>\n</SetMACFilters2>\n");
     EXPECT_TRUE(Zek_Validate(r, Zek_El_HNAP1_SetMACFilters2));
 }
 
@@ -175,10 +180,10 @@ TEST_F(ZekSerializer, ValidationNamesTheFirstViolation) {
              Zek_Append_String(r, Zek_El_HNAP1_DeviceName, "b");
              Zek_Set_String(r, Zek_El_HNAP1_AdminPassword, "c");
          },
-         Zek_El_HNAP1_SetDeviceSettings, Zek_El_HNAP1_SetDeviceSettings, "[Error] Unexpected count 2 for element 'DeviceName'\n"},
-        {"a missing required member",
-         [](Zek_Struct* r) { Zek_Set_String(r, Zek_El_HNAP1_DeviceName, "a"); }, Zek_El_HNAP1_SetDeviceSettings,
-         Zek_El_HNAP1_SetDeviceSettings,
+         Zek_El_HNAP1_SetDeviceSettings, Zek_El_HNAP1_SetDeviceSettings,
+         "[Error] Unexpected count 2 for element 'DeviceName'\n"},
+        {"a missing required member", [](Zek_Struct* r) { Zek_Set_String(r, Zek_El_HNAP1_DeviceName, "a"); },
+         Zek_El_HNAP1_SetDeviceSettings, Zek_El_HNAP1_SetDeviceSettings,
          "[Error] Unexpected count 0 for element 'AdminPassword'\n"},
         {"a member of the wrong type",
          [](Zek_Struct* r) {
@@ -194,9 +199,8 @@ TEST_F(ZekSerializer, ValidationNamesTheFirstViolation) {
              Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1);
          },
          Zek_El_HNAP1_SetDeviceSettings, Zek_El_HNAP1_SetDeviceSettings, ""},
-        {"content in a request that must be empty",
-         [](Zek_Struct* r) { Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1); }, Zek_El_HNAP1_GetWanSettings,
-         Zek_El_HNAP1_GetWanSettings, ""},
+        {"content in a request that must be empty", [](Zek_Struct* r) { Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1); },
+         Zek_El_HNAP1_GetWanSettings, Zek_El_HNAP1_GetWanSettings, ""},
         {"another element than expected", [](Zek_Struct*) {}, Zek_El_HNAP1_GetWanSettings, Zek_El_HNAP1_GetWLanRadios,
          "[Error] Unexpected element 'GetWanSettings'\n"},
     };
@@ -226,8 +230,9 @@ TEST_F(ZekSerializer, UnplacedAndRepeatedMembersAreLeftOut) {
     Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1);
     Zek_Set_Int(r, Zek_El_HNAP1_DeviceName, 42); // wrong type: written with its own text form
     Zek_Append_String(r, Zek_El_HNAP1_DeviceName, "second");
-    EXPECT_EQ(serialize(r), "<SetDeviceSettings xmlns=\"" + kCore + "\">\n<DeviceName>42</DeviceName>\n"
-                            "</SetDeviceSettings>\n");
+    EXPECT_EQ(serialize(r), "<SetDeviceSettings xmlns=\"" + kCore +
+                                "\">\n<DeviceName>42</DeviceName>\n"
+                                "</SetDeviceSettings>\n");
     Message structure(Zek_El_HNAP1_DNS);
     std::string text;
     EXPECT_EQ(Zek_Serialize(&text, appendTo, false, structure.get(), nullptr), 0u);
@@ -240,9 +245,11 @@ TEST_F(ZekSerializer, ErrorResponseCarriesItsResultAlone) {
     Zek_Set_Result(r, Zek_El_HNAP1_GetWanSettingsResult, Zek_Result_ERROR);
     Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1500);
     const std::string head = "<GetWanSettingsResponse xmlns=\"" + kCore + "\">\n";
-    EXPECT_EQ(serialize(r, r), head + "<GetWanSettingsResult>ERROR</GetWanSettingsResult>\n</GetWanSettingsResponse>\n");
+    EXPECT_EQ(serialize(r, r),
+              head + "<GetWanSettingsResult>ERROR</GetWanSettingsResult>\n</GetWanSettingsResponse>\n");
     EXPECT_EQ(serialize(r, nullptr),
-              head + "<GetWanSettingsResult>ERROR</GetWanSettingsResult>\n<MTU>1500</MTU>\n</GetWanSettingsResponse>\n");
+              head +
+                  "<GetWanSettingsResult>ERROR</GetWanSettingsResult>\n<MTU>1500</MTU>\n</GetWanSettingsResponse>\n");
     Zek_Set_Result(r, Zek_El_HNAP1_GetWanSettingsResult, Zek_Result_REBOOT);
     EXPECT_NE(serialize(r, r).find("<MTU>1500</MTU>"), std::string::npos);
 }

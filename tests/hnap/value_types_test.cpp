@@ -7,7 +7,9 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) { static_cast<std::string*>(stream)->append(data, length); }
+void appendTo(void* stream, const char* data, size_t length) {
+    static_cast<std::string*>(stream)->append(data, length);
+}
 
 struct Written {
     bool ok = false;
@@ -228,9 +230,9 @@ TEST(ZekValueTypes, DateTimeWithoutAZoneReadsAsLocalTime) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"UTC0", 1275393600},                        // 2010-06-01 12:00 UTC
-        {"CET-1CEST,M3.5.0,M10.5.0/3", 1275386400},  // summer time, UTC+2
-        {"EST5EDT,M3.2.0,M11.1.0", 1275408000},      // summer time, UTC-4
+        {"UTC0", 1275393600},                       // 2010-06-01 12:00 UTC
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1275386400}, // summer time, UTC+2
+        {"EST5EDT,M3.2.0,M11.1.0", 1275408000},     // summer time, UTC-4
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);

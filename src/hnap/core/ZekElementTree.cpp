@@ -49,7 +49,9 @@ void releaseMember(Zek_Member* member) {
         info->Free(member);
 }
 
-bool isEnumeration(int32_t type) { return type >= Zek_Type_Result && type < Zek_Type_Blob; }
+bool isEnumeration(int32_t type) {
+    return type >= Zek_Type_Result && type < Zek_Type_Blob;
+}
 
 // Set (or, with append, Append) of a value held in a member of type M.
 template <typename M, typename V>
@@ -175,7 +177,9 @@ void Zek_Struct_Init(Zek_Struct* node) {
     node->tail = nullptr;
 }
 
-void Zek_Struct_Clear(Zek_Struct* node) { Zek_FreeMember(node, true); }
+void Zek_Struct_Clear(Zek_Struct* node) {
+    Zek_FreeMember(node, true);
+}
 
 void Zek_FreeMember(Zek_Member* member, bool contentsOnly) {
     if (!member)
@@ -223,9 +227,13 @@ Zek_Struct* Zek_Append_Struct(Zek_Struct* node, Zek_Element element) {
     return member;
 }
 
-Zek_Member* Zek_Set_Blank(Zek_Struct* node, Zek_Element element) { return storeBlank(node, element, false); }
+Zek_Member* Zek_Set_Blank(Zek_Struct* node, Zek_Element element) {
+    return storeBlank(node, element, false);
+}
 
-Zek_Member* Zek_Append_Blank(Zek_Struct* node, Zek_Element element) { return storeBlank(node, element, true); }
+Zek_Member* Zek_Append_Blank(Zek_Struct* node, Zek_Element element) {
+    return storeBlank(node, element, true);
+}
 
 Zek_Member* Zek_GetMember(const Zek_Struct* node, Zek_Element element, int32_t type) {
     return findIn(node, element, type);
@@ -288,7 +296,9 @@ const unsigned char* Zek_GetMember_Blob(const Zek_Struct* node, Zek_Element elem
 // Bool, DateTime, Int, Long and the enumerations
 
 #define ZEK_DEFINE_SCALAR_READERS(Name, M, ValueType)                                                                  \
-    const ValueType* Zek_Get_##Name(const Zek_Member* member) { return valueOf<M>(member, Zek_Type_##Name); }          \
+    const ValueType* Zek_Get_##Name(const Zek_Member* member) {                                                        \
+        return valueOf<M>(member, Zek_Type_##Name);                                                                    \
+    }                                                                                                                  \
     const ValueType* Zek_GetMember_##Name(const Zek_Struct* node, Zek_Element element) {                               \
         return Zek_Get_##Name(findIn(node, element, Zek_Type_##Name));                                                 \
     }                                                                                                                  \
@@ -408,8 +418,8 @@ Zek_Member* Zek_CopyMember(Zek_Struct* destination, Zek_Element element, const Z
         return storeScalar<Zek_Int32Member>(destination, element, type,
                                             static_cast<const Zek_Int32Member*>(source)->value, append);
     case Zek_Type_Long:
-        return storeScalar<Zek_LongMember>(destination, element, type, static_cast<const Zek_LongMember*>(source)->value,
-                                           append);
+        return storeScalar<Zek_LongMember>(destination, element, type,
+                                           static_cast<const Zek_LongMember*>(source)->value, append);
     case Zek_Type_Blob: {
         const Zek_Blob& blob = static_cast<const Zek_BlobMember*>(source)->value;
         return storeBlob(destination, element, blob.data, blob.data ? blob.size : 0, append);

@@ -97,7 +97,7 @@ Zek_Member* Zek_Set_Blob(Zek_Struct* node, Zek_Element element, const void* data
 Zek_Member* Zek_Append_Blob(Zek_Struct* node, Zek_Element element, const void* data, int32_t size);
 const unsigned char* Zek_GetMember_Blob(const Zek_Struct* node, Zek_Element element, int32_t* size);
 
-#define ZEK_DECLARE_SCALAR_FAMILY(Name, ValueType, ArgType)                                                           \
+#define ZEK_DECLARE_SCALAR_FAMILY(Name, ValueType, ArgType)                                                            \
     const ValueType* Zek_Get_##Name(const Zek_Member* member);                                                         \
     Zek_Member* Zek_Set_##Name(Zek_Struct* node, Zek_Element element, ArgType value);                                  \
     Zek_Member* Zek_Append_##Name(Zek_Struct* node, Zek_Element element, ArgType value);                               \

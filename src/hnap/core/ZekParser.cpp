@@ -1,8 +1,8 @@
 #include "hnap/core/ZekParser.h"
 
+#include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSecrets.h"
 #include "hnap/core/ZekValueTypes.h"
-#include "hnap/core/ZekNamespaceDomain.h"
 #include "platform/log/TeskLog.h"
 
 #include <algorithm>
@@ -20,17 +20,25 @@ constexpr char kNamespaceSeparator = '!';
 constexpr char kIndent[] = "                                                ";
 constexpr uint32_t kIndentLevels = (sizeof kIndent - 1) / 4;
 
-const char* indent(uint32_t levels) { return kIndent + 4 * (kIndentLevels - std::min(levels, kIndentLevels)); }
+const char* indent(uint32_t levels) {
+    return kIndent + 4 * (kIndentLevels - std::min(levels, kIndentLevels));
+}
 
-bool tracing() { return TeskLogPassesLevel(kTeskLogVerbose); }
+bool tracing() {
+    return TeskLogPassesLevel(kTeskLogVerbose);
+}
 
 const char* elementName(Zek_Element element) {
     return static_cast<uint32_t>(element) < Zek_ElementCount ? Zek_ElementTable[element].name : "";
 }
 
-const char* rowName(uint32_t row) { return elementName(Zek_SchemaElement(Zek_SchemaTable[row])); }
+const char* rowName(uint32_t row) {
+    return elementName(Zek_SchemaElement(Zek_SchemaTable[row]));
+}
 
-int32_t rowType(uint32_t row) { return Zek_SchemaType(Zek_SchemaTable[row]); }
+int32_t rowType(uint32_t row) {
+    return Zek_SchemaType(Zek_SchemaTable[row]);
+}
 
 // Zek_LookupNamespace, remembering the last URI: the elements of a response share one or two.
 bool lookupNamespace(Zek_ParseContext* context, const char* start, const char* end, uint32_t* index) {

@@ -26,7 +26,7 @@ enum : int {
 
 // Bounds that protect the client against oversized answers.
 inline constexpr uint32_t Zek_ParseMaxElements = 1024;
-inline constexpr uint16_t Zek_ParseMaxDepth = 10;       // open structs, the root included
+inline constexpr uint16_t Zek_ParseMaxDepth = 10;          // open structs, the root included
 inline constexpr uint32_t Zek_ParseMaxValueBuffer = 16384; // text and its NUL: values up to 16383 bytes
 inline constexpr uint32_t Zek_ParseInitialValueCapacity = 128;
 inline constexpr size_t Zek_ParseStreamBufferSize = 1024;
@@ -34,7 +34,7 @@ inline constexpr size_t Zek_ParseStreamBufferSize = 1024;
 // The state of one parse, owned by the caller (the exchange keeps it in its stack frame).
 struct Zek_ParseContext {
     XML_Parser parser;
-    uint16_t row; // current schema row
+    uint16_t row;                         // current schema row
     Zek_Struct* stack[Zek_ParseMaxDepth]; // [0] is the caller's root
     uint16_t depth;                       // open structs; 0 until the root element is seen
     uint32_t valueLength;

@@ -115,8 +115,8 @@ size_t Zek_SerializeMasked(void* stream, Zek_WriteFn writer, bool lengthOnly, co
     return serializeMessage(Output{stream, writer, lengthOnly, true}, message, topLevelMarker);
 }
 
-size_t Zek_SerializeElement(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member,
-                            uint32_t row, bool topLevel) {
+size_t Zek_SerializeElement(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member, uint32_t row,
+                            bool topLevel) {
     if (!member || row >= Zek_SchemaRowCount)
         return 0;
     return writeElement(Output{stream, writer, lengthOnly, false}, member, row, topLevel);

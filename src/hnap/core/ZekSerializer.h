@@ -23,8 +23,8 @@ size_t Zek_SerializeMasked(void* stream, Zek_WriteFn writer, bool lengthOnly, co
                            const void* topLevelMarker);
 
 // One member as an element, placed by the schema row with the given index.
-size_t Zek_SerializeElement(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member,
-                            uint32_t row, bool topLevel);
+size_t Zek_SerializeElement(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member, uint32_t row,
+                            bool topLevel);
 
 // True when the message carries the expected element, that element is a child of Body and the
 // whole tree satisfies the schema; logs the first violation it names.

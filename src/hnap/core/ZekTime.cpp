@@ -21,8 +21,7 @@ int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
 
 } // namespace
 
-int64_t Zek_UTCFieldsToSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                               int64_t second) {
+int64_t Zek_UTCFieldsToSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
     // Months outside 1-12 move the year, like mktime; days, hours, minutes and seconds carry
     // through the plain sum.
     int64_t monthIndex = month - 1;
@@ -48,6 +47,10 @@ time_t Zek_MakeTime(int year, int month, int day, int hour, int minute, int seco
     return mktime(&fields);
 }
 
-struct tm* Zek_GmTime(time_t seconds, struct tm* out) { return out ? gmtime_r(&seconds, out) : nullptr; }
+struct tm* Zek_GmTime(time_t seconds, struct tm* out) {
+    return out ? gmtime_r(&seconds, out) : nullptr;
+}
 
-struct tm* Zek_LocalTime(time_t seconds, struct tm* out) { return out ? localtime_r(&seconds, out) : nullptr; }
+struct tm* Zek_LocalTime(time_t seconds, struct tm* out) {
+    return out ? localtime_r(&seconds, out) : nullptr;
+}

@@ -16,5 +16,4 @@ struct tm* Zek_GmTime(time_t seconds, struct tm* out);
 struct tm* Zek_LocalTime(time_t seconds, struct tm* out);
 
 // The fields taken as UTC, with the same carrying of out-of-range fields; never fails.
-int64_t Zek_UTCFieldsToSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                               int64_t second);
+int64_t Zek_UTCFieldsToSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second);

@@ -12,13 +12,21 @@
 
 namespace {
 
-template <typename M> Zek_Member* allocMember() { return static_cast<M*>(std::calloc(1, sizeof(M))); }
+template <typename M> Zek_Member* allocMember() {
+    return static_cast<M*>(std::calloc(1, sizeof(M)));
+}
 
-int32_t& int32Of(Zek_Member* member) { return static_cast<Zek_Int32Member*>(member)->value; }
-int32_t int32Of(const Zek_Member* member) { return static_cast<const Zek_Int32Member*>(member)->value; }
+int32_t& int32Of(Zek_Member* member) {
+    return static_cast<Zek_Int32Member*>(member)->value;
+}
+int32_t int32Of(const Zek_Member* member) {
+    return static_cast<const Zek_Int32Member*>(member)->value;
+}
 
 // The white space that a scanf conversion skips in the C locale.
-bool isScanSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isScanSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // One integer conversion as scanf's %d or %u reads it: white space, an optional sign and at least
 // one digit. The magnitude saturates at limit + 1 so that a caller's range check refuses it.
@@ -101,20 +109,28 @@ const char* Zek_EnumName(int32_t type, int32_t value) {
     return list->names[value];
 }
 
-const char* Zek_ResultName(int32_t value) { return Zek_EnumName(Zek_Type_Result, value); }
+const char* Zek_ResultName(int32_t value) {
+    return Zek_EnumName(Zek_Type_Result, value);
+}
 
 const char* Zek_ResultLogName(int32_t value) {
     const char* name = Zek_ResultName(value);
     return name ? name : Zek_UnnamedResultText;
 }
 
-void Zek_Blank_Free(Zek_Member* member) { std::free(member); }
+void Zek_Blank_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 // IPAddress
 
-Zek_Member* Zek_IPAddress_Alloc() { return allocMember<Zek_IPAddressMember>(); }
+Zek_Member* Zek_IPAddress_Alloc() {
+    return allocMember<Zek_IPAddressMember>();
+}
 
-void Zek_IPAddress_Free(Zek_Member* member) { std::free(member); }
+void Zek_IPAddress_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_IPAddress_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     const _Zek_IPAddress& ip = static_cast<const Zek_IPAddressMember*>(member)->value;
@@ -150,9 +166,13 @@ bool Zek_IPAddress_Deserialize(Zek_Member* member, const char* text) {
 
 // MACAddress
 
-Zek_Member* Zek_MACAddress_Alloc() { return allocMember<Zek_MACAddressMember>(); }
+Zek_Member* Zek_MACAddress_Alloc() {
+    return allocMember<Zek_MACAddressMember>();
+}
 
-void Zek_MACAddress_Free(Zek_Member* member) { std::free(member); }
+void Zek_MACAddress_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_MACAddress_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     const uint8_t* b = static_cast<const Zek_MACAddressMember*>(member)->value.bytes;
@@ -177,7 +197,9 @@ bool Zek_MACAddress_Deserialize(Zek_Member* member, const char* text) {
 
 // Blob
 
-Zek_Member* Zek_Blob_Alloc() { return allocMember<Zek_BlobMember>(); }
+Zek_Member* Zek_Blob_Alloc() {
+    return allocMember<Zek_BlobMember>();
+}
 
 void Zek_Blob_Free(Zek_Member* member) {
     if (!member)
@@ -193,8 +215,8 @@ size_t Zek_Blob_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, con
     Zek_EmitContext context{stream, lengthOnly};
     int phase = 0;
     int carry = 0;
-    size_t total = Zek_Base64Encode(Zek_EmitToStream, &context, writer, blob.data, static_cast<size_t>(blob.size),
-                                    &phase, &carry);
+    size_t total =
+        Zek_Base64Encode(Zek_EmitToStream, &context, writer, blob.data, static_cast<size_t>(blob.size), &phase, &carry);
     return total + Zek_Base64EncodeFinish(Zek_EmitToStream, &context, writer, &phase, &carry);
 }
 
@@ -224,9 +246,13 @@ bool Zek_Blob_Deserialize(Zek_Member* member, const char* text) {
 
 // Bool
 
-Zek_Member* Zek_Bool_Alloc() { return allocMember<Zek_Int32Member>(); }
+Zek_Member* Zek_Bool_Alloc() {
+    return allocMember<Zek_Int32Member>();
+}
 
-void Zek_Bool_Free(Zek_Member* member) { std::free(member); }
+void Zek_Bool_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_Bool_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     return writeText(stream, writer, lengthOnly, int32Of(member) ? "true" : "false");
@@ -244,9 +270,13 @@ bool Zek_Bool_Deserialize(Zek_Member* member, const char* text) {
 
 // DateTime
 
-Zek_Member* Zek_DateTime_Alloc() { return allocMember<Zek_Int32Member>(); }
+Zek_Member* Zek_DateTime_Alloc() {
+    return allocMember<Zek_Int32Member>();
+}
 
-void Zek_DateTime_Free(Zek_Member* member) { std::free(member); }
+void Zek_DateTime_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_DateTime_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     struct tm fields = {};
@@ -280,19 +310,29 @@ bool Zek_DateTime_Deserialize(Zek_Member* member, const char* text) {
 
 // Int and Long
 
-Zek_Member* Zek_Int_Alloc() { return allocMember<Zek_Int32Member>(); }
+Zek_Member* Zek_Int_Alloc() {
+    return allocMember<Zek_Int32Member>();
+}
 
-void Zek_Int_Free(Zek_Member* member) { std::free(member); }
+void Zek_Int_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_Int_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     return Zek_WriteFormat(stream, writer, lengthOnly, "%d", int32Of(member));
 }
 
-bool Zek_Int_Deserialize(Zek_Member* member, const char* text) { return scanWholeSigned(text, int32Of(member)); }
+bool Zek_Int_Deserialize(Zek_Member* member, const char* text) {
+    return scanWholeSigned(text, int32Of(member));
+}
 
-Zek_Member* Zek_Long_Alloc() { return allocMember<Zek_LongMember>(); }
+Zek_Member* Zek_Long_Alloc() {
+    return allocMember<Zek_LongMember>();
+}
 
-void Zek_Long_Free(Zek_Member* member) { std::free(member); }
+void Zek_Long_Free(Zek_Member* member) {
+    std::free(member);
+}
 
 size_t Zek_Long_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
     return Zek_WriteFormat(stream, writer, lengthOnly, "%lld",
@@ -305,7 +345,9 @@ bool Zek_Long_Deserialize(Zek_Member* member, const char* text) {
 
 // String
 
-Zek_Member* Zek_String_Alloc() { return allocMember<Zek_StringMember>(); }
+Zek_Member* Zek_String_Alloc() {
+    return allocMember<Zek_StringMember>();
+}
 
 void Zek_String_Free(Zek_Member* member) {
     if (!member)
@@ -335,8 +377,12 @@ bool Zek_String_Deserialize(Zek_Member* member, const char* text) {
 // Enumerations: one set of four per enumeration, all sharing the 32-bit member.
 
 #define ZEK_DEFINE_ENUM_FUNCTIONS(Name)                                                                                \
-    Zek_Member* Zek_##Name##_Alloc() { return allocMember<Zek_Int32Member>(); }                                        \
-    void Zek_##Name##_Free(Zek_Member* member) { std::free(member); }                                                  \
+    Zek_Member* Zek_##Name##_Alloc() {                                                                                 \
+        return allocMember<Zek_Int32Member>();                                                                         \
+    }                                                                                                                  \
+    void Zek_##Name##_Free(Zek_Member* member) {                                                                       \
+        std::free(member);                                                                                             \
+    }                                                                                                                  \
     size_t Zek_##Name##_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {       \
         return serializeEnum(Zek_Type_##Name, stream, writer, lengthOnly, member);                                     \
     }                                                                                                                  \
