@@ -175,7 +175,8 @@ bool NetworkSet::setServiceOrder(const std::vector<std::string>& order) {
 
 std::vector<NetworkService> NetworkSet::services() const {
     std::vector<NetworkService> out;
-    for (const auto& [id, link] : prefs_->pathGetValue("/Sets/" + id_ + "/Network/Service").dictionaryValue()) {
+    const Value entries = prefs_->pathGetValue("/Sets/" + id_ + "/Network/Service");
+    for (const auto& [id, link] : entries.dictionaryValue()) {
         (void)link;
         if (prefs_->pathGetValue("/NetworkServices/" + id).isDictionary())
             out.emplace_back(prefs_, id);
