@@ -93,11 +93,31 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
             if (fs::exists(from))
                 fs::copy(from, contents / "Resources", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         }
+        if (options.programFolder.empty())
+            continue;
         for (const auto& [name, program] : bundle["Executables"].dictionaryValue()) {
             fs::path target = options.programFolder / program.asString();
             writeExecutableWrapper(contents / "MacOS" / name, target);
         }
+        // Privileged helpers the bundle carries for job blessing, with the information the
+        // platform embeds in a helper's executable kept beside it.
+        for (const auto& [label, helper] : bundle["LaunchServices"].dictionaryValue()) {
+            fs::path file = contents / "Library" / "LaunchServices" / label;
+            writeExecutableWrapper(file, options.programFolder / helper["Program"].asString());
+            mac::Value embedded = mac::Value::dictionary({
+                {"Info", mac::Value::dictionary({{"CFBundleIdentifier", label},
+                                                 {"CFBundleVersion", helper["Version"].asString("1.0")}})},
+                {"Launchd", mac::Value::dictionary({{"Label", label},
+                                                    {"MachServices", mac::Value::dictionary({{label + ".mach", true}})}})},
+            });
+            writePlist(fs::path(file.string() + ".embedded.plist"), embedded);
+        }
     }
+
+    // Stand-in system programs (job blessing and the like) at their Mac paths.
+    if (!options.programFolder.empty())
+        for (const auto& [macPath, program] : world["Tools"].dictionaryValue())
+            writeExecutableWrapper(under(root, macPath), options.programFolder / program.asString());
 
     // The Mac's network services: the SystemConfiguration preferences mirror their "Network" state.
     if (world["Network"].isDictionary())
@@ -107,7 +127,7 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
 
     // Every other section seeds the world state document of the same name.
     for (const auto& [section, content] : world.dictionaryValue())
-        if (section != "Host" && section != "Bundles")
+        if (section != "Host" && section != "Bundles" && section != "Tools")
             writePlist(root / ".sim" / "state" / (section + ".plist"), content);
 
     writePlist(root / ".sim" / "world.plist", world);

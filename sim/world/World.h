@@ -3,7 +3,10 @@
 //   Host     - login user and id, groups, preferred languages, OS version and build, screens,
 //              the main bundle's Mac path and computer name
 //   Bundles  - application bundles to lay out: Path, Info (Info.plist), Resources (a folder of this
-//              repository copied into Contents/Resources), Executables (name -> host program)
+//              repository copied into Contents/Resources), Executables (name -> built program),
+//              LaunchServices (helper label -> {Program, Version}) for job blessing
+//   Tools    - Mac path -> built program, for stand-in system programs (/usr/libexec/smjobbless)
+// Built programs are named relative to the build folder given as LayoutOptions::programFolder.
 // Later sections (network services, Wi-Fi, routers, the maker's services) are read by the
 // stand-ins that need them. layoutRoot turns a world into a platform root folder.
 

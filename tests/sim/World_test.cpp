@@ -49,3 +49,30 @@ TEST(World, BundleExecutablesRunTheNamedProgram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(World, InstallsHelpersAndToolsFromTheBuildFolder) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    mac::Value bundle = world["Bundles"].at(0);
+    bundle.set("LaunchServices", mac::Value::dictionary({{"com.example.helper", mac::Value::dictionary(
+                                                                                   {{"Program", "sim/helper/x"},
+                                                                                    {"Version", "2.1"}})}}));
+    world.mutableDictionary()["Bundles"] = mac::Value::array({bundle});
+    world.set("Tools", mac::Value::dictionary({{"/usr/libexec/smjobbless", "sim/jobbless/y"}}));
+    auto dir = fs::temp_directory_path() / "rs-world-tools";
+    sim::LayoutOptions options;
+    options.programFolder = "/build";
+    sim::layoutRoot(world, dir, options);
+    const fs::path helper = dir / "Volumes/Tarvolk/Setup.app/Contents/Library/LaunchServices/com.example.helper";
+    EXPECT_TRUE(fs::exists(helper));
+    auto embedded = mac::readPlistFile(helper.string() + ".embedded.plist");
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ((*embedded)["Info"]["CFBundleVersion"].string(), "2.1");
+    EXPECT_TRUE((*embedded)["Launchd"]["MachServices"]["com.example.helper.mach"].asBool());
+    EXPECT_TRUE(fs::exists(dir / "usr/libexec/smjobbless"));
+    EXPECT_FALSE(fs::exists(dir / ".sim/state/Tools.plist")) << "Tools describe the layout, not world state";
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -38,6 +38,9 @@ void TempRoot::init(const mac::Value& world) {
             ("rs-root-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
     sim::LayoutOptions options;
     options.sourceFolder = sourceDir();
+#ifdef RS_BINARY_DIR
+    options.programFolder = RS_BINARY_DIR;
+#endif
     sim::layoutRoot(world, path_, options);
     mac::PlatformRoot::setPath(path_);
     mac::Host::reload();
