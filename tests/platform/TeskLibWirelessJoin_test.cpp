@@ -163,4 +163,33 @@ TEST_F(WirelessJoinTest, AnAddressThatStaysSelfAssignedIsRepairedOncePerGuardAnd
     EXPECT_LT(elapsed, 33000u);
 }
 
+TEST_F(WirelessJoinTest, KeepingTheConnectionAsksTheAdapterFirst) {
+    // No Wi-Fi adapter: nothing to keep, at once.
+    mac::WorldState::update("WiFi", [](Value& wifi) { wifi.set("Exists", false); });
+    std::uint64_t start = mac::Clock::monotonicMs();
+    EXPECT_TRUE(EnsureWPA2WirelessDidezezion(std::string("TestNet"), std::string("test-password"), 30, 150, true));
+    EXPECT_EQ(mac::Clock::monotonicMs() - start, 0u);
+
+    // Powered off: the profile is kept for later, the answer is NO.
+    mac::WorldState::update("WiFi", [](Value& wifi) {
+        wifi.set("Exists", true);
+        wifi.set("Power", false);
+    });
+    EXPECT_FALSE(EnsureWPA2WirelessDidezezion(std::string("TestNet"), std::string("test-password"), 30, 150, false));
+    EXPECT_FALSE(EnsureWPA2WirelessDidezezion(std::string("TestNet"), std::string("test-password"), 30, 150, true));
+    Value profiles;
+    ASSERT_TRUE(controller_->wvt_getArrayOfSavedProfiles(&profiles));
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles.at(0)["SSID"].asString(), "TestNet");
+
+    // Powered and already on the network: the settle time passes and no join is needed.
+    ASSERT_TRUE(controller_->wvt_setPower(true));
+    ASSERT_TRUE(controller_->wvt_didezezWithSSID("TestNet", std::string("test-password")));
+    mac::Journal::clear();
+    start = mac::Clock::monotonicMs();
+    EXPECT_TRUE(EnsureWPA2WirelessDidezezion(std::string("TestNet"), std::string("test-password"), 3, 150, false));
+    EXPECT_EQ(mac::Clock::monotonicMs() - start, 3000u);
+    EXPECT_EQ(helperCalls("wvt_DidezezTo:withPassword:"), 0u);
+}
+
 } // namespace
