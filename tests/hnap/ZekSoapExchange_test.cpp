@@ -400,28 +400,4 @@ TEST(ZekReceiveBody, SplitCharactersParseAsIfTheyArrivedWhole) {
     EXPECT_EQ(split, name);
 }
 
-TEST(ZekMethodStubs, FollowTheMethodTable) {
-    struct Stub {
-        const char* name;
-        bool takesRequest;
-        bool takesResponse;
-    };
-    const Stub stubs[] = {
-#define ZEK_STUB_ROW_REQUEST(Method) {#Method, true, false},
-#define ZEK_STUB_ROW_RESPONSE(Method) {#Method, false, true},
-#define ZEK_STUB_ROW_BOTH(Method) {#Method, true, true},
-#define ZEK_STUB_ROW_NEITHER(Method) {#Method, false, false},
-#define ZEK_STUB_ROW(Ns, Method, Takes) ZEK_STUB_ROW_##Takes(Method)
-        ZEK_METHODS(ZEK_STUB_ROW)
-#undef ZEK_STUB_ROW
-    };
-    ASSERT_EQ(std::size(stubs), Zek_MethodCount);
-    for (size_t i = 0; i < Zek_MethodCount; ++i) {
-        SCOPED_TRACE(Zek_MethodTable[i].name);
-        EXPECT_STREQ(stubs[i].name, Zek_MethodTable[i].name);
-        EXPECT_EQ(stubs[i].takesRequest, Zek_MethodTable[i].takesRequest);
-        EXPECT_EQ(stubs[i].takesResponse, Zek_MethodTable[i].takesResponse);
-    }
-}
-
 } // namespace

@@ -3,7 +3,8 @@
 
 Usage: gen_hnap_tables.py <catalogue> <output directory>
 
-Writes ZekTables.gen.h and ZekTables.gen.cpp into the output directory. A file is rewritten
+Writes ZekTables.gen.h and ZekTables.gen.cpp into the output directory, and through
+gen_hnap_classes.py the message classes, the call stubs and the device's call operations. A file is rewritten
 only when its text changes, so an unchanged catalogue does not rebuild the kit. Any
 inconsistency in the catalogue stops the build with a message naming the line.
 """
@@ -12,6 +13,9 @@ import os
 import re
 import shlex
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_hnap_classes  # noqa: E402
 
 SCHEMA_PARENT_BITS = 11
 SCHEMA_ELEMENT_BITS = 10
@@ -516,7 +520,10 @@ def main(argv):
         elements, rows = build(cat)
         os.makedirs(argv[2], exist_ok=True)
         emit(cat, elements, rows, argv[2])
-    except CatalogueError as e:
+        gen_hnap_classes.emit_classes(
+            cat, substitute_hosts,
+            lambda name, lines: write_if_changed(os.path.join(argv[2], name), "\n".join(lines) + "\n"))
+    except (CatalogueError, gen_hnap_classes.GenError) as e:
         print(f"{argv[1]}: {e}", file=sys.stderr)
         return 1
     return 0

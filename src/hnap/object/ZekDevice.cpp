@@ -1,0 +1,97 @@
+#include "hnap/object/ZekDevice.h"
+
+#include "hnap/core/ZekNamespaceDomain.h"
+#include "hnap/object/ZekCallLock.h"
+#include "hnap/object/ZekStruct.h"
+
+#include <cstdio>
+
+namespace Zek {
+
+namespace {
+
+constexpr int kLogInfo = 2;
+
+std::string textOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+
+} // namespace
+
+std::string DeviceBase::MakeURL(unsigned long address, uint16_t port) {
+    char portText[8] = "";
+    if (port != 80 && port != 443)
+        std::snprintf(portText, sizeof portText, ":%u", static_cast<unsigned>(port));
+    char url[64];
+    std::snprintf(url, sizeof url, "http%s://%u.%u.%u.%u%s/HNAP1/", port == 443 ? "s" : "",
+                  static_cast<unsigned>(address & 0xFF), static_cast<unsigned>((address >> 8) & 0xFF),
+                  static_cast<unsigned>((address >> 16) & 0xFF), static_cast<unsigned>((address >> 24) & 0xFF),
+                  portText);
+    return url;
+}
+
+DeviceBase::DeviceBase(unsigned long address, uint16_t port, const char* userName, const char* password)
+    : m_url(MakeURL(address, port)), m_userName(textOrEmpty(userName)), m_password(textOrEmpty(password)) {}
+
+DeviceBase::DeviceBase(const char* url, const char* userName, const char* password)
+    : m_url(textOrEmpty(url)), m_userName(textOrEmpty(userName)), m_password(textOrEmpty(password)) {}
+
+void DeviceBase::SetURL(const char* url) { m_url = textOrEmpty(url); }
+void DeviceBase::SetUserName(const char* userName) { m_userName = textOrEmpty(userName); }
+void DeviceBase::SetPassword(const char* password) { m_password = textOrEmpty(password); }
+
+Device::Device(unsigned long address, uint16_t port, const wchar_t* userName, const wchar_t* password)
+    : DeviceBase(address, port, nullptr, nullptr) {
+    UTF8FromWide(userName, &m_userName);
+    UTF8FromWide(password, &m_password);
+}
+
+Device::Device(const wchar_t* url, const wchar_t* userName, const wchar_t* password)
+    : DeviceBase(static_cast<const char*>(nullptr), nullptr, nullptr) {
+    UTF8FromWide(url, &m_url);
+    UTF8FromWide(userName, &m_userName);
+    UTF8FromWide(password, &m_password);
+}
+
+void Device::SetURLW(const wchar_t* url) { UTF8FromWide(url, &m_url); }
+
+void Device::SetUserNameW(const wchar_t* userName) {
+    if (!userName)
+        m_userName.clear();
+    else
+        UTF8FromWide(userName, &m_userName);
+}
+
+void Device::SetPasswordW(const wchar_t* password) {
+    if (!UTF8FromWide(password, &m_password))
+        m_password.clear();
+}
+
+int32_t Device::Perform(const char* method, Zek_Struct* responseNode, int32_t* result, const Attempt& attempt) const {
+    const Zek_CallContext context{m_url.c_str(), m_userName.c_str(), m_password.c_str()};
+    const Zek_Element responseElement = responseNode ? responseNode->element : Zek_NoElement;
+    AcquireCallLock();
+    int32_t methodResult = Zek_Result_ERROR;
+    Zek_Log(kLogInfo, "Sending HNAP call %s\n", method);
+    int32_t clientResult = attempt(&context, &methodResult);
+    if (clientResult == Zek_Client_ConnectionError) {
+        WaitMilliseconds(RetryWaitMilliseconds, false);
+        // What a first answer cut off mid-way left in the response would otherwise stand before the
+        // second answer's members, and a member that may occur once would then fail validation.
+        if (responseNode) {
+            Zek_Struct_Clear(responseNode);
+            responseNode->element = responseElement;
+        }
+        methodResult = Zek_Result_ERROR;
+        Zek_Log(kLogInfo, "Re-Sending HNAP call %s\n", method);
+        clientResult = attempt(&context, &methodResult);
+        if (clientResult == Zek_Client_OK)
+            Zek_Log(kLogInfo, "HNAP RECOVERY SUCCEEDED!\n");
+    }
+    ReleaseCallLock();
+    if (result)
+        *result = methodResult;
+    if (clientResult != Zek_Client_OK)
+        return clientResult;
+    return methodResult == Zek_Result_OK || methodResult == Zek_Result_REBOOT ? 0 : CallResultNotOK;
+}
+
+} // namespace Zek

@@ -1,0 +1,65 @@
+#pragma once
+// The typed face of the element tree: every HNAP message, structure and array object wraps one
+// struct node. An owning object frees its node (and everything below it) when it goes; a wrapper
+// over a member inside another object's tree frees nothing. Copies never own, so no node is freed
+// twice.
+
+#include "hnap/core/ZekElementTree.h"
+
+#include <string>
+
+namespace Zek {
+
+class Struct {
+public:
+    // A new empty node of the element, owned by the object. Requests, structures and arrays pass 0;
+    // the exchange or a structure copy puts the right element in place. std::bad_alloc when no
+    // node can be had.
+    explicit Struct(Zek_Element element);
+    // Wraps node (null allowed) with the given ownership.
+    Struct(Zek_Struct* node, bool owns);
+    // A copy wraps the same node without owning it.
+    Struct(const Struct& other) : m_pStruct(other.m_pStruct), m_fOwnsStruct(false) {}
+    Struct& operator=(const Struct& other);
+    virtual ~Struct();
+
+    Zek_Struct* GetNode() const { return m_pStruct; }
+    void Attach(Zek_Struct* node, bool owns);
+    void Reset();
+    Zek_Struct* Detach();
+    // Adds a ready-made member; the node takes it over. A struct member of the same element that the
+    // node already holds is emptied first and leaves the list, so the node never holds it twice.
+    void SetMemberNode(Zek_Member* member);
+    void AppendMemberNode(Zek_Member* member);
+
+private:
+    Zek_Struct* m_pStruct;
+    bool m_fOwnsStruct;
+};
+
+class Response : public Struct {
+public:
+    explicit Response(Zek_Element element) : Struct(element) {}
+    Response(Zek_Struct* node, bool owns) : Struct(node, owns) {}
+    ~Response() override = default;
+
+    // The SOAP fault members the exchange puts into a response when the router answers with a
+    // fault; "" when absent. The text belongs to the node.
+    const char* GetFaultCode() const;
+    const char* GetFaultString() const;
+    const char* GetFaultActor() const;
+    const char* GetDetail() const;
+    std::wstring GetFaultCodeW() const;
+    std::wstring GetFaultStringW() const;
+    std::wstring GetFaultActorW() const;
+    std::wstring GetDetailW() const;
+};
+
+// The wide copy of UTF-8 text, empty for null or text that does not convert. Shared by the
+// generated wide getters.
+std::wstring WideFromUTF8(const char* text);
+// The UTF-8 copy of wide text into *out; false (out untouched) for null or text that does not
+// convert.
+bool UTF8FromWide(const wchar_t* text, std::string* out);
+
+} // namespace Zek
