@@ -1,0 +1,45 @@
+#pragma once
+// Input events (NSEvent stand-in): what the headless windows need to pass keystrokes to their views and
+// their default button.
+
+#include <string>
+
+#include "mac/appkit/Geometry.h"
+
+namespace mac {
+
+// The platform's character codes of the two keys that press a default button.
+inline constexpr char kEnterCharacter = '\x03';
+inline constexpr char kCarriageReturnCharacter = '\r';
+
+struct Event {
+    enum class Type { KeyDown, KeyUp };
+
+    Type type = Type::KeyDown;
+    Point location;
+    unsigned modifierFlags = 0;
+    double timestamp = 0.0;
+    int windowNumber = 0;
+    std::string characters;
+    std::string charactersIgnoringModifiers;
+    bool isARepeat = false;
+    unsigned short keyCode = 0;
+
+    // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
+    // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.
+    static Event keyEventWithType(Type type, Point location, unsigned modifierFlags, double timestamp,
+                                  int windowNumber, std::string characters, std::string charactersIgnoringModifiers,
+                                  bool isARepeat, unsigned short keyCode) {
+        return Event{type,
+                     location,
+                     modifierFlags,
+                     timestamp,
+                     windowNumber,
+                     std::move(characters),
+                     std::move(charactersIgnoringModifiers),
+                     isARepeat,
+                     keyCode};
+    }
+};
+
+} // namespace mac

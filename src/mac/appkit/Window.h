@@ -1,0 +1,103 @@
+#pragma once
+// Windows (NSWindow stand-in), headless: frame, style mask, content view, first responder, default button and
+// the key-view loop. A window owns its content view; views know their window only weakly.
+//
+// Make windows with Window::create; windows are shared_ptr-owned and are not released when closed (the owner
+// keeps them, as the toolkit's window elements do).
+
+#include <memory>
+#include <string>
+
+#include "mac/appkit/Event.h"
+#include "mac/appkit/Geometry.h"
+#include "mac/appkit/View.h"
+
+namespace mac {
+
+enum WindowStyleMask : unsigned {
+    kBorderlessWindowMask = 0,
+    kTitledWindowMask = 1,
+    kClosableWindowMask = 2,
+    kMiniaturizableWindowMask = 4,
+    kResizableWindowMask = 8,
+};
+
+enum class BackingStoreType { Retained, Nonretained, Buffered };
+
+class Window : public std::enable_shared_from_this<Window> {
+public:
+    // initWithContentRect:styleMask:backing:defer:. The content view gets the content rect's size.
+    static std::shared_ptr<Window> create(Rect contentRect, unsigned styleMask,
+                                          BackingStoreType backing = BackingStoreType::Buffered, bool defer = true);
+    Window(Rect contentRect, unsigned styleMask, BackingStoreType backing, bool defer);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Unique in the process, never 0.
+    int windowNumber() const { return m_windowNumber; }
+    unsigned styleMask() const { return m_styleMask; }
+    BackingStoreType backingType() const { return m_backing; }
+    bool isDeferred() const { return m_deferred; }
+
+    // The content rect in screen coordinates; headless windows have no title bar, so it is also the frame.
+    Rect frame() const { return m_frame; }
+    void setFrame(Rect frame);
+    void setContentSize(Size size);
+
+    const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
+
+    std::shared_ptr<View> contentView() const { return m_contentView; }
+    // The view takes the content rect's size; the previous content view leaves the window.
+    void setContentView(std::shared_ptr<View> view);
+
+    bool isVisible() const { return m_visible; }
+    void orderFront() { m_visible = true; }
+    void makeKeyAndOrderFront();
+    void orderOut() { m_visible = false; }
+    bool isKeyWindow() const { return m_key; }
+    void close();
+    bool isReleasedWhenClosed() const { return false; }
+
+    // The view with the keyboard focus; null when the window itself has it.
+    std::shared_ptr<View> firstResponder() const { return m_firstResponder.lock(); }
+    // The current responder is asked to resign (a refusal keeps it and answers false), then the view to become
+    // first responder; when it refuses, the window itself becomes first responder. A view outside this window
+    // is refused. Null makes the window itself first responder.
+    bool makeFirstResponder(const std::shared_ptr<View>& view);
+
+    // The button pressed by Return and Enter (the default button cell's view).
+    std::shared_ptr<View> defaultButton() const { return m_defaultButton.lock(); }
+    void setDefaultButton(const std::shared_ptr<View>& view) { m_defaultButton = view; }
+
+    // Key-down handling: Return or Enter presses a visible default button; any other key goes to the first
+    // responder. Answers whether someone handled the event.
+    bool keyDown(const Event& event);
+    void sendEvent(const Event& event);
+
+    // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to
+    // right, the last back to the first. Hidden views are left out.
+    void recalculateKeyViewLoop();
+    // The first view of the loop, after a recalculation.
+    std::shared_ptr<View> initialFirstResponder() const { return m_initialFirstResponder.lock(); }
+
+    // A view left the window's view tree; it cannot keep the focus or stay the default button.
+    void viewLeftWindow(const View& view);
+
+private:
+    int m_windowNumber;
+    unsigned m_styleMask;
+    BackingStoreType m_backing;
+    bool m_deferred;
+    Rect m_frame;
+    std::string m_title;
+    std::shared_ptr<View> m_contentView;
+    std::weak_ptr<View> m_firstResponder;
+    std::weak_ptr<View> m_defaultButton;
+    std::weak_ptr<View> m_initialFirstResponder;
+    bool m_visible = false;
+    bool m_key = false;
+};
+
+} // namespace mac

@@ -1,0 +1,338 @@
+// The property lookup chain, its cache, typed reads, explicit values with bindings, change handling and the
+// element's own binding values.
+
+#include "zinq/element/ZinqBaseElement.h"
+
+#include "mac/appkit/View.h"
+#include "zinq/binding/ZinqBinding.h"
+#include "zinq/host/ZinqHost.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/properties/ZinqPropertyParser.h"
+#include "zinq/resources/ZinqDefaults.h"
+#include "zinq/util/ZinqAssertion.h"
+
+#include <utility>
+
+ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::string_view name) const {
+    return propertyParser()->parseValue(text, name);
+}
+
+// Lookup.
+
+std::vector<std::string> ZinqBaseElement::loadedPropertiesEnumerator() const {
+    std::vector<std::string> names;
+    names.reserve(m_loadedProperties.size());
+    for (const auto& entry : m_loadedProperties)
+        names.push_back(entry.first);
+    return names;
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::string_view name) {
+    if (const auto found = m_properties.find(name); found != m_properties.end())
+        return found->second;
+    if (m_defaults) {
+        if (std::optional<ZinqPropertyValue> value = m_defaults->objectForKey(name))
+            return value;
+    }
+    if (ZinqPropertyParser::propertyInherits(name)) {
+        if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+            return parent->propertyWithName(name, false);
+    }
+    return std::nullopt;
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
+    if (const auto found = m_loadedProperties.find(name); found != m_loadedProperties.end())
+        return found->second;
+    std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
+    m_loadedProperties.insert_or_assign(std::string(name), value);
+    return value;
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_view name, bool useGlobalDefault) {
+    std::optional<ZinqPropertyValue> value = loadedPropertyWithName(name);
+    if (!value && useGlobalDefault) {
+        value = ZinqDefaults::globalDefaults()->objectForKey(name);
+        if (!value) {
+            ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "valueForProperty:useGlobalDefault:",
+                                   "Global defaults returned a nil value.");
+            return std::nullopt;
+        }
+    }
+    if (value && value->isBinding()) {
+        // The cache keeps the binding itself, so every read sees the expression's current value.
+        const std::shared_ptr<ZinqBinding> binding = value->binding();
+        const std::optional<std::string> text = binding ? binding->evaluate() : std::nullopt;
+        if (!text)
+            return std::nullopt;
+        return parsedValue(*text, name);
+    }
+    return value;
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_view name) {
+    return valueForProperty(name, true);
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::propertyWithName(std::string_view name, bool useGlobalDefault) {
+    return valueForProperty(name, useGlobalDefault);
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::propertyWithName(std::string_view name) {
+    return valueForProperty(name, true);
+}
+
+// Typed reads: a value of the wrong kind is reported and read by its own conversion.
+
+int ZinqBaseElement::intValueForProperty(std::string_view name) {
+    const std::optional<ZinqPropertyValue> value = valueForProperty(name);
+    if (!value || !value->isNumber())
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "intValueForProperty:", "%@ is not a number property.",
+                               std::string(name));
+    return value ? static_cast<int>(value->intValue()) : 0;
+}
+
+float ZinqBaseElement::floatValueForProperty(std::string_view name) {
+    const std::optional<ZinqPropertyValue> value = valueForProperty(name);
+    if (!value || !value->isNumber())
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "floatValueForProperty:", "%@ is not a number property.",
+                               std::string(name));
+    return value ? static_cast<float>(value->floatValue()) : 0.0f;
+}
+
+bool ZinqBaseElement::boolValueForProperty(std::string_view name) {
+    const std::optional<ZinqPropertyValue> value = valueForProperty(name);
+    if (!value || !value->isNumber())
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "boolValueForProperty:", "%@ is not a number property.",
+                               std::string(name));
+    return value ? value->boolValue() : false;
+}
+
+std::string ZinqBaseElement::stringValueForProperty(std::string_view name) {
+    const std::optional<ZinqPropertyValue> value = valueForProperty(name);
+    if (!value || !value->isString()) {
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "stringValueForProperty:", "%@ is not a string property.",
+                               std::string(name));
+        // Callers go on with text, so a value of another kind is answered as it describes itself.
+        return value ? value->description() : std::string();
+    }
+    return value->string();
+}
+
+std::string ZinqBaseElement::stringValueForEnumProperty(std::string_view name) {
+    return ZinqPropertyParser::stringValueForEnumeratedProperty(intPropertyWithName(name), name).value_or("");
+}
+
+// Explicit values.
+
+void ZinqBaseElement::setValueForProperty(const std::optional<std::string>& value, std::string_view name) {
+    setValueForProperty(value, name, true);
+}
+
+void ZinqBaseElement::setValueForProperty(const std::optional<std::string>& value, std::string_view name,
+                                          bool treatingLeadingTildeAsBindingIndicator) {
+    if (!value) {
+        if (const auto found = m_properties.find(name); found != m_properties.end())
+            m_properties.erase(found);
+    } else if (treatingLeadingTildeAsBindingIndicator && value->starts_with('~')) {
+        // The binding holds this element weakly: the element owns the binding through its values.
+        std::weak_ptr<ZinqBindingDelegate> delegate;
+        if (const std::shared_ptr<ZinqElement> owner = weak_from_this().lock())
+            delegate = std::static_pointer_cast<ZinqBaseElement>(owner);
+        storeExplicitValue(name, ZinqPropertyValue(ZinqBinding::bindingWithAttribute(*value, delegate)));
+    } else {
+        storeExplicitValue(name, parsedValue(*value, name));
+    }
+    invalidateLoadedProperty(name);
+    if (!handlePropertyChanged(name)) {
+        if (const std::shared_ptr<ZinqHost> host = m_host.lock())
+            host->scheduleUpdate();
+    }
+}
+
+void ZinqBaseElement::storeExplicitValue(std::string_view name, ZinqPropertyValue value) {
+    if (const auto found = m_properties.find(name); found != m_properties.end())
+        found->second = std::move(value);
+    else
+        m_properties.emplace(std::string(name), std::move(value));
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::explicitValueForProperty(std::string_view name) const {
+    if (const auto found = m_properties.find(name); found != m_properties.end())
+        return found->second;
+    return std::nullopt;
+}
+
+void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromElement) {
+    if (!fromElement)
+        return;
+    std::optional<ZinqPropertyValue> value = fromElement->propertyWithName(name);
+    if (!value)
+        return;
+    storeExplicitValue(name, std::move(*value));
+    // A value read before the copy would otherwise hide it.
+    invalidateLoadedProperty(name);
+}
+
+// Cache.
+
+void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
+    if (const auto found = m_loadedProperties.find(name); found != m_loadedProperties.end())
+        m_loadedProperties.erase(found);
+    if (!ZinqPropertyParser::propertyInherits(name))
+        return;
+    const std::vector<Pointer> children = m_children;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->invalidateLoadedProperty(name);
+    }
+}
+
+void ZinqBaseElement::invalidateAllLoadedProperties() {
+    m_loadedProperties.clear();
+    const std::vector<Pointer> children = m_children;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->invalidateAllLoadedProperties();
+    }
+}
+
+void ZinqBaseElement::validateLoadedBindings() {
+    // Change handling may read and cache properties again, so the walk goes over a snapshot.
+    const LoadedPropertyMap snapshot = m_loadedProperties;
+    for (const auto& [name, value] : snapshot) {
+        if (!value || !value->isBinding())
+            continue;
+        const std::shared_ptr<ZinqBinding> binding = value->binding();
+        if (!binding || !binding->evaluationHasChanged())
+            continue;
+        invalidateLoadedProperty(name);
+        handlePropertyChanged(name);
+    }
+}
+
+void ZinqBaseElement::validateLoadedBindingsInTree() {
+    validateLoadedBindings();
+    if (isCollapsed())
+        return;
+    const std::vector<Pointer> children = m_children;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->validateLoadedBindingsInTree();
+    }
+}
+
+// Change handling.
+
+bool ZinqBaseElement::handlePropertyChanged(std::string_view name) {
+    if (name == ZinqPropertyName::Visible) {
+        if (m_borderView)
+            m_borderView->setHidden(!isVisible());
+        startAnimatingAll();
+        return true;
+    }
+    if (name == ZinqPropertyName::Collapsed) {
+        startAnimatingAll();
+        return false;
+    }
+    if (name == ZinqPropertyName::IsDefaultButton) {
+        if (boolValueForProperty(ZinqPropertyName::IsDefaultButton)) {
+            // Clearing the tree clears this element too, and reading its value meanwhile caches that false;
+            // the true stored back must replace the cached value, or the new default button reads false.
+            if (const std::shared_ptr<ZinqBaseElement> root = asBaseElement(this->root()))
+                root->clearDefaultButton();
+            storeExplicitValue(name, parsedValue("true", name));
+            invalidateLoadedProperty(name);
+        }
+        return false;
+    }
+    if (name == ZinqPropertyName::ToolTipText) {
+        updateBorderView();
+        return false;
+    }
+    return false;
+}
+
+// Bindings.
+
+void ZinqBaseElement::setValueForBinding(const std::optional<std::string>& value, const std::string& name) {
+    if (!value) {
+        m_bindingValues.erase(name);
+        return;
+    }
+    m_bindingValues.insert_or_assign(name, *value);
+}
+
+std::optional<std::string> ZinqBaseElement::valueForBinding(const std::string& name) {
+    if (const auto found = m_bindingValues.find(name); found != m_bindingValues.end())
+        return found->second;
+    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+        return parent->valueForBinding(name);
+    return std::nullopt;
+}
+
+std::optional<std::string> ZinqBaseElement::resolveBinding(const std::string& name) {
+    if (const auto found = m_bindingValues.find(name); found != m_bindingValues.end())
+        return found->second;
+    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+        return parent->resolveBinding(name);
+    if (const std::shared_ptr<ZinqHost> host = m_host.lock())
+        return host->resolveBinding(name);
+    return std::nullopt;
+}
+
+bool ZinqBaseElement::parentChainIncludesValue(const ZinqPropertyValue& value, std::string_view forProperty) {
+    const std::optional<ZinqPropertyValue> own = propertyWithName(forProperty, false);
+    if (own && *own == value)
+        return true;
+    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+        return parent->parentChainIncludesValue(value, forProperty);
+    return false;
+}
+
+// State predicates.
+
+bool ZinqBaseElement::isCollapsed() {
+    return boolPropertyWithName(ZinqPropertyName::Collapsed);
+}
+
+bool ZinqBaseElement::isDisabled() {
+    return boolPropertyWithName(ZinqPropertyName::Disabled);
+}
+
+bool ZinqBaseElement::isTabStop() {
+    return boolPropertyWithName(ZinqPropertyName::IsTabStop);
+}
+
+bool ZinqBaseElement::fillHorizontal() {
+    return boolPropertyWithName(ZinqPropertyName::FillHorizontal);
+}
+
+bool ZinqBaseElement::fillVertical() {
+    return boolPropertyWithName(ZinqPropertyName::FillVertical);
+}
+
+int ZinqBaseElement::paddingBetweenChildren() {
+    return intPropertyWithName(ZinqPropertyName::PaddingBetweenChildren);
+}
+
+bool ZinqBaseElement::isVisible() {
+    return boolPropertyWithName(ZinqPropertyName::Visible) && !isCollapsed();
+}
+
+bool ZinqBaseElement::isTrueVisible() {
+    return !parentChainIncludesValue(parsedValue("true", ZinqPropertyName::Collapsed), ZinqPropertyName::Collapsed) &&
+           !parentChainIncludesValue(parsedValue("false", ZinqPropertyName::Visible), ZinqPropertyName::Visible);
+}
+
+bool ZinqBaseElement::isTrueDisabled() {
+    return parentChainIncludesValue(parsedValue("true", ZinqPropertyName::Disabled), ZinqPropertyName::Disabled);
+}
+
+bool ZinqBaseElement::isLeftToRight() {
+    return intPropertyWithName(ZinqPropertyName::LayoutDirection) == 0;
+}
+
+bool ZinqBaseElement::isRightToLeft() {
+    return intPropertyWithName(ZinqPropertyName::LayoutDirection) == 1;
+}
