@@ -22,8 +22,7 @@ public:
     };
 
     RecordingZinqHost() = default;
-    explicit RecordingZinqHost(std::map<std::string, std::string> bindingValues)
-        : bindings(std::move(bindingValues)) {}
+    explicit RecordingZinqHost(std::map<std::string, std::string> bindingValues) : bindings(std::move(bindingValues)) {}
 
     // ZinqHost.
     std::optional<std::vector<std::string>> resourcesURLs() override;

@@ -216,10 +216,8 @@ TEST_F(ZinqElementTest, TextAttributeHidesGatheredCharacterData) {
         std::optional<std::string> gathered;
         std::string expected;
     } cases[] = {
-        {"Attribute", "gathered", "Attribute"},
-        {"", "gathered", "gathered"},
-        {std::nullopt, "gathered", "gathered"},
-        {std::nullopt, std::nullopt, ""},
+        {"Attribute", "gathered", "Attribute"},   {"", "gathered", "gathered"},
+        {std::nullopt, "gathered", "gathered"},   {std::nullopt, std::nullopt, ""},
         {"Attribute", std::nullopt, "Attribute"},
     };
     for (const Case& c : cases) {

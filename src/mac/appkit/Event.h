@@ -27,9 +27,9 @@ struct Event {
 
     // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
     // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.
-    static Event keyEventWithType(Type type, Point location, unsigned modifierFlags, double timestamp,
-                                  int windowNumber, std::string characters, std::string charactersIgnoringModifiers,
-                                  bool isARepeat, unsigned short keyCode) {
+    static Event keyEventWithType(Type type, Point location, unsigned modifierFlags, double timestamp, int windowNumber,
+                                  std::string characters, std::string charactersIgnoringModifiers, bool isARepeat,
+                                  unsigned short keyCode) {
         return Event{type,
                      location,
                      modifierFlags,

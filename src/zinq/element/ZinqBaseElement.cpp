@@ -101,8 +101,8 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
     if (current != m_children.end()) {
         // Already a child: only its place changes.
         m_children.erase(current);
-        const auto position = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0,
-                                                      m_children.size());
+        const auto position =
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0, m_children.size());
         m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(position), child);
         return kZinqChildAdded;
     }

@@ -54,8 +54,8 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_v
     if (!value && useGlobalDefault) {
         value = ZinqDefaults::globalDefaults()->objectForKey(name);
         if (!value) {
-            ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "valueForProperty:useGlobalDefault:",
-                                   "Global defaults returned a nil value.");
+            ZINQ_ASSERTION_FAILURE("ZinqBaseElement",
+                                   "valueForProperty:useGlobalDefault:", "Global defaults returned a nil value.");
             return std::nullopt;
         }
     }
