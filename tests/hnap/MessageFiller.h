@@ -24,20 +24,41 @@ inline void fillRequired(Zek_Struct* node, uint32_t row) {
         static const _Zek_IPAddress address{10, 0, 0, 1};
         static const Zek_MACAddress mac{{0x00, 0x16, 0xCB, 0x00, 0x00, 0x01}};
         switch (Zek_SchemaType(entry)) {
-        case Zek_Type_Struct: fillRequired(Zek_Append_Struct(node, element), r); break;
-        case Zek_Type_IPAddress: Zek_Set_IPAddress(node, element, &address); break;
-        case Zek_Type_MACAddress: Zek_Set_MACAddress(node, element, &mac); break;
-        case Zek_Type_Blob: Zek_Set_Blob(node, element, "blob", 4); break;
-        case Zek_Type_Bool: Zek_Set_Bool(node, element, 1); break;
-        case Zek_Type_DateTime: Zek_Set_DateTime(node, element, 1000000000); break;
-        case Zek_Type_Int: Zek_Set_Int(node, element, 7); break;
-        case Zek_Type_Long: Zek_Set_Long(node, element, 7); break;
-        case Zek_Type_String: Zek_Set_String(node, element, "text"); break;
+        case Zek_Type_Struct:
+            fillRequired(Zek_Append_Struct(node, element), r);
+            break;
+        case Zek_Type_IPAddress:
+            Zek_Set_IPAddress(node, element, &address);
+            break;
+        case Zek_Type_MACAddress:
+            Zek_Set_MACAddress(node, element, &mac);
+            break;
+        case Zek_Type_Blob:
+            Zek_Set_Blob(node, element, "blob", 4);
+            break;
+        case Zek_Type_Bool:
+            Zek_Set_Bool(node, element, 1);
+            break;
+        case Zek_Type_DateTime:
+            Zek_Set_DateTime(node, element, 1000000000);
+            break;
+        case Zek_Type_Int:
+            Zek_Set_Int(node, element, 7);
+            break;
+        case Zek_Type_Long:
+            Zek_Set_Long(node, element, 7);
+            break;
+        case Zek_Type_String:
+            Zek_Set_String(node, element, "text");
+            break;
 #define ZEK_FILL_ENUM(Name)                                                                                            \
-    case Zek_Type_##Name: Zek_Set_##Name(node, element, 1); break;
+    case Zek_Type_##Name:                                                                                              \
+        Zek_Set_##Name(node, element, 1);                                                                              \
+        break;
             ZEK_ENUMERATIONS(ZEK_FILL_ENUM)
 #undef ZEK_FILL_ENUM
-        default: break;
+        default:
+            break;
         }
     }
 }

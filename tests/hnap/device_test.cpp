@@ -183,8 +183,8 @@ TEST_F(ZekDevice, AnInvalidRequestIsNotSentAndReportsError) {
 }
 
 TEST_F(ZekDevice, AConnectionErrorIsRetriedOnceAfterFiveSeconds) {
-    Zek::Device nowhere(
-        ("http://127.0.0.1:" + std::to_string(CannedHttpServer::unusedPort()) + "/HNAP1/").c_str(), "admin", "pw");
+    Zek::Device nowhere(("http://127.0.0.1:" + std::to_string(CannedHttpServer::unusedPort()) + "/HNAP1/").c_str(),
+                        "admin", "pw");
     const uint64_t start = mac::Clock::monotonicMs();
     int32_t result = 77;
     EXPECT_EQ(nowhere.IsDeviceReady(&result, 5), Zek_Client_ConnectionError);
@@ -212,11 +212,13 @@ TEST(ZekDeviceURL, FromAddressAndPortAndWideTexts) {
 
     Zek::Device wide(L"http://192.168.0.1/HNAP1/", L"\u00E4dmin", nullptr);
     EXPECT_STREQ(wide.GetURL(), "http://192.168.0.1/HNAP1/");
-    EXPECT_STREQ(wide.GetUserName(), "\xC3\xA4" "dmin");
+    EXPECT_STREQ(wide.GetUserName(), "\xC3\xA4"
+                                     "dmin");
     EXPECT_STREQ(wide.GetPassword(), "");
     const wchar_t broken[] = {0xD800, 0};
     wide.SetUserNameW(broken); // does not convert: unchanged
-    EXPECT_STREQ(wide.GetUserName(), "\xC3\xA4" "dmin");
+    EXPECT_STREQ(wide.GetUserName(), "\xC3\xA4"
+                                     "dmin");
     wide.SetPasswordW(L"secret");
     wide.SetPasswordW(broken); // does not convert: empty
     EXPECT_STREQ(wide.GetPassword(), "");
@@ -275,8 +277,8 @@ TEST(ZekCallLockOnTheMainLoop, EventsAreServedWhileWaitingForTheLockButNotWhileH
     mac::MainLoop::setMainThread();
     mac::MainLoop& loop = mac::MainLoop::main();
     ASSERT_TRUE(Zek::Initialize());
-    Zek::Device nowhere(
-        ("http://127.0.0.1:" + std::to_string(CannedHttpServer::unusedPort()) + "/HNAP1/").c_str(), "admin", "pw");
+    Zek::Device nowhere(("http://127.0.0.1:" + std::to_string(CannedHttpServer::unusedPort()) + "/HNAP1/").c_str(),
+                        "admin", "pw");
     ASSERT_TRUE(Zek::AcquireCallLock()); // another caller's call is under way
     std::atomic<bool> servedWhileWaiting{false};
     bool servedWhileHolding = false;

@@ -140,7 +140,8 @@ TEST(ZekGeneratedClasses, ArraysAppendIterateAndCopy) {
     std::string seen;
     for (auto it = strings.Begin(); it != strings.End(); ++it)
         seen += *it;
-    EXPECT_EQ(seen, "a\xC3\xA9" "c");
+    EXPECT_EQ(seen, "a\xC3\xA9"
+                    "c");
     auto it = strings.Begin();
     auto& advanced = it++;
     EXPECT_EQ(&advanced, &it);

@@ -90,8 +90,12 @@ TEST(ZekIPv4Address, ParseAcceptsWhatTheConversionAcceptsAndNothingElse) {
         const char* formatted;
     };
     const Case cases[] = {
-        {"192.168.1.256", false, ""}, {"1.2.3", false, ""},           {"abc", false, ""},
-        {"-1.2.3.4", false, ""},      {" 10.0.0.1", true, "10.0.0.1"}, {"10.0.0.1x", true, "10.0.0.1"},
+        {"192.168.1.256", false, ""},
+        {"1.2.3", false, ""},
+        {"abc", false, ""},
+        {"-1.2.3.4", false, ""},
+        {" 10.0.0.1", true, "10.0.0.1"},
+        {"10.0.0.1x", true, "10.0.0.1"},
         {"10.0.0.1 more", true, "10.0.0.1"},
     };
     for (const Case& c : cases) {

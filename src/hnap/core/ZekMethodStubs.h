@@ -10,8 +10,7 @@
 
 // One exchange with a local empty node standing in for a side the method does not take (request
 // or response null); what the parser put into such a stand-in is freed afterwards.
-int32_t Zek_CallMethod(const Zek_CallContext* context, uint32_t timeoutSeconds, Zek_Element method,
-                       Zek_Struct* request, Zek_Element responseElement, Zek_Struct* response,
-                       Zek_Element resultElement, int32_t* result);
+int32_t Zek_CallMethod(const Zek_CallContext* context, uint32_t timeoutSeconds, Zek_Element method, Zek_Struct* request,
+                       Zek_Element responseElement, Zek_Struct* response, Zek_Element resultElement, int32_t* result);
 
 #include "hnap/ZekMethodStubs.gen.h"

@@ -69,7 +69,9 @@ std::wstring GetStringW(const Zek_Struct* node, Zek_Element element) {
     return WideFromUTF8(Zek_GetEx_String(node, element, nullptr));
 }
 
-void SetString(Zek_Struct* node, Zek_Element element, const char* text) { Zek_Set_String(node, element, text); }
+void SetString(Zek_Struct* node, Zek_Element element, const char* text) {
+    Zek_Set_String(node, element, text);
+}
 
 void SetStringW(Zek_Struct* node, Zek_Element element, const wchar_t* text) {
     if (!text) {
@@ -96,7 +98,9 @@ void SetStruct(Zek_Struct* node, Zek_Element element, const Struct& source) {
     Zek_SetCopy(node, element, source.GetNode());
 }
 
-Zek_Member* First(const Zek_Struct* node) { return node ? node->head : nullptr; }
+Zek_Member* First(const Zek_Struct* node) {
+    return node ? node->head : nullptr;
+}
 
 int Count(const Zek_Struct* node) {
     int count = 0;
@@ -105,7 +109,9 @@ int Count(const Zek_Struct* node) {
     return count;
 }
 
-Zek_Struct* AppendStruct(Zek_Struct* node, Zek_Element item) { return Zek_Append_Struct(node, item); }
+Zek_Struct* AppendStruct(Zek_Struct* node, Zek_Element item) {
+    return Zek_Append_Struct(node, item);
+}
 
 Zek_Struct* AppendCopy(Zek_Struct* node, Zek_Element item, const Struct& source) {
     if (!node || !source.GetNode())
@@ -113,7 +119,9 @@ Zek_Struct* AppendCopy(Zek_Struct* node, Zek_Element item, const Struct& source)
     return Zek_Get_Struct(Zek_AppendCopy(node, item, source.GetNode()));
 }
 
-void AppendString(Zek_Struct* node, Zek_Element item, const char* text) { Zek_Append_String(node, item, text); }
+void AppendString(Zek_Struct* node, Zek_Element item, const char* text) {
+    Zek_Append_String(node, item, text);
+}
 
 void AppendStringW(Zek_Struct* node, Zek_Element item, const wchar_t* text) {
     std::string utf8;

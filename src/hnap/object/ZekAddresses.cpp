@@ -152,8 +152,8 @@ std::wstring MACAddress::ToStringW() const {
 
 bool MACAddress::Parse(const char* text) {
     unsigned short n[6];
-    if (!text || std::sscanf(text, "%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4],
-                             &n[5]) != 6)
+    if (!text ||
+        std::sscanf(text, "%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
         return false;
     uint8_t* b = m_zekmacaddr.bytes;
     if (!storeOctets(n, {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]}))
@@ -164,8 +164,8 @@ bool MACAddress::Parse(const char* text) {
 
 bool MACAddress::ParseW(const wchar_t* text) {
     unsigned short n[6];
-    if (!text || std::swscanf(text, L"%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4],
-                              &n[5]) != 6)
+    if (!text ||
+        std::swscanf(text, L"%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
         return false;
     uint8_t* b = m_zekmacaddr.bytes;
     if (!storeOctets(n, {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]}))
@@ -201,6 +201,8 @@ Blob& Blob::operator=(Blob&& other) noexcept {
     return *this;
 }
 
-Blob::~Blob() { std::free(m_pbData); }
+Blob::~Blob() {
+    std::free(m_pbData);
+}
 
 } // namespace Zek

@@ -27,7 +27,9 @@ bool Initialize() {
     return Zek_HttpInit();
 }
 
-void Terminate() { Zek_HttpCleanup(); }
+void Terminate() {
+    Zek_HttpCleanup();
+}
 
 void WaitMilliseconds(uint32_t milliseconds, bool serveEvents) {
     const uint64_t deadline = mac::Clock::monotonicMs() + milliseconds;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kLogInfo = 2;
 
-std::string textOrEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+std::string textOrEmpty(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 } // namespace
 
@@ -34,9 +36,15 @@ DeviceBase::DeviceBase(unsigned long address, uint16_t port, const char* userNam
 DeviceBase::DeviceBase(const char* url, const char* userName, const char* password)
     : m_url(textOrEmpty(url)), m_userName(textOrEmpty(userName)), m_password(textOrEmpty(password)) {}
 
-void DeviceBase::SetURL(const char* url) { m_url = textOrEmpty(url); }
-void DeviceBase::SetUserName(const char* userName) { m_userName = textOrEmpty(userName); }
-void DeviceBase::SetPassword(const char* password) { m_password = textOrEmpty(password); }
+void DeviceBase::SetURL(const char* url) {
+    m_url = textOrEmpty(url);
+}
+void DeviceBase::SetUserName(const char* userName) {
+    m_userName = textOrEmpty(userName);
+}
+void DeviceBase::SetPassword(const char* password) {
+    m_password = textOrEmpty(password);
+}
 
 Device::Device(unsigned long address, uint16_t port, const wchar_t* userName, const wchar_t* password)
     : DeviceBase(address, port, nullptr, nullptr) {
@@ -51,7 +59,9 @@ Device::Device(const wchar_t* url, const wchar_t* userName, const wchar_t* passw
     UTF8FromWide(password, &m_password);
 }
 
-void Device::SetURLW(const wchar_t* url) { UTF8FromWide(url, &m_url); }
+void Device::SetURLW(const wchar_t* url) {
+    UTF8FromWide(url, &m_url);
+}
 
 void Device::SetUserNameW(const wchar_t* userName) {
     if (!userName)

@@ -40,7 +40,9 @@ Struct& Struct::operator=(const Struct& other) {
     return *this;
 }
 
-Struct::~Struct() { releaseNode(m_pStruct, m_fOwnsStruct); }
+Struct::~Struct() {
+    releaseNode(m_pStruct, m_fOwnsStruct);
+}
 
 void Struct::Attach(Zek_Struct* node, bool owns) {
     releaseNode(m_pStruct, m_fOwnsStruct);
@@ -48,7 +50,9 @@ void Struct::Attach(Zek_Struct* node, bool owns) {
     m_fOwnsStruct = owns;
 }
 
-void Struct::Reset() { releaseNode(m_pStruct, m_fOwnsStruct); }
+void Struct::Reset() {
+    releaseNode(m_pStruct, m_fOwnsStruct);
+}
 
 Zek_Struct* Struct::Detach() {
     Zek_Struct* node = m_pStruct;
@@ -83,14 +87,30 @@ void Struct::AppendMemberNode(Zek_Member* member) {
         Zek_LinkMember(m_pStruct, member);
 }
 
-const char* Response::GetFaultCode() const { return Zek_GetEx_String(GetNode(), Zek_El_None_faultcode, ""); }
-const char* Response::GetFaultString() const { return Zek_GetEx_String(GetNode(), Zek_El_None_faultstring, ""); }
-const char* Response::GetFaultActor() const { return Zek_GetEx_String(GetNode(), Zek_El_None_faultactor, ""); }
-const char* Response::GetDetail() const { return Zek_GetEx_String(GetNode(), Zek_El_None_detail, ""); }
-std::wstring Response::GetFaultCodeW() const { return WideFromUTF8(GetFaultCode()); }
-std::wstring Response::GetFaultStringW() const { return WideFromUTF8(GetFaultString()); }
-std::wstring Response::GetFaultActorW() const { return WideFromUTF8(GetFaultActor()); }
-std::wstring Response::GetDetailW() const { return WideFromUTF8(GetDetail()); }
+const char* Response::GetFaultCode() const {
+    return Zek_GetEx_String(GetNode(), Zek_El_None_faultcode, "");
+}
+const char* Response::GetFaultString() const {
+    return Zek_GetEx_String(GetNode(), Zek_El_None_faultstring, "");
+}
+const char* Response::GetFaultActor() const {
+    return Zek_GetEx_String(GetNode(), Zek_El_None_faultactor, "");
+}
+const char* Response::GetDetail() const {
+    return Zek_GetEx_String(GetNode(), Zek_El_None_detail, "");
+}
+std::wstring Response::GetFaultCodeW() const {
+    return WideFromUTF8(GetFaultCode());
+}
+std::wstring Response::GetFaultStringW() const {
+    return WideFromUTF8(GetFaultString());
+}
+std::wstring Response::GetFaultActorW() const {
+    return WideFromUTF8(GetFaultActor());
+}
+std::wstring Response::GetDetailW() const {
+    return WideFromUTF8(GetDetail());
+}
 
 std::wstring WideFromUTF8(const char* text) {
     if (!text)
