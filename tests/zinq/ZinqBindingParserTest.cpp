@@ -194,9 +194,16 @@ TEST(ZinqBindingParser, RunsOutOfStackAtTenThousandSymbols) {
 }
 
 TEST(ZinqBindingParser, DeepTreesEvaluate) {
-    EXPECT_EQ(evaluateAttribute("~" + repeated("(", 9000) + "1 + 1" + repeated(")", 9000)), "2");
-    EXPECT_EQ(evaluateAttribute("~" + repeated("!", 9997) + "true"), "false");
-    EXPECT_EQ(evaluateAttribute("~" + repeated("- (", 3000) + "7" + repeated(")", 3000)), "7");
+    auto nested = [](const std::string& open, const std::string& inner, const std::string& close, int depth) {
+        std::string text = "~";
+        text += repeated(open, depth);
+        text += inner;
+        text += repeated(close, depth);
+        return text;
+    };
+    EXPECT_EQ(evaluateAttribute(nested("(", "1 + 1", ")", 9000)), "2");
+    EXPECT_EQ(evaluateAttribute(nested("!", "true", "", 9997)), "false");
+    EXPECT_EQ(evaluateAttribute(nested("- (", "7", ")", 3000)), "7");
 }
 
 TEST(ZinqBindingParser, NodesRecordTheBindingBeingParsed) {

@@ -11,13 +11,17 @@
 #include "setup/base/SystemVersion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 
 namespace {
 
 constexpr double kRetryInterval = 2.0;
 constexpr double kRepairGuard = 20.0;
+// A repair guard that is not running.
+constexpr double kNoGuard = std::numeric_limits<double>::quiet_NaN();
 constexpr double kRefreshPause = 1.0;
 constexpr double kPowerCyclePause = 0.5;
 constexpr const char* kSelfAssignedPrefix = "169.254";
@@ -116,8 +120,9 @@ bool DidezezToWirelessNetwork(const std::optional<std::string>& ssid, const std:
         return false;
     TeskLog(kTeskLogVerbose, "Associated...waiting for an IP: time left = %f", deadline - now());
 
-    std::optional<double> nilAddressGuard;
-    std::optional<double> selfAssignedGuard;
+    // Deadline of the running repair guard; NaN while none runs.
+    double nilAddressGuard = kNoGuard;
+    double selfAssignedGuard = kNoGuard;
     bool done = false;
     while (!done && deadline - now() > 0) {
         TeskLog(kTeskLogVerbose, "time left = %f", deadline - now());
@@ -127,17 +132,17 @@ bool DidezezToWirelessNetwork(const std::optional<std::string>& ssid, const std:
         TeskLog(kTeskLogVerbose, "Router IP: %@\tAdapter IP: %@", &routerValue, &adapterValue);
 
         if (!adapterIP) {
-            if (!nilAddressGuard) {
+            if (std::isnan(nilAddressGuard)) {
                 nilAddressGuard = now() + kRepairGuard;
-            } else if (now() >= *nilAddressGuard) {
+            } else if (now() >= nilAddressGuard) {
                 TeskLog(kTeskLogVerbose, "Refreshing adapter due to nil IP address");
                 helper->wvt_refresh();
                 sleepSeconds(kRefreshPause);
                 nilAddressGuard = now() + kRepairGuard;
             }
-            selfAssignedGuard.reset();
+            selfAssignedGuard = kNoGuard;
         } else if (adapterIP->rfind(kSelfAssignedPrefix, 0) == 0) {
-            if (!selfAssignedGuard) {
+            if (std::isnan(selfAssignedGuard)) {
                 if (isOSX10_7()) {
                     TeskLog(kTeskLogVerbose, "Disabling/enabling and refreshing adapter due to 169.254.*.* IP");
                     helper->enableAiportAdapters(false);
@@ -150,15 +155,15 @@ bool DidezezToWirelessNetwork(const std::optional<std::string>& ssid, const std:
                 helper->wvt_refresh();
                 selfAssignedGuard = now() + kRepairGuard;
                 sleepSeconds(kRefreshPause);
-            } else if (now() >= *selfAssignedGuard) {
-                selfAssignedGuard.reset();
+            } else if (now() >= selfAssignedGuard) {
+                selfAssignedGuard = kNoGuard;
             }
-            nilAddressGuard.reset();
+            nilAddressGuard = kNoGuard;
         } else if (IsValidIPv4Address(adapterIP, false) && IsValidIPv4Address(routerIP, false)) {
             done = true;
         } else {
-            nilAddressGuard.reset();
-            selfAssignedGuard.reset();
+            nilAddressGuard = kNoGuard;
+            selfAssignedGuard = kNoGuard;
         }
         sleepSeconds(kRetryInterval);
     }

@@ -124,7 +124,11 @@ void ZinqAnimationScript::parseScript(std::string_view script) {
 
 std::string ZinqAnimationScript::description() const {
     std::string text = "<ZinqAnimationScript";
-    for (std::size_t step = 0; step < m_frames.size(); ++step)
-        text += (step == 0 ? " " : ",") + std::to_string(m_frames[step]) + ":" + std::to_string(m_msForFrames[step]);
+    for (std::size_t step = 0; step < m_frames.size(); ++step) {
+        text += step == 0 ? ' ' : ',';
+        text += std::to_string(m_frames[step]);
+        text += ':';
+        text += std::to_string(m_msForFrames[step]);
+    }
     return text + ">";
 }
