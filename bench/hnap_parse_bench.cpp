@@ -1,19 +1,39 @@
-// What the HNAP kit's response parser costs on top of expat itself: typical answers parsed into
-// element trees, against the same bytes through expat with handlers that do nothing. The
-// KitVersusExpat run reports the ratio as a counter (target: at most 2.5).
+// What the HNAP kit costs on top of the libraries it drives:
+// - its response parser against expat itself: typical answers parsed into element trees, against the
+//   same bytes through expat with handlers that do nothing. KitVersusExpat reports the ratio as a
+//   counter (target: at most 2.5);
+// - a whole GetWanSettings call through Zek::Device (request built, sent, answer parsed and read
+//   through the typed getters) against the same HTTP exchange done with plain libcurl, both to a
+//   small loopback server in this program. The clock runs in virtual time, so the 100 ms the call
+//   lock keeps between calls is not counted. KitCallVersusRawHttp reports the kit's share of the
+//   round trip as overhead_pct (target: under 20).
 
+#include "hnap/ZekClasses.gen.h"
 #include "hnap/core/ZekParser.h"
+#include "hnap/object/ZekCallLock.h"
+#include "hnap/object/ZekDevice.h"
+#include "mac/Clock.h"
+#include "mac/HttpGate.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <expat.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,6 +142,163 @@ void BM_KitVersusExpat(benchmark::State& state) {
     state.counters["ratio"] = bareNs > 0 ? kitNs / bareNs : 0;
 }
 BENCHMARK(BM_KitVersusExpat);
+
+// A one-request-per-connection HTTP server on 127.0.0.1 that answers every request with one body.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::string body) : body_(std::move(body)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_, 64) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            std::fprintf(stderr, "cannot listen on loopback\n");
+            std::exit(1);
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/HNAP1/"; }
+
+private:
+    void serve() {
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                                  std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+        while (!stopping_) {
+            int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            std::string request;
+            char buffer[4096];
+            size_t wanted = std::string::npos;
+            while (wanted == std::string::npos || request.size() < wanted) {
+                ssize_t n = read(connection, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(n));
+                size_t headerEnd = request.find("\r\n\r\n");
+                if (wanted == std::string::npos && headerEnd != std::string::npos) {
+                    size_t at = request.find("Content-Length: ");
+                    size_t body =
+                        at != std::string::npos && at < headerEnd ? std::strtoul(&request[at + 16], nullptr, 10) : 0;
+                    wanted = headerEnd + 4 + body;
+                }
+            }
+            for (size_t sent = 0; sent < reply.size();) {
+                ssize_t n = write(connection, reply.data() + sent, reply.size() - sent);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            close(connection);
+        }
+    }
+
+    std::string body_;
+    int listener_ = -1;
+    unsigned port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* sink) {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+}
+
+// The exchange the kit makes for GetWanSettings, done with libcurl alone (through the gate, as every
+// handle is): the same body, headers and authentication, the answer collected and not parsed.
+void rawRoundTrip(const std::string& url) {
+    static const std::string body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-"
+        "instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+        "envelope/\">\n<soap:Body>\n<GetWanSettings xmlns=\"http://kelmarstrand.lan/HNAP1/\" />\n</soap:Body>\n"
+        "</soap:Envelope>\n";
+    CURL* handle = curl_easy_init();
+    mac::HttpGate gate;
+    std::string answer;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+    headers = curl_slist_append(headers, "SOAPAction: \"http://kelmarstrand.lan/HNAP1/GetWanSettings\"");
+    if (!handle || gate.configure(handle, url.c_str()) != CURLE_OK) {
+        std::fprintf(stderr, "the gate refused %s\n", url.c_str());
+        std::exit(1);
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(handle, CURLOPT_USERPWD, "admin:pw");
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 5L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+    CURLcode code = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(handle);
+    if (code != CURLE_OK || status != 200 || answer.empty()) {
+        std::fprintf(stderr, "the raw exchange failed: %d, status %ld\n", static_cast<int>(code), status);
+        std::exit(1);
+    }
+    benchmark::DoNotOptimize(answer.data());
+}
+
+void kitCall(Zek::Device& device) {
+    Zek::Kelmarstrand_HNAP1::GetWanSettingsResponse wan;
+    int32_t result = 0;
+    if (device.GetWanSettings(&wan, &result, 5) != 0) {
+        std::fprintf(stderr, "the kit's GetWanSettings failed\n");
+        std::exit(1);
+    }
+    benchmark::DoNotOptimize(wan.GetType());
+    benchmark::DoNotOptimize(wan.GetMTU());
+    benchmark::DoNotOptimize(wan.GetUsername());
+    benchmark::DoNotOptimize(wan.GetIPAddress().GetAddress());
+    benchmark::DoNotOptimize(wan.GetDNS().GetPrimary().GetAddress());
+    benchmark::DoNotOptimize(wan.GetMacAddress().GetAddress());
+}
+
+// Both in one run, alternating, so that the overhead compares like with like.
+void BM_KitCallVersusRawHttp(benchmark::State& state) {
+    mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    if (!Zek::Initialize()) {
+        state.SkipWithError("the HTTP library did not start");
+        return;
+    }
+    {
+        LoopbackServer server(responses()[1]); // GetWanSettings.xml
+        Zek::Device device(server.url().c_str(), "admin", "pw");
+        using Clock = std::chrono::steady_clock;
+        Clock::duration kit{};
+        Clock::duration raw{};
+        for (auto _ : state) {
+            auto start = Clock::now();
+            rawRoundTrip(server.url());
+            auto middle = Clock::now();
+            kitCall(device);
+            auto end = Clock::now();
+            raw += middle - start;
+            kit += end - middle;
+        }
+        double kitUs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(kit).count()) / 1000;
+        double rawUs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(raw).count()) / 1000;
+        double runs = static_cast<double>(state.iterations());
+        state.counters["kit_call_us"] = kitUs / runs;
+        state.counters["raw_http_us"] = rawUs / runs;
+        state.counters["overhead_pct"] = rawUs > 0 ? (kitUs - rawUs) / rawUs * 100 : 0;
+    }
+    Zek::Terminate();
+}
+BENCHMARK(BM_KitCallVersusRawHttp)->MinTime(2.0);
 
 } // namespace
 
