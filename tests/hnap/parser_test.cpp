@@ -156,25 +156,28 @@ TEST_F(ZekParser, ValuesLandInTheTree) {
     Zek_Struct_Clear(&root);
 }
 
-TEST_F(ZekParser, EverySplitPointGivesTheSameTree) {
+// One case per sample, so the thousands of parses spread over ctest's workers.
+class ZekParserSplit : public ZekParser, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ZekParserSplit, EverySplitPointGivesTheSameTree) {
     TeskLogSetLevel(kTeskLogError); // thousands of parses: the trace would only cost time
-    for (const char* name : kSamples) {
-        SCOPED_TRACE(name);
-        std::string document = sample(name);
-        Parsed whole = parse(document);
-        ASSERT_EQ(whole.code, 0);
-        for (size_t cut = 0; cut <= document.size(); ++cut) {
-            Parsed split = parse(document, {cut});
-            ASSERT_EQ(split.code, 0) << "cut at " << cut;
-            ASSERT_EQ(split.root, whole.root) << "cut at " << cut;
-            ASSERT_EQ(split.tree, whole.tree) << "cut at " << cut;
-        }
-        std::vector<size_t> everyByte;
-        for (size_t cut = 1; cut < document.size(); ++cut)
-            everyByte.push_back(cut);
-        EXPECT_EQ(parse(document, everyByte).tree, whole.tree) << "one byte at a time";
+    std::string document = sample(GetParam());
+    Parsed whole = parse(document);
+    ASSERT_EQ(whole.code, 0);
+    for (size_t cut = 0; cut <= document.size(); ++cut) {
+        Parsed split = parse(document, {cut});
+        ASSERT_EQ(split.code, 0) << "cut at " << cut;
+        ASSERT_EQ(split.root, whole.root) << "cut at " << cut;
+        ASSERT_EQ(split.tree, whole.tree) << "cut at " << cut;
     }
+    std::vector<size_t> everyByte;
+    for (size_t cut = 1; cut < document.size(); ++cut)
+        everyByte.push_back(cut);
+    EXPECT_EQ(parse(document, everyByte).tree, whole.tree) << "one byte at a time";
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, ZekParserSplit, ::testing::ValuesIn(kSamples),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(ZekParser, TextSplitAroundAnEntityReadsAsOneValue) {
     std::string document = wanResponse("<ServiceName>A&amp;B</ServiceName>\n");
