@@ -351,4 +351,78 @@ TEST_F(RouterSequences, EachExtensionNamespaceFollowsTheAlternateDomain) {
     EXPECT_EQ(router_->calls("HNAP1/GetWanInfo").back()["SOAPAction"].asString(), Core::SOAPAction_GetWanInfo());
 }
 
+// Values the set-up sends that a router must take as they are (the update settings' time 0, a third
+// DNS server), and the router's refusals and REBOOT as the Results the set-up tells apart.
+TEST_F(RouterSequences, TheSetUpsOwnValuesRoundTrip) {
+    start("self-configuring.plist",
+          mac::Value::dictionary({{"DSTSupported", false}, {"RebootOn", mac::Value::array({"SetDefaultWireless"})}}));
+
+    HotSpot::FirmwareUpdateSettings settings;
+    settings.SetUpdatePolicy(Zek_HotSpot_UpdatePolicy_CheckForAndInstallUpdates);
+    settings.SetPeriodicUpdateTime(0);
+    settings.SetUpdateLimitSeconds(14400);
+    ASSERT_EQ(device_.SetFirmwareUpdateSettings(HotSpot::SetFirmwareUpdateSettings(settings), &result_, 10), 0);
+    HotSpot::GetFirmwareUpdateSettingsResponse update;
+    ASSERT_EQ(device_.GetFirmwareUpdateSettings(&update, &result_, 120), 0);
+    EXPECT_EQ(update.GetFirmwareUpdateSettings().GetPeriodicUpdateTime(), 0);
+    EXPECT_EQ(update.GetFirmwareUpdateSettings().GetUpdateLimitSeconds(), 14400);
+
+    Core::GetWanSettingsResponse current;
+    ASSERT_EQ(device_.GetWanSettings(&current, &result_, 120), 0);
+    Core::SetWanSettings wan;
+    wan.SetType(Zek_HNAP1_WANType_Static);
+    wan.SetUsername("");
+    wan.SetPassword("");
+    wan.SetMaxIdleTime(0);
+    wan.SetServiceName("");
+    wan.SetAutoReconnect(false);
+    wan.SetIPAddress(ipOf("203.0.113.40"));
+    wan.SetSubnetMask(ipOf("255.255.255.0"));
+    wan.SetGateway(ipOf("203.0.113.1"));
+    Core::DNSSettings dns = wan.GetDNS();
+    dns.SetPrimary(ipOf("203.0.113.53"));
+    dns.SetSecondary(ipOf("203.0.113.54"));
+    dns.SetTertiary(ipOf("9.9.9.9"));
+    wan.SetMacAddress(current.GetMacAddress());
+    wan.SetMTU(1500);
+    ASSERT_EQ(device_.SetWanSettings(wan, &result_, 180), 0);
+    Core::GetWanSettingsResponse back;
+    ASSERT_EQ(device_.GetWanSettings(&back, &result_, 120), 0);
+    EXPECT_EQ(ip(back.GetDNS().GetSecondary()), "203.0.113.54");
+    EXPECT_EQ(ip(back.GetDNS().GetTertiary()), "9.9.9.9");
+
+    Core::SetDeviceSettings2 zone;
+    zone.SetUsernameW(L"admin");
+    zone.SetTimeZone("UTC+01:00");
+    zone.SetAutoAdjustDST(true);
+    zone.SetLocale("de_DE");
+    zone.SetSSL(false);
+    EXPECT_EQ(device_.SetDeviceSettings2(zone, &result_, 120), Zek::CallResultNotOK);
+    EXPECT_EQ(result_, Zek_Result_ERROR_TIMEZONE_NOT_SUPPORTED);
+
+    // A refusal with members left empty still reads as the router's Result.
+    Core::GetWLanRadioSecurity which;
+    which.SetRadioID("RADIO_60GHz");
+    Core::GetWLanRadioSecurityResponse none;
+    EXPECT_EQ(device_.GetWLanRadioSecurity(which, &none, &result_, 120), Zek::CallResultNotOK);
+    EXPECT_EQ(result_, Zek_Result_ERROR_BAD_RADIOID);
+    HotSpot::SetGuestNetwork crowd;
+    crowd.SetEnabled(true);
+    crowd.SetSSID("guests");
+    crowd.SetPassword("visitors1");
+    crowd.SetMaxGuestsAllowed(50);
+    EXPECT_EQ(device_.SetGuestNetwork(crowd, &result_, 120), Zek::CallResultNotOK);
+    EXPECT_EQ(result_, Zek_Result_ERROR_INVALID_MAXGUESTSALLOWED);
+
+    HotSpot::SetDefaultWireless wireless;
+    wireless.SetSSID("RobinsNetwork");
+    wireless.SetKey("correct horse");
+    wireless.SetGuestEnabled(true);
+    wireless.SetGuestSSID("RobinsNetwork-guest");
+    wireless.SetGuestPassword("apple banana");
+    wireless.SetMaxGuestsAllowed(5);
+    EXPECT_EQ(device_.SetDefaultWireless(wireless, &result_, 120), 0);
+    EXPECT_EQ(result_, Zek_Result_REBOOT);
+}
+
 } // namespace
