@@ -35,10 +35,10 @@ struct MethodCase {
 };
 
 // The items of an array member, texts as std::string.
-template <typename Array>
-auto items(const Array& array) {
+template <typename Array> auto items(const Array& array) {
     using Item = std::decay_t<decltype(*array.Begin())>;
-    using Kept = std::conditional_t<std::is_same_v<Item, const char*> || std::is_same_v<Item, char*>, std::string, Item>;
+    using Kept =
+        std::conditional_t<std::is_same_v<Item, const char*> || std::is_same_v<Item, char*>, std::string, Item>;
     std::vector<Kept> out;
     for (auto it = array.Begin(); it != array.End(); ++it) {
         if constexpr (std::is_same_v<Kept, std::string>)
@@ -51,8 +51,7 @@ auto items(const Array& array) {
 
 // A router whose reboots end at once: tables that meet a REBOOT answer go on without waiting.
 inline mac::Value quickReboots() {
-    return mac::Value::dictionary(
-        {{"Reboot", mac::Value::dictionary({{"RefuseCalls", 0}, {"NotReadyCalls", 0}})}});
+    return mac::Value::dictionary({{"Reboot", mac::Value::dictionary({{"RefuseCalls", 0}, {"NotReadyCalls", 0}})}});
 }
 
 class RouterSimDevice : public KitLogCapture {

@@ -80,8 +80,7 @@ TEST_F(RouterSequences, TheRoutersFailuresInEveryNamespace) {
         {"SOAP fault", FaultKind::SoapFault, 1, "", Zek_Client_SoapFault, Zek_Result_ERROR, "SoapFault", 1},
         {"malformed XML", FaultKind::MalformedXml, 1, "", Zek_Client_ParseError, Zek_Result_ERROR, "MalformedXML", 1},
         {"other status", FaultKind::HttpStatus, 1, "", Zek_Client_HttpError, Zek_Result_ERROR, "Status", 1},
-        {"dropped, and dropped again", FaultKind::Drop, 2, "", Zek_Client_ConnectionError, Zek_Result_ERROR, "Drop",
-         2},
+        {"dropped, and dropped again", FaultKind::Drop, 2, "", Zek_Client_ConnectionError, Zek_Result_ERROR, "Drop", 2},
         {"Result ERROR", FaultKind::Result, 1, "ERROR", Zek::CallResultNotOK, Zek_Result_ERROR, "ERROR", 1},
         {"Result REBOOT", FaultKind::Result, 1, "REBOOT", 0, Zek_Result_REBOOT, "REBOOT", 1},
     };
@@ -280,8 +279,10 @@ TEST_F(RouterSequences, AFirmwareUpdateRunsStepByStepWithEachStatusCall) {
         steps.emplace_back(status.GetUpdateStatus(), status.GetUpdateProgressPercent());
     }
     const std::vector<std::pair<int, int>> expected = {
-        {Zek_HotSpot_UpdateStatus_CheckingForUpdates, 0}, {Zek_HotSpot_UpdateStatus_DownloadingUpdate, 40},
-        {Zek_HotSpot_UpdateStatus_Updating, 80},          {Zek_HotSpot_UpdateStatus_Rebooting, 100},
+        {Zek_HotSpot_UpdateStatus_CheckingForUpdates, 0},
+        {Zek_HotSpot_UpdateStatus_DownloadingUpdate, 40},
+        {Zek_HotSpot_UpdateStatus_Updating, 80},
+        {Zek_HotSpot_UpdateStatus_Rebooting, 100},
         {Zek_HotSpot_UpdateStatus_Idle, 0},
     };
     EXPECT_EQ(steps, expected);
@@ -293,8 +294,8 @@ TEST_F(RouterSequences, AFirmwareUpdateRunsStepByStepWithEachStatusCall) {
 TEST_F(RouterSequences, EachExtensionNamespaceFollowsTheAlternateDomain) {
     start("dsl-line.plist", mac::Value::dictionary({{"AlternateDomain", true}}));
     const auto alternate = [](std::string action) {
-        action.replace(action.find(Zek_PrimaryNamespaceDomain), std::char_traits<char>::length(Zek_PrimaryNamespaceDomain),
-                       Zek_AlternateNamespaceDomain);
+        action.replace(action.find(Zek_PrimaryNamespaceDomain),
+                       std::char_traits<char>::length(Zek_PrimaryNamespaceDomain), Zek_AlternateNamespaceDomain);
         return action;
     };
     // What the set-up looks for to turn the switch on.
