@@ -2,6 +2,7 @@
 
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
+#include "mac/Task.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -55,18 +56,10 @@ ToolRun runTool(const std::filesystem::path& program, const std::vector<std::str
     for (auto& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "RS_PLATFORM_ROOT=", 17) != 0)
-            envStore.emplace_back(*e);
-    envStore.push_back("RS_PLATFORM_ROOT=" + mac::PlatformRoot::path().string());
-    std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    mac::ChildEnvironment env;
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.envp());
     posix_spawn_file_actions_destroy(&actions);
     closeFd(in[0]);
     closeFd(out[1]);

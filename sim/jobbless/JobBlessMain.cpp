@@ -9,6 +9,7 @@
 #include "mac/HelperConnection.h"
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
+#include "mac/Task.h"
 #include "mac/ServiceManagement.h"
 #include "mac/WorldState.h"
 
@@ -72,19 +73,11 @@ pid_t startDetached(const fs::path& program, const std::string& label) {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
-    std::vector<std::string> envStore;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "RS_PLATFORM_ROOT=", 17) != 0)
-            envStore.emplace_back(*e);
-    envStore.push_back("RS_PLATFORM_ROOT=" + mac::PlatformRoot::path().string());
-    std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    mac::ChildEnvironment env;
     std::string arg0 = program.string();
     char* argv[] = {arg0.data(), nullptr};
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
+    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, env.envp());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     return rc == 0 ? pid : -1;

@@ -17,6 +17,27 @@ extern char** environ;
 
 namespace mac {
 
+ChildEnvironment::ChildEnvironment() {
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "RS_PLATFORM_ROOT=", 17) != 0)
+            entries_.emplace_back(*e);
+    finish();
+}
+
+ChildEnvironment::ChildEnvironment(const std::map<std::string, std::string>& replacement) {
+    for (const auto& [k, v] : replacement)
+        if (k != "RS_PLATFORM_ROOT")
+            entries_.push_back(k + "=" + v);
+    finish();
+}
+
+void ChildEnvironment::finish() {
+    entries_.push_back("RS_PLATFORM_ROOT=" + PlatformRoot::path().string());
+    for (auto& e : entries_)
+        pointers_.push_back(e.data());
+    pointers_.push_back(nullptr);
+}
+
 Task::~Task() {
     if (outFd_ >= 0)
         ::close(outFd_);
@@ -66,23 +87,10 @@ void Task::launch() {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    std::vector<std::string> envStore;
-    if (environment_) {
-        for (const auto& [k, v] : *environment_)
-            envStore.push_back(k + "=" + v);
-    } else {
-        for (char** e = environ; e && *e; ++e)
-            if (std::strncmp(*e, "RS_PLATFORM_ROOT=", 17) != 0)
-                envStore.emplace_back(*e);
-    }
-    envStore.push_back("RS_PLATFORM_ROOT=" + PlatformRoot::path().string());
-    std::vector<char*> envp;
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildEnvironment env = environment_ ? ChildEnvironment(*environment_) : ChildEnvironment();
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), env.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (captureOut_)
         ::close(outPipe[1]);

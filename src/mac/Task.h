@@ -12,6 +12,23 @@
 
 namespace mac {
 
+// This process's environment for a child, with RS_PLATFORM_ROOT naming the current root, so stand-in
+// programs act inside the same root. The strings stay owned by the returned object.
+class ChildEnvironment {
+public:
+    ChildEnvironment();
+    explicit ChildEnvironment(const std::map<std::string, std::string>& replacement);
+    // envp() points into the entries, so the object is never copied or moved.
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+    char** envp() { return pointers_.data(); }
+
+private:
+    void finish();
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
 class Task {
 public:
     Task() = default;
