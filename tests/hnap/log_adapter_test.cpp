@@ -1,5 +1,7 @@
 #include "hnap/core/ZekNamespaceDomain.h"
 
+#include "KitLogCapture.h"
+
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
@@ -14,44 +16,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // A fresh platform root with an application log in it; the log is process-wide, so every test
 // starts a new log file and reads only what it wrote.
-class ZekLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zek-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        mac::PlatformRoot::setPath(root_);
-        mac::Host::reload();
-        fs::create_directories(mac::PlatformRoot::map(mac::Host::libraryFolder() + "/Logs"));
-        TeskLogInit("Zek", "Kit", "test");
-        ASSERT_TRUE(TeskLogIsEnabled());
-        TeskLogSetLevel(kTeskLogVerbose);
-        start_ = contents().size();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-    std::string contents() const {
-        for (const auto& entry : fs::recursive_directory_iterator(root_))
-            if (entry.path().filename() == "zek.kit.test.log") {
-                std::ifstream in(entry.path());
-                std::stringstream all;
-                all << in.rdbuf();
-                return all.str();
-            }
-        return {};
-    }
-    std::string written() const { return contents().substr(start_); }
-
-    fs::path root_;
-    size_t start_ = 0;
-};
+using ZekLog = KitLogCapture;
 
 } // namespace
 
