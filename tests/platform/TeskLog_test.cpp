@@ -56,7 +56,10 @@ TEST(TeskLogFresh, NothingIsWrittenBeforeTheLogIsOpened) {
             TeskLog(kTeskLogGlobal, "too early");
             TeskLogW(kTeskLogGlobal, L"too early");
             bool wrote = fs::exists(root.path() / "Users/tester/Library/Logs/Tarvolk");
-            std::exit(wrote || TeskLogIsEnabled() ? 1 : 0);
+            bool enabled = TeskLogIsEnabled();
+            std::error_code ec;
+            fs::remove_all(root.path(), ec); // exit skips the root's own clean-up
+            std::exit(wrote || enabled ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
 }
