@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -19,6 +18,17 @@ namespace {
 
 const char* kLogFolder = "/Users/tester/Library/Logs/Tarvolk/TarvolkRurarud";
 const std::string kLogFile = std::string(kLogFolder) + "/tarvolk.tarvolkrurarud.setup.log";
+
+// "2011-05-03 14:22:07.123 " at the start of a line: 'd' stands for a digit.
+bool startsWithStamp(const std::string& line) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i])
+            return false;
+    return true;
+}
 
 class TeskLogTest : public ::testing::Test {
 protected:
@@ -68,8 +78,7 @@ TEST_F(TeskLogTest, OpeningWritesBannerOsAndBundleVersion) {
     open();
     auto l = lines();
     ASSERT_GE(l.size(), 9u);
-    std::regex stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[Verbose\] $)");
-    EXPECT_TRUE(std::regex_match(l[0], stamp)) << l[0];
+    EXPECT_TRUE(startsWithStamp(l[0]) && l[0].substr(24) == "[Verbose] ") << l[0];
     EXPECT_EQ(l[1], "");
     EXPECT_EQ(l[2], "----- New Tarvolk Tarvolk Rurarud (Setup) logging session started -----");
     EXPECT_NE(text().find("[Global] OS version: 10.8.5\n\n"), std::string::npos);
@@ -205,12 +214,17 @@ TEST_F(TeskLogTest, LinesFromThreadsNeverInterleave) {
     for (auto& th : threads)
         th.join();
     int count = 0;
-    std::regex line(R"(^\S+ \S+ \[Info\] thread (\d) line \d+ ([a-d])\2{199}$)");
-    for (const auto& l : lines())
-        if (l.find("thread ") != std::string::npos) {
-            EXPECT_TRUE(std::regex_match(l, line)) << l;
-            ++count;
-        }
+    for (const auto& l : lines()) {
+        auto at = l.find("[Info] thread ");
+        if (at == std::string::npos)
+            continue;
+        ++count;
+        // Each line whole: its own stamp, its thread's letter 200 times and nothing else.
+        EXPECT_TRUE(startsWithStamp(l) && at == 24) << l;
+        auto letters = l.rfind(' ') + 1;
+        char letter = static_cast<char>('a' + (l[at + 14] - '0'));
+        EXPECT_EQ(l.substr(letters), std::string(200, letter)) << l;
+    }
     EXPECT_EQ(count, 200);
 }
 

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <regex>
 
 namespace simrouter::test {
 namespace {
@@ -162,12 +161,14 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
 
     RouterSimProgram program({"--root", root.path().string(), "--world", worldFile.string()});
     std::map<std::string, int> ports;
-    const std::regex line(R"(router-sim: (\S+) -> 127\.0\.0\.\d+:(\d+))");
+    // "router-sim: <address>:<port> -> 127.0.0.x:<loopback port>"
     for (int i = 0; i < 2; ++i) {
-        std::smatch m;
         std::string text = program.readLine();
-        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-        ports[m[1]] = std::stoi(m[2]);
+        const std::string prefix = "router-sim: ";
+        auto arrow = text.find(" -> 127.0.0.");
+        auto colon = text.rfind(':');
+        ASSERT_TRUE(text.starts_with(prefix) && arrow != std::string::npos && colon > arrow) << text;
+        ports[text.substr(prefix.size(), arrow - prefix.size())] = std::stoi(text.substr(colon + 1));
     }
 
     HnapTestClient plain("127.0.0.5", ports["192.168.0.1:80"]);

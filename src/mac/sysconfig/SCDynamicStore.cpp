@@ -5,8 +5,13 @@
 #include "mac/sysconfig/NetworkWorld.h"
 
 #include <filesystem>
+#include <regex>
 
 namespace mac::sysconfig {
+
+struct DynamicStore::Patterns {
+    std::vector<std::regex> compiled;
+};
 
 namespace fs = std::filesystem;
 
@@ -105,7 +110,7 @@ bool DynamicStore::setNotificationKeys(const std::vector<std::string>& keys, con
         return false;
     std::lock_guard<std::mutex> g(mutex_);
     keys_ = keys;
-    patterns_ = std::move(res);
+    patterns_ = std::make_shared<const Patterns>(Patterns{std::move(res)});
     return true;
 }
 
@@ -113,7 +118,7 @@ bool DynamicStore::watches(const std::string& key) const {
     for (const auto& k : keys_)
         if (k == key)
             return true;
-    return matchesAny(key, patterns_);
+    return patterns_ && matchesAny(key, patterns_->compiled);
 }
 
 bool DynamicStore::scheduleWithRunLoop(MainLoop& loop, const std::string& mode) {

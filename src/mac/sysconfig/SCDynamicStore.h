@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,7 +74,9 @@ private:
     Callback callback_;
     mutable std::mutex mutex_;
     std::vector<std::string> keys_;
-    std::vector<std::regex> patterns_;
+    // Compiled notification patterns; kept out of this header so its users need not parse <regex>.
+    struct Patterns;
+    std::shared_ptr<const Patterns> patterns_;
     std::weak_ptr<MainLoop> loop_;
     TimerId timer_ = 0;
     std::string signature_;
