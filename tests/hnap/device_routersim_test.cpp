@@ -5,9 +5,7 @@
 
 #include "hnap/object/ZekDevice.h"
 
-#include "KitLogCapture.h"
-#include "RouterSim.h"
-#include "Scenario.h"
+#include "RouterSimDevice.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSerializer.h"
@@ -26,27 +24,10 @@ namespace HotSpot = Zek::Zorva_HotSpot;
 using simrouter::Fault;
 using simrouter::FaultKind;
 
-constexpr unsigned long kRouterAddress = 0x0100A8C0ul; // 192.168.0.1, as the world's router believes it is
-
-class ZekDeviceOnRouter : public KitLogCapture {
+// The fixture's platform root holds the log and the world state the gate reads.
+class ZekDeviceOnRouter : public routersimtest::RouterSimDevice {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(Zek::Initialize()); }
-    static void TearDownTestSuite() { Zek::Terminate(); }
-
-    // The fixture's platform root holds the log and the world state the gate reads.
-    void TearDown() override {
-        Zek_SetAlternateNamespaceDomain(false);
-        router_.reset();
-        KitLogCapture::TearDown();
-    }
-
-    void start(const std::string& scenario = "factory-fresh.plist") {
-        simrouter::RouterOptions options;
-        options.state = simrouter::loadScenario(scenario);
-        options.worldState = true;
-        router_ = std::make_unique<simrouter::RouterSim>(std::move(options));
-        router_->start();
-    }
+    void start(const std::string& scenario = "factory-fresh.plist") { RouterSimDevice::start(scenario); }
 
     Core::SetWanSettings dhcpWan() {
         Core::SetWanSettings request;
@@ -68,10 +49,6 @@ protected:
         request.SetMTU(1500);
         return request;
     }
-
-    mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
-    std::unique_ptr<simrouter::RouterSim> router_;
-    Zek::Device device_{kRouterAddress, 80, "admin", "tukel"};
 };
 
 TEST_F(ZekDeviceOnRouter, TheCallsOfASetUp) {

@@ -3,6 +3,7 @@
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqResources.h"
 #include "zinq/util/ZinqAssertion.h"
+#include "zinq/util/ZinqHex.h"
 
 #include <array>
 #include <map>
@@ -124,16 +125,6 @@ std::string asciiLowercase(std::string_view text) {
             character = static_cast<char>(character - 'A' + 'a');
     }
     return lower;
-}
-
-int hexDigit(char character) {
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -274,8 +265,8 @@ std::optional<mac::Color> ZinqPropertyParser::parseRGB(std::string_view text) {
         return std::nullopt;
     std::array<int, 3> components{};
     for (std::size_t pair = 0; pair < components.size(); ++pair) {
-        const int high = hexDigit(text[1 + pair * 2]);
-        const int low = hexDigit(text[2 + pair * 2]);
+        const int high = zinq::hexDigitValue(text[1 + pair * 2]);
+        const int low = zinq::hexDigitValue(text[2 + pair * 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         components[pair] = high * 16 + low;

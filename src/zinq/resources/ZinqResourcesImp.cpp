@@ -5,6 +5,7 @@
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/properties/ZinqPropertyParser.h"
 #include "zinq/util/ZinqAssertion.h"
+#include "zinq/util/ZinqHex.h"
 
 #include <expat.h>
 
@@ -40,16 +41,6 @@ void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char**
         context->store->addColor(attributesOf(attributes));
 }
 
-int hexValue(char character) {
-    if (character >= '0' && character <= '9')
-        return character - '0';
-    if (character >= 'a' && character <= 'f')
-        return character - 'a' + 10;
-    if (character >= 'A' && character <= 'F')
-        return character - 'A' + 10;
-    return -1;
-}
-
 // The Mac path of a location: a path as it is, a "file://" URL (optionally "file://localhost") with its
 // percent escapes decoded.
 std::string macPathOf(const std::string& location) {
@@ -61,9 +52,9 @@ std::string macPathOf(const std::string& location) {
         rest.remove_prefix(std::string_view("localhost").size());
     std::string path;
     for (std::size_t index = 0; index < rest.size(); ++index) {
-        if (rest[index] == '%' && index + 2 < rest.size() && hexValue(rest[index + 1]) >= 0 &&
-            hexValue(rest[index + 2]) >= 0) {
-            path += static_cast<char>(hexValue(rest[index + 1]) * 16 + hexValue(rest[index + 2]));
+        if (rest[index] == '%' && index + 2 < rest.size() && zinq::hexDigitValue(rest[index + 1]) >= 0 &&
+            zinq::hexDigitValue(rest[index + 2]) >= 0) {
+            path += static_cast<char>(zinq::hexDigitValue(rest[index + 1]) * 16 + zinq::hexDigitValue(rest[index + 2]));
             index += 2;
         } else {
             path += rest[index];
