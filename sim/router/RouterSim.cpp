@@ -79,25 +79,19 @@ std::string stripQuotes(std::string s) {
     return s;
 }
 
-const char* kindName(FaultKind kind) {
-    switch (kind) {
-    case FaultKind::Unauthorized:
-        return "Unauthorized";
-    case FaultKind::SoapFault:
-        return "SoapFault";
-    case FaultKind::HttpStatus:
-        return "Status";
-    case FaultKind::MalformedXml:
-        return "MalformedXML";
-    case FaultKind::Stall:
-        return "Stall";
-    case FaultKind::Drop:
-        return "Drop";
-    case FaultKind::Result:
-        return "Result";
-    }
-    return "?";
-}
+struct FaultKindText {
+    const char* text;
+    FaultKind kind;
+    const char* result; // non-empty: the spelling also sets the fault's Result
+};
+
+constexpr FaultKindText kFaultKindTexts[] = {
+#define FAULT_KIND(kind, name) {name, FaultKind::kind, ""},
+#define FAULT_SPELLING(text, kind, result) {text, FaultKind::kind, result},
+#include "FaultKinds.def"
+};
+
+constexpr const char* kUnauthorizedBody = "<html><body>401 Unauthorized</body></html>";
 
 // A real stall in the program may last long; this bound only keeps a forgotten stall from holding a
 // server thread for ever when nothing moves the clock.
@@ -111,7 +105,37 @@ struct RouterSim::Reply {
     std::string body;
     bool drop = false;
     bool unauthorized = false;
+
+    void refuseCredentials() {
+        status = 401;
+        unauthorized = true;
+        body = kUnauthorizedBody;
+    }
+    void fault(const std::string& code, const std::string& text) {
+        status = 500;
+        body = soapFault(code, text);
+    }
 };
+
+// One request on its way through the router: what parse() read, and the journal entry it grows.
+struct RouterSim::Call {
+    mac::Value entry;
+    std::optional<std::pair<std::string, std::string>> credentials;
+    std::string key = "HNAP1"; // a GET asks GetDeviceSettings
+    std::string method = "GetDeviceSettings";
+    bool alternate = false;
+    mac::Value members = mac::Value(mac::Dictionary{});
+    std::string error;        // why the request is not one the router can read
+    int number = 0;           // the method's call index, from 1, once counted
+    bool forceReboot = false; // an injected REBOOT Result: the method runs and the router reboots
+};
+
+const char* faultKindName(FaultKind kind) {
+    for (const auto& entry : kFaultKindTexts)
+        if (entry.kind == kind)
+            return entry.text;
+    return "?";
+}
 
 Fault Fault::fromValue(const mac::Value& e) {
     Fault f;
@@ -122,26 +146,15 @@ Fault Fault::fromValue(const mac::Value& e) {
     f.result = e["Result"].asString("ERROR");
     f.stallMs = static_cast<std::uint64_t>(e["StallMs"].asInteger(30000));
     const std::string kind = e["Kind"].asString();
-    if (kind == "Unauthorized" || kind == "401")
-        f.kind = FaultKind::Unauthorized;
-    else if (kind == "SoapFault")
-        f.kind = FaultKind::SoapFault;
-    else if (kind == "Status")
-        f.kind = FaultKind::HttpStatus;
-    else if (kind == "MalformedXML")
-        f.kind = FaultKind::MalformedXml;
-    else if (kind == "Stall")
-        f.kind = FaultKind::Stall;
-    else if (kind == "Drop")
-        f.kind = FaultKind::Drop;
-    else if (kind == "Result")
-        f.kind = FaultKind::Result;
-    else if (kind == "ResultError" || kind == "ResultReboot") {
-        f.kind = FaultKind::Result;
-        f.result = kind == "ResultError" ? "ERROR" : "REBOOT";
-    } else
-        throw ScenarioError("unknown fault kind: " + kind);
-    return f;
+    for (const auto& entry : kFaultKindTexts) {
+        if (kind != entry.text)
+            continue;
+        f.kind = entry.kind;
+        if (*entry.result)
+            f.result = entry.result;
+        return f;
+    }
+    throw ScenarioError("unknown fault kind: " + kind);
 }
 
 RouterOptions RouterOptions::fromWorldEntry(const mac::Value& entry, const std::filesystem::path& scenarios) {
@@ -174,8 +187,13 @@ RouterSim::~RouterSim() {
     stop();
 }
 
+int RouterSim::loopbackPort() const {
+    std::lock_guard lock(mutex_);
+    return boundPort_;
+}
+
 std::string RouterSim::url() const {
-    return "http://" + options_.loopback + ":" + std::to_string(boundPort_) + "/HNAP1/";
+    return "http://" + options_.loopback + ":" + std::to_string(loopbackPort()) + "/HNAP1/";
 }
 
 std::string RouterSim::address() const {
@@ -187,11 +205,17 @@ std::string RouterSim::endpointKey() const {
     return address() + ":" + std::to_string(options_.port);
 }
 
+std::string RouterSim::endpointTarget() const {
+    return options_.loopback + ":" + std::to_string(boundPort_);
+}
+
 void RouterSim::start() {
+    std::lock_guard life(lifecycle_);
     if (started_)
         return;
     if (!isLoopback(options_.loopback))
         throw std::runtime_error("router simulator refuses to bind " + options_.loopback + ": not a loopback address");
+    replyTemplates(); // a router without its reply templates must not serve
     // Writing to a connection the client or the simulator closed must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<httplib::Server>();
@@ -214,20 +238,30 @@ void RouterSim::start() {
         server_->Get(path, handler);
         server_->Post(path, handler);
     }
+    int port = -1;
     if (options_.loopbackPort == 0)
-        boundPort_ = server_->bind_to_any_port(options_.loopback);
+        port = server_->bind_to_any_port(options_.loopback);
     else
-        boundPort_ = server_->bind_to_port(options_.loopback, options_.loopbackPort) ? options_.loopbackPort : -1;
-    if (boundPort_ <= 0)
+        port = server_->bind_to_port(options_.loopback, options_.loopbackPort) ? options_.loopbackPort : -1;
+    if (port <= 0)
         throw std::runtime_error("router simulator cannot bind " + options_.loopback + ":" +
                                  std::to_string(options_.loopbackPort));
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    {
+        std::lock_guard lock(mutex_);
+        boundPort_ = port;
+        stopping_ = false;
+    }
+    listenEnded_ = false;
+    thread_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenEnded_ = true;
+    });
     // stop() only ends a server that is already running its accept loop.
-    while (!server_->is_running())
+    while (!server_->is_running() && !listenEnded_)
         std::this_thread::yield();
+    std::lock_guard lock(mutex_);
     started_ = true;
     if (options_.worldState) {
-        std::lock_guard lock(mutex_);
         publishEndpoint({});
         model_.takeInternetChange();
         publishInternet({});
@@ -235,6 +269,7 @@ void RouterSim::start() {
 }
 
 void RouterSim::stop() {
+    std::lock_guard life(lifecycle_);
     if (!started_)
         return;
     {
@@ -245,10 +280,14 @@ void RouterSim::stop() {
     server_->stop();
     if (thread_.joinable())
         thread_.join();
-    started_ = false;
+    std::string key, target;
+    {
+        std::lock_guard lock(mutex_);
+        started_ = false;
+        key = model_.lanAddress() + ":" + std::to_string(options_.port);
+        target = endpointTarget();
+    }
     if (options_.worldState) {
-        const std::string key = endpointKey();
-        const std::string target = options_.loopback + ":" + std::to_string(boundPort_);
         mac::WorldState::update("Endpoints", [&](mac::Value& doc) {
             if (doc[key].asString() == target)
                 doc.erase(key);
@@ -324,7 +363,7 @@ void RouterSim::record(mac::Value entry) {
 void RouterSim::publishEndpoint(const std::string& previousAddress) {
     const std::string port = std::to_string(options_.port);
     const std::string key = model_.lanAddress() + ":" + port;
-    const std::string target = options_.loopback + ":" + std::to_string(boundPort_);
+    const std::string target = endpointTarget();
     mac::WorldState::update("Endpoints", [&](mac::Value& doc) {
         if (!doc.isDictionary())
             doc = mac::Value(mac::Dictionary{});
@@ -384,130 +423,123 @@ bool RouterSim::stall(const httplib::Request& req, std::uint64_t ms, std::unique
     return finished && !stopping_;
 }
 
-void RouterSim::handle(const httplib::Request& req, Reply& reply) {
-    std::unique_lock lock(mutex_);
-    mac::Value entry = mac::Value::dictionary({{"HTTPMethod", req.method}});
-    auto finish = [&](const std::string& outcome) {
-        entry.set("Outcome", outcome);
-        record(std::move(entry));
-    };
-
-    // Authorization first, so that even refused calls show which credentials were tried.
-    std::optional<std::pair<std::string, std::string>> credentials;
+RouterSim::Call RouterSim::parse(const httplib::Request& req) {
+    Call call;
+    call.entry = mac::Value::dictionary({{"HTTPMethod", req.method}});
+    // The credentials are read first, so that even refused calls show which ones were tried.
     if (req.has_header("Authorization"))
-        credentials = parseBasicAuthorization(req.get_header_value("Authorization"));
-    if (credentials) {
-        entry.set("User", credentials->first);
-        entry.set("Password", credentials->second);
+        call.credentials = parseBasicAuthorization(req.get_header_value("Authorization"));
+    if (call.credentials) {
+        call.entry.set("User", call.credentials->first);
+        call.entry.set("Password", call.credentials->second);
     }
-
-    std::string key = "HNAP1", method = "GetDeviceSettings";
-    bool alternate = false;
-    mac::Value members = mac::Value(mac::Dictionary{});
     if (req.method == "POST") {
-        std::string error;
-        auto request = parseSoapRequest(req.body, &error);
+        auto request = parseSoapRequest(req.body, &call.error);
         std::optional<std::pair<std::string, bool>> ns;
         if (request) {
-            method = request->method;
-            members = request->members;
+            call.method = request->method;
+            call.members = request->members;
             ns = Namespaces::keyOf(request->namespaceUri);
-            entry.set("Method", method);
-            entry.set("Members", members);
+            call.entry.set("Method", call.method);
+            call.entry.set("Members", call.members);
             if (!ns)
-                error = "unknown namespace " + request->namespaceUri;
+                call.error = "unknown namespace " + request->namespaceUri;
         }
         if (ns) {
-            key = ns->first;
-            alternate = ns->second;
+            call.key = ns->first;
+            call.alternate = ns->second;
             const std::string action = stripQuotes(req.get_header_value("SOAPAction"));
-            entry.set("SOAPAction", action);
-            if (action != request->namespaceUri + method)
-                error = "SOAPAction does not match the request";
-        }
-        if (!error.empty()) {
-            if (model_.refuseWhileRebooting()) {
-                reply.drop = true;
-                return finish("Refused");
-            }
-            reply.status = 500;
-            reply.body = soapFault("soap:Client", error);
-            return finish("BadRequest");
+            call.entry.set("SOAPAction", action);
+            if (action != request->namespaceUri + call.method)
+                call.error = "SOAPAction does not match the request";
         }
     }
-    entry.set("Method", method);
-    entry.set("Namespace", key);
-    if (!entry.contains("Members"))
-        entry.set("Members", members);
+    if (call.error.empty()) {
+        call.entry.set("Method", call.method);
+        call.entry.set("Namespace", call.key);
+        if (!call.entry.contains("Members"))
+            call.entry.set("Members", call.members);
+    }
+    return call;
+}
 
+std::optional<std::string> RouterSim::authorise(const Call& call, Reply& reply) {
     if (model_.refuseWhileRebooting()) {
         reply.drop = true;
-        return finish("Refused");
+        return "Refused";
     }
-
-    const bool open = key == "HNAP1" && method == "GetDeviceSettings";
-    const bool authorized = credentials && credentials->second == model_.adminPassword() &&
-                            (model_.adminUser().empty() || credentials->first == model_.adminUser());
+    if (!call.error.empty()) {
+        reply.fault("soap:Client", call.error);
+        return "BadRequest";
+    }
+    const bool open = call.key == "HNAP1" && call.method == "GetDeviceSettings";
+    const bool authorized = call.credentials && call.credentials->second == model_.adminPassword() &&
+                            (model_.adminUser().empty() || call.credentials->first == model_.adminUser());
     if (!open && !authorized) {
-        reply.status = 401;
-        reply.unauthorized = true;
-        reply.body = "<html><body>401 Unauthorized</body></html>";
-        return finish("Unauthorized");
+        reply.refuseCredentials();
+        return "Unauthorized";
     }
-
     // A router knows only its own domain's extension names and the actions its profiles list.
-    const bool known = open || ((key == "HNAP1" || alternate == model_.alternateDomain()) && model_.lists(key, method));
-    if (!known || !replyTemplate(key, method)) {
-        reply.status = 500;
-        reply.body = soapFault("soap:Client", "Unsupported method " + method);
-        return finish("Unsupported");
+    const bool known = open || ((call.key == "HNAP1" || call.alternate == model_.alternateDomain()) &&
+                                model_.lists(call.key, call.method));
+    if (!known || !replyTemplate(call.key, call.method)) {
+        reply.fault("soap:Client", "Unsupported method " + call.method);
+        return "Unsupported";
     }
+    return std::nullopt;
+}
 
-    const int call = model_.countCall(key, method);
-    entry.set("Call", call);
-    if (const Fault* found = findFault(key, method, call)) {
-        const Fault fault = *found;
-        switch (fault.kind) {
-        case FaultKind::Unauthorized:
-            reply.status = 401;
-            reply.unauthorized = true;
-            reply.body = "<html><body>401 Unauthorized</body></html>";
-            return finish(kindName(fault.kind));
-        case FaultKind::SoapFault:
-            reply.status = 500;
-            reply.body = soapFault("soap:Server", "Internal error");
-            return finish(kindName(fault.kind));
-        case FaultKind::HttpStatus:
-            reply.status = fault.status;
-            return finish(kindName(fault.kind));
-        case FaultKind::MalformedXml:
-            reply.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<soap:Envelope xmlns:soap=\"" +
-                         std::string(Namespaces::kSoapEnvelope) + "\"><soap:Body><" + method + "Response>";
-            return finish(kindName(fault.kind));
-        case FaultKind::Drop:
+std::optional<std::string> RouterSim::inject(const httplib::Request& req, Call& call, Reply& reply,
+                                             std::unique_lock<std::mutex>& lock) {
+    call.number = model_.countCall(call.key, call.method);
+    call.entry.set("Call", call.number);
+    const Fault* found = findFault(call.key, call.method, call.number);
+    if (!found)
+        return std::nullopt;
+    const Fault fault = *found; // the list may change while a stall has the lock released
+    const std::string name = faultKindName(fault.kind);
+    switch (fault.kind) {
+    case FaultKind::Unauthorized:
+        reply.refuseCredentials();
+        return name;
+    case FaultKind::SoapFault:
+        reply.fault("soap:Server", "Internal error");
+        return name;
+    case FaultKind::HttpStatus:
+        reply.status = fault.status;
+        return name;
+    case FaultKind::MalformedXml:
+        reply.body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<soap:Envelope xmlns:soap=\"" +
+                     std::string(Namespaces::kSoapEnvelope) + "\"><soap:Body><" + call.method + "Response>";
+        return name;
+    case FaultKind::Drop:
+        reply.drop = true;
+        return name;
+    case FaultKind::Stall:
+        if (!stall(req, fault.stallMs, lock)) {
             reply.drop = true;
-            return finish(kindName(fault.kind));
-        case FaultKind::Stall:
-            if (!stall(req, fault.stallMs, lock)) {
-                reply.drop = true;
-                return finish("Stall");
-            }
-            entry.set("Stalled", true);
-            break;
-        case FaultKind::Result:
-            if (fault.result != "REBOOT") {
-                reply.body = soapEnvelope("<" + method + "Response xmlns=\"" + Namespaces::uri(key, alternate) +
-                                          "\"><" + method + "Result>" + xmlEscape(fault.result) + "</" + method +
-                                          "Result></" + method + "Response>");
-                return finish(fault.result);
-            }
-            break;
+            return name;
         }
+        call.entry.set("Stalled", true);
+        return std::nullopt;
+    case FaultKind::Result:
+        if (fault.result == "REBOOT") {
+            call.forceReboot = true;
+            return std::nullopt;
+        }
+        reply.body = soapEnvelope("<" + call.method + "Response xmlns=\"" + Namespaces::uri(call.key, call.alternate) +
+                                  "\"><" + call.method + "Result>" + xmlEscape(fault.result) + "</" + call.method +
+                                  "Result></" + call.method + "Response>");
+        return fault.result;
     }
+    return std::nullopt;
+}
 
+std::string RouterSim::invoke(const Call& call, Reply& reply) {
+    const std::string& method = call.method;
     const std::string previousAddress = model_.lanAddress();
-    MethodOutcome outcome = model_.invoke(key, method, members);
-    if (const Fault* f = findFault(key, method, call); f && f->kind == FaultKind::Result && f->result == "REBOOT") {
+    MethodOutcome outcome = model_.invoke(call.key, method, call.members);
+    if (call.forceReboot) {
         if (outcome.result != "REBOOT")
             model_.beginReboot();
         outcome.result = "REBOOT";
@@ -515,20 +547,29 @@ void RouterSim::handle(const httplib::Request& req, Reply& reply) {
 
     std::string inner = "<" + method + "Result>" + xmlEscape(outcome.result) + "</" + method + "Result>";
     if (outcome.result == "OK" || outcome.result == "REBOOT")
-        inner += renderTemplate(replyTemplate(key, method), {&model_.state(), &outcome.reply});
-    reply.body = soapEnvelope("<" + method + "Response xmlns=\"" + Namespaces::uri(key, alternate) + "\">" + inner +
-                              "</" + method + "Response>");
+        inner += renderTemplate(*replyTemplate(call.key, method), {&model_.state(), &outcome.reply});
+    reply.body = soapEnvelope("<" + method + "Response xmlns=\"" + Namespaces::uri(call.key, call.alternate) + "\">" +
+                              inner + "</" + method + "Response>");
 
+    const auto moved = model_.takeAddressChange();
     if (options_.worldState) {
-        auto moved = model_.takeAddressChange();
         if (moved)
             publishEndpoint(*moved);
         if (model_.takeInternetChange() || moved)
             publishInternet(previousAddress + ":" + std::to_string(options_.port));
-    } else {
-        model_.takeAddressChange();
     }
-    finish(outcome.result);
+    return outcome.result;
+}
+
+void RouterSim::handle(const httplib::Request& req, Reply& reply) {
+    Call call = parse(req);
+    std::unique_lock lock(mutex_);
+    std::optional<std::string> ended = authorise(call, reply);
+    if (!ended)
+        ended = inject(req, call, reply, lock);
+    const std::string outcome = ended ? *ended : invoke(call, reply);
+    call.entry.set("Outcome", outcome);
+    record(std::move(call.entry));
 }
 
 } // namespace simrouter

@@ -12,12 +12,14 @@
 //
 // All public members are thread-safe.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,15 +34,14 @@ struct Request;
 
 namespace simrouter {
 
+// What an injected fault does: see FaultKinds.def.
 enum class FaultKind {
-    Unauthorized, // HTTP 401 whatever the credentials
-    SoapFault,    // HTTP 500 with a SOAP Fault body
-    HttpStatus,   // another HTTP status, empty body
-    MalformedXml, // HTTP 200 with a body that is not well-formed
-    Stall,        // no answer for stallMs of clock time (or until the client gives up), then the usual reply
-    Drop,         // the connection is closed without a reply
-    Result,       // the method answers with this Result (REBOOT also runs the method and reboots)
+#define FAULT_KIND(kind, name) kind,
+#include "FaultKinds.def"
 };
+
+// The kind's name: the scenario's "Kind" text and the journal's Outcome.
+const char* faultKindName(FaultKind kind);
 
 struct Fault {
     std::string method; // "GetWanInfo", "DSLRouter/GetWanInfo", or "*" for every method
@@ -51,9 +52,10 @@ struct Fault {
     std::string result = "ERROR";  // Result
     std::uint64_t stallMs = 30000; // Stall
 
-    // From a scenario's "Faults" entry: Method, Call, Times, Kind ("Unauthorized" or "401", "SoapFault",
-    // "Status", "MalformedXML", "Stall", "Drop", "Result", "ResultError", "ResultReboot"), Status,
-    // Result, StallMs. Throws ScenarioError for an unknown kind.
+    // From a scenario's "Faults" entry: Method, Call, Times, Kind (a name or further spelling of
+    // FaultKinds.def: "Unauthorized" or "401", "SoapFault", "Status", "MalformedXML", "Stall", "Drop",
+    // "Result", "ResultError", "ResultReboot"), Status, Result, StallMs. Throws ScenarioError for an
+    // unknown kind.
     static Fault fromValue(const mac::Value& entry);
 };
 
@@ -84,7 +86,8 @@ public:
     void stop();
 
     const std::string& loopback() const { return options_.loopback; }
-    int loopbackPort() const { return boundPort_; }
+    // The bound port; 0 before start().
+    int loopbackPort() const;
     // "http://<loopback>:<port>/HNAP1/"
     std::string url() const;
     // The LAN address now (it moves with SetRouterLanSettings2 and RestoreFactoryDefaults).
@@ -107,24 +110,42 @@ public:
 
 private:
     struct Reply;
+    struct Call;
+    // A request goes through four steps; each of the last three may end the call with the outcome
+    // it answers. parse reads it without touching the router; the others run under mutex_.
+    static Call parse(const httplib::Request& req);
+    // Whether the router takes the call: refused while rebooting, unreadable, unauthorised or unknown.
+    std::optional<std::string> authorise(const Call& call, Reply& reply);
+    // Counts the call and applies a fault set for it (a stall releases the lock while it lasts).
+    std::optional<std::string> inject(const httplib::Request& req, Call& call, Reply& reply,
+                                      std::unique_lock<std::mutex>& lock);
+    // Runs the method and writes its reply; publishes what the call changed in the world state.
+    std::string invoke(const Call& call, Reply& reply);
     void handle(const httplib::Request& req, Reply& reply);
+
     void record(mac::Value entry);
     void publishEndpoint(const std::string& previousAddress);
     void publishInternet(const std::string& previousKey);
+    std::string endpointTarget() const;
     bool stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock);
     const Fault* findFault(const std::string& key, const std::string& method, int call) const;
 
-    RouterOptions options_;
+    const RouterOptions options_;
+    // Serialises start() and stop(); guards server_ and thread_. Taken before mutex_, never inside it.
+    std::mutex lifecycle_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
+
+    // Guards everything below.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     RouterModel model_;
     std::vector<Fault> faults_;
     std::vector<mac::Value> journal_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
     int boundPort_ = 0;
     bool stopping_ = false;
-    bool started_ = false;
+    bool started_ = false; // written with lifecycle_ held too
 };
 
 } // namespace simrouter
