@@ -275,6 +275,141 @@ Value removeProfile(Value& wifi, const Options& o) {
     return fail("--ssid or --index is required");
 }
 
+// ---- the command table ----
+
+// One command line as the handlers see it.
+struct Request {
+    const Options& options;
+    const std::optional<std::string>& password;
+    bool adapterChanged = false; // the adapter's addresses must be brought in line afterwards
+};
+
+bool powered(const Value& wifi) {
+    return wifi["Power"].asBool(true);
+}
+
+Value versionCommand(const Request&) {
+    return ok({{"VersionInfo", Value::dictionary({{"Version", kToolVersion}, {"MinimumOS", kMinimumOS}})}});
+}
+
+Value statusCommand(const Request&) {
+    Value wifi = mac::WorldState::read(kWiFi);
+    Value ipv4 = adapterIPv4();
+    Value status = Value::dictionary({{"Exists", wifi.isDictionary() && wifi["Exists"].asBool(true)},
+                                      {"Active", wifi["Current"].isDictionary()},
+                                      {"Power", wifi["Power"].asBool(true)}});
+    if (ipv4["Addresses"].size() > 0)
+        status.set("AdapterIP", ipv4["Addresses"].at(0));
+    if (ipv4["Router"].isString())
+        status.set("RouterIP", ipv4["Router"]);
+    return ok({{"Status", status}});
+}
+
+Value scanCommand(Value& wifi, Request& r) {
+    if (!powered(wifi))
+        return fail("Wi-Fi is powered off");
+    Value list(mac::Array{});
+    auto ssid = r.options.values.find("ssid");
+    for (const auto& n : wifi["Networks"].arrayValue())
+        if (ssid == r.options.values.end() || n["SSID"].asString() == ssid->second)
+            list.append(scanRecord(n));
+    return ok({{"Networks", list}});
+}
+
+Value joinCommand(Value& wifi, Request& r) {
+    return powered(wifi) ? join(wifi, r.options, r.password) : fail("Wi-Fi is powered off");
+}
+
+Value disconnectCommand(Value& wifi, Request&) {
+    wifi.erase("Current");
+    return ok();
+}
+
+Value currentCommand(Value& wifi, Request&) {
+    const Value* network = currentNetwork(wifi);
+    return network ? ok({{"Network", scanRecord(*network)}}) : ok();
+}
+
+Value profilesCommand(Value& wifi, Request&) {
+    Value list(mac::Array{});
+    for (const auto& p : wifi["Profiles"].arrayValue())
+        list.append(Value::dictionary({{"SSID", p["SSID"]}, {"WiFiType", p["WiFiType"]}}));
+    return ok({{"Profiles", list}});
+}
+
+Value saveProfileCommand(Value& wifi, Request& r) {
+    return saveProfile(wifi, r.options, r.password);
+}
+
+Value removeProfileCommand(Value& wifi, Request& r) {
+    return removeProfile(wifi, r.options);
+}
+
+Value powerCommand(Value& wifi, Request& r) {
+    const auto& operands = r.options.operands;
+    if (operands.size() != 1 || (operands[0] != "on" && operands[0] != "off"))
+        return fail("power needs on or off");
+    const bool on = operands[0] == "on";
+    wifi.set("Power", on);
+    if (!on)
+        wifi.erase("Current");
+    else if (!wifi["Current"].isDictionary())
+        autoJoin(wifi);
+    r.adapterChanged = true;
+    return ok();
+}
+
+Value getFallbackCommand(Value& wifi, Request&) {
+    return ok({{"Mode", wifi["JoinModeFallback"].asString("Prompt")}});
+}
+
+Value setFallbackCommand(Value& wifi, Request& r) {
+    auto mode = r.options.values.find("mode");
+    if (mode == r.options.values.end() ||
+        std::find(std::begin(kFallbackModes), std::end(kFallbackModes), mode->second) == std::end(kFallbackModes))
+        return fail("unknown join mode");
+    wifi.set("JoinModeFallback", mode->second);
+    return ok();
+}
+
+Value refreshCommand(Value& wifi, Request& r) {
+    if (!powered(wifi))
+        return fail("Wi-Fi is powered off");
+    // A network that left the air is dropped; then the saved profiles get their chance.
+    if (wifi["Current"].isDictionary() && !currentNetwork(wifi))
+        wifi.erase("Current");
+    if (!wifi["Current"].isDictionary())
+        autoJoin(wifi);
+    r.adapterChanged = true;
+    return ok();
+}
+
+// A command runs either on its own (it needs no adapter, or reads the documents as they are) or on
+// the "WiFi" document under its lock, with the adapter present; only the latter are journalled.
+struct Command {
+    Value (*onItsOwn)(const Request&);
+    Value (*onDocument)(Value& wifi, Request&);
+};
+
+const std::map<std::string, Command>& commandTable() {
+    static const std::map<std::string, Command> table = {
+        {"version", {versionCommand, nullptr}},
+        {"status", {statusCommand, nullptr}},
+        {"scan", {nullptr, scanCommand}},
+        {"join", {nullptr, joinCommand}},
+        {"disconnect", {nullptr, disconnectCommand}},
+        {"current", {nullptr, currentCommand}},
+        {"profiles", {nullptr, profilesCommand}},
+        {"save-profile", {nullptr, saveProfileCommand}},
+        {"remove-profile", {nullptr, removeProfileCommand}},
+        {"power", {nullptr, powerCommand}},
+        {"get-fallback", {nullptr, getFallbackCommand}},
+        {"set-fallback", {nullptr, setFallbackCommand}},
+        {"refresh", {nullptr, refreshCommand}},
+    };
+    return table;
+}
+
 } // namespace
 
 std::string adapterAddressFor(const std::string& routerAddress, const std::string& hardwareAddress) {
@@ -298,109 +433,31 @@ Value runCommand(const std::vector<std::string>& arguments, const std::string& s
     const Options& o = *options;
     const std::optional<std::string> password =
         o.passwordOnInput ? std::optional<std::string>(standardInput) : std::nullopt;
+    Request request{o, password};
 
-    if (o.command == "version")
-        return ok({{"VersionInfo", Value::dictionary({{"Version", kToolVersion}, {"MinimumOS", kMinimumOS}})}});
+    auto found = commandTable().find(o.command);
+    if (found != commandTable().end() && found->second.onItsOwn)
+        return found->second.onItsOwn(request);
 
-    if (!mac::WorldState::read(kWiFi).isDictionary() && o.command != "status")
+    if (!mac::WorldState::read(kWiFi).isDictionary())
         return fail("this Mac has no Wi-Fi adapter");
-
-    if (o.command == "status") {
-        Value wifi = mac::WorldState::read(kWiFi);
-        Value ipv4 = adapterIPv4();
-        Value status = Value::dictionary({{"Exists", wifi.isDictionary() && wifi["Exists"].asBool(true)},
-                                          {"Active", wifi["Current"].isDictionary()},
-                                          {"Power", wifi["Power"].asBool(true)}});
-        if (ipv4["Addresses"].size() > 0)
-            status.set("AdapterIP", ipv4["Addresses"].at(0));
-        if (ipv4["Router"].isString())
-            status.set("RouterIP", ipv4["Router"]);
-        return ok({{"Status", status}});
-    }
 
     Value reply;
     Value after;
-    bool adapterChanged = false;
     mac::WorldState::update(kWiFi, [&](Value& wifi) {
         if (!wifi["Exists"].asBool(true)) {
             reply = fail("this Mac has no Wi-Fi adapter");
             return;
         }
-        const bool power = wifi["Power"].asBool(true);
         const Value before = wifi["Current"];
-        if (o.command == "scan") {
-            if (!power) {
-                reply = fail("Wi-Fi is powered off");
-                return;
-            }
-            Value list(mac::Array{});
-            auto ssid = o.values.find("ssid");
-            for (const auto& n : wifi["Networks"].arrayValue())
-                if (ssid == o.values.end() || n["SSID"].asString() == ssid->second)
-                    list.append(scanRecord(n));
-            reply = ok({{"Networks", list}});
-        } else if (o.command == "join") {
-            reply = power ? join(wifi, o, password) : fail("Wi-Fi is powered off");
-        } else if (o.command == "disconnect") {
-            wifi.erase("Current");
-            reply = ok();
-        } else if (o.command == "current") {
-            const Value* network = currentNetwork(wifi);
-            reply = network ? ok({{"Network", scanRecord(*network)}}) : ok();
-        } else if (o.command == "profiles") {
-            Value list(mac::Array{});
-            for (const auto& p : wifi["Profiles"].arrayValue())
-                list.append(Value::dictionary({{"SSID", p["SSID"]}, {"WiFiType", p["WiFiType"]}}));
-            reply = ok({{"Profiles", list}});
-        } else if (o.command == "save-profile") {
-            reply = saveProfile(wifi, o, password);
-        } else if (o.command == "remove-profile") {
-            reply = removeProfile(wifi, o);
-        } else if (o.command == "power") {
-            if (o.operands.size() != 1 || (o.operands[0] != "on" && o.operands[0] != "off")) {
-                reply = fail("power needs on or off");
-                return;
-            }
-            const bool on = o.operands[0] == "on";
-            wifi.set("Power", on);
-            if (!on)
-                wifi.erase("Current");
-            else if (!wifi["Current"].isDictionary())
-                autoJoin(wifi);
-            reply = ok();
-            adapterChanged = true;
-        } else if (o.command == "get-fallback") {
-            reply = ok({{"Mode", wifi["JoinModeFallback"].asString("Prompt")}});
-        } else if (o.command == "set-fallback") {
-            auto mode = o.values.find("mode");
-            if (mode == o.values.end() || std::find(std::begin(kFallbackModes), std::end(kFallbackModes),
-                                                    mode->second) == std::end(kFallbackModes)) {
-                reply = fail("unknown join mode");
-                return;
-            }
-            wifi.set("JoinModeFallback", mode->second);
-            reply = ok();
-        } else if (o.command == "refresh") {
-            if (!power) {
-                reply = fail("Wi-Fi is powered off");
-                return;
-            }
-            // A network that left the air is dropped; then the saved profiles get their chance.
-            if (wifi["Current"].isDictionary() && !currentNetwork(wifi))
-                wifi.erase("Current");
-            if (!wifi["Current"].isDictionary())
-                autoJoin(wifi);
-            reply = ok();
-            adapterChanged = true;
-        } else {
-            reply = fail("unknown command " + o.command);
-        }
+        reply = found != commandTable().end() ? found->second.onDocument(wifi, request)
+                                              : fail("unknown command " + o.command);
         if (wifi["Current"] != before)
-            adapterChanged = true;
+            request.adapterChanged = true;
         after = wifi;
     });
 
-    if (adapterChanged && after.isDictionary())
+    if (request.adapterChanged && after.isDictionary())
         setAdapterState(after, currentNetwork(after));
     Value entry = Value::dictionary({{"Command", o.command}, {"Result", reply["Result"].asBool()}});
     if (o.values.count("ssid"))

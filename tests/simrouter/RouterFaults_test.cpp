@@ -49,6 +49,44 @@ TEST(RouterAuthentication, AConfiguredAdministratorNameMustMatchToo) {
     EXPECT_EQ(client.core("IsDeviceReady").status, 200);
 }
 
+TEST(RouterFaultKinds, EveryScenarioSpellingReadsAsItsKind) {
+    struct Case {
+        const char* kind;
+        const char* result; // the entry's Result, if any
+        FaultKind expected;
+        const char* expectedResult;
+    } cases[] = {
+        {"Unauthorized", nullptr, FaultKind::Unauthorized, "ERROR"},
+        {"401", nullptr, FaultKind::Unauthorized, "ERROR"},
+        {"SoapFault", nullptr, FaultKind::SoapFault, "ERROR"},
+        {"Status", nullptr, FaultKind::HttpStatus, "ERROR"},
+        {"MalformedXML", nullptr, FaultKind::MalformedXml, "ERROR"},
+        {"Stall", nullptr, FaultKind::Stall, "ERROR"},
+        {"Drop", nullptr, FaultKind::Drop, "ERROR"},
+        {"Result", "ERROR_NOTREADY", FaultKind::Result, "ERROR_NOTREADY"},
+        {"ResultError", "OK", FaultKind::Result, "ERROR"},
+        {"ResultReboot", nullptr, FaultKind::Result, "REBOOT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        mac::Value entry = mac::Value::dictionary({{"Method", "GetWanInfo"}, {"Kind", c.kind}});
+        if (c.result)
+            entry.set("Result", c.result);
+        const Fault fault = Fault::fromValue(entry);
+        EXPECT_EQ(fault.kind, c.expected);
+        EXPECT_EQ(fault.result, c.expectedResult);
+    }
+    for (const char* unknown : {"", "Explode", "drop", "Result "}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_THROW(Fault::fromValue(mac::Value::dictionary({{"Kind", unknown}})), ScenarioError);
+    }
+    // A router whose scenario names an unknown kind is not made at all.
+    RouterOptions o;
+    o.state = loadScenario("factory-fresh.plist");
+    o.state.set("Faults", mac::Value::array({mac::Value::dictionary({{"Kind", "Explode"}})}));
+    EXPECT_THROW(RouterSim{o}, ScenarioError);
+}
+
 struct FaultCase {
     const char* name;
     mac::Value fault;

@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 
 namespace simrouter::test {
 namespace {
@@ -84,6 +89,38 @@ TEST(RouterWorld, RefusesToBindOutsideLoopback) {
     o.loopback = "192.168.0.1";
     RouterSim router(o);
     EXPECT_THROW(router.start(), std::runtime_error);
+}
+
+// start() and stop() may come from several threads at once: one server, one port, one clean end.
+TEST(RouterWorld, StartAndStopFromSeveralThreadsServeOnce) {
+    testsupport::TempRoot root;
+    RouterOptions o;
+    o.state = loadScenario("factory-fresh.plist");
+    o.worldState = true;
+    RouterSim router(o);
+    auto together = [](const std::function<void()>& step) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back(step);
+        for (auto& t : threads)
+            t.join();
+    };
+    std::mutex seenLock;
+    std::set<int> ports;
+    together([&] {
+        router.start();
+        std::lock_guard lock(seenLock);
+        ports.insert(router.loopbackPort());
+    });
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_GT(*ports.begin(), 0);
+    EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(),
+              "127.0.0.1:" + std::to_string(*ports.begin()));
+    HnapTestClient client(router);
+    EXPECT_EQ(client.core("IsDeviceReady").result(), "OK");
+
+    together([&] { router.stop(); });
+    EXPECT_FALSE(mac::WorldState::read("Endpoints").contains("192.168.0.1:80"));
 }
 
 // router-sim as a separate process, from a world file.
