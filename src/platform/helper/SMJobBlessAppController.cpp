@@ -25,12 +25,7 @@ std::mutex gControllerLock;
 std::shared_ptr<SMJobBlessAppController> gController;
 
 std::mutex gToolLock;
-std::optional<std::string> gToolName;
 std::optional<std::string> gToolPath;
-
-// Guards the connection and proxy pointers: validation on the main thread may replace them while
-// the worker sends a command.
-std::mutex gConnectionLock;
 
 bool resultOf(const std::optional<Value>& reply) {
     return reply && reply->isDictionary() && (*reply)["Result"].asBool();
@@ -40,17 +35,39 @@ const Value* described(const std::optional<Value>& reply) {
     return reply ? &*reply : nullptr;
 }
 
-void logA(const char* selector, bool ok, const std::optional<Value>& reply) {
+// "%s result: %d\n%@": the command's local selector, its success and the reply.
+void logResultLine(const char* selector, bool ok, const std::optional<Value>& reply) {
     TeskLog(kTeskLogInfo, "%s result: %d\n%@", selector, ok ? 1 : 0, described(reply));
 }
 
-void logB(const char* selector, bool ok, const std::optional<Value>& reply) {
+// The same line, tagged with the class name.
+void logTaggedResultLine(const char* selector, bool ok, const std::optional<Value>& reply) {
     TeskLog(kTeskLogInfo, "[SMJobBlessAppController]%s result: %d\n%@", selector, ok ? 1 : 0, described(reply));
 }
 
-void logFailure(const char* selector) {
+// "error doing %@!" with the command's local selector.
+void logErrorDoing(const char* selector) {
     TeskLog(kTeskLogError, "error doing %@!", selector);
 }
+
+void logWifiToolNotFound() {
+    TeskLog(kTeskLogError, "Wavlet not found!");
+}
+
+enum class LogLine { NoLine, ResultLine, TaggedResultLine };
+
+struct CommandRow {
+    const char* remoteSelector;
+    const char* localSelector;
+    LogLine log;
+    bool logsFailure;
+    bool wifiRelay;
+};
+
+constexpr CommandRow kCommands[] = {
+#define HELPER_COMMAND(id, remote, local, log, failure, relay) {remote, local, LogLine::log, failure, relay},
+#include "platform/helper/HelperCommands.def"
+};
 
 // The integer value of a version text: its leading decimal digits, so 1.2.3 counts as 1.
 long versionInteger(const Value& version) {
@@ -101,16 +118,25 @@ void SMJobBlessAppController::invalidate() {
     // Dropped here, after the lock: the last reference may destroy this controller.
 }
 
+enum class SMJobBlessAppController::Command : int {
+#define HELPER_COMMAND(id, remote, local, log, failure, relay) id,
+#include "platform/helper/HelperCommands.def"
+};
+
+bool SMJobBlessAppController::connected() {
+    std::lock_guard<std::mutex> lock(connectionLock_);
+    return conn_ && proxy_;
+}
+
 bool SMJobBlessAppController::isValid(bool revalidate) {
-    auto connected = [this] {
-        std::lock_guard<std::mutex> lock(gConnectionLock);
-        return _conn && _proxy;
-    };
     if (connected())
         return true;
     if (!revalidate)
         return false;
-    validate();
+    // A second caller waits for the validation under way and takes its outcome when it connected.
+    std::lock_guard<std::mutex> lock(validation_);
+    if (!connected())
+        validate();
     return connected();
 }
 
@@ -151,9 +177,9 @@ void SMJobBlessAppController::validate() {
         conn.reset();
         proxy.reset();
     }
-    std::lock_guard<std::mutex> lock(gConnectionLock);
-    _conn = conn;
-    _proxy = proxy;
+    std::lock_guard<std::mutex> lock(connectionLock_);
+    conn_ = conn;
+    proxy_ = proxy;
 }
 
 void SMJobBlessAppController::createAuthRef() {
@@ -167,7 +193,7 @@ void SMJobBlessAppController::createAuthRef() {
         showMessage(mac::format("Failed to create AuthorizationRef, return code %i", status));
         auth.reset();
     }
-    _authRef = auth;
+    authRef_ = auth;
 }
 
 bool SMJobBlessAppController::blessHelperWithLabel(const std::string& label,
@@ -178,47 +204,61 @@ bool SMJobBlessAppController::blessHelperWithLabel(const std::string& label,
 
 bool SMJobBlessAppController::installHelperTool() {
     createAuthRef();
-    if (!_authRef) {
+    if (!authRef_) {
         showMessage("Authorization failed");
         return false;
     }
     std::string error;
-    if (!blessHelperWithLabel(kHelperLabel, _authRef, &error)) {
+    if (!blessHelperWithLabel(kHelperLabel, authRef_, &error)) {
         showMessage(mac::format("Failed to bless helper with error %@", error));
         return false;
     }
-    _authRef->free(mac::kAuthorizationFlagDestroyRights);
-    _authRef.reset();
+    authRef_->free(mac::kAuthorizationFlagDestroyRights);
+    authRef_.reset();
     return true;
 }
 
 std::optional<Value> SMJobBlessAppController::send(const std::string& selector, const std::vector<Value>& arguments) {
     std::shared_ptr<mac::HelperProxy> proxy;
     {
-        std::lock_guard<std::mutex> lock(gConnectionLock);
-        proxy = _proxy;
+        std::lock_guard<std::mutex> lock(connectionLock_);
+        proxy = proxy_;
     }
     if (!proxy)
         return std::nullopt;
     return proxy->send(selector, arguments);
 }
 
+SMJobBlessAppController::Answer SMJobBlessAppController::perform(Command command, const std::vector<Value>& arguments) {
+    const CommandRow& row = kCommands[static_cast<int>(command)];
+    Answer answer;
+    if (row.wifiRelay && !wvt_BinaryPath()) {
+        logWifiToolNotFound();
+        return answer;
+    }
+    answer.reply = send(row.remoteSelector, arguments);
+    answer.ok = resultOf(answer.reply);
+    if (row.log == LogLine::ResultLine)
+        logResultLine(row.localSelector, answer.ok, answer.reply);
+    else if (row.log == LogLine::TaggedResultLine)
+        logTaggedResultLine(row.localSelector, answer.ok, answer.reply);
+    if (row.logsFailure && !answer.ok)
+        logErrorDoing(row.localSelector);
+    return answer;
+}
+
 // ---- Wi-Fi tool location ----
 
 std::optional<std::string> SMJobBlessAppController::wvt_BinaryPath() {
-    std::string name;
     {
         std::lock_guard<std::mutex> lock(gToolLock);
         if (gToolPath)
             return gToolPath;
-        if (!gToolName)
-            gToolName = kWifiToolName;
-        name = *gToolName;
     }
     auto installed = mac::Bundle::atPath(mac::format(kInstalledProductBundle, kInstalledProductName));
-    std::optional<std::string> found = installed->pathForAuxiliaryExecutable(name);
+    std::optional<std::string> found = installed->pathForAuxiliaryExecutable(kWifiToolName);
     if (!found)
-        found = mac::Bundle::main()->pathForAuxiliaryExecutable(name);
+        found = mac::Bundle::main()->pathForAuxiliaryExecutable(kWifiToolName);
     {
         std::lock_guard<std::mutex> lock(gToolLock);
         gToolPath = found;
@@ -226,8 +266,8 @@ std::optional<std::string> SMJobBlessAppController::wvt_BinaryPath() {
     if (found) {
         std::optional<std::string> version, minimumOS;
         if (helperAppController()->wvt_version(&version, &minimumOS))
-            TeskLog(kTeskLogInfo, "%@ version %@ requires OS X %@ located at:\n\n%@\n", name, textOrNull(version),
-                    textOrNull(minimumOS), *found);
+            TeskLog(kTeskLogInfo, "%@ version %@ requires OS X %@ located at:\n\n%@\n", kWifiToolName,
+                    textOrNull(version), textOrNull(minimumOS), *found);
     }
     return found;
 }
@@ -237,99 +277,68 @@ void SMJobBlessAppController::wvt_ResetBinaryPath() {
     gToolPath.reset();
 }
 
-bool SMJobBlessAppController::relay(const char*, const std::string& remoteSelector, const std::vector<Value>& arguments,
-                                    std::optional<Value>* reply) {
-    reply->reset();
-    if (!wvt_BinaryPath()) {
-        TeskLog(kTeskLogError, "Wavlet not found!");
-        return false;
-    }
-    *reply = send(remoteSelector, arguments);
-    return true;
-}
-
 // ---- general commands ----
 
 bool SMJobBlessAppController::enableAiportAdapters(bool on) {
     if (!on && !wvt_setPower(false))
         TeskLog(kTeskLogError, "enableAiportAdapters - Failed to power off airport");
-    auto reply = send("EnableAirportAdapters:", {on});
-    bool ok = resultOf(reply);
-    logA("enableAiportAdapters:", ok, reply);
+    const bool ok = perform(Command::EnableAirportAdapters, {on}).ok;
     if (on && !wvt_setPower(true))
         TeskLog(kTeskLogError, "enableAiportAdapters - Failed to power on airport");
     return ok;
 }
 
 bool SMJobBlessAppController::enableEthernetAdapters(bool on) {
-    auto reply = send("EnableEthernetAdapters:", {on});
-    bool ok = resultOf(reply);
-    logA("enableEthernetAdapters:", ok, reply);
-    return ok;
+    return perform(Command::EnableEthernetAdapters, {on}).ok;
 }
 
 bool SMJobBlessAppController::refreshEthernetAdapters() {
-    return resultOf(send("RefreshEthernetAdapters"));
+    return perform(Command::RefreshEthernetAdapters).ok;
 }
 
 bool SMJobBlessAppController::flushDNSCache() {
-    return resultOf(send("FlushDNSCache"));
+    return perform(Command::FlushDNSCache).ok;
 }
 
 bool SMJobBlessAppController::clearARPTable() {
-    return resultOf(send("ClearARPTable"));
+    return perform(Command::ClearARPTable).ok;
 }
 
 bool SMJobBlessAppController::removePath(const std::string& path) {
-    auto reply = send("RemovePath:", {path});
-    bool ok = resultOf(reply);
-    logB("removePath:", ok, reply);
-    return ok;
+    return perform(Command::RemovePath, {path}).ok;
 }
 
 bool SMJobBlessAppController::copyPath(const std::string& source, const std::string& destination, int mode) {
-    auto reply = send("CopyPathFrom:to:ensurePath:withPermissions:", {source, destination, true, mode});
-    bool ok = resultOf(reply);
-    logB("copyPath:toPath:withMode:", ok, reply);
-    return ok;
+    return perform(Command::CopyPath, {source, destination, true, mode}).ok;
 }
 
 bool SMJobBlessAppController::ensurePathExists(const std::string& folder) {
-    return resultOf(send("EnsurePath:", {folder}));
+    return perform(Command::EnsurePath, {folder}).ok;
 }
 
 bool SMJobBlessAppController::chmodOnFile(const std::string& path, int mode, bool recursively) {
-    return resultOf(send("ChangeFileModes:withMode:recursively:", {path, mac::format("%d", mode), recursively}));
+    return perform(Command::ChangeFileModes, {path, mac::format("%d", mode), recursively}).ok;
 }
 
 bool SMJobBlessAppController::dequarantineFolder(const std::string& path) {
-    return resultOf(send("DequarantineFolder:", {path}));
+    return perform(Command::DequarantineFolder, {path}).ok;
 }
 
 bool SMJobBlessAppController::writeData(const mac::Data& data, const std::string& path, int mode) {
-    auto reply = send("WriteData:to:ensurePath:withPermissions:", {data, path, true, mac::format("%d", mode)});
-    bool ok = resultOf(reply);
-    logB("writeData:toPath:withMode:", ok, reply);
-    return ok;
+    return perform(Command::WriteData, {data, path, true, mac::format("%d", mode)}).ok;
 }
 
 bool SMJobBlessAppController::writePlist(const Value& dictionary, const std::string& path, int mode) {
-    auto reply =
-        send("WritePListDictionary:to:ensurePath:withPermissions:", {dictionary, path, true, mac::format("%d", mode)});
-    bool ok = resultOf(reply);
-    logB("writePlist:toPath:withMode:", ok, reply);
-    return ok;
+    return perform(Command::WritePlist, {dictionary, path, true, mac::format("%d", mode)}).ok;
 }
 
 bool SMJobBlessAppController::getConflictingPPPServices(Value* outArray) {
-    auto reply = send("GetServiceList:", {true});
-    bool ok = resultOf(reply);
-    logB("getConflictingPPPServices:", ok, reply);
+    const Answer answer = perform(Command::GetServiceList, {true});
     if (outArray) {
         *outArray = Value();
-        if (ok) {
+        if (answer.ok) {
             Value ids(mac::Array{});
-            for (const auto& [id, subtype] : (*reply)["Services"].dictionaryValue()) {
+            for (const auto& [id, subtype] : (*answer.reply)["Services"].dictionaryValue()) {
                 const std::string s = subtype.asString();
                 if (s == "PPPoE" || s == "L2TP" || s == "PPTP" || s == "IPSec")
                     ids.append(id);
@@ -337,73 +346,54 @@ bool SMJobBlessAppController::getConflictingPPPServices(Value* outArray) {
             *outArray = ids;
         }
     }
-    return ok;
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::setService(const std::optional<std::string>& serviceID, bool enabled) {
     if (!serviceID)
         return false;
-    auto reply = send("EnableSpecificAdapter:forService:", {enabled, *serviceID});
-    bool ok = resultOf(reply);
-    logB("setService:enabled:", ok, reply);
-    if (!ok)
-        logFailure("setService:enabled:");
-    return ok;
+    return perform(Command::EnableSpecificAdapter, {enabled, *serviceID}).ok;
 }
 
 bool SMJobBlessAppController::getNonDHCPAdapterConfigurations(Value* outDictionary) {
-    auto reply = send("GetAdapterConfigurations:", {false});
-    bool ok = resultOf(reply);
-    logB("getNonDHCPAdapterConfigurations:", ok, reply);
+    const Answer answer = perform(Command::GetAdapterConfigurations, {false});
     if (outDictionary) {
         *outDictionary = Value();
-        if (ok) {
+        if (answer.ok) {
             Value out(mac::Dictionary{});
-            for (const auto& [id, configuration] : (*reply)["Configurations"].dictionaryValue())
+            for (const auto& [id, configuration] : (*answer.reply)["Configurations"].dictionaryValue())
                 if (configuration["IPv4"]["ConfigMethod"].asString() != "DHCP")
                     out.set(id, configuration);
             *outDictionary = out;
         }
     }
-    return ok;
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::setAdapterConfiguration(const Value& configuration,
                                                       const std::optional<std::string>& serviceID) {
     if (configuration.isNull() || !serviceID)
         return false;
-    auto reply = send("SetAdapterConfiguration:for:", {configuration, *serviceID});
-    bool ok = resultOf(reply);
-    logB("setAdapterConfiguration:forService:", ok, reply);
-    return ok;
+    return perform(Command::SetAdapterConfiguration, {configuration, *serviceID}).ok;
 }
 
 bool SMJobBlessAppController::launchCtlWithArguments(const Value& arguments) {
     if (arguments.isNull())
         return false;
-    auto reply = send("LaunchElevatedTask:inDirectory:withArguments:andRequiresRootPrivileges:",
-                      {"/bin/launchctl", Value(), arguments, true});
-    bool ok = resultOf(reply);
-    logA("launchCtlWithArguments:", ok, reply);
-    return ok;
+    return perform(Command::LaunchCtl, {"/bin/launchctl", Value(), arguments, true}).ok;
 }
 
 bool SMJobBlessAppController::launchElevatedTask(const std::optional<std::string>& toolPath,
                                                  const std::optional<std::string>& workingPath, const Value& arguments,
                                                  std::string* outStdOut, std::string* outStdError) {
-    std::optional<Value> reply;
+    Answer answer;
     if (toolPath)
-        reply = send("LaunchElevatedTask:inDirectory:withArguments:andRequiresRootPrivileges:",
-                     {*toolPath, optionalText(workingPath), arguments, false});
+        answer = perform(Command::LaunchElevatedTask, {*toolPath, optionalText(workingPath), arguments, false});
     if (outStdOut)
-        *outStdOut = reply ? (*reply)["StandardOut"].asString() : std::string();
+        *outStdOut = answer.reply ? (*answer.reply)["StandardOut"].asString() : std::string();
     if (outStdError)
-        *outStdError = reply ? (*reply)["StandardError"].asString() : std::string();
-    if (!toolPath)
-        return false;
-    bool ok = resultOf(reply);
-    logA("launchElevatedTask:withOptionalWorkingPath:andOptionalArguments:outStdOut:outStdError:", ok, reply);
-    return ok;
+        *outStdError = answer.reply ? (*answer.reply)["StandardError"].asString() : std::string();
+    return answer.ok;
 }
 
 // ---- Wi-Fi relays ----
@@ -415,72 +405,50 @@ bool SMJobBlessAppController::wvt_version(std::optional<std::string>* version, s
         minimumOS->reset();
     auto path = wvt_BinaryPath();
     if (!path) {
-        TeskLog(kTeskLogError, "Wavlet not found!");
+        logWifiToolNotFound();
         return false;
     }
-    auto reply = send("wvt_GetVersion:", {*path});
-    if (reply) {
-        const Value& info = (*reply)["VersionInfo"];
+    const Answer answer = perform(Command::WifiVersion, {*path});
+    if (answer.reply) {
+        const Value& info = (*answer.reply)["VersionInfo"];
         if (version && info["Version"].isString())
             *version = info["Version"].string();
         if (minimumOS && info["MinimumOS"].isString())
             *minimumOS = info["MinimumOS"].string();
     }
-    return true;
-}
-
-bool SMJobBlessAppController::relayCommand(const char* localSelector, const std::string& remoteSelector,
-                                           const std::vector<Value>& arguments, std::optional<Value>* reply) {
-    if (!relay(localSelector, remoteSelector, arguments, reply))
-        return false;
-    bool ok = resultOf(*reply);
-    logA(localSelector, ok, *reply);
-    if (!ok)
-        logFailure(localSelector);
-    return ok;
+    return true; // "Result" is not read: the tool was located
 }
 
 bool SMJobBlessAppController::wvt_didezezWithSSID(const std::string& ssid, const std::optional<std::string>& password) {
-    std::optional<Value> reply;
-    bool ok = relayCommand(
-        "wvt_didezezWithSSID:andPassword:", "wvt_DidezezTo:withPassword:", {ssid, optionalText(password)}, &reply);
-    return ok;
+    return perform(Command::WifiJoin, {ssid, optionalText(password)}).ok;
 }
 
 bool SMJobBlessAppController::wvt_disconnect() {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_disconnect", "wvt_Disconnect", {}, &reply);
-    return ok;
+    return perform(Command::WifiDisconnect).ok;
 }
 
 bool SMJobBlessAppController::wvt_getCurrentNetwork(std::shared_ptr<Wavlet_NetworkInstance>* out) {
     if (out)
         out->reset();
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_getCurrentNetwork:", "wvt_GetCurrentNetwork", {}, &reply);
-    if (ok && out && (*reply)["Network"].isDictionary()) {
+    const Answer answer = perform(Command::WifiCurrentNetwork);
+    if (answer.ok && out && (*answer.reply)["Network"].isDictionary()) {
         *out = Wavlet_NetworkInstance::networkInstance();
-        (*out)->loadFromDictionary((*reply)["Network"]);
+        (*out)->loadFromDictionary((*answer.reply)["Network"]);
     }
-    return ok;
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::wvt_scanWithSSID(const std::optional<std::string>& ssid,
                                                std::optional<Wavlet_NetworkList>* toArray, bool refreshOnEmptyList) {
     if (toArray)
         toArray->reset();
-    const char* selector = "wvt_scanWithSSID:toArray:refreshOnEmptyList:";
-    std::optional<Value> reply;
-    if (!relay(selector, "wvt_ScanWithSSID:", {optionalText(ssid)}, &reply))
-        return false;
-    bool ok = resultOf(reply);
-    logA(selector, ok, reply);
-    if (!ok)
+    const Answer answer = perform(Command::WifiScan, {optionalText(ssid)});
+    if (!answer.ok)
         return false;
     std::optional<Wavlet_NetworkList> list;
-    if ((*reply)["Networks"].isArray()) {
+    if ((*answer.reply)["Networks"].isArray()) {
         list.emplace();
-        for (const auto& element : (*reply)["Networks"].arrayValue()) {
+        for (const auto& element : (*answer.reply)["Networks"].arrayValue()) {
             auto network = Wavlet_NetworkInstance::networkInstance();
             network->loadFromDictionary(element);
             list->push_back(network);
@@ -502,43 +470,34 @@ bool SMJobBlessAppController::wvt_scanWithSSID(const std::optional<std::string>&
 bool SMJobBlessAppController::wvt_getArrayOfSavedProfiles(Value* outArray) {
     if (outArray)
         *outArray = Value();
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_getArrayOfSavedProfiles:", "wvt_GetSavedProfiles", {}, &reply);
-    if (ok && outArray)
-        *outArray = (*reply)["Profiles"];
-    return ok;
+    const Answer answer = perform(Command::WifiSavedProfiles);
+    if (answer.ok && outArray)
+        *outArray = (*answer.reply)["Profiles"];
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::wvt_saveProfileWithSSID(const std::string& ssid,
                                                       const std::optional<std::string>& wifiType,
                                                       const std::optional<std::string>& password, std::uint16_t index) {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_saveProfileWithSSID:wifiType:password:toIndex:",
-                           "wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:",
-                           {ssid, optionalText(wifiType), optionalText(password), static_cast<int>(index)}, &reply);
-    return ok;
+    return perform(Command::WifiSaveProfile,
+                   {ssid, optionalText(wifiType), optionalText(password), static_cast<int>(index)})
+        .ok;
 }
 
 bool SMJobBlessAppController::wvt_removeSavedProfileWithSSID(const std::string& ssid) {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_removeSavedProfileWithSSID:", "wvt_RemoveSavedProfileWithSsid:", {ssid}, &reply);
-    return ok;
+    return perform(Command::WifiRemoveProfile, {ssid}).ok;
 }
 
 bool SMJobBlessAppController::wvt_removeSavedProfileAtIndex(std::uint16_t index) {
-    std::optional<Value> reply;
-    bool ok = relayCommand(
-        "wvt_removeSavedProfileAtIndex:", "wvt_RemoveSavedProfileAtIndex:", {static_cast<int>(index)}, &reply);
-    return ok;
+    return perform(Command::WifiRemoveProfileAtIndex, {static_cast<int>(index)}).ok;
 }
 
 bool SMJobBlessAppController::wvt_getStatusOfExists(bool* exists, bool* active, bool* power,
                                                     std::optional<std::string>* adapterIP,
                                                     std::optional<std::string>* routerIP) {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_getStatusOfExists:active:power:adapterIP:routerIP:", "wvt_GetStatus", {}, &reply);
-    if (ok) {
-        const Value& status = (*reply)["Status"];
+    const Answer answer = perform(Command::WifiStatus);
+    if (answer.ok) {
+        const Value& status = (*answer.reply)["Status"];
         if (exists)
             *exists = status["Exists"].asBool();
         if (active)
@@ -553,33 +512,26 @@ bool SMJobBlessAppController::wvt_getStatusOfExists(bool* exists, bool* active, 
         if (routerIP)
             *routerIP = text("RouterIP");
     }
-    return ok;
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::wvt_setPower(bool on) {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_setPower:", "wvt_SetPower:", {on}, &reply);
-    return ok;
+    return perform(Command::WifiSetPower, {on}).ok;
 }
 
 bool SMJobBlessAppController::wvt_getJoinModeFallback(std::optional<std::string>* mode) {
     if (mode)
         mode->reset();
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_getJoinModeFallback:", "wvt_GetFallback", {}, &reply);
-    if (ok && mode && (*reply)["Mode"].isString())
-        *mode = (*reply)["Mode"].string();
-    return ok;
+    const Answer answer = perform(Command::WifiGetFallback);
+    if (answer.ok && mode && (*answer.reply)["Mode"].isString())
+        *mode = (*answer.reply)["Mode"].string();
+    return answer.ok;
 }
 
 bool SMJobBlessAppController::wvt_setJoinModeFallback(const std::string& mode) {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_setJoinModeFallback:", "wvt_SetFallback:", {mode}, &reply);
-    return ok;
+    return perform(Command::WifiSetFallback, {mode}).ok;
 }
 
 bool SMJobBlessAppController::wvt_refresh() {
-    std::optional<Value> reply;
-    bool ok = relayCommand("wvt_refresh", "wvt_Refresh", {}, &reply);
-    return ok;
+    return perform(Command::WifiRefresh).ok;
 }

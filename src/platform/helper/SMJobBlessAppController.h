@@ -4,10 +4,13 @@
 // per remote command. The Wi-Fi relays ("wvt_") run the Wi-Fi tool through the helper.
 //
 // Commands come from the main thread and the set-up worker through the one connection. A command
-// on a connection that is missing or broken answers NO, with empty out-parameters.
+// on a connection that is missing or broken answers NO, with empty out-parameters. Every command
+// method goes through one call path driven by the command table (HelperCommands.def): the message,
+// the log lines, and for the Wi-Fi relays the tool's location. Validations are serialised.
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,8 +89,17 @@ public:
     bool wvt_refresh();
 
 private:
+    enum class Command : int;
+    // What a command came to: the helper's reply (none when nothing was sent or nothing came back)
+    // and its success.
+    struct Answer {
+        std::optional<mac::Value> reply;
+        bool ok = false;
+    };
+
     SMJobBlessAppController() = default;
 
+    bool connected();
     void validate();
     bool installHelperTool();
     void createAuthRef();
@@ -95,16 +107,17 @@ private:
                               std::string* error);
     void showMessage(const std::string& text);
 
-    std::optional<mac::Value> send(const std::string& selector, const std::vector<mac::Value>& arguments = {});
-    // A relay: nothing is sent (and NO answered) while the Wi-Fi tool is not located.
-    bool relay(const char* localSelector, const std::string& remoteSelector, const std::vector<mac::Value>& arguments,
-               std::optional<mac::Value>* reply);
-    // A relay that logs its reply, and its failure.
-    bool relayCommand(const char* localSelector, const std::string& remoteSelector,
-                      const std::vector<mac::Value>& arguments, std::optional<mac::Value>* reply);
+    // The one call path of the command methods: locates the Wi-Fi tool for a relay, sends the
+    // command's message, reads "Result" and writes the command's log lines.
+    Answer perform(Command command, const std::vector<mac::Value>& arguments = {});
+    std::optional<mac::Value> send(const std::string& selector, const std::vector<mac::Value>& arguments);
 
-    std::shared_ptr<mac::Authorization> _authRef;
-    std::shared_ptr<mac::HelperProxy> _proxy;
-    std::shared_ptr<mac::HelperConnection> _conn;
+    // Held for a whole validation: the main thread and the worker may both ask for one.
+    std::mutex validation_;
+    // Guards the connection and the proxy: a validation may set them while a command is sent.
+    std::mutex connectionLock_;
+    std::shared_ptr<mac::Authorization> authRef_;
+    std::shared_ptr<mac::HelperProxy> proxy_;
+    std::shared_ptr<mac::HelperConnection> conn_;
     mac::ObserverToken observer_ = 0;
 };
