@@ -1,8 +1,9 @@
 #pragma once
 // A fixture for the typed call operations against one simulated router, reached at its LAN address
 // through the HTTP gate and the world state. Time is virtual: the spacing between calls and the
-// wait before a retry cost nothing. A method table is a list of MethodCase rows run in order against
-// the same router, each checking its typed answer and the router's state or journal.
+// wait before a retry cost nothing. Each test starts its own router, so no test depends on what
+// another one left behind; expectOneCall checks that a test's call reached the router once, answered
+// with the Result it expects.
 
 #include "hnap/object/ZekDevice.h"
 
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -25,14 +25,6 @@
 namespace routersimtest {
 
 constexpr unsigned long kRouterAddress = 0x0100A8C0ul; // 192.168.0.1, as the world's router believes it is
-
-// One method of a table: the journal key ("HNAP1/GetWanInfo", "DSLRouter/GetWanInfo"), the Result
-// the router must have sent, and the call with its checks.
-struct MethodCase {
-    const char* method;
-    const char* outcome;
-    std::function<void()> run;
-};
 
 // The items of an array member, texts as std::string.
 template <typename Array> auto items(const Array& array) {
@@ -76,17 +68,15 @@ protected:
         router_->start();
     }
 
-    // Runs the rows in order; every row must make exactly one call of its method, answered as the
-    // row says.
-    void runTable(const std::vector<MethodCase>& table) {
-        for (const MethodCase& row : table) {
-            SCOPED_TRACE(row.method);
-            const size_t before = router_->calls(row.method).size();
-            row.run();
-            const std::vector<mac::Value> calls = router_->calls(row.method);
-            ASSERT_EQ(calls.size(), before + 1);
-            EXPECT_EQ(calls.back()["Outcome"].asString(), row.outcome);
-        }
+    // Runs call, which must make exactly one call of the method ("HNAP1/GetWanInfo",
+    // "DSLRouter/GetWanInfo") that the router answers with outcome.
+    template <typename Call> void expectOneCall(const std::string& method, const std::string& outcome, Call&& call) {
+        SCOPED_TRACE(method);
+        const size_t before = router_->calls(method).size();
+        call();
+        const std::vector<mac::Value> calls = router_->calls(method);
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back()["Outcome"].asString(), outcome);
     }
 
     // The request members the router read in the last call of a method.

@@ -34,7 +34,6 @@ struct Probe {
 };
 
 TEST_F(RouterSequences, TheRoutersFailuresInEveryNamespace) {
-    start("dsl-line.plist", routersimtest::quickReboots());
     const Probe probes[] = {
         {"HNAP1/GetWLanRadios",
          [](Zek::Device& d, int32_t* r) {
@@ -88,7 +87,7 @@ TEST_F(RouterSequences, TheRoutersFailuresInEveryNamespace) {
         SCOPED_TRACE(probe.method);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            router_->clearJournal();
+            start("dsl-line.plist", routersimtest::quickReboots()); // a router of its own for each case
             router_->addFault(Fault{.method = probe.method, .times = c.times, .kind = c.kind, .result = c.fault});
             const uint64_t before = mac::Clock::monotonicMs();
             int32_t result = 77;
