@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libcurl4-openssl-dev libexpat1-dev libssl-dev libplist-dev libicu-dev
+  libcurl4-openssl-dev libexpat1-dev libssl-dev zlib1g-dev libplist-dev libicu-dev unzip
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

@@ -6,72 +6,21 @@
 #include "mac/Clock.h"
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
+#include "serve/Connection.h"
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace simrouter {
 
+using simserve::clientGone;
+using simserve::connectionSocket;
+using simserve::dropConnection;
+
 namespace {
-
-bool isLoopback(const std::string& address) {
-    in_addr a{};
-    return inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
-}
-
-bool sameEndpoint(const sockaddr_in& sa, const std::string& address, int port) {
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
-    return ntohs(sa.sin_port) == port && address == text;
-}
-
-// httplib does not hand out the connection, so the simulator finds the socket whose two ends are
-// those of the request. Needed to drop a connection without a reply and to notice a client leaving.
-int connectionSocket(const httplib::Request& req) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (...) {
-            continue;
-        }
-        sockaddr_in local{}, peer{};
-        socklen_t len = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET)
-            continue;
-        len = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
-            continue;
-        if (sameEndpoint(local, req.local_addr, req.local_port) && sameEndpoint(peer, req.remote_addr, req.remote_port))
-            return fd;
-    }
-    return -1;
-}
-
-void dropConnection(const httplib::Request& req) {
-    int fd = connectionSocket(req);
-    if (fd < 0)
-        return;
-    linger abort{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::shutdown(fd, SHUT_RDWR);
-}
-
-bool clientGone(int fd) {
-    if (fd < 0)
-        return false;
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
 
 std::string stripQuotes(std::string s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
@@ -213,7 +162,7 @@ void RouterSim::start() {
     std::lock_guard life(lifecycle_);
     if (started_)
         return;
-    if (!isLoopback(options_.loopback))
+    if (!simserve::isLoopbackAddress(options_.loopback.c_str()))
         throw std::runtime_error("router simulator refuses to bind " + options_.loopback + ": not a loopback address");
     replyTemplates(); // a router without its reply templates must not serve
     // Writing to a connection the client or the simulator closed must fail, not end the process.

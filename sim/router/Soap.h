@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "mac/Value.h"
+#include "serve/XmlText.h"
 
 namespace simrouter {
 
@@ -41,7 +42,7 @@ std::optional<SoapRequest> parseSoapRequest(std::string_view body, std::string* 
 // envelope is unwrapped to the element inside Body, whose name is kept under "!Name".
 std::optional<mac::Value> parseXmlMembers(std::string_view xml, std::string* error);
 
-std::string xmlEscape(std::string_view text);
+using simserve::xmlEscape;
 
 // The envelope around a reply element.
 std::string soapEnvelope(const std::string& inner);

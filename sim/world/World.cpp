@@ -1,7 +1,11 @@
 #include "world/World.h"
 
+#include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
+#include "world/Files.h"
+#include "world/Tls.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -11,13 +15,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Joins a Mac path below the root without going through the process-wide mapper, since the
-// world tool lays out roots other than the current one.
-fs::path under(const fs::path& root, const std::string& macPath) {
-    fs::path rel = fs::path(macPath).relative_path().lexically_normal();
-    if (rel.empty() || *rel.begin() == "..")
-        throw std::runtime_error("world path escapes the root: " + macPath);
-    return root / rel;
+// The maker's host names when a world does not name them.
+const std::pair<const char*, const char*> kMakerHostRoles[] = {
+    {"Redirect", "redir.tarvolk.lan"},
+    {"Web", "www.tarvolk.lan"},
+    {"Update", "update.tarvolk.lan"},
+    {"Services", "services.tarvolk.lan"},
+    {"Download", "download.tarvolk.lan"},
+    {"Support", "support.tarvolk.lan"},
+    {"MainstreamSupport", "vd.support.tarvolk.lan"},
+};
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 void writePlist(const fs::path& file, const mac::Value& value) {
@@ -36,6 +49,43 @@ void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
 }
 
 } // namespace
+
+// Joins a Mac path below the root without going through the process-wide mapper, since the
+// world tool lays out roots other than the current one.
+fs::path underRoot(const fs::path& root, const std::string& macPath) {
+    fs::path rel = fs::path(macPath).relative_path().lexically_normal();
+    if (rel.empty() || *rel.begin() == "..")
+        throw std::runtime_error("world path escapes the root: " + macPath);
+    return root / rel;
+}
+
+mac::Value worldSection(const fs::path& worldFile, const std::string& name) {
+    if (worldFile.empty())
+        return mac::WorldState::read(name);
+    std::string error;
+    auto world = mac::readPlistFile(worldFile, &error);
+    if (!world)
+        throw std::runtime_error("cannot read world file " + worldFile.string() + ": " + error);
+    return (*world)[name];
+}
+
+mac::Value makerHosts(const mac::Value& makerSection) {
+    mac::Value hosts = mac::Value(mac::Dictionary{});
+    for (const auto& [role, fallback] : kMakerHostRoles)
+        hosts.set(role, lowerAscii(makerSection["Hosts"][role].asString(fallback)));
+    return hosts;
+}
+
+std::vector<std::string> makerHostNames(const mac::Value& makerSection) {
+    const mac::Value hosts = makerHosts(makerSection);
+    std::vector<std::string> names;
+    for (const auto& [role, fallback] : kMakerHostRoles) {
+        const std::string& host = hosts[role].string();
+        if (!host.empty() && std::find(names.begin(), names.end(), host) == names.end())
+            names.push_back(host);
+    }
+    return names;
+}
 
 mac::Value loadWorld(const fs::path& file) {
     std::string error;
@@ -63,9 +113,9 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
           "/Library/PrivilegedHelperTools", "/Library/Preferences/SystemConfiguration", "/Library/Receipts",
           "/System/Library/CoreServices", "/Volumes", "/usr/bin", "/usr/sbin", "/private/var/log", "/private/tmp",
           "/var/root/Library/Preferences"})
-        fs::create_directories(under(root, folder));
+        fs::create_directories(underRoot(root, folder));
     for (const char* sub : {"/Library/Logs", "/Library/Preferences", "/Library/Application Support", "/Desktop"})
-        fs::create_directories(under(root, home + sub));
+        fs::create_directories(underRoot(root, home + sub));
     fs::create_directories(root / ".sim");
 
     mac::Value version = mac::Value::dictionary({
@@ -73,17 +123,17 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         {"ProductVersion", host["OSVersion"].asString("10.8.5")},
         {"ProductBuildVersion", host["OSBuild"].asString("12F45")},
     });
-    writePlist(under(root, "/System/Library/CoreServices/SystemVersion.plist"), version);
+    writePlist(underRoot(root, "/System/Library/CoreServices/SystemVersion.plist"), version);
 
     mac::Value languages = host["Languages"].isArray() ? host["Languages"] : mac::Value::array({"en"});
-    writePlist(under(root, home + "/Library/Preferences/.GlobalPreferences.plist"),
+    writePlist(underRoot(root, home + "/Library/Preferences/.GlobalPreferences.plist"),
                mac::Value::dictionary({{"AppleLanguages", languages}}));
 
     for (const auto& bundle : world["Bundles"].arrayValue()) {
         const std::string path = bundle["Path"].asString();
         if (path.empty())
             throw std::runtime_error("a bundle in the world has no Path");
-        fs::path contents = under(root, path) / "Contents";
+        fs::path contents = underRoot(root, path) / "Contents";
         fs::create_directories(contents / "Resources");
         fs::create_directories(contents / "MacOS");
         if (bundle["Info"].isDictionary())
@@ -91,7 +141,8 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         if (bundle["Resources"].isString() && !options.sourceFolder.empty()) {
             fs::path from = options.sourceFolder / bundle["Resources"].string();
             if (fs::exists(from))
-                fs::copy(from, contents / "Resources", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                fs::copy(from, contents / "Resources",
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         }
         if (options.programFolder.empty())
             continue;
@@ -105,10 +156,11 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
             fs::path file = contents / "Library" / "LaunchServices" / label;
             writeExecutableWrapper(file, options.programFolder / helper["Program"].asString());
             mac::Value embedded = mac::Value::dictionary({
-                {"Info", mac::Value::dictionary({{"CFBundleIdentifier", label},
-                                                 {"CFBundleVersion", helper["Version"].asString("1.0")}})},
-                {"Launchd", mac::Value::dictionary({{"Label", label},
-                                                    {"MachServices", mac::Value::dictionary({{label + ".mach", true}})}})},
+                {"Info", mac::Value::dictionary(
+                             {{"CFBundleIdentifier", label}, {"CFBundleVersion", helper["Version"].asString("1.0")}})},
+                {"Launchd",
+                 mac::Value::dictionary(
+                     {{"Label", label}, {"MachServices", mac::Value::dictionary({{label + ".mach", true}})}})},
             });
             writePlist(fs::path(file.string() + ".embedded.plist"), embedded);
         }
@@ -117,18 +169,25 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
     // Stand-in system programs (job blessing and the like) at their Mac paths.
     if (!options.programFolder.empty())
         for (const auto& [macPath, program] : world["Tools"].dictionaryValue())
-            writeExecutableWrapper(under(root, macPath), options.programFolder / program.asString());
+            writeExecutableWrapper(underRoot(root, macPath), options.programFolder / program.asString());
 
     // The Mac's network services: the SystemConfiguration preferences mirror their "Network" state.
     if (world["Network"].isDictionary())
-        mac::sysconfig::writePreferencesFromNetwork(world["Network"],
-                                                    under(root, mac::sysconfig::kPreferencesMacPath),
-                                                    host["ComputerName"].asString());
+        mac::sysconfig::writePreferencesFromNetwork(
+            world["Network"], underRoot(root, mac::sysconfig::kPreferencesMacPath), host["ComputerName"].asString());
 
-    // Every other section seeds the world state document of the same name.
-    for (const auto& [section, content] : world.dictionaryValue())
-        if (section != "Host" && section != "Bundles" && section != "Tools")
-            writePlist(root / ".sim" / "state" / (section + ".plist"), content);
+    // The root's own certificate authority, and the maker's services' certificate.
+    tls::layoutRootCredentials(root / ".sim", world["Maker"].isDictionary() ? makerHostNames(world["Maker"])
+                                                                            : std::vector<std::string>{});
+
+    // Every other section seeds the world state document of the same name; "Files" describes the
+    // files it laid out.
+    for (const auto& [section, content] : world.dictionaryValue()) {
+        if (section == "Host" || section == "Bundles" || section == "Tools")
+            continue;
+        const mac::Value document = section == "Files" ? layoutFiles(content, root, options) : content;
+        writePlist(root / ".sim" / "state" / (section + ".plist"), document);
+    }
 
     writePlist(root / ".sim" / "world.plist", world);
 }

@@ -6,13 +6,17 @@
 //              repository copied into Contents/Resources), Executables (name -> built program),
 //              LaunchServices (helper label -> {Program, Version}) for job blessing
 //   Tools    - Mac path -> built program, for stand-in system programs (/usr/libexec/smjobbless)
+//   Files    - arbitrary files (update packages, firmware images), see Files.h
+//   Maker    - the maker's web services (sim/maker/README.md); its host names get a server
+//              certificate of the root's own authority (Tls.h)
 // Built programs are named relative to the build folder given as LayoutOptions::programFolder.
-// Later sections (network services, Wi-Fi, routers, the maker's services) are read by the
-// stand-ins that need them. layoutRoot turns a world into a platform root folder.
+// Later sections (network services, Wi-Fi, routers) are read by the stand-ins that need them.
+// layoutRoot turns a world into a platform root folder; every root gets its certificate authority.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mac/Value.h"
 
@@ -32,5 +36,19 @@ struct LayoutOptions {
 
 // Lays out the platform root for the world. The root's state folder keeps a copy of the world.
 void layoutRoot(const mac::Value& world, const std::filesystem::path& root, const LayoutOptions& options = {});
+
+// A section of the world: the world file's when one is given, else the current root's world-state
+// document of that name (as sim-world seeded it). Throws std::runtime_error for an unreadable file.
+mac::Value worldSection(const std::filesystem::path& worldFile, const std::string& name);
+
+// A Mac path below a root other than the current one; throws std::runtime_error when it escapes.
+std::filesystem::path underRoot(const std::filesystem::path& root, const std::string& macPath);
+
+// The maker's service host names of a world's "Maker" section ("Hosts": role -> host name), with
+// the roles the section leaves out filled in: Redirect, Web, Update, Services, Download, Support,
+// MainstreamSupport. Names are lower case.
+mac::Value makerHosts(const mac::Value& makerSection);
+// The distinct host names of makerHosts, in role order.
+std::vector<std::string> makerHostNames(const mac::Value& makerSection);
 
 } // namespace sim

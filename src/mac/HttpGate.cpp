@@ -1,5 +1,6 @@
 #include "mac/HttpGate.h"
 
+#include "mac/PlatformRoot.h"
 #include "mac/Value.h"
 #include "mac/WorldState.h"
 
@@ -106,6 +107,14 @@ std::uint64_t HttpGate::refusedSocketCount() {
     return gRefusedSockets.load(std::memory_order_relaxed);
 }
 
+std::filesystem::path HttpGate::trustStore(const std::filesystem::path& stateFolder) {
+    return stateFolder / "tls" / "ca.pem";
+}
+
+std::filesystem::path HttpGate::trustStore() {
+    return trustStore(PlatformRoot::stateFolder());
+}
+
 HttpDestination HttpGate::resolve(const char* url) {
     HttpDestination destination;
     if (!url) {
@@ -177,6 +186,16 @@ CURLcode HttpGate::fence(CURL* handle) {
     // Calls run on worker threads; libcurl must not touch the process's signal handling.
     if ((code = curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L)) != CURLE_OK)
         return fail(code, "CURLOPT_NOSIGNAL");
+    // The root's authority and nothing else: no folder of host certificates, full verification.
+    const std::string store = trustStore().string();
+    if ((code = curl_easy_setopt(handle, CURLOPT_CAINFO, store.c_str())) != CURLE_OK)
+        return fail(code, "CURLOPT_CAINFO");
+    if ((code = curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr)) != CURLE_OK)
+        return fail(code, "CURLOPT_CAPATH");
+    if ((code = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L)) != CURLE_OK)
+        return fail(code, "CURLOPT_SSL_VERIFYPEER");
+    if ((code = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L)) != CURLE_OK)
+        return fail(code, "CURLOPT_SSL_VERIFYHOST");
     return CURLE_OK;
 }
 

@@ -11,14 +11,20 @@
 // cannot reach another host. Redirects are never followed by libcurl itself: a caller that wants to
 // follow one asks the gate, which checks the new destination like the first.
 //
+// https is verified against the simulated Mac's trust store only: the certificate authority of the
+// platform root (laid out with the world, see sim/world/Tls.h), never the host's own authorities, so
+// a server whose certificate another authority signed, or that names another host, is refused.
+// Verification is never turned off here.
+//
 // Every option the gate sets (URL, connect-to list, proxy bypass, protocols, redirect policy,
-// socket guard, signals) is set here and nowhere else; callers set only what their transfer needs
-// (method, body, headers, time-out, callbacks).
+// socket guard, signals, trust store and verification) is set here and nowhere else; callers set
+// only what their transfer needs (method, body, headers, time-out, callbacks).
 
 #include <curl/curl.h>
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace mac {
@@ -62,6 +68,9 @@ public:
     static bool isLoopbackAddress(const std::string& host);
     // How many sockets the guard has refused in this process (diagnostics and tests).
     static std::uint64_t refusedSocketCount();
+    // The trust store (PEM) of the root whose state folder is given, and of the current root.
+    static std::filesystem::path trustStore(const std::filesystem::path& stateFolder);
+    static std::filesystem::path trustStore();
 
 private:
     CURLcode fence(CURL* handle);

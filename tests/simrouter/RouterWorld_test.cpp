@@ -5,21 +5,17 @@
 
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
+#include "support/ChildProgram.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace simrouter::test {
 namespace {
@@ -124,59 +120,6 @@ TEST(RouterWorld, StartAndStopFromSeveralThreadsServeOnce) {
 }
 
 // router-sim as a separate process, from a world file.
-class RouterSimProgram {
-public:
-    explicit RouterSimProgram(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            std::vector<char*> argv{const_cast<char*>(ROUTER_SIM_PROGRAM)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(ROUTER_SIM_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~RouterSimProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-    // The next line the program prints, or empty after 20 s or at its end.
-    std::string readLine() {
-        std::string line;
-        char c;
-        while (true) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0 || ::read(out_, &c, 1) != 1)
-                return line;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-    }
-    int terminate() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
-
 TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
     mac::Value world = testsupport::TempRoot::smallWorld();
     world.set("Routers",
@@ -196,7 +139,8 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
     const auto worldFile = root.path() / "world-under-test.plist";
     ASSERT_TRUE(mac::writePlistFile(worldFile, world));
 
-    RouterSimProgram program({"--root", root.path().string(), "--world", worldFile.string()});
+    testsupport::ChildProgram program(ROUTER_SIM_PROGRAM,
+                                      {"--root", root.path().string(), "--world", worldFile.string()});
     std::map<std::string, int> ports;
     // "router-sim: <address>:<port> -> 127.0.0.x:<loopback port>"
     for (int i = 0; i < 2; ++i) {

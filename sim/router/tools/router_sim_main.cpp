@@ -6,9 +6,9 @@
 #include "RouterSim.h"
 
 #include "mac/PlatformRoot.h"
-#include "mac/WorldState.h"
+#include "serve/StopSignals.h"
+#include "world/World.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -34,25 +34,11 @@ int main(int argc, char** argv) {
     if (!root.empty())
         mac::PlatformRoot::setPath(root);
 
-    // Block the stop signals before any server thread exists, so that only sigwait sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    simserve::blockStopSignals();
 
     std::vector<std::unique_ptr<simrouter::RouterSim>> routers;
     try {
-        mac::Value entries;
-        if (!world.empty()) {
-            std::string error;
-            auto doc = mac::readPlistFile(world, &error);
-            if (!doc)
-                throw std::runtime_error("cannot read world file " + world + ": " + error);
-            entries = (*doc)["Routers"];
-        } else {
-            entries = mac::WorldState::read("Routers");
-        }
+        const mac::Value entries = sim::worldSection(world, "Routers");
         if (!entries.isArray() || entries.size() == 0)
             throw std::runtime_error("the world has no routers");
         for (const auto& entry : entries.arrayValue()) {
@@ -71,8 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    simserve::waitForStopSignal();
     for (auto& r : routers)
         r->stop();
     return 0;

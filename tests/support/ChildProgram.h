@@ -1,0 +1,29 @@
+#pragma once
+// A simulator program (router-sim, maker-sim) run as a child process for a test: its standard
+// output is read line by line with a generous deadline, and it is stopped with SIGTERM as ./run
+// stops it. The destructor kills a child that is still running.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+class ChildProgram {
+public:
+    ChildProgram(const std::string& program, const std::vector<std::string>& args);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    // The next line the program prints, or what there is after 20 s or at its end.
+    std::string readLine();
+    // SIGTERM, then waits; the exit status, or -1 when it did not exit normally.
+    int terminate();
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+} // namespace testsupport
