@@ -122,7 +122,7 @@ TEST(MakerFaults, AStallLastsForClockTimeAndThenAnswers) {
     f.maker().addFault(Fault{.service = "Metrics", .call = 1, .kind = FaultKind::Stall, .stallMs = 120000});
     FetchReply reply;
     std::thread client([&] { reply = get(kMetricsUrl); });
-    ASSERT_TRUE(f.maker().waitForStalls(1, std::chrono::seconds(30)));
+    EXPECT_TRUE(f.maker().waitForStalls(1, std::chrono::seconds(30)));
     EXPECT_TRUE(f.maker().journal().empty()) << "nothing is answered while virtual time stands still";
     mac::Clock::advance(120000);
     client.join();
@@ -135,9 +135,15 @@ TEST(MakerFaults, AStallEndsWhenTheClientGivesUp) {
     mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
     MakerFixture f;
     f.maker().addFault(Fault{.service = "Metrics", .call = 1, .kind = FaultKind::Stall, .stallMs = 600000});
+    std::atomic<bool> leave{false};
     FetchRequest impatient{kMetricsUrl};
-    impatient.timeout = std::chrono::milliseconds(300);
-    EXPECT_EQ(fetch(impatient).code, CURLE_OPERATION_TIMEDOUT);
+    impatient.abandon = &leave;
+    FetchReply reply;
+    std::thread client([&] { reply = fetch(impatient); });
+    EXPECT_TRUE(f.maker().waitForStalls(1, std::chrono::seconds(30)));
+    leave = true;
+    client.join();
+    EXPECT_EQ(reply.code, CURLE_ABORTED_BY_CALLBACK);
     ASSERT_TRUE(f.maker().waitForRequests(1, std::chrono::seconds(30)));
     EXPECT_EQ(f.maker().journal().front()["Outcome"].asString(), "Stall");
     EXPECT_EQ(get(kMetricsUrl).status, 200) << "the next call is served";

@@ -36,6 +36,10 @@ size_t collectHeader(char* data, size_t size, size_t count, void* out) {
     return size * count;
 }
 
+int checkAbandon(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 } // namespace
 
 FetchReply fetch(const FetchRequest& request) {
@@ -54,6 +58,11 @@ FetchReply fetch(const FetchRequest& request) {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply.headers);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (request.abandon) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &checkAbandon);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.abandon);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.method == "POST") {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.c_str());
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));

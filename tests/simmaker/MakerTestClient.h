@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -23,6 +24,8 @@ struct FetchRequest {
     std::vector<std::string> headers = {}; // "Name: value"; "Name:" removes one libcurl would add
     bool followRedirects = false;          // through the gate, keeping method and body
     std::chrono::milliseconds timeout{60000};
+    // When set, the transfer gives up as soon as it turns true (a client that leaves).
+    const std::atomic<bool>* abandon = nullptr;
 };
 
 struct FetchReply {
