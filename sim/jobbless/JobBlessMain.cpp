@@ -6,16 +6,15 @@
 // and records the job in the "launchd" world-state document. Exit 0 on success; otherwise the
 // reason is on standard error.
 
+#include "mac/Exception.h"
 #include "mac/HelperConnection.h"
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
-#include "mac/Task.h"
 #include "mac/ServiceManagement.h"
+#include "mac/Task.h"
 #include "mac/WorldState.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +24,6 @@
 #include <map>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using mac::Value;
@@ -60,27 +57,21 @@ void stopJob(const Value& job) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-pid_t startDetached(const fs::path& program, const std::string& label) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    fs::path log = mac::PlatformRoot::map("/private/var/log/" + label + ".log");
+pid_t startDetached(const std::string& programMac, const std::string& label) {
+    const std::string logMac = "/private/var/log/" + label + ".log";
     std::error_code ec;
-    fs::create_directories(log.parent_path(), ec);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-
-    mac::ChildEnvironment env;
-    std::string arg0 = program.string();
-    char* argv[] = {arg0.data(), nullptr};
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, env.envp());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return rc == 0 ? pid : -1;
+    fs::create_directories(mac::PlatformRoot::map(logMac).parent_path(), ec);
+    mac::Task task;
+    task.setLaunchPath(programMac);
+    task.setStandardInputNull();
+    task.setOutputFile(logMac);
+    task.setDetached(true);
+    try {
+        task.launch();
+    } catch (const mac::Exception&) {
+        return -1;
+    }
+    return task.processIdentifier();
 }
 
 // launchd starts a job before its clients look it up; ours waits (briefly, on the host's clock)
@@ -152,7 +143,7 @@ int main(int argc, char** argv) {
     if (!mac::writePlistFile(mac::PlatformRoot::map(plistMac), job))
         return refuse("Cannot write the launchd property list.");
 
-    pid_t pid = startDetached(installed, label);
+    pid_t pid = startDetached(installedMac, label);
     if (pid <= 0)
         return refuse("Cannot start the helper tool.");
     if (!waitForServices(launchd["MachServices"], pid)) {

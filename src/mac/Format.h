@@ -25,8 +25,7 @@ public:
     enum class Kind { Signed, Unsigned, Real, Text, Wide, Pointer, Object };
 
     template <typename T>
-        requires(std::is_integral_v<T>)
-    FormatArg(T v) {
+    requires(std::is_integral_v<T>) FormatArg(T v) {
         if constexpr (std::is_signed_v<T> || std::is_same_v<T, bool>) {
             kind_ = Kind::Signed;
             i_ = static_cast<std::int64_t>(v);
@@ -36,8 +35,7 @@ public:
         }
     }
     template <typename T>
-        requires(std::is_enum_v<T>)
-    FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires(std::is_enum_v<T>) FormatArg(T v) : FormatArg(static_cast<std::underlying_type_t<T>>(v)) {}
     FormatArg(double v) : kind_(Kind::Real), d_(v) {}
     FormatArg(float v) : kind_(Kind::Real), d_(v) {}
     FormatArg(const char* s) : kind_(Kind::Text), text_(s), textLen_(s ? std::char_traits<char>::length(s) : 0) {}
@@ -95,7 +93,8 @@ template <typename... Args> std::string format(std::string_view fmt, const Args&
 // at that length (glibc's vswprintf fails outright instead of truncating).
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args);
 
-// UTF-8 <-> UTF-32 without the C library's locale.
+// UTF-8 <-> UTF-32 without the C library's locale: what is not UTF-8 (or not a character) becomes
+// U+FFFD, and ok, when given, says whether the text converted cleanly.
 std::string wideToUtf8(std::wstring_view wide, bool* ok = nullptr);
 std::wstring utf8ToWide(std::string_view utf8, bool* ok = nullptr);
 

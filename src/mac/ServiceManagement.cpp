@@ -7,6 +7,7 @@
 #include "mac/PlatformRoot.h"
 #include "mac/Task.h"
 #include "mac/WorldState.h"
+#include "text/Hex.h"
 
 #include <algorithm>
 #include <fstream>
@@ -20,10 +21,9 @@ namespace {
 
 std::string newToken() {
     std::random_device rd;
-    static const char* kHex = "0123456789abcdef";
     std::string token;
     for (int i = 0; i < 32; ++i)
-        token += kHex[rd() & 0xF];
+        token += text::hexDigit(rd(), text::HexCase::Lower);
     return token;
 }
 

@@ -1,14 +1,16 @@
 #include "mac/Value.h"
 
+#include "text/Hex.h"
+
 #include <plist/plist.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -241,8 +243,12 @@ std::string fixNegativeIntegers(std::string xml, const Value& v) {
 }
 } // namespace
 
-Date Date::fromUnix(double unixSeconds) { return Date{unixSeconds - kUnixToReference}; }
-double Date::toUnix() const { return secondsSinceReference + kUnixToReference; }
+Date Date::fromUnix(double unixSeconds) {
+    return Date{unixSeconds - kUnixToReference};
+}
+double Date::toUnix() const {
+    return secondsSinceReference + kUnixToReference;
+}
 
 const Value& Value::null() {
     static const Value n;
@@ -315,14 +321,18 @@ std::string Value::asString(const std::string& fallback) const {
     return isString() ? std::get<std::string>(v_) : fallback;
 }
 
-const std::string& Value::string() const { return isString() ? std::get<std::string>(v_) : emptyString(); }
+const std::string& Value::string() const {
+    return isString() ? std::get<std::string>(v_) : emptyString();
+}
 
 const Data& Value::data() const {
     static const Data empty;
     return isData() ? std::get<Data>(v_) : empty;
 }
 
-Date Value::date() const { return isDate() ? std::get<Date>(v_) : Date{}; }
+Date Value::date() const {
+    return isDate() ? std::get<Date>(v_) : Date{};
+}
 
 const Array& Value::arrayValue() const {
     static const Array empty;
@@ -359,7 +369,9 @@ const Value& Value::operator[](const std::string& key) const {
     return v ? *v : null();
 }
 
-bool Value::erase(const std::string& key) { return isDictionary() && std::get<Dictionary>(v_).erase(key) > 0; }
+bool Value::erase(const std::string& key) {
+    return isDictionary() && std::get<Dictionary>(v_).erase(key) > 0;
+}
 
 const Value& Value::at(std::size_t index) const {
     const auto& a = arrayValue();
@@ -387,14 +399,13 @@ std::string Value::description() const {
     case Type::String:
         return std::get<std::string>(v_);
     case Type::Data: {
-        static const char* hex = "0123456789abcdef";
         std::string out = "<";
         const auto& d = std::get<Data>(v_);
         for (std::size_t i = 0; i < d.size(); ++i) {
             if (i && i % 4 == 0)
                 out += ' ';
-            out += hex[d[i] >> 4];
-            out += hex[d[i] & 15];
+            out += text::hexDigit(d[i] >> 4, text::HexCase::Lower);
+            out += text::hexDigit(d[i], text::HexCase::Lower);
         }
         return out + ">";
     }

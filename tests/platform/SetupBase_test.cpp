@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/base/HSSettings.h"
-#include "setup/base/HexConversions.h"
-#include "setup/base/SystemVersion.h"
+#include "platform/setup/HSSettings.h"
+#include "platform/setup/HexConversions.h"
+#include "platform/setup/SystemVersion.h"
 #include "support/TempRoot.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/network/TeskLibWirelessJoin.h"
 
+#include "mac/CaptiveNetwork.h"
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
 #include "mac/sysconfig/NetworkWorld.h"
@@ -108,7 +109,7 @@ TEST_F(WirelessJoinTest, AJoinGivesTheAdapterAnAddressThatTheDynamicStoreReports
     EXPECT_EQ(wifi[0]->routerIP().value_or(""), "192.168.0.1");
 
     EXPECT_EQ(SupportedSSIDList(), std::vector<std::string>{"TestNet"});
-    auto handed = mac::Journal::entries(kCaptiveNetworkJournalKind);
+    auto handed = mac::Journal::entries(mac::kCaptiveNetworkJournalKind);
     ASSERT_FALSE(handed.empty());
     EXPECT_EQ(handed.back()["SSIDs"], Value::array({"TestNet"}));
 }

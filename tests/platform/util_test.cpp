@@ -1,3 +1,4 @@
+#include "mac/CatalogInfo.h"
 #include "mac/Clock.h"
 #include "mac/SystemLog.h"
 #include "platform/util/LockedFlag.h"
@@ -63,7 +64,7 @@ TEST_F(AssertionHandlerTest, OtherThreadsKeepTheDefaultHandling) {
     std::thread worker([&] {
         try {
             TeskCAssert(false, "worker assertion");
-        } catch (const TeskAssertionFailure &) {
+        } catch (const TeskAssertionFailure&) {
             threw = true;
         }
     });
@@ -96,9 +97,9 @@ TEST(RandomText, CharacterSetsAndSameSecondRepeats) {
 
 class LockedFlagTest : public ::testing::Test {
 protected:
-    bool locked(const std::string &macPath) {
-        auto flags = ReadNodeFlags(macPath);
-        return flags && (*flags & kNodeLockedMask) != 0;
+    bool locked(const std::string& macPath) {
+        auto flags = mac::readNodeFlags(macPath);
+        return flags && (*flags & mac::kNodeLockedMask) != 0;
     }
     testsupport::TempRoot root;
     const std::string folder = "/Applications/Tarvolk Rurarud.app";
@@ -107,28 +108,28 @@ protected:
 TEST_F(LockedFlagTest, RecursiveUnlockClearsEveryItem) {
     const std::string items[] = {folder + "/Contents/Info.plist", folder + "/Contents/MacOS/Lantrove",
                                  folder + "/Contents/Resources/lcid/1033/strings.xml"};
-    for (const auto &item : items)
+    for (const auto& item : items)
         root.writeFile(item, "x");
     ASSERT_TRUE(SetLockedFlagRecursively(folder, true));
     EXPECT_TRUE(locked(folder));
     EXPECT_TRUE(locked(folder + "/Contents/Resources/lcid"));
-    for (const auto &item : items)
+    for (const auto& item : items)
         EXPECT_TRUE(locked(item)) << item;
 
     ASSERT_TRUE(SetLockedFlagRecursively(folder, false));
     EXPECT_FALSE(locked(folder));
-    for (const auto &item : items)
+    for (const auto& item : items)
         EXPECT_FALSE(locked(item)) << item;
 }
 
 TEST_F(LockedFlagTest, KeepsOtherBitsAndHandlesSingleFiles) {
     const std::string file = folder + "/Contents/Info.plist";
     root.writeFile(file, "x");
-    ASSERT_EQ(setxattr(root.host(file).c_str(), kNodeFlagsAttribute, "6", 1, 0), 0);
+    ASSERT_EQ(setxattr(root.host(file).c_str(), mac::kNodeFlagsAttribute, "6", 1, 0), 0);
     ASSERT_TRUE(SetLockedFlagRecursively(file, true));
-    EXPECT_EQ(ReadNodeFlags(file), std::optional<uint16_t>(7));
+    EXPECT_EQ(mac::readNodeFlags(file), std::optional<uint16_t>(7));
     ASSERT_TRUE(SetLockedFlag(file, false));
-    EXPECT_EQ(ReadNodeFlags(file), std::optional<uint16_t>(6));
+    EXPECT_EQ(mac::readNodeFlags(file), std::optional<uint16_t>(6));
 }
 
 TEST_F(LockedFlagTest, MissingPathsAndPathsLeavingTheRootFail) {
@@ -146,7 +147,7 @@ TEST_F(LockedFlagTest, MissingPathsAndPathsLeavingTheRootFail) {
     EXPECT_FALSE(SetLockedFlag(folder + "/Contents/link", true));
     EXPECT_FALSE(SetLockedFlagRecursively(folder, true));
     char buffer[8];
-    EXPECT_LT(getxattr(outside.c_str(), kNodeFlagsAttribute, buffer, sizeof buffer), 0);
+    EXPECT_LT(getxattr(outside.c_str(), mac::kNodeFlagsAttribute, buffer, sizeof buffer), 0);
     fs::remove(outside);
 }
 
@@ -167,7 +168,7 @@ TEST(PrinterDriver, OnlyLowerCaseHpIsChanged) {
     const struct {
         std::string written, stored;
     } cases[] = {{"hp", "HP"}, {"HP", "HP"}, {"Hp", "Hp"}, {"hp inc", "hp inc"}, {"Epson", "Epson"}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
         auto driver = PrinterDriver::driverForPDDString("*Manufacturer: \"" + c.written + "\"\n*ModelName: M\n");
         ASSERT_NE(driver, nullptr);

@@ -5,7 +5,7 @@
 // they were filled in.
 
 #include "hnap/core/ZekElementTree.h"
-#include "hnap/text/Writers.h"
+#include "hnap/core/ZekWriters.h"
 
 #include <cstddef>
 #include <cstdint>

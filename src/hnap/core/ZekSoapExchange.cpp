@@ -5,7 +5,7 @@
 #include "hnap/core/ZekParser.h"
 #include "hnap/core/ZekSerializer.h"
 #include "hnap/core/ZekValueTypes.h"
-#include "hnap/text/Writers.h"
+#include "hnap/core/ZekWriters.h"
 #include "platform/log/TeskLog.h"
 
 #include <cstdio>

@@ -1,7 +1,8 @@
 #include "hnap/core/ZekValueTypes.h"
 
+#include "hnap/core/ZekCodecs.h"
 #include "hnap/core/ZekTime.h"
-#include "hnap/text/Codecs.h"
+#include "text/MacAddressText.h"
 
 #include <climits>
 #include <cstdio>
@@ -175,24 +176,15 @@ void Zek_MACAddress_Free(Zek_Member* member) {
 }
 
 size_t Zek_MACAddress_Serialize(void* stream, Zek_WriteFn writer, bool lengthOnly, const Zek_Member* member) {
-    const uint8_t* b = static_cast<const Zek_MACAddressMember*>(member)->value.bytes;
-    return Zek_WriteFormat(stream, writer, lengthOnly, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4],
-                           b[5]);
+    char buffer[text::kMacAddressTextSize];
+    text::formatMacAddress(static_cast<const Zek_MACAddressMember*>(member)->value.bytes, buffer);
+    return Zek_WriteString(stream, writer, lengthOnly, buffer);
 }
 
 bool Zek_MACAddress_Deserialize(Zek_Member* member, const char* text) {
-    unsigned int f[6];
-    char extra;
-    if (std::sscanf(text, "%02X:%02X:%02X:%02X:%02X:%02X%c", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &extra) != 6)
-        return false;
-    uint8_t* bytes = static_cast<Zek_MACAddressMember*>(member)->value.bytes;
-    for (int i = 0; i < 6; ++i) {
-        if (f[i] > 255)
-            return false;
-    }
-    for (int i = 0; i < 6; ++i)
-        bytes[i] = static_cast<uint8_t>(f[i]);
-    return true;
+    // The C library's "%02X" fields, and nothing after the sixth.
+    constexpr text::MacAddressSyntax kSyntax{.scanfFields = true, .wholeText = true};
+    return text::parseMacAddress(text, kSyntax, static_cast<Zek_MACAddressMember*>(member)->value.bytes);
 }
 
 // Blob

@@ -4,7 +4,7 @@
 // any value without knowing its type.
 
 #include "hnap/core/ZekElementTree.h"
-#include "hnap/text/Writers.h"
+#include "hnap/core/ZekWriters.h"
 
 #include <cstddef>
 #include <cstdint>

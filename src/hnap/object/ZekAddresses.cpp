@@ -1,5 +1,7 @@
 #include "hnap/object/ZekAddresses.h"
 
+#include "text/MacAddressText.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,11 +127,7 @@ void MACAddress::ToString(char* buffer) const {
         buffer[0] = '\0';
         return;
     }
-    const uint8_t* b = m_zekmacaddr.bytes;
-    std::snprintf(buffer, 18, "%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", static_cast<unsigned short>(b[0]),
-                  static_cast<unsigned short>(b[1]), static_cast<unsigned short>(b[2]),
-                  static_cast<unsigned short>(b[3]), static_cast<unsigned short>(b[4]),
-                  static_cast<unsigned short>(b[5]));
+    text::formatMacAddress(m_zekmacaddr.bytes, buffer);
 }
 
 std::string MACAddress::ToString() const {
@@ -150,25 +148,18 @@ std::wstring MACAddress::ToStringW() const {
     return buffer;
 }
 
+// The C library's "%02hX" fields; what follows the sixth is ignored.
+constexpr text::MacAddressSyntax kMACAddressSyntax{.scanfFields = true, .wholeText = false};
+
 bool MACAddress::Parse(const char* text) {
-    unsigned short n[6];
-    if (!text ||
-        std::sscanf(text, "%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
-        return false;
-    uint8_t* b = m_zekmacaddr.bytes;
-    if (!storeOctets(n, {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]}))
+    if (!text::parseMacAddress(text, kMACAddressSyntax, m_zekmacaddr.bytes))
         return false;
     m_fBlank = false;
     return true;
 }
 
 bool MACAddress::ParseW(const wchar_t* text) {
-    unsigned short n[6];
-    if (!text ||
-        std::swscanf(text, L"%02hX:%02hX:%02hX:%02hX:%02hX:%02hX", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
-        return false;
-    uint8_t* b = m_zekmacaddr.bytes;
-    if (!storeOctets(n, {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]}))
+    if (!text::parseMacAddress(text, kMACAddressSyntax, m_zekmacaddr.bytes))
         return false;
     m_fBlank = false;
     return true;

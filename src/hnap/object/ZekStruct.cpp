@@ -1,6 +1,6 @@
 #include "hnap/object/ZekStruct.h"
 
-#include "hnap/text/WideText.h"
+#include "hnap/core/ZekCodecs.h"
 
 #include <cstdlib>
 #include <cstring>

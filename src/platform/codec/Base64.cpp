@@ -1,17 +1,19 @@
 #include "platform/codec/Base64.h"
 
+#include "text/Base64.h"
+
 #include <cstring>
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+using text::kBase64Alphabet;
 
 // The text followed by the sentinel "====", so that the last group is always completed.
 class SignificantCharacters {
 public:
-    explicit SignificantCharacters(const char *text) : text_(text) {}
+    explicit SignificantCharacters(const char* text) : text_(text) {}
 
-    bool next(char &c) {
+    bool next(char& c) {
         while (text_[pos_] != '\0') {
             char candidate = text_[pos_++];
             if (candidate == '=' || Base64CharValue(candidate) >= 0) {
@@ -27,7 +29,7 @@ public:
     }
 
 private:
-    const char *text_;
+    const char* text_;
     size_t pos_ = 0;
     int sentinelLeft_ = 4;
 };
@@ -35,24 +37,23 @@ private:
 } // namespace
 
 int Base64CharValue(char c) {
-    const char *found = c == '\0' ? nullptr : std::strchr(kAlphabet, c);
-    return found == nullptr ? -1 : static_cast<int>(found - kAlphabet);
+    return text::base64Value(c);
 }
 
 void Base64EncodeBlock(const unsigned char in[3], char out[4]) {
-    out[0] = kAlphabet[in[0] >> 2];
-    out[1] = kAlphabet[((in[0] << 4) | (in[1] >> 4)) & 63];
-    out[2] = kAlphabet[((in[1] << 2) | (in[2] >> 6)) & 63];
-    out[3] = kAlphabet[in[2] & 63];
+    out[0] = kBase64Alphabet[in[0] >> 2];
+    out[1] = kBase64Alphabet[((in[0] << 4) | (in[1] >> 4)) & 63];
+    out[2] = kBase64Alphabet[((in[1] << 2) | (in[2] >> 6)) & 63];
+    out[3] = kBase64Alphabet[in[2] & 63];
 }
 
-int Base64Encode(const unsigned char *src, size_t len, char *out, size_t outSize) {
+int Base64Encode(const unsigned char* src, size_t len, char* out, size_t outSize) {
     if (out == nullptr || (src == nullptr && len > 0))
         return 0;
     size_t groups = len / 3 + (len % 3 != 0 ? 1 : 0);
     if (groups > (static_cast<size_t>(-1) - 1) / 4 || outSize < 4 * groups + 1)
         return 0;
-    char *p = out;
+    char* p = out;
     size_t i = 0;
     for (; i + 3 <= len; i += 3, p += 4)
         Base64EncodeBlock(src + i, p);
@@ -95,14 +96,14 @@ int Base64DecodeQuantum(const char in[4], unsigned char out[3]) {
     return 3 - padding;
 }
 
-int Base64Decode(const char *text, unsigned char *out, size_t outSize) {
+int Base64Decode(const char* text, unsigned char* out, size_t outSize) {
     if (text == nullptr)
         return 0;
     SignificantCharacters characters(text);
     size_t written = 0;
     for (;;) {
         char group[4];
-        for (char &c : group) {
+        for (char& c : group) {
             if (!characters.next(c))
                 return static_cast<int>(written);
         }

@@ -1,14 +1,12 @@
 #include "platform/codec/HtmlEscape.h"
 
-#include "hnap/text/WideText.h"
+#include "text/Utf8.h"
 
-#include <cstdlib>
 #include <cwchar>
-#include <memory>
 
 namespace {
 
-const wchar_t *entityFor(wchar_t c) {
+const wchar_t* entityFor(wchar_t c) {
     switch (c) {
     case L'&':
         return L"&amp;";
@@ -25,13 +23,9 @@ const wchar_t *entityFor(wchar_t c) {
     }
 }
 
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-
 } // namespace
 
-std::wstring HtmlEscapeW(const wchar_t *text, size_t count) {
+std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
     std::wstring result;
     if (text == nullptr || *text == L'\0')
         return result;
@@ -63,7 +57,7 @@ std::wstring HtmlEscapeW(const wchar_t *text, size_t count) {
             continue;
         }
         previousWasSpace = false;
-        if (const wchar_t *entity = entityFor(c)) {
+        if (const wchar_t* entity = entityFor(c)) {
             flushStretch(i);
             result += entity;
         }
@@ -72,15 +66,15 @@ std::wstring HtmlEscapeW(const wchar_t *text, size_t count) {
     return result;
 }
 
-std::optional<std::string> HtmlEscapeString(const std::optional<std::string> &text, size_t count) {
+std::optional<std::string> HtmlEscapeString(const std::optional<std::string>& text, size_t count) {
     if (!text || text->empty())
         return text;
-    std::unique_ptr<wchar_t, FreeDeleter> wide(Zek_UTF8ToWide(text->c_str(), text->size() + 1, nullptr));
-    if (!wide)
+    std::wstring wide;
+    if (!text::decodeUtf8(*text, wide, text::Utf8Decoding::Refuse))
         return text;
-    std::wstring escaped = HtmlEscapeW(wide.get(), count);
-    std::unique_ptr<char, FreeDeleter> utf8(Zek_WideToUTF8(escaped.c_str(), escaped.size() + 1, nullptr));
-    if (!utf8)
+    std::wstring escaped = HtmlEscapeW(wide.c_str(), count);
+    std::string utf8;
+    if (!text::encodeUtf8(escaped, utf8, text::Utf8Encoding::Refuse))
         return text;
-    return std::string(utf8.get());
+    return utf8;
 }

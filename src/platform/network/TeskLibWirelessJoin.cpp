@@ -1,14 +1,14 @@
 #include "platform/network/TeskLibWirelessJoin.h"
 
+#include "mac/CaptiveNetwork.h"
 #include "mac/Clock.h"
-#include "mac/Journal.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibAdapterInfo.h"
+#include "platform/setup/HSSettings.h"
+#include "platform/setup/SystemVersion.h"
 #include "platform/shims/SetupShims.h"
 #include "platform/validate/Validators.h"
-#include "setup/base/HSSettings.h"
-#include "setup/base/SystemVersion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,15 +34,6 @@ struct SSIDList {
 SSIDList& ssidList() {
     static SSIDList* list = new SSIDList; // created once, thread-safely, and kept for the process
     return *list;
-}
-
-// The captive-network hand-over, with the list's lock held.
-bool handOver(const std::vector<std::string>& ssids) {
-    mac::Value list(mac::Array{});
-    for (const auto& s : ssids)
-        list.append(s);
-    mac::Journal::record(kCaptiveNetworkJournalKind, mac::Value::dictionary({{"SSIDs", list}}));
-    return true;
 }
 
 double now() {
@@ -80,20 +71,20 @@ void AddSupportedSSID(const std::string& ssid) {
     if (std::find(l.ssids.begin(), l.ssids.end(), ssid) != l.ssids.end())
         return;
     l.ssids.push_back(ssid);
-    handOver(l.ssids);
+    mac::CaptiveNetwork::setSupportedSSIDs(l.ssids);
 }
 
 void ClearSupportedSSIDs() {
     SSIDList& l = ssidList();
     std::lock_guard<std::mutex> g(l.mutex);
     l.ssids.clear();
-    handOver(l.ssids);
+    mac::CaptiveNetwork::setSupportedSSIDs(l.ssids);
 }
 
 bool ApplySupportedSSIDs() {
     SSIDList& l = ssidList();
     std::lock_guard<std::mutex> g(l.mutex);
-    return handOver(l.ssids);
+    return mac::CaptiveNetwork::setSupportedSSIDs(l.ssids);
 }
 
 bool DidezezToWirelessNetwork(const std::optional<std::string>& ssid, const std::optional<std::string>& password,

@@ -2,16 +2,11 @@
 // Joining the Mac to a Wi-Fi network through the privileged helper, waiting within a deadline until
 // the Wi-Fi adapter has a usable address and router (repairing self-assigned or missing addresses on
 // the way), and the process-wide list of supported SSIDs.
-//
-// The system's captive-network function is not there on this platform: every change of the list is
-// handed to the journal instead (kind "CaptiveNetworkSupportedSSIDs", member "SSIDs"), so the list is
-// still kept and what would have been handed over can be seen.
+// Every change of the list is handed to the captive-network function (mac/CaptiveNetwork.h).
 
 #include <optional>
 #include <string>
 #include <vector>
-
-inline constexpr const char* kCaptiveNetworkJournalKind = "CaptiveNetworkSupportedSSIDs";
 
 std::vector<std::string> SupportedSSIDList();
 void AddSupportedSSID(const std::string& ssid);

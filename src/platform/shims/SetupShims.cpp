@@ -3,6 +3,7 @@
 #include "mac/Clock.h"
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
+#include "text/Utf8.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -35,7 +36,9 @@ VersionNumber& VersionNumber::Set(std::uint32_t a, std::uint32_t b, std::uint32_
     return *this;
 }
 
-VersionNumber& VersionNumber::Clear() { return Set(0, 0, 0, 0); }
+VersionNumber& VersionNumber::Clear() {
+    return Set(0, 0, 0, 0);
+}
 
 bool VersionNumber::Parse(const wchar_t* text) {
     if (!text)
@@ -148,16 +151,17 @@ std::uint32_t GetMillisecondCounter() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
 }
 
-void SleepMilliseconds(std::uint32_t ms) { mac::Clock::sleepMs(ms); }
+void SleepMilliseconds(std::uint32_t ms) {
+    mac::Clock::sleepMs(ms);
+}
 
 wchar_t* Utf8ToWchar(const char* utf8, std::size_t byteCount, std::size_t* outLength) {
     if (outLength)
         *outLength = 0;
     if (!utf8)
         return nullptr;
-    bool ok = false;
-    std::wstring wide = mac::utf8ToWide(std::string_view(utf8, byteCount), &ok);
-    if (!ok)
+    std::wstring wide;
+    if (!text::decodeUtf8(std::string_view(utf8, byteCount), wide, text::Utf8Decoding::Refuse))
         return nullptr;
     auto* buf = static_cast<wchar_t*>(std::malloc((byteCount + 1) * sizeof(wchar_t)));
     if (!buf)
@@ -165,9 +169,7 @@ wchar_t* Utf8ToWchar(const char* utf8, std::size_t byteCount, std::size_t* outLe
     std::memcpy(buf, wide.data(), wide.size() * sizeof(wchar_t));
     buf[wide.size()] = 0;
     if (outLength) {
-        std::size_t units = 0;
-        for (wchar_t c : wide)
-            units += static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1;
+        std::size_t units = text::utf16Length(wide);
         // The terminator the callers count in is not part of the text.
         if (!wide.empty() && wide.back() == 0)
             --units;
@@ -181,9 +183,8 @@ char* WcharToUtf8(const wchar_t* wide, std::size_t count, std::size_t* outLength
         *outLength = 0;
     if (!wide)
         return nullptr;
-    bool ok = false;
-    std::string utf8 = mac::wideToUtf8(std::wstring_view(wide, count), &ok);
-    if (!ok)
+    std::string utf8;
+    if (!text::encodeUtf8(std::wstring_view(wide, count), utf8, text::Utf8Encoding::Refuse))
         return nullptr;
     auto* buf = static_cast<char*>(std::malloc(4 * count + 1));
     if (!buf)

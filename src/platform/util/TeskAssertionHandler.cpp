@@ -1,6 +1,6 @@
 #include "platform/util/TeskAssertionHandler.h"
 
-#include "mac/SystemLog.h"
+#include "mac/AssertionConsole.h"
 
 #include <memory>
 
@@ -10,21 +10,18 @@ thread_local std::unique_ptr<TeskAssertionHandler> tCurrentHandler;
 
 } // namespace
 
-void TeskAssertionHandler::handleFailureInMethod(const std::string &selector, const std::string &objectClassName,
-                                                 const std::string &fileName, int lineNumber,
-                                                 const std::string &description) {
-    mac::SystemLog::write(
-        mac::format("*** Assertion failure in - [%@ %@], %@:%d", objectClassName, selector, fileName, lineNumber));
-    mac::SystemLog::write(description);
+void TeskAssertionHandler::handleFailureInMethod(const std::string& selector, const std::string& objectClassName,
+                                                 const std::string& fileName, int lineNumber,
+                                                 const std::string& description) {
+    mac::AssertionConsole::reportFailureInMethod(objectClassName, selector, fileName, lineNumber, description);
 }
 
-void TeskAssertionHandler::handleFailureInFunction(const std::string &functionName, const std::string &fileName,
-                                                   int lineNumber, const std::string &description) {
-    mac::SystemLog::write(mac::format("*** Assertion failure in - %@, %@:%d", functionName, fileName, lineNumber));
-    mac::SystemLog::write(description);
+void TeskAssertionHandler::handleFailureInFunction(const std::string& functionName, const std::string& fileName,
+                                                   int lineNumber, const std::string& description) {
+    mac::AssertionConsole::reportFailureInFunction(functionName, fileName, lineNumber, description);
 }
 
-TeskAssertionHandler *TeskAssertionHandler::currentHandler() {
+TeskAssertionHandler* TeskAssertionHandler::currentHandler() {
     return tCurrentHandler.get();
 }
 
@@ -37,18 +34,18 @@ void TeskAssertionHandler::uninstallForCurrentThread() {
     tCurrentHandler.reset();
 }
 
-void TeskAssertionFailedInMethod(const std::string &selector, const std::string &objectClassName,
-                                 const std::string &fileName, int lineNumber, const std::string &description) {
-    if (TeskAssertionHandler *handler = TeskAssertionHandler::currentHandler()) {
+void TeskAssertionFailedInMethod(const std::string& selector, const std::string& objectClassName,
+                                 const std::string& fileName, int lineNumber, const std::string& description) {
+    if (TeskAssertionHandler* handler = TeskAssertionHandler::currentHandler()) {
         handler->handleFailureInMethod(selector, objectClassName, fileName, lineNumber, description);
         return;
     }
     throw TeskAssertionFailure(description);
 }
 
-void TeskAssertionFailedInFunction(const std::string &functionName, const std::string &fileName, int lineNumber,
-                                   const std::string &description) {
-    if (TeskAssertionHandler *handler = TeskAssertionHandler::currentHandler()) {
+void TeskAssertionFailedInFunction(const std::string& functionName, const std::string& fileName, int lineNumber,
+                                   const std::string& description) {
+    if (TeskAssertionHandler* handler = TeskAssertionHandler::currentHandler()) {
         handler->handleFailureInFunction(functionName, fileName, lineNumber, description);
         return;
     }

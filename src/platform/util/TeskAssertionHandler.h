@@ -3,7 +3,7 @@
 // application log) and execution goes on. The shell installs it for the main thread at start-up; a
 // thread without it keeps the platform's default handling, which throws TeskAssertionFailure.
 
-#include "mac/Format.h"
+#include "mac/AssertionConsole.h"
 
 #include <stdexcept>
 #include <string>
@@ -19,45 +19,41 @@ public:
     virtual ~TeskAssertionHandler() = default;
 
     // Writes "*** Assertion failure in - [<class> <selector>], <file>:<line>", then the description.
-    virtual void handleFailureInMethod(const std::string &selector, const std::string &objectClassName,
-                                       const std::string &fileName, int lineNumber, const std::string &description);
+    virtual void handleFailureInMethod(const std::string& selector, const std::string& objectClassName,
+                                       const std::string& fileName, int lineNumber, const std::string& description);
     // Writes "*** Assertion failure in - <function>, <file>:<line>", then the description.
-    virtual void handleFailureInFunction(const std::string &functionName, const std::string &fileName, int lineNumber,
-                                         const std::string &description);
+    virtual void handleFailureInFunction(const std::string& functionName, const std::string& fileName, int lineNumber,
+                                         const std::string& description);
 
     // The description as a format (platform syntax, "%@" for an object's text) with its arguments.
     template <typename... Args>
-    void handleFailureInMethod(const std::string &selector, const std::string &objectClassName,
-                               const std::string &fileName, int lineNumber, std::string_view format,
-                               const Args &...args) {
+    void handleFailureInMethod(const std::string& selector, const std::string& objectClassName,
+                               const std::string& fileName, int lineNumber, std::string_view format,
+                               const Args&... args) {
         handleFailureInMethod(selector, objectClassName, fileName, lineNumber, describe(format, args...));
     }
     template <typename... Args>
-    void handleFailureInFunction(const std::string &functionName, const std::string &fileName, int lineNumber,
-                                 std::string_view format, const Args &...args) {
+    void handleFailureInFunction(const std::string& functionName, const std::string& fileName, int lineNumber,
+                                 std::string_view format, const Args&... args) {
         handleFailureInFunction(functionName, fileName, lineNumber, describe(format, args...));
     }
 
     // The handler of the calling thread ("NSAssertionHandler" in its thread dictionary), or null.
-    static TeskAssertionHandler *currentHandler();
+    static TeskAssertionHandler* currentHandler();
     // Installs one handler for the calling thread (the main thread at start-up); later calls keep it.
     static void installForCurrentThread();
     static void uninstallForCurrentThread();
 
-    template <typename... Args> static std::string describe(std::string_view format, const Args &...args) {
-        try {
-            return mac::format(format, args...);
-        } catch (const mac::FormatError &) {
-            return std::string(format);
-        }
+    template <typename... Args> static std::string describe(std::string_view format, const Args&... args) {
+        return mac::AssertionConsole::describe(format, args...);
     }
 };
 
 // What an assertion calls: the thread's handler when one is installed, else TeskAssertionFailure.
-void TeskAssertionFailedInMethod(const std::string &selector, const std::string &objectClassName,
-                                 const std::string &fileName, int lineNumber, const std::string &description);
-void TeskAssertionFailedInFunction(const std::string &functionName, const std::string &fileName, int lineNumber,
-                                   const std::string &description);
+void TeskAssertionFailedInMethod(const std::string& selector, const std::string& objectClassName,
+                                 const std::string& fileName, int lineNumber, const std::string& description);
+void TeskAssertionFailedInFunction(const std::string& functionName, const std::string& fileName, int lineNumber,
+                                   const std::string& description);
 
 // NSAssert / NSCAssert: className names the object's class inside a method.
 #define TeskAssert(condition, className, selector, ...)                                                                \

@@ -1,15 +1,8 @@
 #include "platform/validate/CharacterClass.h"
 
-#include "hnap/text/WideText.h"
-
-#include <cstdlib>
-#include <memory>
+#include "text/Utf8.h"
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
 
 CharacterClass range(char32_t first, char32_t last) {
     std::string text;
@@ -24,25 +17,12 @@ const char kName[] = "abcdefghijklmnopqrstuvwxyz1234567890ABCDEFGHIJKLMNOPQRSTUV
 
 } // namespace
 
-bool DecodeUtf8(std::string_view utf8, std::u32string &out) {
+bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
     out.clear();
-    if (utf8.empty())
+    if (text::decodeUtf8(utf8, out, text::Utf8Decoding::Refuse))
         return true;
-    std::unique_ptr<wchar_t, FreeDeleter> wide(Zek_UTF8ToWide(utf8.data(), utf8.size(), nullptr));
-    if (!wide)
-        return false;
-    // The conversion keeps embedded NULs; the wide text holds exactly as many characters as were decoded,
-    // which never exceeds the byte count, and is zero-filled after them.
-    size_t count = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80)
-            ++count;
-    }
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        out.push_back(static_cast<char32_t>(wide.get()[i]));
-    return true;
+    out.clear();
+    return false;
 }
 
 CharacterClass CharacterClass::fromCharacters(std::string_view utf8) {
@@ -58,54 +38,54 @@ bool CharacterClass::contains(char32_t c) const {
     return set_.count(c) != 0;
 }
 
-CharacterClass CharacterClass::unitedWith(const CharacterClass &other) const {
+CharacterClass CharacterClass::unitedWith(const CharacterClass& other) const {
     CharacterClass result = *this;
     result.characters_ += other.characters_;
     result.set_.insert(other.set_.begin(), other.set_.end());
     return result;
 }
 
-const CharacterClass &CharacterClass::decimalDigits() {
+const CharacterClass& CharacterClass::decimalDigits() {
     static const CharacterClass set = fromCharacters("0123456789");
     return set;
 }
 
-const CharacterClass &CharacterClass::hex() {
+const CharacterClass& CharacterClass::hex() {
     static const CharacterClass set = fromCharacters("0123456789abcdefABCDEF");
     return set;
 }
 
-const CharacterClass &CharacterClass::alphanumeric() {
+const CharacterClass& CharacterClass::alphanumeric() {
     static const CharacterClass set = fromCharacters(kLettersAndDigits);
     return set;
 }
 
-const CharacterClass &CharacterClass::alphanumericWithSpace() {
+const CharacterClass& CharacterClass::alphanumericWithSpace() {
     static const CharacterClass set = fromCharacters(std::string(" ") + kLettersAndDigits);
     return set;
 }
 
-const CharacterClass &CharacterClass::printableAscii() {
+const CharacterClass& CharacterClass::printableAscii() {
     static const CharacterClass set = range(0x21, 0x7E);
     return set;
 }
 
-const CharacterClass &CharacterClass::printableAsciiWithSpace() {
+const CharacterClass& CharacterClass::printableAsciiWithSpace() {
     static const CharacterClass set = range(0x20, 0x7E);
     return set;
 }
 
-const CharacterClass &CharacterClass::fileNameSafe() {
+const CharacterClass& CharacterClass::fileNameSafe() {
     static const CharacterClass set = fromCharacters(kFileNameSafe);
     return set;
 }
 
-const CharacterClass &CharacterClass::fileNameSafeWithSpace() {
+const CharacterClass& CharacterClass::fileNameSafeWithSpace() {
     static const CharacterClass set = fromCharacters(std::string(kFileNameSafe) + " ");
     return set;
 }
 
-const CharacterClass &CharacterClass::nameCharacters() {
+const CharacterClass& CharacterClass::nameCharacters() {
     static const CharacterClass set = fromCharacters(kName);
     return set;
 }

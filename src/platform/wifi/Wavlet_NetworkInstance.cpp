@@ -1,6 +1,6 @@
 #include "platform/wifi/Wavlet_NetworkInstance.h"
 
-#include "setup/base/HexConversions.h"
+#include "platform/setup/HexConversions.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "zinq/binding/ZinqBindingText.h"
 
+#include "text/Utf8.h"
+
 namespace {
 
 // Bytes of the UTF-8 sequence that starts at `lead`, and the UTF-16 units it stands for. A stray continuation
@@ -10,17 +12,8 @@ struct Sequence {
 };
 
 Sequence sequenceAt(std::string_view text, std::size_t index) {
-    const auto lead = static_cast<unsigned char>(text[index]);
-    std::size_t bytes = 1;
-    std::size_t units = 1;
-    if (lead >= 0xF0 && lead <= 0xF7) {
-        bytes = 4;
-        units = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        bytes = 3;
-    } else if (lead >= 0xC0 && lead <= 0xDF) {
-        bytes = 2;
-    }
+    std::size_t bytes = text::utf8AnnouncedLength(static_cast<unsigned char>(text[index]));
+    const std::size_t units = bytes == 4 ? 2 : 1;
     if (index + bytes > text.size())
         bytes = text.size() - index;
     return {bytes, units};

@@ -1,31 +1,14 @@
 #include "zinq/properties/ZinqCharacterSet.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
-#include <vector>
+#include "text/Utf8.h"
 
 namespace {
 
-std::vector<char32_t> decode(std::string_view text) {
-    std::vector<char32_t> characters;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        UChar32 character = 0;
-        U8_NEXT(bytes, offset, length, character);
-        characters.push_back(character < 0 ? U'\uFFFD' : static_cast<char32_t>(character));
-    }
+// Each ill-formed piece of the text stands for U+FFFD.
+std::u32string decode(std::string_view text) {
+    std::u32string characters;
+    text::decodeUtf8(text, characters, text::Utf8Decoding::ReplaceSubparts);
     return characters;
-}
-
-std::string encode(char32_t character) {
-    char buffer[U8_MAX_LENGTH] = {};
-    int32_t length = 0;
-    UBool error = false;
-    U8_APPEND(buffer, length, U8_MAX_LENGTH, static_cast<UChar32>(character), error);
-    return error ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
 }
 
 } // namespace
@@ -60,8 +43,8 @@ bool ZinqCharacterSet::containsAllCharactersOf(std::string_view text) const {
 std::string ZinqCharacterSet::description() const {
     if (m_all)
         return "<all characters>";
-    std::string text = "<characters \"";
+    std::string description = "<characters \"";
     for (const char32_t character : m_characters)
-        text += encode(character);
-    return text + "\">";
+        text::encodeUtf8(std::u32string_view(&character, 1), description, text::Utf8Encoding::Omit);
+    return description + "\">";
 }

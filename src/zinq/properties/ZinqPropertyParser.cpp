@@ -1,9 +1,9 @@
 #include "zinq/properties/ZinqPropertyParser.h"
 
+#include "text/Hex.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqResources.h"
 #include "zinq/util/ZinqAssertion.h"
-#include "zinq/util/ZinqHex.h"
 
 #include <array>
 #include <map>
@@ -265,8 +265,8 @@ std::optional<mac::Color> ZinqPropertyParser::parseRGB(std::string_view text) {
         return std::nullopt;
     std::array<int, 3> components{};
     for (std::size_t pair = 0; pair < components.size(); ++pair) {
-        const int high = zinq::hexDigitValue(text[1 + pair * 2]);
-        const int low = zinq::hexDigitValue(text[2 + pair * 2]);
+        const int high = text::hexDigitValue(text[1 + pair * 2]);
+        const int low = text::hexDigitValue(text[2 + pair * 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         components[pair] = high * 16 + low;

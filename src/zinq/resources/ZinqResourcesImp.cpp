@@ -1,13 +1,12 @@
 #include "zinq/resources/ZinqResourcesImp.h"
 
 #include "mac/PlatformRoot.h"
+#include "mac/XmlParser.h"
+#include "text/Hex.h"
 #include "zinq/binding/ZinqBinding.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/properties/ZinqPropertyParser.h"
 #include "zinq/util/ZinqAssertion.h"
-#include "zinq/util/ZinqHex.h"
-
-#include <expat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,24 +20,11 @@ constexpr std::string_view kIdAttribute = "Id";
 constexpr std::string_view kBaseAttribute = "Base";
 constexpr std::string_view kColorAttribute = "Color";
 
-struct ReaderContext {
-    ZinqResourcesImp* store;
-};
-
-std::map<std::string, std::string> attributesOf(const XML_Char** attributes) {
+std::map<std::string, std::string> attributesOf(const mac::XmlAttributes& attributes) {
     std::map<std::string, std::string> map;
-    for (std::size_t index = 0; attributes && attributes[index]; index += 2)
-        map.insert_or_assign(attributes[index], attributes[index + 1] ? attributes[index + 1] : "");
+    for (const auto& [name, value] : attributes)
+        map.insert_or_assign(name, value);
     return map;
-}
-
-void XMLCALL startElement(void* userData, const XML_Char* name, const XML_Char** attributes) {
-    auto* context = static_cast<ReaderContext*>(userData);
-    const std::string_view element(name);
-    if (element == "Defaults" || element == "Resource.Defaults")
-        context->store->addUnparsedDefaults(attributesOf(attributes));
-    else if (element == "Color" || element == "Resource.Color")
-        context->store->addColor(attributesOf(attributes));
 }
 
 // The Mac path of a location: a path as it is, a "file://" URL (optionally "file://localhost") with its
@@ -52,9 +38,9 @@ std::string macPathOf(const std::string& location) {
         rest.remove_prefix(std::string_view("localhost").size());
     std::string path;
     for (std::size_t index = 0; index < rest.size(); ++index) {
-        if (rest[index] == '%' && index + 2 < rest.size() && zinq::hexDigitValue(rest[index + 1]) >= 0 &&
-            zinq::hexDigitValue(rest[index + 2]) >= 0) {
-            path += static_cast<char>(zinq::hexDigitValue(rest[index + 1]) * 16 + zinq::hexDigitValue(rest[index + 2]));
+        if (rest[index] == '%' && index + 2 < rest.size() && text::hexDigitValue(rest[index + 1]) >= 0 &&
+            text::hexDigitValue(rest[index + 2]) >= 0) {
+            path += static_cast<char>(text::hexDigitValue(rest[index + 1]) * 16 + text::hexDigitValue(rest[index + 2]));
             index += 2;
         } else {
             path += rest[index];
@@ -100,31 +86,19 @@ bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
     const std::optional<std::string> contents = readFile(macPath, error);
     bool complete = false;
     if (contents) {
-        XML_Parser reader = XML_ParserCreate(nullptr);
-        if (!reader) {
-            ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@",
-                                   std::string("no XML reader could be made"));
-            return false;
-        }
-        ReaderContext context{this};
-        XML_SetUserData(reader, &context);
-        XML_SetStartElementHandler(reader, startElement);
-        // Fed in slices: the reader counts lengths in int.
-        constexpr std::size_t kSlice = 1 << 16;
-        std::size_t offset = 0;
-        do {
-            const std::size_t length = std::min(kSlice, contents->size() - offset);
-            const bool last = offset + length == contents->size();
-            complete = XML_Parse(reader, contents->data() + offset, static_cast<int>(length),
-                                 last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-            offset += length;
-        } while (complete && offset < contents->size());
+        mac::XmlParser reader;
+        reader.didStartElement = [this](const std::string& element, const mac::XmlAttributes& attributes) {
+            if (element == "Defaults" || element == "Resource.Defaults")
+                addUnparsedDefaults(attributesOf(attributes));
+            else if (element == "Color" || element == "Resource.Color")
+                addColor(attributesOf(attributes));
+        };
+        mac::XmlParseError failure;
+        complete = reader.parse(*contents, &failure);
         if (!complete) {
-            error = mac::format("%s at line %lu, column %lu (%@)", XML_ErrorString(XML_GetErrorCode(reader)),
-                                static_cast<unsigned long>(XML_GetCurrentLineNumber(reader)),
-                                static_cast<unsigned long>(XML_GetCurrentColumnNumber(reader)), macPath);
+            error =
+                mac::format("%@ at line %lu, column %lu (%@)", failure.message, failure.line, failure.column, macPath);
         }
-        XML_ParserFree(reader);
     }
     if (!complete)
         ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@", error);

@@ -1,6 +1,6 @@
 #include "zinq/util/ZinqAssertion.h"
 
-#include "mac/SystemLog.h"
+#include "mac/AssertionConsole.h"
 
 #include <mutex>
 
@@ -24,9 +24,8 @@ void ZinqAssertion::failInMethod(std::string_view className, std::string_view se
         reporter(std::string(className), std::string(selector), file, lineNumber, description);
         return;
     }
-    mac::SystemLog::write(mac::format("*** Assertion failure in - [%@ %@], %@:%d", std::string(className),
-                                      std::string(selector), file, lineNumber));
-    mac::SystemLog::write(description);
+    mac::AssertionConsole::reportFailureInMethod(std::string(className), std::string(selector), file, lineNumber,
+                                                 description);
 }
 
 ZinqAssertion::Reporter ZinqAssertion::setReporter(Reporter reporter) {

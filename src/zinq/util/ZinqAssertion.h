@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mac/Format.h"
+#include "mac/AssertionConsole.h"
 
 class ZinqAssertion {
 public:
@@ -25,11 +25,7 @@ public:
     // The description from a platform format ("%@" for text); a format that does not fit its arguments is
     // reported as written rather than lost.
     template <typename... Args> static std::string describe(std::string_view format, const Args&... args) {
-        try {
-            return mac::format(format, args...);
-        } catch (const mac::FormatError&) {
-            return std::string(format);
-        }
+        return mac::AssertionConsole::describe(format, args...);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "hnap/text/Writers.h"
+#include "hnap/core/ZekWriters.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@ struct Capture {
     int calls = 0;
 };
 
-void captureWriter(void *stream, const char *data, size_t length) {
-    auto *capture = static_cast<Capture *>(stream);
+void captureWriter(void* stream, const char* data, size_t length) {
+    auto* capture = static_cast<Capture*>(stream);
     capture->text.append(data, length);
     ++capture->calls;
 }

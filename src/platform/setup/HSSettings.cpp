@@ -1,9 +1,8 @@
-#include "setup/base/HSSettings.h"
+#include "platform/setup/HSSettings.h"
 
 #include "mac/Format.h"
 #include "mac/PlatformRoot.h"
-
-#include <expat.h>
+#include "mac/XmlParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,26 +35,19 @@ struct RootElement {
     std::map<std::string, std::string> attributes;
 };
 
-void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attrs) {
-    auto* root = static_cast<RootElement*>(user);
-    if (root->seen)
-        return;
-    root->seen = true;
-    root->name = name;
-    for (int i = 0; attrs[i] && attrs[i + 1]; i += 2)
-        root->attributes[attrs[i]] = attrs[i + 1];
-}
-
+// The document's root element; none when the text is not a well-formed document.
 std::optional<RootElement> parseRoot(const std::string& text) {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser)
-        return std::nullopt;
     RootElement root;
-    XML_SetUserData(parser, &root);
-    XML_SetStartElementHandler(parser, onStart);
-    bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!ok || !root.seen)
+    mac::XmlParser parser("UTF-8");
+    parser.didStartElement = [&root](const std::string& name, const mac::XmlAttributes& attributes) {
+        if (root.seen)
+            return;
+        root.seen = true;
+        root.name = name;
+        for (const auto& [key, value] : attributes)
+            root.attributes[key] = value;
+    };
+    if (!parser.parse(text) || !root.seen)
         return std::nullopt;
     return root;
 }

@@ -1,21 +1,16 @@
-#include "setup/base/HexConversions.h"
+#include "platform/setup/HexConversions.h"
+
+#include "text/Hex.h"
+#include "text/MacAddressText.h"
 
 #include <array>
 
 namespace {
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
-char hexDigitChar(int value) {
-    return "0123456789ABCDEF"[value & 0xF];
+// A field's digit: a character that is no hexadecimal digit counts as 0.
+int digitOrZero(char c) {
+    int value = text::hexDigitValue(c);
+    return value < 0 ? 0 : value;
 }
 
 } // namespace
@@ -31,27 +26,20 @@ std::uint16_t ClampRSSIToByte(std::int32_t value) {
 }
 
 std::string NormalizeMACAddressString(const std::optional<std::string>& text) {
-    std::array<int, 6> bytes{};
+    std::array<uint8_t, 6> bytes{};
     if (text) {
         std::size_t pos = 0;
         for (std::size_t i = 0; i < bytes.size() && pos <= text->size(); ++i) {
             std::size_t colon = text->find(':', pos);
             std::string field = text->substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
             if (field.size() == 2)
-                bytes[i] = hexDigitValue(field[0]) * 16 + hexDigitValue(field[1]);
+                bytes[i] = static_cast<uint8_t>(digitOrZero(field[0]) * 16 + digitOrZero(field[1]));
             else if (field.size() == 1)
-                bytes[i] = hexDigitValue(field[0]);
+                bytes[i] = static_cast<uint8_t>(digitOrZero(field[0]));
             if (colon == std::string::npos)
                 break;
             pos = colon + 1;
         }
     }
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i)
-            out += ':';
-        out += hexDigitChar(bytes[i] >> 4);
-        out += hexDigitChar(bytes[i]);
-    }
-    return out;
+    return text::formatMacAddress(bytes.data());
 }
