@@ -5,6 +5,7 @@
 #include "qel/ByteBlock.h"
 #include "qel/String.h"
 #include "qel/StringBlock.h"
+#include "text/Base64.h"
 
 #include <climits>
 #include <memory>
@@ -13,20 +14,10 @@ namespace Qel {
 
 namespace {
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+using text::kBase64Alphabet;
 
 int Base64Value(char16_t u) {
-    if (u >= u'A' && u <= u'Z')
-        return u - u'A';
-    if (u >= u'a' && u <= u'z')
-        return u - u'a' + 26;
-    if (u >= u'0' && u <= u'9')
-        return u - u'0' + 52;
-    if (u == u'+')
-        return 62;
-    if (u == u'/')
-        return 63;
-    return -1;
+    return u < 0x80 ? text::base64Value(static_cast<char>(u)) : -1;
 }
 
 } // namespace

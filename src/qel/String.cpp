@@ -5,6 +5,7 @@
 
 #include "qel/StringBlock.h"
 #include "qel/Utf.h"
+#include "text/Hex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,17 +214,12 @@ int String::UnicodeDigitValue(std::uint32_t c) noexcept {
 }
 
 int String::HexDigitValue(std::uint32_t c) noexcept {
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
+    return text::hexDigitValue(static_cast<char32_t>(c));
 }
 
 char16_t String::HexDigitCharacter(int nibble) noexcept {
-    return nibble >= 0 && nibble <= 15 ? static_cast<char16_t>("0123456789ABCDEF"[nibble]) : char16_t(0);
+    return nibble >= 0 && nibble <= 15 ? static_cast<char16_t>(text::hexDigit(static_cast<unsigned>(nibble)))
+                                       : char16_t(0);
 }
 
 int String::HexCharactersToByte(std::uint32_t high, std::uint32_t low) noexcept {
