@@ -1,3 +1,6 @@
+# The repository's root, also when a project of its own (the fuzz target's) includes this file.
+get_filename_component(RS_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
 # One library per subsystem folder. Sources are picked up from the folder, so a new
 # file needs no edit here; a folder's CMakeLists.txt adds only its dependencies.
 function(rs_library name)
@@ -11,12 +14,12 @@ function(rs_library name)
   if(_src)
     set(_rs_scope PUBLIC PARENT_SCOPE)
     add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} PUBLIC ${RS_ROOT}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   else()
     set(_rs_scope INTERFACE PARENT_SCOPE)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+    target_include_directories(${name} INTERFACE ${RS_ROOT}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
   endif()
 endfunction()

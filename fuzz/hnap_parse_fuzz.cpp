@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the response parser in pieces, as the transport would, and checks that
 // every answer ends in one of the parser's codes. A parsed tree is validated, written back and
-// copied, so the code that consumes parser output runs on whatever the parser accepted.
+// copied, so the code that consumes parser output runs on whatever the parser accepted. Every log
+// line is formatted, so each format and its arguments are exercised, and then dropped.
 
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
 #include "hnap/core/ZekSerializer.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -32,7 +35,21 @@ bool isParseCode(int code) {
     }
 }
 
+void formatAndDrop(int /*level*/, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, args);
+}
+
+bool everyLevel(int /*level*/) {
+    return true;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    Zek_SetLogHook({&formatAndDrop, &everyLevel});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The last byte picks the piece size and the domain switch, so the seeds stay plain XML.

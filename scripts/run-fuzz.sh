@@ -14,4 +14,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # New inputs go to the scratch corpus; the seeds are only read.
 "$build/hnap_parse_fuzz" -max_total_time="$seconds" -max_len=24000 -timeout=10 -rss_limit_mb=2048 \
-    -dict=fuzz/hnap.dict -artifact_prefix="$build/" -print_final_stats=1 "$work" fuzz/corpus
+    -dict="$build/generated/hnap/hnap.dict" -artifact_prefix="$build/" -print_final_stats=1 "$work" fuzz/corpus

@@ -2,6 +2,7 @@
 // A fixture that gives each test a fresh application log in a temporary platform root, so a test
 // can read exactly the lines the kit wrote while it ran.
 
+#include "hnap/exchange/ZekApplicationLog.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
@@ -26,6 +27,7 @@ protected:
         TeskLogInit("Zek", "Kit", "test");
         ASSERT_TRUE(TeskLogIsEnabled());
         TeskLogSetLevel(kTeskLogVerbose);
+        Zek_UseApplicationLog();
         start_ = contents().size();
     }
     void TearDown() override {

@@ -5,7 +5,7 @@
 
 #include "hnap/core/ZekElementTree.h"
 #include "hnap/core/ZekSerializer.h"
-#include "hnap/core/ZekSoapExchange.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "hnap/core/ZekHttpTransport.h"
+#include "hnap/exchange/ZekHttpTransport.h"
 
 #include "KitLogCapture.h"
 #include "mac/WorldState.h"

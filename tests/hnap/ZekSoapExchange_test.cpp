@@ -1,10 +1,10 @@
-#include "hnap/core/ZekSoapExchange.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 
 #include "KitLogCapture.h"
-#include "hnap/core/ZekHttpTransport.h"
-#include "hnap/core/ZekMethodStubs.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
+#include "hnap/exchange/ZekHttpTransport.h"
+#include "hnap/exchange/ZekMethodStubs.h"
 #include "support/CannedHttpServer.h"
 
 #include <gtest/gtest.h>

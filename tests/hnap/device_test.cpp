@@ -8,7 +8,7 @@
 #include "KitLogCapture.h"
 #include "MessageFiller.h"
 #include "hnap/ZekClasses.gen.h"
-#include "hnap/core/ZekMethodStubs.h"
+#include "hnap/exchange/ZekMethodStubs.h"
 #include "hnap/object/ZekCallLock.h"
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"

@@ -3,9 +3,9 @@
 // form of a setter that would bear its class's name, and the SOAPAction constants.
 
 #include "hnap/ZekClasses.gen.h"
-#include "hnap/core/ZekMethodStubs.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSerializer.h"
+#include "hnap/exchange/ZekMethodStubs.h"
 
 #include <gtest/gtest.h>
 

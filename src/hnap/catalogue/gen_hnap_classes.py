@@ -322,13 +322,13 @@ def emit_stubs(cat, write):
     h = ["#pragma once", GENERATED,
          "// One stub per HNAP method, in the order of the device's operation set. The namespace part of a",
          "// stub's name keeps the two GetWanInfo methods apart.", "",
-         "#include \"hnap/core/ZekSoapExchange.h\"", "", "#include <cstdint>", "",
+         "#include \"hnap/exchange/ZekSoapExchange.h\"", "", "#include <cstdint>", "",
          "// X(namespace key, class namespace below Zek, method, what it takes: REQUEST, RESPONSE, BOTH or NEITHER)",
          "#define ZEK_METHODS(X) \\"]
     for m in cat.methods:
         h.append(f"    X({m.key}, {short_class(cat, m.key)}, {m.name}, {TAKES[(bool(m.request), bool(m.response))]}) \\")
     h.append("")
-    c = [GENERATED, '#include "hnap/core/ZekMethodStubs.h"', ""]
+    c = [GENERATED, '#include "hnap/exchange/ZekMethodStubs.h"', ""]
     for m in cat.methods:
         takes = TAKES[(bool(m.request), bool(m.response))]
         params = ["const Zek_CallContext* context", "uint32_t timeoutSeconds"]
@@ -351,7 +351,7 @@ def emit_stubs(cat, write):
 def emit_device_calls(cat, all_classes, write):
     inc = [GENERATED, "// Included inside the body of Zek::Device."]
     c = [GENERATED, '#include "hnap/object/ZekDevice.h"', "", '#include "hnap/ZekClasses.gen.h"',
-         '#include "hnap/core/ZekMethodStubs.h"', "", "namespace Zek {", ""]
+         '#include "hnap/exchange/ZekMethodStubs.h"', "", "namespace Zek {", ""]
     for m in cat.methods:
         ns = ns_class(cat, m.key)
         params = []

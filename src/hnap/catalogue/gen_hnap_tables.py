@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Generates the HNAP kit's namespace, element and schema tables from the catalogue.
+"""Generates what the HNAP kit knows from the catalogue.
 
-Usage: gen_hnap_tables.py <catalogue> <output directory>
+Usage: gen_hnap_tables.py <catalogue> <output directory> [core|classes]
+       gen_hnap_tables.py --cmake <catalogue>
 
-Writes ZekTables.gen.h and ZekTables.gen.cpp into the output directory, and through
-gen_hnap_classes.py the message classes, the call stubs and the device's call operations. A file is rewritten
-only when its text changes, so an unchanged catalogue does not rebuild the kit. Any
-inconsistency in the catalogue stops the build with a message naming the line.
+The core part is the kit core's tables (ZekTables.gen.h, ZekTables.gen.cpp) and the response parser's
+fuzz dictionary (hnap.dict); the classes part, through gen_hnap_classes.py, the message classes, the
+call stubs and the device's call operations. Without a part both are written. A file is rewritten
+only when its text changes, so an unchanged catalogue does not rebuild the kit. Any inconsistency in
+the catalogue stops the build with a message naming the line.
+
+--cmake prints, as CMake set() commands, the names of the files each part writes
+(ZEK_CORE_OUTPUTS, ZEK_CLASS_OUTPUTS), so that no list of them is kept by hand.
 """
 
 import os
@@ -23,8 +28,17 @@ SCHEMA_TYPE_BITS = 7
 SCHEMA_OPTIONAL_BIT = 28
 SCHEMA_UNBOUNDED_BIT = 29
 
-# The exchange builds a SOAPAction into a 77-byte buffer.
-SOAPACTION_MAX = 76
+# Tokens of the XML syntax and of the value types' texts that the response parser reads, for the
+# fuzz dictionary; everything else in the dictionary comes from the catalogue.
+FUZZ_SYNTAX_TOKENS = ["&amp;", "&#x41;", "<![CDATA[", '<!DOCTYPE x [<!ENTITY e "v">]>']
+FUZZ_VALUE_TOKENS = {
+    "IPAddress": ["0.0.0.0"],
+    "MACAddress": ["00:1A:2B:3C:4D:5E"],
+    "base64Binary": ["AAEC/w=="],
+    "bool": ["true", "false"],
+    "dateTime": ["2010-06-01T12:00:00Z", "+02:00"],
+}
+SOAP_PREFIX = "soap"
 
 
 class CatalogueError(Exception):
@@ -365,14 +379,13 @@ def emit(cat, elements, rows, out_dir):
     ns_keys = [cat.namespaces[i]["key"] for i in range(9)]
     uris = [substitute_hosts(cat, cat.namespaces[i]["uri"]) for i in range(9)]
 
-    # SOAPActions must fit the exchange's buffer under either extension host.
+    # The exchange checks at compile time that its SOAPAction buffer holds the longest one under
+    # either extension host.
     longest = 0
     for m in cat.methods:
         uri = cat.namespaces[cat.ns_by_key[m.key]["index"]]["uri"]
         for role in ("primary", "alternate"):
             longest = max(longest, len(substitute_hosts(cat, uri.replace("{primary}", "{" + role + "}")) + m.name))
-    if longest > SOAPACTION_MAX:
-        raise CatalogueError(f"the longest SOAPAction has {longest} characters, more than {SOAPACTION_MAX}")
 
     h = []
     h.append("#pragma once")
@@ -498,6 +511,57 @@ def emit(cat, elements, rows, out_dir):
     write_if_changed(os.path.join(out_dir, "ZekTables.gen.cpp"), "\n".join(c) + "\n")
 
 
+def dictionary_entry(text):
+    out = []
+    for ch in text:
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif " " <= ch <= "~":
+            out.append(ch)
+        else:
+            out.append(f"\\x{ord(ch):02X}")
+    return '"' + "".join(out) + '"'
+
+
+def emit_dictionary(cat, elements, out_dir):
+    """The response parser's fuzz dictionary: the SOAP frame, every namespace declaration, element,
+    response and result tag, the enumeration texts, and the syntax and value tokens above."""
+    tokens = []
+    soap_uri = next(substitute_hosts(cat, ns["uri"]) for ns in cat.namespaces.values() if ns["key"] == "Soap")
+    for n, (_, element, _) in enumerate(cat.frame):
+        declaration = f' xmlns:{SOAP_PREFIX}="{soap_uri}"' if n == 0 else ""
+        tokens.append(f"<{SOAP_PREFIX}:{element}{declaration}>")
+        tokens.append(f"</{SOAP_PREFIX}:{element}>")
+    tokens.append(f"<{SOAP_PREFIX}:{cat.fault[1]}>")
+    for i in sorted(cat.namespaces):
+        uri = substitute_hosts(cat, cat.namespaces[i]["uri"])
+        if uri:
+            tokens.append(f'xmlns="{uri}"')
+    tokens += [f"<{name}>" for _, name in elements[1:]]
+    for m in cat.methods:
+        tokens.append(f"<{m.name}Response")
+        tokens.append(f"{m.name}Result>")
+    for tid in sorted(cat.enums):
+        tokens += cat.enums[tid][1]
+    tokens += FUZZ_SYNTAX_TOKENS
+    for tid in sorted(cat.types):
+        tokens += FUZZ_VALUE_TOKENS.get(cat.types[tid][0], [])
+    unique = sorted(set(t for t in tokens if t))
+    lines = ["# Generated from the HNAP catalogue by gen_hnap_tables.py. Do not edit.",
+             "# Tokens of HNAP responses for the response parser's fuzz target."]
+    lines += [dictionary_entry(t) for t in unique]
+    write_if_changed(os.path.join(out_dir, "hnap.dict"), "\n".join(lines) + "\n")
+
+
+CORE_OUTPUTS = ["ZekTables.gen.h", "ZekTables.gen.cpp", "hnap.dict"]
+
+
+def class_outputs(cat):
+    names = []
+    gen_hnap_classes.emit_classes(cat, substitute_hosts, lambda name, lines: names.append(name))
+    return names
+
+
 def write_if_changed(path, text):
     try:
         with open(path, encoding="ascii") as f:
@@ -512,17 +576,31 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) == 3 and argv[1] == "--cmake":
+        try:
+            cat = parse(argv[2])
+            build(cat)
+            print(f"set(ZEK_CORE_OUTPUTS {' '.join(CORE_OUTPUTS)})")
+            print(f"set(ZEK_CLASS_OUTPUTS {' '.join(class_outputs(cat))})")
+        except (CatalogueError, gen_hnap_classes.GenError) as e:
+            print(f"{argv[2]}: {e}", file=sys.stderr)
+            return 1
+        return 0
+    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] not in ("core", "classes")):
         print(__doc__, file=sys.stderr)
         return 2
+    part = argv[3] if len(argv) == 4 else None
     try:
         cat = parse(argv[1])
         elements, rows = build(cat)
         os.makedirs(argv[2], exist_ok=True)
-        emit(cat, elements, rows, argv[2])
-        gen_hnap_classes.emit_classes(
-            cat, substitute_hosts,
-            lambda name, lines: write_if_changed(os.path.join(argv[2], name), "\n".join(lines) + "\n"))
+        if part in (None, "core"):
+            emit(cat, elements, rows, argv[2])
+            emit_dictionary(cat, elements, argv[2])
+        if part in (None, "classes"):
+            gen_hnap_classes.emit_classes(
+                cat, substitute_hosts,
+                lambda name, lines: write_if_changed(os.path.join(argv[2], name), "\n".join(lines) + "\n"))
     except (CatalogueError, gen_hnap_classes.GenError) as e:
         print(f"{argv[1]}: {e}", file=sys.stderr)
         return 1

@@ -1,7 +1,6 @@
 #include "hnap/core/ZekNamespaceDomain.h"
 
 #include "hnap/core/ZekTables.h"
-#include "platform/log/TeskLog.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -15,15 +14,27 @@ namespace {
 std::atomic<bool> gAlternateDomain{false};
 std::atomic<int32_t> gMessageDirection{Zek_MessageBuilding};
 
+// Installed once at start-up, read by every thread that logs.
+std::atomic<void (*)(int, const char*, va_list)> gLogWrite{nullptr};
+std::atomic<bool (*)(int)> gLogPasses{nullptr};
+
 } // namespace
 
-void Zek_SetAlternateNamespaceDomain(bool alternate) { gAlternateDomain.store(alternate, std::memory_order_relaxed); }
+void Zek_SetAlternateNamespaceDomain(bool alternate) {
+    gAlternateDomain.store(alternate, std::memory_order_relaxed);
+}
 
-bool Zek_GetAlternateNamespaceDomain() { return gAlternateDomain.load(std::memory_order_relaxed); }
+bool Zek_GetAlternateNamespaceDomain() {
+    return gAlternateDomain.load(std::memory_order_relaxed);
+}
 
-void Zek_SetMessageDirection(int32_t direction) { gMessageDirection.store(direction, std::memory_order_relaxed); }
+void Zek_SetMessageDirection(int32_t direction) {
+    gMessageDirection.store(direction, std::memory_order_relaxed);
+}
 
-int32_t Zek_GetMessageDirection() { return gMessageDirection.load(std::memory_order_relaxed); }
+int32_t Zek_GetMessageDirection() {
+    return gMessageDirection.load(std::memory_order_relaxed);
+}
 
 char* Zek_SwapNamespaceDomain(const char* uri, int direction) {
     if (!uri)
@@ -46,11 +57,24 @@ char* Zek_SwapNamespaceDomain(const char* uri, int direction) {
     return copy;
 }
 
+void Zek_SetLogHook(Zek_LogHook hook) {
+    gLogPasses.store(hook.passes);
+    gLogWrite.store(hook.write);
+}
+
+bool Zek_LogPasses(int level) {
+    auto passes = gLogPasses.load();
+    return passes != nullptr && passes(level);
+}
+
 void Zek_Log(int level, const char* format, ...) {
-    if (static_cast<unsigned>(level) > static_cast<unsigned>(kTeskLogVerbose))
-        level = kTeskLogVerbose;
+    auto write = gLogWrite.load();
+    if (write == nullptr)
+        return;
+    if (static_cast<unsigned>(level) > static_cast<unsigned>(Zek_LogVerbose))
+        level = Zek_LogVerbose;
     va_list args;
     va_start(args, format);
-    TeskLogV(level, format, args);
+    write(level, format, args);
     va_end(args);
 }

@@ -2,6 +2,7 @@
 // The switch that makes the kit speak the maker's extension namespaces under the alternate domain,
 // the direction of the message being handled, and the kit's log adapter.
 
+#include <cstdarg>
 #include <cstdint>
 
 // Process-wide, off at start. When on, the three extension namespaces and their SOAPActions are
@@ -24,7 +25,26 @@ int32_t Zek_GetMessageDirection();
 // caller releases the copy with free().
 char* Zek_SwapNamespaceDomain(const char* uri, int direction);
 
-// The kit's log line: hands the level, the printf format and the arguments to the application
-// log. Levels are those of the application log (0 Error, 1 Warning, 2 Info, 3 Verbose); any other
-// level is written as Verbose.
+// The kit's log levels, those of the application log.
+inline constexpr int Zek_LogError = 0;
+inline constexpr int Zek_LogWarning = 1;
+inline constexpr int Zek_LogInfo = 2;
+inline constexpr int Zek_LogVerbose = 3;
+
+// Where the kit's log lines go. The kit core does not know the application log: the application
+// installs it here (the kit's HTTP start-up does, see Zek_UseApplicationLog). Until a hook is
+// installed no line is formatted or written.
+struct Zek_LogHook {
+    // Writes one line: the level, the printf format and its arguments.
+    void (*write)(int level, const char* format, va_list args);
+    // Whether a line of the level would be written.
+    bool (*passes)(int level);
+};
+void Zek_SetLogHook(Zek_LogHook hook);
+
+// Whether a line of the level would be written now; false without a hook.
+bool Zek_LogPasses(int level);
+
+// The kit's log line: hands the level, the printf format and the arguments to the hook. Levels
+// outside 0-3 (negative ones included) are written as Verbose.
 void Zek_Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -3,7 +3,6 @@
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSecrets.h"
 #include "hnap/core/ZekValueTypes.h"
-#include "platform/log/TeskLog.h"
 
 #include <algorithm>
 #include <climits>
@@ -25,7 +24,7 @@ const char* indent(uint32_t levels) {
 }
 
 bool tracing() {
-    return TeskLogPassesLevel(kTeskLogVerbose);
+    return Zek_LogPasses(Zek_LogVerbose);
 }
 
 const char* elementName(Zek_Element element) {
@@ -82,11 +81,11 @@ void handleUnknown(Zek_ParseContext* context, const char* localName, const char*
     int printable = static_cast<int>(std::min<size_t>(length, INT_MAX));
     if (rowType(context->row) == Zek_Type_Envelope) {
         ++context->skipCount;
-        Zek_Log(kTeskLogWarning, "Allowing unknown element '%.*s' as child of element '%s'\n", printable, localName,
+        Zek_Log(Zek_LogWarning, "Allowing unknown element '%.*s' as child of element '%s'\n", printable, localName,
                 rowName(context->row));
     } else {
         context->code = Zek_ParseUnknownElement;
-        Zek_Log(kTeskLogError, "Unknown element '%.*s'\n", printable, localName);
+        Zek_Log(Zek_LogError, "Unknown element '%.*s'\n", printable, localName);
     }
 }
 
@@ -101,12 +100,12 @@ int Zek_ParseBegin(void* userContext, Zek_ParseContext* context, Zek_Struct* roo
     context->valueCapacity = Zek_ParseInitialValueCapacity;
     context->userContext = userContext;
     if (!root) {
-        Zek_Log(kTeskLogError, "Failed to initialize XML parser\n");
+        Zek_Log(Zek_LogError, "Failed to initialize XML parser\n");
         return Zek_ParseNoMemory;
     }
     context->parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
     if (!context->parser) {
-        Zek_Log(kTeskLogError, "Failed to initialize XML parser\n");
+        Zek_Log(Zek_LogError, "Failed to initialize XML parser\n");
         return Zek_ParseNoMemory;
     }
     XML_SetUserData(context->parser, context);
@@ -143,7 +142,7 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
         return;
     if (++context->elementCount > Zek_ParseMaxElements) {
         context->code = Zek_ParseTooLarge;
-        Zek_Log(kTeskLogError, "Maximum element count of %u exceeded\n", Zek_ParseMaxElements);
+        Zek_Log(Zek_LogError, "Maximum element count of %u exceeded\n", Zek_ParseMaxElements);
         return;
     }
     uint32_t ns = 0;
@@ -159,11 +158,11 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
     if (!Zek_FindSchemaChild(element, context->row, &row)) {
         if (rowType(context->row) == Zek_Type_Envelope) {
             ++context->skipCount;
-            Zek_Log(kTeskLogWarning, "Allowing unexpected HNAP element '%s' as child of element '%s'\n",
+            Zek_Log(Zek_LogWarning, "Allowing unexpected HNAP element '%s' as child of element '%s'\n",
                     elementName(element), rowName(context->row));
         } else {
             context->code = Zek_ParseUnexpectedElement;
-            Zek_Log(kTeskLogError, "Unexpected HNAP element '%s' as child of element '%s'\n", elementName(element),
+            Zek_Log(Zek_LogError, "Unexpected HNAP element '%s' as child of element '%s'\n", elementName(element),
                     rowName(context->row));
         }
         return;
@@ -173,7 +172,7 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
         if (context->depth == 0) {
             if (context->rootSeen) {
                 context->code = Zek_ParseMalformed;
-                Zek_Log(kTeskLogError, "Encountered second root HNAP element '%s'\n", elementName(element));
+                Zek_Log(Zek_LogError, "Encountered second root HNAP element '%s'\n", elementName(element));
                 return;
             }
             context->stack[0]->element = element;
@@ -194,7 +193,7 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
     context->row = static_cast<uint16_t>(row);
     emptyValue(context);
     if (tracing())
-        Zek_Log(kTeskLogVerbose, "%s<%s>\n", indent(context->depth + (type >= Zek_Type_Blank ? 1u : 0u)),
+        Zek_Log(Zek_LogVerbose, "%s<%s>\n", indent(context->depth + (type >= Zek_Type_Blank ? 1u : 0u)),
                 elementName(element));
 }
 
@@ -203,7 +202,7 @@ void Zek_HandleText(Zek_ParseContext* context, const char* data, size_t length) 
         return;
     size_t needed = static_cast<size_t>(context->valueLength) + length + 1;
     if (needed > Zek_ParseMaxValueBuffer) {
-        Zek_Log(kTeskLogError, "Maximum value size of %u exceeded\n", Zek_ParseMaxValueBuffer);
+        Zek_Log(Zek_LogError, "Maximum value size of %u exceeded\n", Zek_ParseMaxValueBuffer);
         context->code = Zek_ParseTooLarge;
         return;
     }
@@ -247,7 +246,7 @@ void Zek_HandleEnd(Zek_ParseContext* context) {
             } else {
                 info->Free(member);
                 context->code = Zek_ParseBadValue;
-                Zek_Log(kTeskLogError, "Failed to deserialize value '%s' from element '%s'\n",
+                Zek_Log(Zek_LogError, "Failed to deserialize value '%s' from element '%s'\n",
                         Zek_LoggableValue(element, text), elementName(element));
             }
         }
@@ -266,8 +265,8 @@ void Zek_HandleEnd(Zek_ParseContext* context) {
     if (tracing()) {
         const char* levels = indent(context->depth + (type >= Zek_Type_Struct ? 1u : 0u));
         if (isValue)
-            Zek_Log(kTeskLogVerbose, "%s  %s\n", levels, Zek_LoggableValue(element, text));
-        Zek_Log(kTeskLogVerbose, "%s</%s>\n", levels, elementName(element));
+            Zek_Log(Zek_LogVerbose, "%s  %s\n", levels, Zek_LoggableValue(element, text));
+        Zek_Log(Zek_LogVerbose, "%s</%s>\n", levels, elementName(element));
     }
 }
 
@@ -293,14 +292,14 @@ int Zek_ParseFeed(Zek_ParseContext* context, const char* data, size_t length) {
             return context->code;
         if (context->rootSeen)
             return Zek_ParseOK;
-        Zek_Log(kTeskLogError, "Received 0-length response\n");
+        Zek_Log(Zek_LogError, "Received 0-length response\n");
         return Zek_ParseEmpty;
     }
     if (XML_GetErrorCode(context->parser) == XML_ERROR_NO_MEMORY)
         return Zek_ParseNoMemory;
     if (context->code != Zek_ParseOK)
         return context->code;
-    Zek_Log(kTeskLogError, "Invalid XML\n");
+    Zek_Log(Zek_LogError, "Invalid XML\n");
     return Zek_ParseMalformed;
 }
 

@@ -3,7 +3,6 @@
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSecrets.h"
 #include "hnap/core/ZekValueTypes.h"
-#include "platform/log/TeskLog.h"
 
 namespace {
 
@@ -126,12 +125,12 @@ bool Zek_Validate(const Zek_Struct* message, Zek_Element expected) {
     if (!message)
         return false;
     if (message->element != expected) {
-        Zek_Log(kTeskLogError, "Unexpected element '%s'\n", elementName(message->element));
+        Zek_Log(Zek_LogError, "Unexpected element '%s'\n", elementName(message->element));
         return false;
     }
     uint32_t row = 0;
     if (!Zek_FindSchemaChild(message->element, Zek_SchemaRow_Body, &row)) {
-        Zek_Log(kTeskLogError, "Unexpected level for element '%s'\n", elementName(message->element));
+        Zek_Log(Zek_LogError, "Unexpected level for element '%s'\n", elementName(message->element));
         return false;
     }
     return Zek_ValidateStruct(message, row);
@@ -152,7 +151,7 @@ bool Zek_ValidateStruct(const Zek_Struct* node, uint32_t row) {
                 (member->type == Zek_SchemaType(entry) || member->type == Zek_Type_Blank))
                 ++count;
         if ((count == 0 && !Zek_SchemaIsOptional(entry)) || (count >= 2 && !Zek_SchemaIsUnbounded(entry))) {
-            Zek_Log(kTeskLogError, "Unexpected count %d for element '%s'\n", count,
+            Zek_Log(Zek_LogError, "Unexpected count %d for element '%s'\n", count,
                     elementName(Zek_SchemaElement(entry)));
             return false;
         }

@@ -1,6 +1,6 @@
 #include "hnap/object/ZekCallLock.h"
 
-#include "hnap/core/ZekHttpTransport.h"
+#include "hnap/exchange/ZekHttpTransport.h"
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
 

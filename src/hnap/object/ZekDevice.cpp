@@ -10,8 +10,6 @@ namespace Zek {
 
 namespace {
 
-constexpr int kLogInfo = 2;
-
 std::string textOrEmpty(const char* text) {
     return text ? std::string(text) : std::string();
 }
@@ -80,7 +78,7 @@ int32_t Device::Perform(const char* method, Zek_Struct* responseNode, int32_t* r
     const Zek_Element responseElement = responseNode ? responseNode->element : Zek_NoElement;
     AcquireCallLock();
     int32_t methodResult = Zek_Result_ERROR;
-    Zek_Log(kLogInfo, "Sending HNAP call %s\n", method);
+    Zek_Log(Zek_LogInfo, "Sending HNAP call %s\n", method);
     int32_t clientResult = attempt(&context, &methodResult);
     if (clientResult == Zek_Client_ConnectionError) {
         WaitMilliseconds(RetryWaitMilliseconds, false);
@@ -91,10 +89,10 @@ int32_t Device::Perform(const char* method, Zek_Struct* responseNode, int32_t* r
             responseNode->element = responseElement;
         }
         methodResult = Zek_Result_ERROR;
-        Zek_Log(kLogInfo, "Re-Sending HNAP call %s\n", method);
+        Zek_Log(Zek_LogInfo, "Re-Sending HNAP call %s\n", method);
         clientResult = attempt(&context, &methodResult);
         if (clientResult == Zek_Client_OK)
-            Zek_Log(kLogInfo, "HNAP RECOVERY SUCCEEDED!\n");
+            Zek_Log(Zek_LogInfo, "HNAP RECOVERY SUCCEEDED!\n");
     }
     ReleaseCallLock();
     if (result)

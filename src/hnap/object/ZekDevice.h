@@ -8,7 +8,7 @@
 // The Result itself goes to the optional out-parameter; callers read it for REBOOT.
 
 #include "hnap/ZekClassesFwd.gen.h"
-#include "hnap/core/ZekSoapExchange.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "hnap/core/ZekMethodStubs.h"
+#include "hnap/exchange/ZekMethodStubs.h"
 
 int32_t Zek_CallMethod(const Zek_CallContext* context, uint32_t timeoutSeconds, Zek_Element method, Zek_Struct* request,
                        Zek_Element responseElement, Zek_Struct* response, Zek_Element resultElement, int32_t* result) {

@@ -4,7 +4,7 @@
 // set). Each passes its method's request, response and Result elements (the primary-domain ones
 // for the extension namespaces) to Zek_CallMethod.
 
-#include "hnap/core/ZekSoapExchange.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 
 #include <cstdint>
 

@@ -30,6 +30,8 @@ enum Zek_ClientResult : int32_t {
 
 // Room for the longest SOAPAction of the method set and its terminator.
 inline constexpr size_t Zek_SOAPActionBufferSize = 77;
+static_assert(Zek_LongestSOAPAction < Zek_SOAPActionBufferSize,
+              "a SOAPAction of the catalogue does not fit the exchange's buffer");
 
 // The exchange. method, responseElement and resultElement are the method's request element, its
 // response element and the response's Result member. The request node gets the method element when

@@ -1,12 +1,11 @@
-#include "hnap/core/ZekSoapExchange.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 
-#include "hnap/core/ZekHttpTransport.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
 #include "hnap/core/ZekSerializer.h"
 #include "hnap/core/ZekValueTypes.h"
 #include "hnap/core/ZekWriters.h"
-#include "platform/log/TeskLog.h"
+#include "hnap/exchange/ZekHttpTransport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +13,6 @@
 #include <string>
 
 namespace {
-
-enum : int { kLogError = 0, kLogWarning = 1, kLogInfo = 2, kLogVerbose = 3 };
 
 // Continuation bytes a byte announces: 0 for a plain byte, -1 for one that cannot start a character.
 // The check is structural: overlong forms and surrogates pass.
@@ -230,10 +227,10 @@ int32_t Zek_Client_Call(const Zek_CallContext* context, uint32_t timeoutSeconds,
         writeEnvelope(http, &Zek_Request_WriteBody, request, false);
         // The copy exists only for the log, with every secret member masked; skip it when the log
         // would drop the line anyway.
-        if (TeskLogPassesLevel(kTeskLogVerbose)) {
+        if (Zek_LogPasses(Zek_LogVerbose)) {
             Zek_TextBuffer copy{nullptr, 0, 0};
             writeEnvelope(&copy, &Zek_TextBuffer_Append, request, true);
-            Zek_Log(kLogVerbose, "%s SOAP action %s request data:\n%s", url.c_str(), soapAction,
+            Zek_Log(Zek_LogVerbose, "%s SOAP action %s request data:\n%s", url.c_str(), soapAction,
                     copy.data ? copy.data : "");
             Zek_TextBuffer_Free(&copy);
         }
@@ -248,8 +245,8 @@ int32_t Zek_Client_Call(const Zek_CallContext* context, uint32_t timeoutSeconds,
 
     int32_t status = Zek_Request_Send(http, &Zek_ReceiveHeader, nullptr, &Zek_ReceiveBody, &parse);
     if (status > 0) {
-        Zek_Log(kLogInfo, "Request to %s with SOAP action %s completed with HTTP status %d\n", url.c_str(), soapAction,
-                status);
+        Zek_Log(Zek_LogInfo, "Request to %s with SOAP action %s completed with HTTP status %d\n", url.c_str(),
+                soapAction, status);
         if (parse.receiveResult == Zek_ParseOK)
             parse.receiveResult = Zek_ParseFeed(&parse, nullptr, 0);
     }
@@ -261,11 +258,11 @@ int32_t Zek_Client_Call(const Zek_CallContext* context, uint32_t timeoutSeconds,
     if (status == 500) {
         if (!Zek_Validate(response, Zek_El_Soap_Fault))
             return Zek_Client_ParseError;
-        Zek_Log(kLogError, "SOAP Fault:\n    faultcode: %s\n    faultstring: %s\n    faultactor: %s\n    detail: %s\n",
-                Zek_GetEx_String(response, Zek_El_None_faultcode, ""),
-                Zek_GetEx_String(response, Zek_El_None_faultstring, ""),
-                Zek_GetEx_String(response, Zek_El_None_faultactor, ""),
-                Zek_GetEx_String(response, Zek_El_None_detail, ""));
+        Zek_Log(
+            Zek_LogError, "SOAP Fault:\n    faultcode: %s\n    faultstring: %s\n    faultactor: %s\n    detail: %s\n",
+            Zek_GetEx_String(response, Zek_El_None_faultcode, ""),
+            Zek_GetEx_String(response, Zek_El_None_faultstring, ""),
+            Zek_GetEx_String(response, Zek_El_None_faultactor, ""), Zek_GetEx_String(response, Zek_El_None_detail, ""));
         return Zek_Client_SoapFault;
     }
     if (status == 401)
@@ -285,7 +282,7 @@ int32_t Zek_Client_Call(const Zek_CallContext* context, uint32_t timeoutSeconds,
     char completedAction[Zek_SOAPActionBufferSize] = "";
     if (!Zek_BuildSOAPAction(method, completedAction, sizeof completedAction))
         completedAction[0] = '\0';
-    Zek_Log(succeeded ? kLogInfo : kLogWarning, "%s completed with result %s\n", completedAction,
+    Zek_Log(succeeded ? Zek_LogInfo : Zek_LogWarning, "%s completed with result %s\n", completedAction,
             Zek_ResultLogName(methodResult));
     return Zek_Client_OK;
 }

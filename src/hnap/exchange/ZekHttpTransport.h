@@ -25,7 +25,7 @@ typedef size_t (*Zek_ReceiveFn)(void* context, char* data, size_t length);
 inline constexpr uint32_t Zek_DefaultTransferTimeoutSeconds = 300;
 
 // libcurl's process-wide state: once at start (true on success) and once at the end, when no
-// request exists.
+// request exists. The start also makes the application log the kit's log.
 bool Zek_HttpInit();
 void Zek_HttpCleanup();
 

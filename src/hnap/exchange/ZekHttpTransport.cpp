@@ -1,6 +1,7 @@
-#include "hnap/core/ZekHttpTransport.h"
+#include "hnap/exchange/ZekHttpTransport.h"
 
 #include "hnap/core/ZekNamespaceDomain.h"
+#include "hnap/exchange/ZekApplicationLog.h"
 #include "mac/HttpGate.h"
 
 #include <curl/curl.h>
@@ -11,8 +12,6 @@
 #include <string_view>
 
 namespace {
-
-enum : int { kLogError = 0, kLogWarning = 1, kLogInfo = 2, kLogVerbose = 3 };
 
 struct ReceivePair {
     Zek_ReceiveFn receiver;
@@ -40,7 +39,7 @@ size_t Zek_Request_OnHeader(char* data, size_t size, size_t count, void* userdat
             --shown;
         if (shown > 0 && data[shown - 1] == '\r')
             --shown;
-        Zek_Log(kLogVerbose, "Received header '%.*s'\n", static_cast<int>(shown), data);
+        Zek_Log(Zek_LogVerbose, "Received header '%.*s'\n", static_cast<int>(shown), data);
     }
     if (!pair || !pair->receiver)
         return length;
@@ -50,7 +49,7 @@ size_t Zek_Request_OnHeader(char* data, size_t size, size_t count, void* userdat
 size_t Zek_Request_OnBody(char* data, size_t size, size_t count, void* userdata) {
     auto* pair = static_cast<ReceivePair*>(userdata);
     size_t length = size * count;
-    Zek_Log(kLogVerbose, "Received %u bytes of data\n", static_cast<unsigned>(length));
+    Zek_Log(Zek_LogVerbose, "Received %u bytes of data\n", static_cast<unsigned>(length));
     if (!pair || !pair->receiver)
         return length;
     return pair->receiver(pair->context, data, length);
@@ -86,6 +85,7 @@ std::string Zek_LoggableURL(const char* url) {
 }
 
 bool Zek_HttpInit() {
+    Zek_UseApplicationLog();
     return curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
 }
 
@@ -100,7 +100,7 @@ Zek_Request* Zek_Request_Create(const char* url, int get) {
     request->get = get ? 1 : 0;
     request->handle = curl_easy_init();
     if (!request->handle) {
-        Zek_Log(kLogError, "curl_easy_init() failed\n");
+        Zek_Log(Zek_LogError, "curl_easy_init() failed\n");
         Zek_Request_Free(request);
         return nullptr;
     }
@@ -108,35 +108,36 @@ Zek_Request* Zek_Request_Create(const char* url, int get) {
     CURLcode code = request->gate.configure(request->handle, url);
     if (code != CURLE_OK) {
         if (*request->gate.failedOption())
-            Zek_Log(kLogError, "curl_easy_setopt(%p, %s, %s) failed with error %d ('%s')\n", request->handle,
+            Zek_Log(Zek_LogError, "curl_easy_setopt(%p, %s, %s) failed with error %d ('%s')\n", request->handle,
                     request->gate.failedOption(), shownURL.c_str(), code, curl_easy_strerror(code));
         else
-            Zek_Log(kLogError, "Request for URL '%s' refused: %s\n", shownURL.c_str(), request->gate.error().c_str());
+            Zek_Log(Zek_LogError, "Request for URL '%s' refused: %s\n", shownURL.c_str(),
+                    request->gate.error().c_str());
         Zek_Request_Free(request);
         return nullptr;
     }
     unsigned post = request->get ? 0 : 1;
     if ((code = curl_easy_setopt(request->handle, CURLOPT_POST, static_cast<long>(post))) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_POST, %u) failed with error %d ('%s')\n", request->handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_POST, %u) failed with error %d ('%s')\n", request->handle,
                 post, code, curl_easy_strerror(code));
         Zek_Request_Free(request);
         return nullptr;
     }
     unsigned httpGet = static_cast<unsigned>(request->get);
     if ((code = curl_easy_setopt(request->handle, CURLOPT_HTTPGET, static_cast<long>(httpGet))) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_HTTPGET, %u) failed with error %d ('%s')\n", request->handle,
-                httpGet, code, curl_easy_strerror(code));
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_HTTPGET, %u) failed with error %d ('%s')\n",
+                request->handle, httpGet, code, curl_easy_strerror(code));
         Zek_Request_Free(request);
         return nullptr;
     }
-    Zek_Log(kLogVerbose, "Created request %p for URL '%s'\n", request->handle, shownURL.c_str());
+    Zek_Log(Zek_LogVerbose, "Created request %p for URL '%s'\n", request->handle, shownURL.c_str());
     return request;
 }
 
 void Zek_Request_Free(Zek_Request* request) {
     if (!request)
         return;
-    Zek_Log(kLogVerbose, "Destroying request %p\n", request->handle);
+    Zek_Log(Zek_LogVerbose, "Destroying request %p\n", request->handle);
     curl_slist_free_all(request->headers);
     if (request->handle)
         curl_easy_cleanup(request->handle);
@@ -161,8 +162,8 @@ bool Zek_Request_SetTimeout(Zek_Request* request, uint32_t seconds) {
     uint32_t limit = seconds ? seconds : Zek_DefaultTransferTimeoutSeconds;
     CURLcode code = curl_easy_setopt(request->handle, CURLOPT_TIMEOUT, static_cast<long>(limit));
     if (code != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_TIMEOUT, %u) failed with error %d ('%s')\n", request->handle,
-                limit, code, curl_easy_strerror(code));
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_TIMEOUT, %u) failed with error %d ('%s')\n",
+                request->handle, limit, code, curl_easy_strerror(code));
         return false;
     }
     return true;
@@ -186,7 +187,7 @@ bool Zek_Request_SetBasicAuth(Zek_Request* request, const char* user, const char
     CURLcode code = curl_easy_setopt(request->handle, CURLOPT_USERPWD, text);
     if (code != CURLE_OK) {
         // Never the credential text itself.
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_USERPWD, <credentials>) failed with error %d ('%s')\n",
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_USERPWD, <credentials>) failed with error %d ('%s')\n",
                 request->handle, code, curl_easy_strerror(code));
         releaseCredentials(text);
         return false;
@@ -226,15 +227,15 @@ int32_t Zek_Request_Send(Zek_Request* request, Zek_ReceiveFn headerReceiver, voi
     if (!request->get) {
         unsigned size = static_cast<unsigned>(request->length);
         if ((code = curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->length))) != CURLE_OK) {
-            Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_POSTFIELDSIZE, %u) failed with error %d ('%s')\n", handle,
-                    size, code, curl_easy_strerror(code));
+            Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_POSTFIELDSIZE, %u) failed with error %d ('%s')\n",
+                    handle, size, code, curl_easy_strerror(code));
             return -1;
         }
         // An empty body is still a body: without data libcurl would read the body from stdin.
         static const char kNoBody[] = "";
         const char* data = request->body ? request->body : kNoBody;
         if ((code = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, data)) != CURLE_OK) {
-            Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_POSTFIELDS, %p) failed with error %d ('%s')\n", handle,
+            Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_POSTFIELDS, %p) failed with error %d ('%s')\n", handle,
                     static_cast<const void*>(data), code, curl_easy_strerror(code));
             return -1;
         }
@@ -244,27 +245,27 @@ int32_t Zek_Request_Send(Zek_Request* request, Zek_ReceiveFn headerReceiver, voi
     curl_write_callback onHeader = &Zek_Request_OnHeader;
     curl_write_callback onBody = &Zek_Request_OnBody;
     if ((code = curl_easy_setopt(handle, CURLOPT_WRITEHEADER, &headerPair)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_WRITEHEADER, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_WRITEHEADER, %p) failed with error %d ('%s')\n", handle,
                 static_cast<void*>(&headerPair), code, curl_easy_strerror(code));
         return -1;
     }
     if ((code = curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_HEADERFUNCTION, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_HEADERFUNCTION, %p) failed with error %d ('%s')\n", handle,
                 reinterpret_cast<void*>(onHeader), code, curl_easy_strerror(code));
         return -1;
     }
     if ((code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bodyPair)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_WRITEDATA, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_WRITEDATA, %p) failed with error %d ('%s')\n", handle,
                 static_cast<void*>(&bodyPair), code, curl_easy_strerror(code));
         return -1;
     }
     if ((code = curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_WRITEFUNCTION, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_WRITEFUNCTION, %p) failed with error %d ('%s')\n", handle,
                 reinterpret_cast<void*>(onBody), code, curl_easy_strerror(code));
         return -1;
     }
     if ((code = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, request->headers)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_setopt(%p, CURLOPT_HTTPHEADER, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_setopt(%p, CURLOPT_HTTPHEADER, %p) failed with error %d ('%s')\n", handle,
                 static_cast<void*>(request->headers), code, curl_easy_strerror(code));
         return -1;
     }
@@ -273,16 +274,16 @@ int32_t Zek_Request_Send(Zek_Request* request, Zek_ReceiveFn headerReceiver, voi
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR) {
         long osError = 0;
         curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
-        Zek_Log(kLogError, "curl_easy_perform(%p) failed with CURL error %d ('%s') and OS error %d\n", handle, code,
+        Zek_Log(Zek_LogError, "curl_easy_perform(%p) failed with CURL error %d ('%s') and OS error %d\n", handle, code,
                 curl_easy_strerror(code), static_cast<int>(osError));
         return -1;
     }
     long status = 0;
     if ((code = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status)) != CURLE_OK) {
-        Zek_Log(kLogError, "curl_easy_getinfo(%p, CURLINFO_RESPONSE_CODE, %p) failed with error %d ('%s')\n", handle,
+        Zek_Log(Zek_LogError, "curl_easy_getinfo(%p, CURLINFO_RESPONSE_CODE, %p) failed with error %d ('%s')\n", handle,
                 static_cast<void*>(&status), code, curl_easy_strerror(code));
         return -1;
     }
-    Zek_Log(kLogInfo, "HTTP request %p completed with STATUS %d\n", handle, static_cast<int>(status));
+    Zek_Log(Zek_LogInfo, "HTTP request %p completed with STATUS %d\n", handle, static_cast<int>(status));
     return static_cast<int32_t>(status);
 }
