@@ -1,0 +1,48 @@
+#pragma once
+// The usage metrics store: one property-list file with a dictionary per application, from metric
+// name to an integer or a string. Every operation reads the whole file; a change writes it back at
+// once. Operations from any thread are serialised by the store's own lock; the file is not locked
+// against other processes.
+
+#include "mac/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class HSMetrics {
+public:
+    enum AppId : int { kRouterSetup = 0, kAdapterSetup = 1, kLantrove = 2 };
+
+    // "com.tarvolk.didezez.metrics.plist" in the product folder.
+    static std::string metricsFilePath();
+    // "RouterSetup", "AdapterSetup", "Lantrove"; none for any other id.
+    static std::optional<std::string> applicationName(int appId);
+
+    // False without an out-parameter or when the metric is absent; otherwise its integer value.
+    static bool getIntValueForKey(const std::string& key, int appId, std::int32_t* value);
+    // The stored value as it is (an integer metric gives its number).
+    static bool getStringValueForKey(const std::string& key, int appId, mac::Value* value);
+
+    // Each change commits the whole file; an unknown application id rewrites it unchanged.
+    static void setIntValue(std::int32_t value, const std::string& key, int appId);
+    // None removes the metric.
+    static void setStringValue(const std::optional<std::string>& value, const std::string& key, int appId);
+    // The value plus 1, or 1 when the metric is absent.
+    static void incrementIntValue(const std::string& key, int appId);
+    static void deleteValueForKey(const std::string& key, int appId);
+    // Removes the application's whole dictionary; an unknown id writes nothing.
+    static void deleteValuesForAppId(int appId);
+
+private:
+    // The file's root dictionary; empty when the file is missing or unreadable.
+    static mac::Value getMetricsDictionary();
+    // The application's dictionary inside root, inserted when absent; null for an unknown id.
+    static mac::Value* getDictionaryForAppId(int appId, mac::Value& root);
+    // Makes sure the folder exists and replaces the file with root.
+    static bool commit(const mac::Value& root);
+    // One change under the store's lock: read, apply to the application's dictionary (null for an
+    // unknown id), commit.
+    static void modify(int appId, const std::function<void(mac::Value* app)>& apply);
+};
