@@ -1,6 +1,6 @@
 #include "setup/services/ServiceHosts.h"
 
-#include "hnap/text/WideText.h"
+#include "hnap/core/ZekCodecs.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Sha1.h"
 #include "setup/services/ServiceSettings.h"
