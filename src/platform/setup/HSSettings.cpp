@@ -1,27 +1,44 @@
 #include "platform/setup/HSSettings.h"
 
+#include "mac/Bundle.h"
+#include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "mac/PlatformRoot.h"
-#include "mac/XmlParser.h"
+#include "mac/Value.h"
+#include "platform/helper/SMJobBlessAppController.h"
+#include "platform/log/TeskLog.h"
+#include "platform/setup/InstallLocations.h"
+#include "platform/xml/XmlDocument.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <mutex>
-#include <sstream>
 
 namespace {
 
-constexpr const char* kInstalledFormat = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache/%@";
 constexpr const char* kSettingsRelative = "Settings/Settings.xml";
 constexpr const char* kPreviousGeneration =
     "/Library/Application Support/Zorva Systems/Zorva Rurarud/Cache/Settings/Settings.xml";
 constexpr const char* kOldLayout = "/Applications/Zorva Rurarud.app/Contents/Resources/Cache/Settings/Settings.xml";
+constexpr const char* kSettingsElement = "Settings";
+// Readable by the writer and its group only: the file holds the passwords in clear.
+constexpr int kSettingsFileMode = 640;
+
+constexpr const char* kDefaultMode = "DefaultMode";
+constexpr const char* kModelName = "ModelName";
+constexpr const char* kWirelessSSID = "WirelessSSID";
+constexpr const char* kWirelessPassword = "WirelessPassword";
+constexpr const char* kAdminPassword = "AdminPassword";
+constexpr const char* kSerialNumber = "SerialNumber";
+constexpr const char* kIsAlreadySetUp = "IsAlreadySetUp";
+
+constexpr const char* kAdapterModes[] = {"AdapterSetup", "AdapterSetupResume", "AdapterSetupUninstall",
+                                         "AdapterSetupTempUninstall"};
 
 std::mutex gSharedLock;
 std::shared_ptr<HSSettings> gInstalled;
+std::shared_ptr<HSSettings> gSibling;
 
 bool macFileExists(const std::string& macPath) {
     auto host = mac::PlatformRoot::tryMap(macPath);
@@ -29,33 +46,15 @@ bool macFileExists(const std::string& macPath) {
     return host && std::filesystem::is_regular_file(*host, ec);
 }
 
-struct RootElement {
-    bool seen = false;
-    std::string name;
-    std::map<std::string, std::string> attributes;
-};
-
-// The document's root element; none when the text is not a well-formed document.
-std::optional<RootElement> parseRoot(const std::string& text) {
-    RootElement root;
-    mac::XmlParser parser("UTF-8");
-    parser.didStartElement = [&root](const std::string& name, const mac::XmlAttributes& attributes) {
-        if (root.seen)
-            return;
-        root.seen = true;
-        root.name = name;
-        for (const auto& [key, value] : attributes)
-            root.attributes[key] = value;
-    };
-    if (!parser.parse(text) || !root.seen)
-        return std::nullopt;
-    return root;
+bool isTrue(std::string value) {
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    return value == "true";
 }
 
 } // namespace
 
 std::string HSSettings::settingsFilePathForInstalledTool() {
-    std::string current = mac::format(kInstalledFormat, kSettingsRelative);
+    std::string current = mac::format(kCacheFolderFormat, kSettingsRelative);
     if (!macFileExists(current) && macFileExists(kPreviousGeneration))
         return kPreviousGeneration;
     return current;
@@ -65,11 +64,20 @@ std::string HSSettings::settingsFilePathForOldInstalledTool() {
     return kOldLayout;
 }
 
+std::string HSSettings::settingsFilePathForSiblingSettings() {
+    std::string folder = mac::deletingLastPathComponent(mac::Bundle::main()->bundlePath());
+    return mac::appendPathComponent(folder, kSettingsRelative);
+}
+
 std::shared_ptr<HSSettings> HSSettings::settingsFromFile(const std::string& macPath) {
     auto settings = std::make_shared<HSSettings>();
     settings->path_ = macPath;
-    if (macFileExists(macPath))
+    if (macFileExists(macPath)) {
+        TeskLog(kTeskLogInfo, "Loading settings at %@.", macPath);
         settings->reload();
+    } else {
+        TeskLog(kTeskLogError, "Couldn't load Settings at path: %@", macPath);
+    }
     return settings;
 }
 
@@ -82,9 +90,17 @@ std::shared_ptr<HSSettings> HSSettings::installedToolSettings() {
     return gInstalled;
 }
 
+std::shared_ptr<HSSettings> HSSettings::siblingSettings() {
+    std::lock_guard<std::mutex> lock(gSharedLock);
+    if (!gSibling)
+        gSibling = settingsFromFile(settingsFilePathForSiblingSettings());
+    return gSibling;
+}
+
 void HSSettings::resetSharedSettings() {
     std::lock_guard<std::mutex> lock(gSharedLock);
     gInstalled.reset();
+    gSibling.reset();
 }
 
 void HSSettings::clearSettings() {
@@ -107,30 +123,98 @@ void HSSettings::reload() {
     std::string source = overridePath_.value_or(path_);
     // The override is read once; later reloads go back to the object's own file.
     overridePath_.reset();
-    auto host = mac::PlatformRoot::tryMap(source);
-    if (!host)
-        return;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in)
-        return;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto root = parseRoot(text.str());
-    if (!root || root->name != "Settings")
+    auto root = LoadXmlFile(source, nullptr, "UTF-8");
+    if (!root || root->name != kSettingsElement)
         return;
     auto take = [&](const char* key, std::optional<std::string>& field) {
-        if (auto it = root->attributes.find(key); it != root->attributes.end())
-            field = it->second;
+        if (const std::string* value = root->attribute(key))
+            field = *value;
     };
-    take("DefaultMode", mode_);
-    take("ModelName", modelName_);
-    take("WirelessSSID", wirelessSSID_);
-    take("WirelessPassword", wirelessPassword_);
-    take("AdminPassword", adminPassword_);
-    take("SerialNumber", serialNumber_);
-    if (auto it = root->attributes.find("IsAlreadySetUp"); it != root->attributes.end()) {
-        std::string value = it->second;
-        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
-        setup_ = value == "true";
+    take(kDefaultMode, mode_);
+    take(kModelName, modelName_);
+    take(kWirelessSSID, wirelessSSID_);
+    take(kWirelessPassword, wirelessPassword_);
+    take(kAdminPassword, adminPassword_);
+    take(kSerialNumber, serialNumber_);
+    if (const std::string* value = root->attribute(kIsAlreadySetUp))
+        setup_ = isTrue(*value);
+}
+
+bool HSSettings::canSaveToPath(const std::string& macPath) const {
+    if (macPath.empty()) {
+        TeskLog(kTeskLogError, "Could not save settings! Invalid (nil) path string!");
+        return false;
     }
+    std::string path = macPath;
+    while (path.size() >= 2 && !mac::FileManager::fileExistsAtPath(path))
+        path = mac::deletingLastPathComponent(path);
+    if (path.size() < 2) {
+        TeskLog(kTeskLogError, "Could not save settings at %@!", path);
+        return false;
+    }
+    if (mac::FileManager::isWritableFileAtPath(path))
+        return true;
+    TeskLog(kTeskLogError, "Could not save settings! Existing path: %@ is not writeable", path);
+    return false;
+}
+
+bool HSSettings::saveToPath(const std::string& macPath) const {
+    if (!canSaveToPath(macPath))
+        return false;
+    XmlElement element;
+    element.name = kSettingsElement;
+    auto put = [&](const char* key, const std::optional<std::string>& field) {
+        if (field && !field->empty())
+            element.attributes.emplace_back(key, *field);
+    };
+    put(kDefaultMode, mode_);
+    put(kModelName, modelName_);
+    put(kWirelessSSID, wirelessSSID_);
+    put(kWirelessPassword, wirelessPassword_);
+    put(kAdminPassword, adminPassword_);
+    put(kSerialNumber, serialNumber_);
+    if (setup_)
+        element.attributes.emplace_back(kIsAlreadySetUp, "true");
+    const std::string text = MakeSettingsXmlHeader() + XmlElementString(element);
+    TeskLog(kTeskLogInfo, "Saving settings:\n");
+
+    if (!ensurePathExists(mac::deletingLastPathComponent(macPath))) {
+        TeskLog(kTeskLogError, "Could not save settings! Could not create path to file!");
+        return false;
+    }
+    const mac::Data bytes(text.begin(), text.end());
+    if (!SMJobBlessAppController::helperAppController()->writeData(bytes, macPath, kSettingsFileMode)) {
+        TeskLog(kTeskLogError, "Could not save settings!");
+        return false;
+    }
+    return true;
+}
+
+std::string HSSettings::serialNumberSuffixOfLength(int n) const {
+    if (n < 1 || !serialNumber_)
+        return {};
+    // Counted in characters: a continuation byte of UTF-8 does not start one.
+    const std::string& serial = *serialNumber_;
+    std::size_t start = serial.size();
+    for (int count = 0; start > 0 && count < n;)
+        if ((static_cast<unsigned char>(serial[--start]) & 0xC0) != 0x80)
+            ++count;
+    return serial.substr(start);
+}
+
+bool HSSettings::isAdapterMode() const {
+    return mode_ && std::find(std::begin(kAdapterModes), std::end(kAdapterModes), *mode_) != std::end(kAdapterModes);
+}
+
+std::string HSSettings::description() const {
+    auto shown = [](const std::optional<std::string>& field) { return mac::Value(field.value_or("(N/A)")); };
+    auto secret = [](const std::optional<std::string>& field) { return mac::Value(field ? "(set)" : "(N/A)"); };
+    const mac::Value attributes = mac::Value::dictionary({{kDefaultMode, shown(mode_)},
+                                                          {kModelName, shown(modelName_)},
+                                                          {kWirelessSSID, shown(wirelessSSID_)},
+                                                          {kWirelessPassword, secret(wirelessPassword_)},
+                                                          {kAdminPassword, secret(adminPassword_)},
+                                                          {kSerialNumber, shown(serialNumber_)},
+                                                          {kIsAlreadySetUp, setup_ ? "true" : "false"}});
+    return mac::format("Settings at path: %@\n%@", path_, attributes);
 }

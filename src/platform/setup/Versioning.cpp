@@ -4,9 +4,9 @@
 #include "mac/Format.h"
 #include "mac/Host.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
-#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,28 +27,10 @@ std::vector<std::string> splitAtDots(const std::string& text) {
     }
 }
 
-// A text's integer value as the platform reads it: leading white space, an optional sign, then the
-// leading digits; saturated at the limits of a 32-bit integer.
+// A text's integer value as the platform reads it (intValue): leading white space, an optional sign,
+// then the leading digits; saturated at the limits of a 32-bit integer.
 std::int32_t integerValue(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(mac::Value(text).asInteger(), INT32_MIN, INT32_MAX));
 }
 
 // One half of an application version: a text with exactly one ".", else "0.0".

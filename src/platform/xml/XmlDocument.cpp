@@ -2,6 +2,7 @@
 
 #include "mac/PlatformRoot.h"
 #include "mac/XmlParser.h"
+#include "text/XmlEscape.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,10 +15,10 @@ const std::string* XmlElement::attribute(const std::string& attributeName) const
     return nullptr;
 }
 
-std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error) {
+std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error, const char* encoding) {
     std::unique_ptr<XmlElement> root;
     std::vector<XmlElement*> open;
-    mac::XmlParser parser;
+    mac::XmlParser parser(encoding);
     parser.didStartElement = [&](const std::string& name, const mac::XmlAttributes& attributes) {
         auto element = std::make_unique<XmlElement>();
         element->name = name;
@@ -44,7 +45,7 @@ std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::stri
     return root;
 }
 
-std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string* error) {
+std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string* error, const char* encoding) {
     std::string mapError;
     auto hostPath = mac::PlatformRoot::tryMap(macPath, &mapError);
     if (!hostPath) {
@@ -65,5 +66,43 @@ std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string*
             *error = "cannot read the file";
         return nullptr;
     }
-    return ParseXmlDocument(contents.str(), error);
+    return ParseXmlDocument(contents.str(), error, encoding);
+}
+
+namespace {
+
+void appendTo(void* stream, const char* data, size_t length) {
+    static_cast<std::string*>(stream)->append(data, length);
+}
+
+void appendEscaped(std::string& out, const std::string& text) {
+    text::EmitContext context{&out, false};
+    text::escapeXml(text::emitToStream, &context, appendTo, text.data(), text.size());
+}
+
+void appendElement(std::string& out, const XmlElement& element, size_t depth) {
+    const std::string indent(depth * 4, ' ');
+    out += indent + "<" + element.name;
+    for (const auto& [name, value] : element.attributes) {
+        out += " " + name + "=\"";
+        appendEscaped(out, value);
+        out += "\"";
+    }
+    out += ">";
+    if (!element.children.empty()) {
+        for (const auto& child : element.children) {
+            out += "\n";
+            appendElement(out, *child, depth + 1);
+        }
+        out += "\n" + indent;
+    }
+    out += "</" + element.name + ">";
+}
+
+} // namespace
+
+std::string XmlElementString(const XmlElement& element) {
+    std::string out;
+    appendElement(out, element, 0);
+    return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A small read-only XML element tree built with expat, for the platform's resource readers. Text and
-// comments are not kept: the readers look only at elements and attributes.
+// A small XML element tree built with expat, for the platform's resource readers and the set-up's
+// settings files, and its pretty-printed text. Text and comments are not kept: the readers look only
+// at elements and attributes.
 
 #include <map>
 #include <memory>
@@ -13,11 +14,18 @@ struct XmlElement {
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<std::unique_ptr<XmlElement>> children;
 
-    const std::string *attribute(const std::string &attributeName) const;
+    const std::string* attribute(const std::string& attributeName) const;
 };
 
 // Parses a whole document; on failure gives no root and sets error to expat's message with its line.
-std::unique_ptr<XmlElement> ParseXmlDocument(const std::string &bytes, std::string *error);
+// An encoding overrides the document's declaration (text already read as that encoding).
+std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error,
+                                             const char* encoding = nullptr);
 
 // Reads and parses the file at a Mac path (mapped into the platform root).
-std::unique_ptr<XmlElement> LoadXmlFile(const std::string &macPath, std::string *error);
+std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string* error, const char* encoding = nullptr);
+
+// The element as pretty-printed text: attributes in their order with the five special characters
+// escaped, each child on a line of its own indented by four spaces more than its parent, and an
+// element without children written as a start tag and an end tag.
+std::string XmlElementString(const XmlElement& element);
