@@ -1,8 +1,8 @@
 #include "setup/services/HSMetrics.h"
 
 #include "mac/PlatformRoot.h"
-#include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
+#include "setup/services/ProductFiles.h"
 
 #include <mutex>
 
@@ -32,11 +32,7 @@ std::optional<std::string> HSMetrics::applicationName(int appId) {
 }
 
 mac::Value HSMetrics::getMetricsDictionary() {
-    auto path = mac::PlatformRoot::tryMap(metricsFilePath());
-    std::optional<mac::Value> root = path ? mac::readPlistFile(*path) : std::nullopt;
-    if (!root || !root->isDictionary())
-        return mac::Value(mac::Dictionary{});
-    return *root;
+    return ReadProductPlist(metricsFilePath());
 }
 
 mac::Value* HSMetrics::getDictionaryForAppId(int appId, mac::Value& root) {
@@ -50,18 +46,17 @@ mac::Value* HSMetrics::getDictionaryForAppId(int appId, mac::Value& root) {
 }
 
 bool HSMetrics::commit(const mac::Value& root) {
-    const std::string path = metricsFilePath();
-    if (!ensurePathExists(kProductFolderPath)) {
-        TeskLog(kTeskLogError, "Could not write the metrics at %@: no folder for them", path);
-        return false;
-    }
-    auto hostPath = mac::PlatformRoot::tryMap(path);
-    std::string error;
-    if (!hostPath || !mac::writePlistFile(*hostPath, root, mac::PlistFormat::Xml, &error)) {
-        TeskLog(kTeskLogError, "Could not write the metrics at %@: %@", path, error);
-        return false;
-    }
-    return true;
+    return WriteProductPlist(metricsFilePath(), root, "the metrics");
+}
+
+std::optional<mac::Value> HSMetrics::findMetric(const std::string& key, int appId) {
+    std::lock_guard<std::mutex> lock(gMetricsLock);
+    mac::Value root = getMetricsDictionary();
+    const mac::Value* app = getDictionaryForAppId(appId, root);
+    const mac::Value* metric = app ? app->find(key) : nullptr;
+    if (!metric)
+        return std::nullopt;
+    return *metric;
 }
 
 void HSMetrics::modify(int appId, const std::function<void(mac::Value* app)>& apply) {
@@ -72,12 +67,7 @@ void HSMetrics::modify(int appId, const std::function<void(mac::Value* app)>& ap
 }
 
 bool HSMetrics::getIntValueForKey(const std::string& key, int appId, std::int32_t* value) {
-    if (!value)
-        return false;
-    std::lock_guard<std::mutex> lock(gMetricsLock);
-    mac::Value root = getMetricsDictionary();
-    const mac::Value* app = getDictionaryForAppId(appId, root);
-    const mac::Value* metric = app ? app->find(key) : nullptr;
+    std::optional<mac::Value> metric = value ? findMetric(key, appId) : std::nullopt;
     if (!metric)
         return false;
     *value = static_cast<std::int32_t>(metric->asInteger());
@@ -85,12 +75,7 @@ bool HSMetrics::getIntValueForKey(const std::string& key, int appId, std::int32_
 }
 
 bool HSMetrics::getStringValueForKey(const std::string& key, int appId, mac::Value* value) {
-    if (!value)
-        return false;
-    std::lock_guard<std::mutex> lock(gMetricsLock);
-    mac::Value root = getMetricsDictionary();
-    const mac::Value* app = getDictionaryForAppId(appId, root);
-    const mac::Value* metric = app ? app->find(key) : nullptr;
+    std::optional<mac::Value> metric = value ? findMetric(key, appId) : std::nullopt;
     if (!metric)
         return false;
     *value = *metric;

@@ -42,6 +42,8 @@ private:
     static mac::Value* getDictionaryForAppId(int appId, mac::Value& root);
     // Makes sure the folder exists and replaces the file with root.
     static bool commit(const mac::Value& root);
+    // The metric as stored, read under the store's lock.
+    static std::optional<mac::Value> findMetric(const std::string& key, int appId);
     // One change under the store's lock: read, apply to the application's dictionary (null for an
     // unknown id), commit.
     static void modify(int appId, const std::function<void(mac::Value* app)>& apply);

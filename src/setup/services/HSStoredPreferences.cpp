@@ -2,8 +2,8 @@
 
 #include "mac/PlatformRoot.h"
 #include "mac/TimeZone.h"
-#include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
+#include "setup/services/ProductFiles.h"
 
 #include <cctype>
 #include <chrono>
@@ -105,34 +105,21 @@ HSStoredPreferences::HSStoredPreferences() {
 }
 
 void HSStoredPreferences::reload() {
-    auto path = mac::PlatformRoot::tryMap(preferencesFilePath());
-    std::optional<mac::Value> file = path ? mac::readPlistFile(*path) : std::nullopt;
+    bool found = false;
+    mac::Value file = ReadProductPlist(preferencesFilePath(), &found);
     std::lock_guard<std::mutex> lock(lock_);
-    if (file && file->isDictionary()) {
-        prefs_ = std::move(*file);
-        dirty_ = false;
-    } else {
-        // The next save creates the file.
-        prefs_ = mac::Value(mac::Dictionary{});
-        dirty_ = true;
-    }
+    prefs_ = std::move(file);
+    // Without a usable file the next save creates one.
+    dirty_ = !found;
 }
 
 bool HSStoredPreferences::save() {
     std::lock_guard<std::mutex> lock(lock_);
     if (!dirty_)
         return true;
-    const std::string path = preferencesFilePath();
-    if (!ensurePathExists(kProductFolderPath)) {
-        TeskLog(kTeskLogError, "Could not save the stored preferences at %@: no folder for them", path);
+    // A failed write leaves the object dirty: the next save tries again.
+    if (!WriteProductPlist(preferencesFilePath(), prefs_, "the stored preferences"))
         return false;
-    }
-    auto hostPath = mac::PlatformRoot::tryMap(path);
-    std::string error;
-    if (!hostPath || !mac::writePlistFile(*hostPath, prefs_, mac::PlistFormat::Xml, &error)) {
-        TeskLog(kTeskLogError, "Could not save the stored preferences at %@: %@", path, error);
-        return false;
-    }
     dirty_ = false;
     return true;
 }

@@ -156,7 +156,7 @@ TEST_F(HSStoredPreferencesTest, AFailedWriteStaysDirtyAndTheNextSaveRetries) {
     EXPECT_FALSE(prefs.save());
     EXPECT_TRUE(prefs.isDirty());
     EXPECT_TRUE(
-        log.contains("[Error] Could not save the stored preferences at " + HSStoredPreferences::preferencesFilePath()))
+        log.contains("[Error] Could not write the stored preferences at " + HSStoredPreferences::preferencesFilePath()))
         << log.text();
 
     fs::remove_all(root_.host(HSStoredPreferences::preferencesFilePath()));
