@@ -5,10 +5,10 @@
 // nothing logs it.
 
 #ifndef RS_REDIRECT_HOST
-#define RS_REDIRECT_HOST "redirect.tarvolk.com"
+#define RS_REDIRECT_HOST "redir.tarvolk.lan"
 #endif
 #ifndef RS_LOG_MANAGEMENT_HOST
-#define RS_LOG_MANAGEMENT_HOST "logmanagement.tarvolk.com"
+#define RS_LOG_MANAGEMENT_HOST "logmanagement.tarvolk.lan"
 #endif
 #ifndef RS_LOG_MANAGEMENT_SIGNING_KEY
 #define RS_LOG_MANAGEMENT_SIGNING_KEY "HGHL9VHicT0wmu5OivNcdQ=="
