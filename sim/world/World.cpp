@@ -126,8 +126,11 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
     writePlist(underRoot(root, "/System/Library/CoreServices/SystemVersion.plist"), version);
 
     mac::Value languages = host["Languages"].isArray() ? host["Languages"] : mac::Value::array({"en"});
-    writePlist(underRoot(root, home + "/Library/Preferences/.GlobalPreferences.plist"),
-               mac::Value::dictionary({{"AppleLanguages", languages}}));
+    mac::Value globalPreferences = mac::Value::dictionary({{"AppleLanguages", languages}});
+    // The region format, when the world names one ("en_US"); without it the first language stands in.
+    if (host["Locale"].isString())
+        globalPreferences.set("AppleLocale", host["Locale"]);
+    writePlist(underRoot(root, home + "/Library/Preferences/.GlobalPreferences.plist"), globalPreferences);
 
     for (const auto& bundle : world["Bundles"].arrayValue()) {
         const std::string path = bundle["Path"].asString();

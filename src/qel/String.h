@@ -33,6 +33,7 @@ enum TextEncoding : std::int32_t {
 enum class ByteOrder { LittleEndian, BigEndian };
 
 class String;
+class Locale;
 
 template <typename... Args>
 concept StringArguments = sizeof...(Args) >= 1 && sizeof...(Args) <= 9 &&
@@ -91,6 +92,8 @@ public:
     static String FromInteger(std::int32_t value, std::int32_t minimumDigits = 1);
     static String FromHex(std::uint32_t value, std::int32_t minimumDigits = 1);
     static String FromBinary(std::uint32_t value, std::int32_t minimumDigits = 1);
+    // The value in the locale's decimal style; empty for the null locale.
+    static String FromIntegerLocalized(std::int32_t value, const Locale& locale);
 
     // ---- Conversion to bytes ----
     ByteArray ToUtf8(std::uint32_t flags = 0) const;
@@ -113,6 +116,9 @@ public:
     int CompareOrdinal(const String& other) const noexcept;
     int CompareIgnoreCase(const String& other) const noexcept;
     std::uint32_t GetHashCode() const noexcept;
+    // The locale's collation: -1, 0 or 1; 0 for the null locale or one shared block, the empty string
+    // first. Bit 0 of flags ignores case.
+    int CompareLocalized(const String& other, const Locale& locale, std::uint32_t flags = 0) const;
     bool StartsWith(const String& prefix) const noexcept;
     bool EndsWith(const String& suffix) const noexcept;
     bool StartsWithChar(std::uint32_t codePoint) const noexcept;
@@ -159,6 +165,11 @@ public:
     String ReplaceChar(std::uint32_t find, std::uint32_t with) const;
     String ToUpperAscii() const;
     String ToLowerAscii() const;
+    // The locale's case mappings of the whole text (the length may change); unchanged for the null locale.
+    String ToUpper(const Locale& locale) const;
+    String ToLower(const Locale& locale) const;
+    // Every word's first character upper-cased and the others lower-cased, in place (same length).
+    String ToTitleCase(const Locale& locale) const;
     String PseudoLocalize() const;
     String UrlEncode() const;
     String XmlEscape() const;

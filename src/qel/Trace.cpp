@@ -1,6 +1,7 @@
 #include "qel/Trace.h"
 
 #include "qel/Guid.h"
+#include "qel/Time.h"
 #include "qel/Version.h"
 
 #include <algorithm>
@@ -55,6 +56,9 @@ TraceArgument::TraceArgument(std::int32_t value) : TraceArgument(String::FromInt
 TraceArgument::TraceArgument(const Version& version) : TraceArgument(version.ToString()) {}
 
 TraceArgument::TraceArgument(const Guid& guid) : TraceArgument(guid.ToGuidString(Guid::kWithBraces)) {}
+
+TraceArgument::TraceArgument(const Time& time)
+    : TraceArgument(time.ToIso8601String(Time::kIso8601NoZone | Time::kIso8601SpaceSeparator)) {}
 
 TraceArgument::TraceArgument(const ByteArray& data) : TraceArgument(data.ToHexString(u' ')) {}
 

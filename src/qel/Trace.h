@@ -13,6 +13,7 @@
 namespace Qel {
 
 class Guid;
+class Time;
 class Version;
 
 enum TraceLevel : std::int32_t {
@@ -40,6 +41,8 @@ public:
     TraceArgument(const Version& version);
     // The identifier's text with braces.
     TraceArgument(const Guid& guid);
+    // 'YYYY-MM-DD HH:MM:SS.mmm' in UTC, without a zone designator.
+    TraceArgument(const Time& time);
     // Binary data: hex bytes separated by spaces.
     TraceArgument(const ByteArray& data);
 

@@ -4,10 +4,18 @@
 
 #include "qel/ByteArray.h"
 #include "qel/String.h"
+#include "qel/Time.h"
+#include "qel/Trace.h"
 
+#include "mac/Clock.h"
+#include "mac/Value.h"
+#include "support/TempRoot.h"
+
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qel {
@@ -24,9 +32,67 @@ inline void PrintTo(const ByteArray& b, std::ostream* os) {
     *os << ']';
 }
 
+inline void PrintTo(const Time& t, std::ostream* os) {
+    if (t.IsNull())
+        *os << "null time";
+    else
+        *os << t.ToIso8601String().ToCFString() << " (" << t.GetAbsoluteTime() << ")";
+}
+
+inline void PrintTo(const Duration& d, std::ostream* os) {
+    *os << d.GetMilliseconds() << " ms";
+}
+
 } // namespace Qel
 
 namespace QelTest {
+
+// Virtual time standing at a UTC instant until the test moves it.
+class VirtualWallClock {
+public:
+    explicit VirtualWallClock(std::chrono::system_clock::time_point start) : mode_(mac::ClockMode::Virtual) {
+        mac::Clock::setVirtualWallStart(start);
+    }
+
+private:
+    mac::ScopedClockMode mode_;
+};
+
+inline std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int hh = 0, int mm = 0, int ss = 0) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss};
+}
+
+// The small test world with some facts of its host replaced ("TimeZone", "Languages", "Locale").
+inline mac::Value WorldWithHost(const mac::Dictionary& facts) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    mac::Value host = world["Host"];
+    for (const auto& [key, value] : facts)
+        host.set(key, value);
+    world.set("Host", host);
+    return world;
+}
+
+// The library's traces while it lives, as "level:message"; it is the only listener meanwhile.
+class TraceRecorder : public Qel::ITraceCallback {
+public:
+    TraceRecorder() {
+        Qel::Internal::RemoveAllTraceCallbacks();
+        Qel::AddTraceCallback(this);
+    }
+    ~TraceRecorder() override { Qel::Internal::RemoveAllTraceCallbacks(); }
+    TraceRecorder(const TraceRecorder&) = delete;
+    TraceRecorder& operator=(const TraceRecorder&) = delete;
+
+    void OnTraceRemoved() override {}
+    void OnTrace(std::int32_t level, const Qel::String& message) override {
+        messages.push_back(std::to_string(level) + ":" + message.ToNSString());
+    }
+    // The messages so far, and a fresh start.
+    std::vector<std::string> Take() { return std::exchange(messages, {}); }
+
+    std::vector<std::string> messages;
+};
 
 inline Qel::String S(const char* utf8) {
     return Qel::String::FromUtf8(utf8);
