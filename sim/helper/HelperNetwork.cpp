@@ -5,6 +5,7 @@
 
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
+#include "world/Lan.h"
 
 #include <functional>
 
@@ -70,8 +71,10 @@ Value enableEthernetAdapters(const Arguments& a) {
     return enableByType("Ethernet", a);
 }
 
+// Every wired service renews its addresses from what its cable reaches (sim/world/Lan.h).
 Value refreshEthernetAdapters(const Arguments&) {
-    mac::Journal::record("AdapterRefresh", Value::dictionary({{"Type", "Ethernet"}}));
+    const Value renewed = sim::lan::refreshWiredServices();
+    mac::Journal::record("AdapterRefresh", Value::dictionary({{"Type", "Ethernet"}, {"Services", renewed}}));
     return success();
 }
 

@@ -59,6 +59,57 @@ std::string normalMac(const std::string& in) {
     return out;
 }
 
+std::optional<std::uint32_t> ipv4Number(const std::string& t) {
+    unsigned a, b, c, d;
+    char extra;
+    if (std::sscanf(t.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4 || a > 255 || b > 255 || c > 255 ||
+        d > 255)
+        return std::nullopt;
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+
+std::string ipv4Text(std::uint32_t v) {
+    return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) +
+           "." + std::to_string(v & 0xFF);
+}
+
+bool wanInsideLan(const std::string& lanAddress, const std::string& lanMask, const std::string& wanAddress,
+                  const std::string& wanMask) {
+    if (wanAddress == "127.0.0.1")
+        return true;
+    auto lan = ipv4Number(lanAddress), wan = ipv4Number(wanAddress);
+    if (!lan || !wan || *wan == 0)
+        return false;
+    const std::uint32_t mask = ipv4Number(lanMask).value_or(0) | ipv4Number(wanMask).value_or(0);
+    return ((*lan ^ *wan) & mask) == 0;
+}
+
+void shiftLanSubnet(mac::Value& lan) {
+    const std::uint32_t mask = ipv4Number(text(lan, "RouterSubnetMask")).value_or(0);
+    std::uint32_t part = (mask >> 8) & 0xFF, shift = 8;
+    if (part == 0) {
+        part = mask & 0xFF;
+        shift = 0;
+    }
+    if (part == 0)
+        return;
+    const std::uint32_t bit = (part & (~part + 1)) << shift;
+    const auto router = ipv4Number(text(lan, "RouterIPAddress"));
+    if (!router)
+        return;
+    const bool set = (*router & bit) != 0;
+    auto move = [&](mac::Value& holder, const char* key) {
+        if (auto v = ipv4Number(text(holder, key)))
+            holder.set(key, ipv4Text(set ? *v & ~bit : *v | bit));
+    };
+    move(lan, "RouterIPAddress");
+    move(lan, "IPAddressFirst");
+    move(lan, "IPAddressLast");
+    if (lan["DHCPReservations"].isArray())
+        for (auto& reservation : lan.mutableDictionary()["DHCPReservations"].mutableArray())
+            move(reservation, "IPAddress");
+}
+
 mac::Value evaluateWan(const mac::Value& state, bool settling) {
     const mac::Value& isp = state["ISP"];
     const mac::Value& wan = state["WAN"];
@@ -142,6 +193,13 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     const mac::Value& dns = isp["DNS"];
     view.set("DNS", mac::Value::dictionary({{"Primary", dns.at(0).asString("203.0.113.53")},
                                             {"Secondary", dns.at(1).asString("0.0.0.0")}}));
+    const mac::Value& lan = state["LAN"];
+    if (wanInsideLan(text(lan, "RouterIPAddress"), text(lan, "RouterSubnetMask"), text(view, "IPAddress"),
+                     text(view, "SubnetMask"))) {
+        // Two networks on one subnet: the router cannot tell where to send what leaves its LAN.
+        view.set("LanConflict", true);
+        view.set("Internet", false);
+    }
     return view;
 }
 

@@ -293,10 +293,7 @@ void setWLanRadioSecurity(RouterModel& r, const mac::Value& in, MethodOutcome& o
 
 void restoreFactoryDefaults(RouterModel& r, const mac::Value&, MethodOutcome& out) {
     const std::string previous = r.lanAddress();
-    mac::Value defaults = r.state()["FactoryDefaults"];
-    if (defaults.isDictionary())
-        for (const auto& [k, v] : defaults.dictionaryValue())
-            r.mutableState().set(k, v);
+    r.restoreFactorySettings();
     if (r.lanAddress() != previous)
         r.noteAddressChange(previous);
     r.counters() = RouterModel::Counters{};

@@ -98,46 +98,102 @@ void setFirmwareUpdateSettings(RouterModel& r, const mac::Value& in, MethodOutco
                  {"UpdatePolicy", "PeriodicUpdateTime", "UpdateLimitSeconds"});
 }
 
-mac::Value defaultUpdateSequence() {
-    return mac::Value::array({
-        mac::Value::dictionary({{"UpdateStatus", "CheckingForUpdates"}, {"UpdateProgressPercent", 0}}),
-        mac::Value::dictionary({{"UpdateStatus", "DownloadingUpdate"}, {"UpdateProgressPercent", 40}}),
-        mac::Value::dictionary({{"UpdateStatus", "Updating"}, {"UpdateProgressPercent", 80}}),
-        mac::Value::dictionary({{"UpdateStatus", "Rebooting"}, {"UpdateProgressPercent", 100}}),
-    });
+// ---- firmware update (self-configuring routers)
+
+int progressOf(const std::string& status) {
+    return status == "DownloadingUpdate" ? 40 : status == "Updating" ? 80 : status == "Rebooting" ? 100 : 0;
 }
 
-// The update runs one step further with each status call; after the last step the new firmware is
-// the router's.
-void getFirmwareUpdateStatus(RouterModel& r, const mac::Value&, MethodOutcome& out) {
-    mac::Value& firmware = r.mutableState().mutableDictionary()["Firmware"];
-    auto& step = r.counters().firmwareStep;
-    out.reply.set("UpdateStatus", text(firmware, "UpdateStatus", "Idle"));
-    out.reply.set("UpdateProgressPercent", 0);
-    if (step < 0)
+mac::Value& firmware(RouterModel& r) {
+    return r.mutableState().mutableDictionary()["Firmware"];
+}
+
+// An update step that the next status calls report: Firmware.CheckCalls calls of checking,
+// Firmware.DownloadCalls of downloading, one of each later step.
+void beginFirmwareStep(RouterModel& r, const std::string& status) {
+    auto& run = r.counters().firmware;
+    run.status = status;
+    const char* calls = status == "CheckingForUpdates" ? "CheckCalls" : status == "DownloadingUpdate" ? "DownloadCalls" : "";
+    run.callsLeft = static_cast<int>(*calls ? firmware(r)[calls].asInteger(1) : 1);
+    firmware(r).set("UpdateStatus", status);
+}
+
+void endFirmwareRun(RouterModel& r, const std::string& status) {
+    r.counters().firmware = {};
+    firmware(r).set("UpdateStatus", status);
+}
+
+// After a status call the update moves on once its step has been reported often enough: a check finds
+// the new firmware or nothing; a download fails (Firmware.FailDownloads times) or is installed; the
+// router then restarts for real and comes back idle with the new version.
+void advanceFirmwareRun(RouterModel& r) {
+    auto& run = r.counters().firmware;
+    if (run.status.empty() || --run.callsLeft > 0)
         return;
-    const mac::Value sequence =
-        firmware["UpdateSequence"].isArray() ? firmware["UpdateSequence"] : defaultUpdateSequence();
-    if (static_cast<std::size_t>(step) < sequence.size()) {
-        const mac::Value& entry = sequence.at(static_cast<std::size_t>(step++));
-        out.reply.set("UpdateStatus", entry["UpdateStatus"]);
-        out.reply.set("UpdateProgressPercent", entry["UpdateProgressPercent"]);
-        return;
-    }
-    step = -1;
-    const std::string next = text(firmware, "NewFirmwareVersion");
-    if (!next.empty()) {
+    mac::Value& fw = firmware(r);
+    const std::string next = text(fw, "NewFirmwareVersion");
+    if (run.status == "CheckingForUpdates") {
+        if (next.empty())
+            endFirmwareRun(r, "Idle");
+        else if (run.install)
+            beginFirmwareStep(r, "DownloadingUpdate");
+        else
+            endFirmwareRun(r, "UpdateReady");
+    } else if (run.status == "DownloadingUpdate") {
+        const auto failures = fw["FailDownloads"].asInteger(0);
+        if (failures > 0) {
+            fw.set("FailDownloads", failures - 1);
+            endFirmwareRun(r, "Idle");
+        } else {
+            beginFirmwareStep(r, "Updating");
+        }
+    } else if (run.status == "Updating") {
+        beginFirmwareStep(r, "Rebooting");
+    } else {
         r.mutableState().mutableDictionary()["Identity"].set("FirmwareVersion", next);
-        firmware.set("NewFirmwareVersion", "");
+        fw.set("NewFirmwareVersion", "");
+        endFirmwareRun(r, "Idle");
+        r.beginReboot();
     }
 }
 
+void getFirmwareUpdateStatus(RouterModel& r, const mac::Value&, MethodOutcome& out) {
+    const std::string status = text(r.state()["Firmware"], "UpdateStatus", "Idle");
+    out.reply.set("UpdateStatus", status);
+    out.reply.set("UpdateProgressPercent", progressOf(status));
+    advanceFirmwareRun(r);
+}
+
+// Checking looks for new firmware and stops at UpdateReady (or Idle when there is none); installing
+// from UpdateReady downloads at once, from Idle it checks first.
 void updateFirmwareNow(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
-    if (!oneOf(text(in, "UpdatePolicy"), {"Disabled", "OnlyCheckForUpdates", "CheckForAndInstallUpdates"})) {
+    const std::string policy = text(in, "UpdatePolicy");
+    if (!oneOf(policy, {"Disabled", "OnlyCheckForUpdates", "CheckForAndInstallUpdates"})) {
         out.result = "ERROR";
         return;
     }
-    r.counters().firmwareStep = 0;
+    if (policy == "Disabled" || !r.counters().firmware.status.empty())
+        return;
+    const bool install = policy == "CheckForAndInstallUpdates";
+    if (install && text(r.state()["Firmware"], "UpdateStatus") == "UpdateReady") {
+        beginFirmwareStep(r, "DownloadingUpdate");
+        return;
+    }
+    beginFirmwareStep(r, "CheckingForUpdates");
+    r.counters().firmware.install = install;
+}
+
+void setDeviceInfo(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
+    mac::Array infos;
+    for (const auto& info : member::items(in["DeviceInfos"])) {
+        const std::string mac = normalMac(text(info, "MACAddress"));
+        if (mac.empty()) {
+            out.result = "ERROR";
+            return;
+        }
+        infos.push_back(mac::Value::dictionary({{"MACAddress", mac}, {"FriendlyName", text(info, "FriendlyName")}}));
+    }
+    r.mutableState().set("DeviceInfos", mac::Value(std::move(infos)));
 }
 
 // ---- parental controls
@@ -207,6 +263,7 @@ const std::vector<MethodEntry>& extensionMethods() {
         {"HotSpot", "GetGuestNetwork", answerOnly},
         {"HotSpot", "SetGuestNetwork", setGuestNetwork},
         {"HotSpot", "GetDeviceInfo", answerOnly},
+        {"HotSpot", "SetDeviceInfo", setDeviceInfo},
         {"HotSpot", "GetSwitchPortLEDSettings", answerOnly},
         {"HotSpot", "SetSwitchPortLEDSettings", setLeds},
         {"HotSpot", "AddWebGUIAuthExemption", addWebGuiAuthExemption},

@@ -2,6 +2,7 @@
 
 #include "Isp.h"
 #include "Methods.h"
+#include "Scenario.h"
 #include "Soap.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ const std::vector<Profile>& profiles() {
          "DSLRouter",
          {"GetWANDidezezionInfo", "StartWANDidezezionDetection", "GetWanInfo", "GetWANSettings", "SetWANSettings",
           "GetDSLSettings", "SetDSLSettings", "SetPPPCredentials", "StartPPPDetection", "GetPPPDetectionStatus"}},
-        {"Hotspot", "HotSpot", {"SetDefaultWireless", "GetDeviceInfo", "AddWebGUIAuthExemption"}},
+        {"Hotspot", "HotSpot", {"SetDefaultWireless", "GetDeviceInfo", "SetDeviceInfo", "AddWebGUIAuthExemption"}},
         {"GuestNetwork", "HotSpot", {"GetGuestNetwork", "SetGuestNetwork"}},
         {"LEDs", "HotSpot", {"GetSwitchPortLEDSettings", "SetSwitchPortLEDSettings"}},
         {"USB", "HotSpot", {"GetUSBCapability", "GetUSBPortSettings"}},
@@ -82,7 +83,42 @@ bool listed(const mac::Value& list, const std::string& key, const std::string& m
 RouterModel::RouterModel(mac::Value state) : state_(std::move(state)) {
     if (!state_.isDictionary())
         state_ = mac::Value(mac::Dictionary{});
+    const mac::Value configured = state_["Configured"];
+    state_.erase("Configured");
+    factory_ = state_;
+    if (configured.isDictionary())
+        deepMerge(state_, configured);
     refreshWan();
+}
+
+void RouterModel::placeAt(const std::string& address) {
+    for (mac::Value* layer : {&factory_, &state_}) {
+        layer->mutableDictionary()["LAN"].set("RouterIPAddress", address);
+        if ((*layer)["Identity"]["PresentationURL"].isNull())
+            layer->mutableDictionary()["Identity"].set("PresentationURL", "http://" + address + "/");
+    }
+}
+
+void RouterModel::restoreFactorySettings() {
+    // What a reset puts back; everything else is the hardware, its firmware or the world around it.
+    static const char* const kSettings[] = {"AdminPassword", "AdminUser", "LAN",     "WAN",         "DSL",
+                                            "Radios",        "Guest",     "LEDs",    "DeviceInfos", "Parental",
+                                            "WebGUIExemptions"};
+    static const char* const kIdentitySettings[] = {"DeviceName", "TimeZone", "AutoAdjustDST", "Locale", "SSL",
+                                                    "PresentationURL"};
+    mac::Dictionary& state = state_.mutableDictionary();
+    for (const char* key : kSettings) {
+        if (const mac::Value* v = factory_.find(key))
+            state[key] = *v;
+        else
+            state.erase(key);
+    }
+    mac::Value& identity = state["Identity"];
+    for (const char* key : kIdentitySettings)
+        if (const mac::Value* v = factory_["Identity"].find(key))
+            identity.set(key, *v);
+    if (const mac::Value* updates = factory_["Firmware"].find("UpdateSettings"))
+        state["Firmware"].set("UpdateSettings", *updates);
 }
 
 bool RouterModel::alternateDomain() const {
@@ -96,6 +132,9 @@ std::string RouterModel::adminUser() const {
 }
 std::string RouterModel::lanAddress() const {
     return member::text(state_["LAN"], "RouterIPAddress");
+}
+std::string RouterModel::lanMacAddress() const {
+    return normalMac(member::text(state_["LAN"], "MacAddress"));
 }
 
 std::vector<std::string> RouterModel::soapActions() const {
@@ -147,7 +186,23 @@ MethodOutcome RouterModel::invoke(const std::string& key, const std::string& met
     if (out.result == "REBOOT")
         beginReboot();
     refreshWan();
+    moveLanOnConflict(key, method, out);
     return out;
+}
+
+void RouterModel::moveLanOnConflict(const std::string& key, const std::string& method, const MethodOutcome& out) {
+    // The router notices the clash when its WAN comes up: the call that reports it connected.
+    if (key != "HNAP1" || (method != "GetWanInfo" && method != "GetWanInfo2") || out.result != "OK" ||
+        out.reply["Status"].asString() != "DIDEZEZED" || !state_["LAN"]["MoveOnConflict"].asBool() ||
+        !wanView_["LanConflict"].asBool())
+        return;
+    const std::string previous = lanAddress();
+    mac::Value& lan = state_.mutableDictionary()["LAN"];
+    shiftLanSubnet(lan);
+    state_.mutableDictionary()["Identity"].set("PresentationURL", "http://" + lanAddress() + "/");
+    noteAddressChange(previous);
+    beginReboot();
+    refreshWan();
 }
 
 void RouterModel::applySequence(const std::string& key, const std::string& method, MethodOutcome& out) {
@@ -171,10 +226,21 @@ void RouterModel::applySequence(const std::string& key, const std::string& metho
 
 void RouterModel::beginReboot() {
     const mac::Value& reboot = state_["Reboot"];
-    refuseRemaining_ = static_cast<int>(reboot["RefuseCalls"].asInteger(2));
+    refuseRemaining_ = static_cast<int>(reboot["RefuseCalls"].asInteger(rebootSeconds() > 0 ? 0 : 2));
     counters_.notReady = static_cast<int>(reboot["NotReadyCalls"].asInteger(2));
     counters_.detect = 0;
     counters_.ppp = -1;
+    rebootStarted_ = true;
+}
+
+bool RouterModel::takeRebootStart() {
+    const bool started = rebootStarted_;
+    rebootStarted_ = false;
+    return started;
+}
+
+int RouterModel::rebootSeconds() const {
+    return static_cast<int>(state_["Reboot"]["Seconds"].asInteger(0));
 }
 
 bool RouterModel::refuseWhileRebooting() {

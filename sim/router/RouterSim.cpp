@@ -1,5 +1,6 @@
 #include "RouterSim.h"
 
+#include "Air.h"
 #include "Replies.h"
 #include "Soap.h"
 #include "Template.h"
@@ -7,6 +8,7 @@
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
 #include "serve/Connection.h"
+#include "world/Lan.h"
 
 #include <httplib.h>
 
@@ -108,6 +110,8 @@ Fault Fault::fromValue(const mac::Value& e) {
 
 RouterOptions RouterOptions::fromWorldEntry(const mac::Value& entry, const std::filesystem::path& scenarios) {
     RouterOptions o;
+    o.name = entry["Name"].asString();
+    o.requireAttachment = entry["RequireAttachment"].asBool(false);
     o.address = entry["Address"].asString(o.address);
     o.port = static_cast<int>(entry["Port"].asInteger(o.port));
     o.loopback = entry["Loopback"].asString(o.loopback);
@@ -124,11 +128,8 @@ RouterOptions RouterOptions::fromWorldEntry(const mac::Value& entry, const std::
 
 RouterSim::RouterSim(RouterOptions options) : options_(std::move(options)), model_(options_.state) {
     // The world's address wins over the scenario's, so a scenario serves any LAN.
-    mac::Value& state = model_.mutableState();
-    state.mutableDictionary()["LAN"].set("RouterIPAddress", options_.address);
-    if (state["Identity"]["PresentationURL"].isNull())
-        state.mutableDictionary()["Identity"].set("PresentationURL", "http://" + options_.address + "/");
-    for (const auto& f : state["Faults"].arrayValue())
+    model_.placeAt(options_.address);
+    for (const auto& f : model_.state()["Faults"].arrayValue())
         faults_.push_back(Fault::fromValue(f));
 }
 
@@ -156,6 +157,28 @@ std::string RouterSim::endpointKey() const {
 
 std::string RouterSim::endpointTarget() const {
     return options_.loopback + ":" + std::to_string(boundPort_);
+}
+
+std::string RouterSim::name() const {
+    std::lock_guard lock(mutex_);
+    return nameLocked();
+}
+
+std::string RouterSim::nameLocked() const {
+    return options_.name.empty() ? endpointTarget() : options_.name;
+}
+
+bool RouterSim::down() const {
+    std::lock_guard lock(mutex_);
+    return downLocked();
+}
+
+bool RouterSim::downLocked() const {
+    return (upAtMs_ != 0 && mac::Clock::monotonicMs() < upAtMs_) || model_.refusing();
+}
+
+bool RouterSim::attachedLocked() const {
+    return sim::lan::attached(mac::WorldState::read("Network"), model_.lanAddress(), model_.lanMacAddress());
 }
 
 void RouterSim::start() {
@@ -208,13 +231,19 @@ void RouterSim::start() {
     // stop() only ends a server that is already running its accept loop.
     while (!server_->is_running() && !listenEnded_)
         std::this_thread::yield();
-    std::lock_guard lock(mutex_);
-    started_ = true;
-    if (options_.worldState) {
-        publishEndpoint({});
-        model_.takeInternetChange();
-        publishInternet({});
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        if (options_.worldState) {
+            publishEndpoint({});
+            model_.takeInternetChange();
+            publishInternet({});
+            publishedAir_ = mac::Value();
+            publishAir();
+        }
     }
+    if (options_.worldState)
+        airThread_ = std::thread([this] { airLoop(); });
 }
 
 void RouterSim::stop() {
@@ -226,12 +255,17 @@ void RouterSim::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
+    airWake_.notify_all();
     server_->stop();
     if (thread_.joinable())
         thread_.join();
+    if (airThread_.joinable())
+        airThread_.join();
     std::string key, target;
     {
         std::lock_guard lock(mutex_);
+        if (options_.worldState)
+            withdrawAir();
         started_ = false;
         key = model_.lanAddress() + ":" + std::to_string(options_.port);
         target = endpointTarget();
@@ -279,6 +313,7 @@ void RouterSim::updateState(const std::function<void(mac::Value&)>& change) {
             publishEndpoint(previous);
         if (model_.takeInternetChange() || model_.lanAddress() != previous)
             publishInternet(previous + ":" + std::to_string(options_.port));
+        publishAir();
     }
 }
 
@@ -413,9 +448,14 @@ RouterSim::Call RouterSim::parse(const httplib::Request& req) {
 }
 
 std::optional<std::string> RouterSim::authorise(const Call& call, Reply& reply) {
-    if (model_.refuseWhileRebooting()) {
+    // A router that is down refuses the connection; one the Mac is not attached to never sees it.
+    if ((upAtMs_ != 0 && mac::Clock::monotonicMs() < upAtMs_) || model_.refuseWhileRebooting()) {
         reply.drop = true;
         return "Refused";
+    }
+    if (options_.requireAttachment && !attachedLocked()) {
+        reply.drop = true;
+        return "NotAttached";
     }
     if (!call.error.empty()) {
         reply.fault("soap:Client", call.error);
@@ -493,6 +533,7 @@ std::string RouterSim::invoke(const Call& call, Reply& reply) {
             model_.beginReboot();
         outcome.result = "REBOOT";
     }
+    noteReboot();
 
     std::string inner = "<" + method + "Result>" + xmlEscape(outcome.result) + "</" + method + "Result>";
     if (outcome.result == "OK" || outcome.result == "REBOOT")
@@ -519,6 +560,95 @@ void RouterSim::handle(const httplib::Request& req, Reply& reply) {
     const std::string outcome = ended ? *ended : invoke(call, reply);
     call.entry.set("Outcome", outcome);
     record(std::move(call.entry));
+    publishAir();
+}
+
+void RouterSim::noteReboot() {
+    if (!model_.takeRebootStart())
+        return;
+    const int seconds = model_.rebootSeconds();
+    if (seconds <= 0)
+        return;
+    upAtMs_ = mac::Clock::monotonicMs() + static_cast<std::uint64_t>(seconds) * 1000;
+    airWake_.notify_all();
+}
+
+void RouterSim::publishAir() {
+    if (!options_.worldState || !started_)
+        return;
+    const mac::Value& state = model_.state();
+    sim::lan::Lan lan;
+    lan.name = nameLocked();
+    lan.address = model_.lanAddress();
+    lan.port = options_.port;
+    lan.subnetMask = state["LAN"]["RouterSubnetMask"].asString(lan.subnetMask);
+    lan.macAddress = model_.lanMacAddress();
+    lan.dhcp = state["LAN"]["DHCPServerEnabled"].asBool(true);
+    lan.endpoint = endpointTarget();
+    lan.onAir = !downLocked();
+    const mac::Value networks = lan.onAir ? airNetworks(state, lan.name, model_.lists("HotSpot", "GetGuestNetwork"))
+                                          : mac::Value(mac::Array{});
+    mac::Value air = mac::Value::dictionary({{"LAN", lan.toValue()}, {"Networks", networks}});
+    if (air == publishedAir_)
+        return;
+    publishedAir_ = std::move(air);
+    sim::lan::publish(lan);
+    if (!mac::WorldState::read("WiFi").isDictionary())
+        return;
+    mac::WorldState::update("WiFi", [&](mac::Value& wifi) {
+        // The router's own networks are replaced, whether it put them there or the world listed them.
+        auto mine = [&](const mac::Value& n) {
+            if (n["LAN"].asString() == lan.name)
+                return true;
+            for (const auto& own : networks.arrayValue())
+                if (own["BSSID"] == n["BSSID"])
+                    return true;
+            return false;
+        };
+        mac::Array kept;
+        for (const auto& n : wifi["Networks"].arrayValue())
+            if (!mine(n))
+                kept.push_back(n);
+        for (const auto& n : networks.arrayValue())
+            kept.push_back(n);
+        wifi.set("Networks", mac::Value(std::move(kept)));
+    });
+}
+
+void RouterSim::withdrawAir() {
+    const std::string name = nameLocked();
+    publishedAir_ = mac::Value();
+    sim::lan::withdraw(name);
+    if (!mac::WorldState::read("WiFi").isDictionary())
+        return;
+    mac::WorldState::update("WiFi", [&](mac::Value& wifi) {
+        mac::Array kept;
+        for (const auto& n : wifi["Networks"].arrayValue())
+            if (n["LAN"].asString() != name)
+                kept.push_back(n);
+        wifi.set("Networks", mac::Value(std::move(kept)));
+    });
+}
+
+void RouterSim::airLoop() {
+    // The alarm holds virtual time at the end of a reboot until the router is back on the air, so
+    // whoever sleeps past that moment finds its networks there.
+    mac::ClockAlarm alarm(airWake_);
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        const std::uint64_t up = upAtMs_;
+        const auto changed = [&] { return stopping_ || upAtMs_ != up; };
+        if (up == 0) {
+            alarm.disarm();
+            mac::Clock::waitUntilDeadline(lock, airWake_, mac::Clock::kForever, changed);
+            continue;
+        }
+        mac::Clock::waitUntilDeadline(lock, airWake_, up, changed, mac::ClockWait::Passive, &alarm);
+        if (changed() || mac::Clock::monotonicMs() < up)
+            continue;
+        upAtMs_ = 0;
+        publishAir();
+    }
 }
 
 } // namespace simrouter

@@ -60,16 +60,23 @@ struct Fault {
 };
 
 struct RouterOptions {
+    std::string name;                     // the router's name in the world; empty: its loopback endpoint
     std::string address = "192.168.0.1"; // the LAN address the system believes in
     int port = 80;
     std::string loopback = "127.0.0.1"; // must be inside 127.0.0.0/8
     int loopbackPort = 0;               // 0: a free port
     mac::Value state;                   // a resolved scenario (loadScenario)
-    bool worldState = false;            // keep "Endpoints", "Internet" and "Routers" in the world state
-    bool platformJournal = false;       // also append every call to mac::Journal ("RouterCall")
+    // Keep "Endpoints", "Internet", "Routers" and "LANs" in the world state, and the router's
+    // networks in "WiFi" (when the world has that document).
+    bool worldState = false;
+    bool platformJournal = false; // also append every call to mac::Journal ("RouterCall")
+    // Answer only a Mac attached to the router: an enabled service of the "Network" document has it
+    // as router (joined to one of its networks, or cabled to it). Others see the connection close.
+    bool requireAttachment = false;
 
-    // From an entry of a world's "Routers" section: Address, Port, Loopback, LoopbackPort, Scenario
-    // (a file name or a dictionary) and Overrides (merged over the scenario).
+    // From an entry of a world's "Routers" section: Name, Address, Port, Loopback, LoopbackPort,
+    // RequireAttachment, Scenario (a file name or a dictionary) and Overrides (merged over the
+    // scenario).
     static RouterOptions fromWorldEntry(const mac::Value& entry, const std::filesystem::path& scenarios = {});
 };
 
@@ -94,10 +101,15 @@ public:
     std::string address() const;
     // "<address>:<port>", the key of the router in "Endpoints" and "Internet".
     std::string endpointKey() const;
+    // The router's name: its key in "LANs" and the LAN its networks name.
+    std::string name() const;
+    // True while a reboot keeps the router down (off the air, refusing connections).
+    bool down() const;
 
     // One dictionary per call, in order: Method, Namespace, SOAPAction, HTTPMethod, User, Password
     // (absent without credentials), Members, Call (the method's call index), Outcome (the Result
-    // sent, or "Refused", "Unauthorized", "Unsupported", "BadRequest", or the fault's kind).
+    // sent, or "Refused", "NotAttached", "Unauthorized", "Unsupported", "BadRequest", or the fault's
+    // kind).
     std::vector<mac::Value> journal() const;
     void clearJournal();
     // Calls of one method ("GetWanInfo" or "DSLRouter/GetWanInfo") the journal holds.
@@ -126,6 +138,17 @@ private:
     void record(mac::Value entry);
     void publishEndpoint(const std::string& previousAddress);
     void publishInternet(const std::string& previousKey);
+    // Puts the router's LAN into "LANs" and its networks on the air, or takes them off while it is
+    // down; writes only what changed since the last time.
+    void publishAir();
+    void withdrawAir();
+    // Starts the clock part of a reboot that the last call began.
+    void noteReboot();
+    bool downLocked() const;
+    bool attachedLocked() const;
+    std::string nameLocked() const;
+    // Brings the router back on the air when a reboot's time is up (runs while it serves in a world).
+    void airLoop();
     std::string endpointTarget() const;
     bool stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock);
     const Fault* findFault(const std::string& key, const std::string& method, int call) const;
@@ -135,15 +158,20 @@ private:
     std::mutex lifecycle_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::thread airThread_;
     std::atomic<bool> listenEnded_{false};
 
     // Guards everything below.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable airWake_;
     RouterModel model_;
     std::vector<Fault> faults_;
     std::vector<mac::Value> journal_;
     int boundPort_ = 0;
+    // The clock time (mac::Clock::monotonicMs) at which a running reboot ends; 0 when none runs.
+    std::uint64_t upAtMs_ = 0;
+    mac::Value publishedAir_; // what publishAir last wrote
     bool stopping_ = false;
     bool started_ = false; // written with lifecycle_ held too
 };

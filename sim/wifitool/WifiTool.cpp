@@ -2,6 +2,7 @@
 
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
+#include "world/Lan.h"
 
 #include <openssl/evp.h>
 
@@ -137,10 +138,28 @@ std::optional<std::string> wifiServiceID(const Value& network, const Value& wifi
     return std::nullopt;
 }
 
+// The state an association gives the Wi-Fi service: a lease from the LAN of the network's router
+// when that router serves one (sim/world/Lan.h), else from the router the world names, with a /24
+// around it; no router or no DHCP gives a self-assigned address. routed: the LAN to route to.
+Value associationState(const Value& joined, const std::string& hardwareAddress, std::optional<sim::lan::Lan>* routed) {
+    if (auto lan = sim::lan::find(joined["LAN"].asString())) {
+        if (joined["Guest"].asBool())
+            lan->macAddress = joined["BSSID"].asString(); // the guest network keeps guests off the LAN
+        else
+            *routed = lan;
+        return sim::lan::leaseState(*lan, hardwareAddress);
+    }
+    sim::lan::Lan plain;
+    plain.address = joined["Router"].asString();
+    plain.dhcp = joined["DHCP"].asBool(true);
+    return sim::lan::leaseState(plain, hardwareAddress);
+}
+
 // Gives the Wi-Fi service the addresses of an association (nothing: none), when it is enabled.
 void setAdapterState(const Value& wifi, const Value* joined) {
     if (!mac::WorldState::read(kNetwork).isDictionary())
         return;
+    std::optional<sim::lan::Lan> routed;
     mac::WorldState::update(kNetwork, [&](Value& doc) {
         auto id = wifiServiceID(doc, wifi);
         if (!id)
@@ -155,23 +174,11 @@ void setAdapterState(const Value& wifi, const Value* joined) {
             service.erase("State");
             return;
         }
-        const std::string router = (*joined)["Router"].asString();
         const std::string hw = service["Interface"]["HardwareAddress"].asString("00:1B:63:00:00:01");
-        Value ipv4(mac::Dictionary{});
-        Value state(mac::Dictionary{});
-        if (router.empty() || !(*joined)["DHCP"].asBool(true)) {
-            // No DHCP answer: the adapter assigns itself a link-local address.
-            ipv4.set("Addresses", Value::array({adapterAddressFor("169.254.77.1", hw)}));
-            ipv4.set("SubnetMasks", Value::array({"255.255.0.0"}));
-        } else {
-            ipv4.set("Addresses", Value::array({adapterAddressFor(router, hw)}));
-            ipv4.set("SubnetMasks", Value::array({"255.255.255.0"}));
-            ipv4.set("Router", router);
-            state.set("DNS", Value::dictionary({{"ServerAddresses", Value::array({router})}}));
-        }
-        state.set("IPv4", ipv4);
-        service.set("State", state);
+        service.set("State", associationState(*joined, hw, &routed));
     });
+    if (routed)
+        sim::lan::route(*routed);
 }
 
 Value adapterIPv4() {
@@ -310,8 +317,9 @@ Value scanCommand(Value& wifi, Request& r) {
         return fail("Wi-Fi is powered off");
     Value list(mac::Array{});
     auto ssid = r.options.values.find("ssid");
+    // A network that hides its name answers only a scan that asks for it by name.
     for (const auto& n : wifi["Networks"].arrayValue())
-        if (ssid == r.options.values.end() || n["SSID"].asString() == ssid->second)
+        if (ssid == r.options.values.end() ? !n["Hidden"].asBool() : n["SSID"].asString() == ssid->second)
             list.append(scanRecord(n));
     return ok({{"Networks", list}});
 }
@@ -411,19 +419,6 @@ const std::map<std::string, Command>& commandTable() {
 }
 
 } // namespace
-
-std::string adapterAddressFor(const std::string& routerAddress, const std::string& hardwareAddress) {
-    auto dot = routerAddress.rfind('.');
-    std::string prefix = dot == std::string::npos ? "192.168.0" : routerAddress.substr(0, dot);
-    int routerHost = dot == std::string::npos ? 1 : std::atoi(routerAddress.c_str() + dot + 1);
-    int last = 0;
-    if (hardwareAddress.size() >= 2)
-        last = static_cast<int>(std::strtol(hardwareAddress.substr(hardwareAddress.size() - 2).c_str(), nullptr, 16));
-    int host = 100 + last % 100;
-    if (host == routerHost)
-        ++host;
-    return prefix + "." + std::to_string(host);
-}
 
 Value runCommand(const std::vector<std::string>& arguments, const std::string& standardInput) {
     std::string why;

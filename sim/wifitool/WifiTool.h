@@ -18,8 +18,4 @@ inline constexpr const char* kMinimumOS = "10.6.1";
 // standardInput holds the password for the commands given --password-stdin.
 mac::Value runCommand(const std::vector<std::string>& arguments, const std::string& standardInput);
 
-// The adapter address a join gives in the router's subnet (a /24 around the router's address),
-// told apart per adapter by the last byte of its hardware address.
-std::string adapterAddressFor(const std::string& routerAddress, const std::string& hardwareAddress);
-
 } // namespace wifitool

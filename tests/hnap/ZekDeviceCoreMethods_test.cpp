@@ -37,8 +37,8 @@ TEST_F(CoreMethodsOnRouter, GetDeviceSettings) {
         ASSERT_EQ(device_.GetDeviceSettings(&r, &result_, 120), 0);
         EXPECT_EQ(result_, Zek_Result_OK);
         EXPECT_EQ(r.GetType(), Zek_HNAP1_DeviceType_GatewayWithWiFi);
-        EXPECT_STREQ(r.GetModelName(), "TR2500");
-        EXPECT_EQ(r.GetModelNameW(), L"TR2500");
+        EXPECT_STREQ(r.GetModelName(), "Rq230");
+        EXPECT_EQ(r.GetModelNameW(), L"Rq230");
         EXPECT_EQ(r.GetFirmwareVersionW(), L"1.0.04");
         EXPECT_STREQ(r.GetModelDescription(), "Tarvolk Wireless-N Router");
         EXPECT_STREQ(r.GetDeviceName(), "TarvolkRouter");
@@ -63,12 +63,12 @@ TEST_F(CoreMethodsOnRouter, GetDeviceSettings2) {
         ASSERT_EQ(device_.GetDeviceSettings2(&r, &result_, 120), 0);
         EXPECT_STREQ(r.GetSerialNumber(), "TVK10A1234AB12C");
         EXPECT_EQ(r.GetSerialNumberW(), L"TVK10A1234AB12C");
-        EXPECT_EQ(r.GetLocaleW(), L"en_US");
+        EXPECT_EQ(r.GetLocaleW(), L"en-US");
         EXPECT_STREQ(r.GetTimeZone(), "UTC-08:00");
         EXPECT_TRUE(r.GetAutoAdjustDST());
         EXPECT_FALSE(r.GetSSL());
         EXPECT_EQ(items(r.GetSupportedLocales()),
-                  (std::vector<std::string>{"en_US", "fr_FR", "de_DE", "es_ES", "it_IT"}));
+                  (std::vector<std::string>{"en-US", "fr-FR", "fr-CA"}));
     });
 }
 
@@ -78,7 +78,7 @@ TEST_F(CoreMethodsOnRouter, SetDeviceSettings2) {
         q.SetUsernameW(L"admin");
         q.SetTimeZone("UTC+01:00");
         q.SetAutoAdjustDST(false);
-        q.SetLocale("de_DE");
+        q.SetLocale("fr-CA");
         q.SetSSL(false);
         ASSERT_EQ(device_.SetDeviceSettings2(q, &result_, 120), 0);
         EXPECT_EQ(result_, Zek_Result_OK);
@@ -86,7 +86,7 @@ TEST_F(CoreMethodsOnRouter, SetDeviceSettings2) {
         Core::GetDeviceSettings2Response back;
         ASSERT_EQ(device_.GetDeviceSettings2(&back, &result_, 120), 0);
         EXPECT_STREQ(back.GetTimeZone(), "UTC+01:00");
-        EXPECT_STREQ(back.GetLocale(), "de_DE");
+        EXPECT_STREQ(back.GetLocale(), "fr-CA");
         EXPECT_FALSE(back.GetAutoAdjustDST());
     });
 }
@@ -317,7 +317,7 @@ TEST_F(CoreMethodsOnRouter, GetFirmwareSettings) {
         Core::GetFirmwareSettingsResponse r;
         ASSERT_EQ(device_.GetFirmwareSettings(&r, &result_, 120), 0);
         EXPECT_STREQ(r.GetVendorName(), "Tarvolk");
-        EXPECT_STREQ(r.GetModelName(), "TR2500");
+        EXPECT_STREQ(r.GetModelName(), "Rq230");
         EXPECT_STREQ(r.GetModelRevision(), "1.0");
         EXPECT_EQ(r.GetFirmwareVersionW(), L"1.0.05"); // the uploaded image's
         EXPECT_EQ(r.GetFirmwareDate(), kMay2012);
@@ -384,7 +384,7 @@ TEST_F(DslMethodsOnRouter, GetDeviceSettings) {
     expectOneCall("HNAP1/GetDeviceSettings", "OK", [&] {
         Core::GetDeviceSettingsResponse r;
         ASSERT_EQ(device_.GetDeviceSettings(&r, &result_, 120), 0);
-        EXPECT_STREQ(r.GetModelName(), "TR2500D");
+        EXPECT_STREQ(r.GetModelName(), "Pz31");
         const std::vector<std::string> actions = items(r.GetSOAPActions());
         for (const char* action :
              {Dsl::SOAPAction_GetWANDidezezionInfo(), Dsl::SOAPAction_StartWANDidezezionDetection(),

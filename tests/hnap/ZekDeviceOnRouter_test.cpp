@@ -59,8 +59,8 @@ TEST_F(ZekDeviceOnRouter, TheCallsOfASetUp) {
     Core::GetDeviceSettingsResponse settings;
     ASSERT_EQ(device_.GetDeviceSettings(&settings, &result, 120), 0);
     EXPECT_EQ(result, Zek_Result_OK);
-    EXPECT_STREQ(settings.GetModelName(), "TR2500");
-    EXPECT_EQ(settings.GetModelNameW(), L"TR2500");
+    EXPECT_STREQ(settings.GetModelName(), "Rq230");
+    EXPECT_EQ(settings.GetModelNameW(), L"Rq230");
     EXPECT_EQ(settings.GetType(), Zek_HNAP1_DeviceType_GatewayWithWiFi);
     bool listsWanSettings = false;
     Core::StringArray actions = settings.GetSOAPActions();

@@ -118,11 +118,11 @@ TEST_F(RouterSequences, ARebootIsWaitedOutAsTheSetUpPollsIsDeviceReady) {
     q.SetUsername("admin");
     q.SetTimeZone("UTC+01:00");
     q.SetAutoAdjustDST(true);
-    q.SetLocale("fr_FR");
+    q.SetLocale("fr-FR");
     q.SetSSL(false);
     ASSERT_EQ(device_.SetDeviceSettings2(q, &result_, 120), 0);
     EXPECT_EQ(result_, Zek_Result_REBOOT);
-    EXPECT_EQ(router_->state()["Identity"]["Locale"].asString(), "fr_FR"); // the change was made
+    EXPECT_EQ(router_->state()["Identity"]["Locale"].asString(), "fr-FR"); // the change was made
 
     // While it restarts the router refuses every connection: each call and its retry fail.
     Core::GetDeviceSettingsResponse during;
@@ -146,7 +146,7 @@ TEST_F(RouterSequences, ARebootIsWaitedOutAsTheSetUpPollsIsDeviceReady) {
     // Ready again: the router answers and kept the change.
     Core::GetDeviceSettings2Response after;
     ASSERT_EQ(device_.GetDeviceSettings2(&after, &result_, 120), 0);
-    EXPECT_STREQ(after.GetLocale(), "fr_FR");
+    EXPECT_STREQ(after.GetLocale(), "fr-FR");
     // Two retry waits and three pauses of the poll in virtual time, next to no real time.
     EXPECT_GE(mac::Clock::monotonicMs() - start, 2 * Zek::RetryWaitMilliseconds + 3 * 5000);
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
@@ -272,7 +272,7 @@ TEST_F(RouterSequences, AFirmwareUpdateRunsStepByStepWithEachStatusCall) {
     q.SetUpdatePolicy(Zek_HotSpot_UpdatePolicy_CheckForAndInstallUpdates);
     ASSERT_EQ(device_.UpdateFirmwareNow(q, &result_, 120), 0);
     std::vector<std::pair<int, int>> steps;
-    for (int poll = 0; poll < 5; ++poll) {
+    for (int poll = 0; poll < 4; ++poll) {
         HotSpot::GetFirmwareUpdateStatusResponse status;
         ASSERT_EQ(device_.GetFirmwareUpdateStatus(&status, &result_, 120), 0);
         steps.emplace_back(status.GetUpdateStatus(), status.GetUpdateProgressPercent());
@@ -282,9 +282,16 @@ TEST_F(RouterSequences, AFirmwareUpdateRunsStepByStepWithEachStatusCall) {
         {Zek_HotSpot_UpdateStatus_DownloadingUpdate, 40},
         {Zek_HotSpot_UpdateStatus_Updating, 80},
         {Zek_HotSpot_UpdateStatus_Rebooting, 100},
-        {Zek_HotSpot_UpdateStatus_Idle, 0},
     };
     EXPECT_EQ(steps, expected);
+    // Then it restarts for real: the next call and its retry meet a closed connection.
+    HotSpot::GetFirmwareUpdateStatusResponse during;
+    EXPECT_EQ(device_.GetFirmwareUpdateStatus(&during, &result_, 120), Zek_Client_ConnectionError);
+    for (int poll = 0; poll < 3 && !(device_.IsDeviceReady(&result_, 120) == 0 && result_ == Zek_Result_OK); ++poll)
+        Zek::WaitMilliseconds(5000);
+    HotSpot::GetFirmwareUpdateStatusResponse after;
+    ASSERT_EQ(device_.GetFirmwareUpdateStatus(&after, &result_, 120), 0);
+    EXPECT_EQ(after.GetUpdateStatus(), Zek_HotSpot_UpdateStatus_Idle);
     HotSpot::GetFirmwareInfoResponse info;
     ASSERT_EQ(device_.GetFirmwareInfo(&info, &result_, 120), 0);
     EXPECT_STREQ(info.GetFirmwareVersion(), "2.1.12");
@@ -395,7 +402,7 @@ TEST_F(RouterSequences, TheSetUpsOwnValuesRoundTrip) {
     zone.SetUsernameW(L"admin");
     zone.SetTimeZone("UTC+01:00");
     zone.SetAutoAdjustDST(true);
-    zone.SetLocale("de_DE");
+    zone.SetLocale("fr-CA");
     zone.SetSSL(false);
     EXPECT_EQ(device_.SetDeviceSettings2(zone, &result_, 120), Zek::CallResultNotOK);
     EXPECT_EQ(result_, Zek_Result_ERROR_TIMEZONE_NOT_SUPPORTED);

@@ -222,15 +222,17 @@ TEST(RouterSequences, ScriptedRepliesFollowTheCallCount) {
         EXPECT_EQ(reply.members["AutoDetectType"].asString(), e[1]);
     }
 
-    // Firmware: one step per status call after UpdateFirmwareNow, then the new version is installed.
+    // Firmware: one step per status call after UpdateFirmwareNow; after "Rebooting" the router
+    // restarts, and comes back idle with the new version.
     ASSERT_EQ(
         client.call("HotSpot", "UpdateFirmwareNow", "<UpdatePolicy>CheckForAndInstallUpdates</UpdatePolicy>").result(),
         "OK");
     std::vector<std::string> statuses;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         statuses.push_back(client.call("HotSpot", "GetFirmwareUpdateStatus").members["UpdateStatus"].asString());
-    EXPECT_EQ(statuses,
-              (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating", "Rebooting", "Idle"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating", "Rebooting"}));
+    expectRebootSequence(*router, client, 2, 2);
+    EXPECT_EQ(client.call("HotSpot", "GetFirmwareUpdateStatus").members["UpdateStatus"].asString(), "Idle");
     EXPECT_EQ(client.call("HotSpot", "GetFirmwareInfo").members["FirmwareVersion"].asString(), "2.1.12");
 }
 

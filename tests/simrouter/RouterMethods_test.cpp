@@ -24,7 +24,7 @@ const GetterCase kGetters[] = {
      {{"SerialNumber", "TVK10A1234AB12C"},
       {"TimeZone", "UTC-08:00"},
       {"AutoAdjustDST", "true"},
-      {"Locale", "en_US"},
+      {"Locale", "en-US"},
       {"SSL", "false"}}},
     {"factory-fresh.plist", "HNAP1", "IsDeviceReady", "", {}},
     {"factory-fresh.plist",
@@ -66,7 +66,7 @@ const GetterCase kGetters[] = {
      "HNAP1",
      "GetFirmwareSettings",
      "",
-     {{"ModelName", "TR2500"}, {"ModelRevision", "1.0"}, {"FirmwareDate", "2012-05-01T00:00:00Z"}}},
+     {{"ModelName", "Rq230"}, {"ModelRevision", "1.0"}, {"FirmwareDate", "2012-05-01T00:00:00Z"}}},
     {"factory-fresh.plist",
      "HotSpot",
      "GetGuestNetwork",
@@ -143,7 +143,7 @@ TEST(RouterMethods, GetDeviceSettingsIsAPlainGetListingTheProfilesActions) {
     HnapReply reply = client.get();
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.members["GetDeviceSettingsResult"].asString(), "OK");
-    EXPECT_EQ(reply.members["ModelName"].asString(), "TR2500");
+    EXPECT_EQ(reply.members["ModelName"].asString(), "Rq230");
     EXPECT_EQ(reply.members["PresentationURL"].asString(), "http://192.168.0.1/");
     std::vector<std::string> actions;
     for (const auto& a : reply.members["SOAPActions"].arrayValue())
@@ -168,12 +168,12 @@ TEST(RouterMethods, WritesChangeWhatLaterReadsAnswer) {
     EXPECT_EQ(client
                   .core("SetDeviceSettings2",
                         "<Username>admin</Username><TimeZone>UTC+01:00</TimeZone>"
-                        "<AutoAdjustDST>false</AutoAdjustDST><Locale>de_DE</Locale><SSL>false</SSL>")
+                        "<AutoAdjustDST>false</AutoAdjustDST><Locale>fr-CA</Locale><SSL>false</SSL>")
                   .result(),
               "OK");
     HnapReply settings2 = client.core("GetDeviceSettings2");
     EXPECT_EQ(settings2.members["TimeZone"].asString(), "UTC+01:00");
-    EXPECT_EQ(settings2.members["Locale"].asString(), "de_DE");
+    EXPECT_EQ(settings2.members["Locale"].asString(), "fr-CA");
     EXPECT_EQ(settings2.members["AutoAdjustDST"].asString(), "false");
 
     EXPECT_EQ(client

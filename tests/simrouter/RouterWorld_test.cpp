@@ -153,7 +153,7 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
     }
 
     HnapTestClient plain("127.0.0.5", ports["192.168.0.1:80"]);
-    EXPECT_EQ(plain.get().members["ModelName"].asString(), "TR2500");
+    EXPECT_EQ(plain.get().members["ModelName"].asString(), "Rq230");
     HnapTestClient dsl("127.0.0.6", ports["192.168.2.1:80"]);
     EXPECT_EQ(dsl.core("IsDeviceReady").status, 401);
     dsl.password = "line secret";
