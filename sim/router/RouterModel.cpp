@@ -226,7 +226,8 @@ void RouterModel::applySequence(const std::string& key, const std::string& metho
 
 void RouterModel::beginReboot() {
     const mac::Value& reboot = state_["Reboot"];
-    refuseRemaining_ = static_cast<int>(reboot["RefuseCalls"].asInteger(rebootSeconds() > 0 ? 0 : 2));
+    // A reboot lasts its time on the clock when it has one, else a number of refused calls.
+    refuseRemaining_ = rebootSeconds() > 0 ? 0 : static_cast<int>(reboot["RefuseCalls"].asInteger(2));
     counters_.notReady = static_cast<int>(reboot["NotReadyCalls"].asInteger(2));
     counters_.detect = 0;
     counters_.ppp = -1;

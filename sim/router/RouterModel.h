@@ -53,9 +53,9 @@ public:
     int countCall(const std::string& key, const std::string& method);
     int callCount(const std::string& key, const std::string& method) const;
 
-    // The reboot that a REBOOT answer starts: the router is down (for Reboot.Seconds of clock time,
-    // which RouterSim keeps, and for Reboot.RefuseCalls calls), then IsDeviceReady answers ERROR
-    // Reboot.NotReadyCalls times.
+    // The reboot that a REBOOT answer starts: the router is down for Reboot.Seconds of clock time
+    // (RouterSim keeps it), or, without Seconds, for Reboot.RefuseCalls calls; then IsDeviceReady
+    // answers ERROR Reboot.NotReadyCalls times.
     void beginReboot();
     // True once after a reboot began.
     bool takeRebootStart();

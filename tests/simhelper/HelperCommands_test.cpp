@@ -6,6 +6,7 @@
 
 #include "mac/Clock.h"
 #include "mac/HelperConnection.h"
+#include "world/Lan.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -153,6 +154,31 @@ TEST_F(HelperCommandsTest, NetworkCommandsChangeOnlyTheWorldState) {
     EXPECT_TRUE(controller_->refreshEthernetAdapters());
     EXPECT_TRUE(controller_->flushDNSCache());
     EXPECT_TRUE(controller_->clearARPTable());
+}
+
+// The adapter refresh renews a cabled service from the router at the cable's end; no cable, no state.
+TEST_F(HelperCommandsTest, TheEthernetRefreshRenewsACabledServiceFromItsRouter) {
+    const std::string ethernet = "8A1C0E3E-0F4B-4B1E-9C55-3A2D1E0B0001";
+    sim::lan::Lan lan;
+    lan.name = "home";
+    lan.address = "192.168.0.1";
+    lan.macAddress = "00:1A:2B:3C:4D:5E";
+    lan.endpoint = "127.0.0.9:8080";
+    sim::lan::publish(lan);
+    ASSERT_TRUE(sim::lan::setCable(ethernet, "home"));
+
+    ASSERT_TRUE(controller_->refreshEthernetAdapters());
+    const Value ipv4 = mac::WorldState::read("Network")["Services"][ethernet]["State"]["IPv4"];
+    EXPECT_EQ(ipv4["Router"].asString(), "192.168.0.1");
+    EXPECT_EQ(ipv4["NetworkSignature"].asString(),
+              "IPv4.Router=192.168.0.1;IPv4.RouterHardwareAddress=00:1A:2B:3C:4D:5E");
+    const auto refreshes = mac::Journal::entries("AdapterRefresh");
+    ASSERT_FALSE(refreshes.empty());
+    EXPECT_EQ(refreshes.back()["Services"][ethernet].asString(), "192.168.0.101");
+
+    ASSERT_TRUE(sim::lan::setCable(ethernet, ""));
+    ASSERT_TRUE(controller_->refreshEthernetAdapters());
+    EXPECT_FALSE(mac::WorldState::read("Network")["Services"][ethernet].contains("State"));
 }
 
 TEST_F(HelperCommandsTest, NilIdentifiersAndArgumentsSendNothing) {

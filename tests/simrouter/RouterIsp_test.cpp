@@ -1,6 +1,7 @@
 // The simulated ISP decides whether the WAN gets an address; the router's WAN answers follow it.
 
 #include "HnapTestClient.h"
+#include "Isp.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,13 @@ std::string wanStatus(HnapTestClient& client) {
 }
 std::string wanAddress(HnapTestClient& client) {
     return client.core("GetWanSettings").members["IPAddress"].asString();
+}
+// Whether the ISP gives the router the Internet, as the "Internet" document would say.
+bool internetOf(const RouterSim& router) {
+    return evaluateWan(router.state(), false)["Internet"].asBool();
+}
+mac::Value quickRebootsValue() {
+    return mac::Value::dictionary({{"RefuseCalls", 0}, {"NotReadyCalls", 0}});
 }
 
 std::string wanUpdate(const std::string& type, const std::string& user, const std::string& password,
@@ -138,6 +146,76 @@ TEST(RouterIsp, PppDetectionFindsTheLineSettingsOnlyWithTheRightCredentials) {
         EXPECT_EQ(dsl.members["VPI"].asString(), c.finds ? "8" : "0");
         EXPECT_EQ(dsl.members["IPAddress"].asString(), c.finds ? "203.0.113.17" : "0.0.0.0");
     }
+}
+
+const char* kMovedLan = "<RouterIPAddress>192.168.1.1</RouterIPAddress><RouterSubnetMask>255.255.255.0"
+                        "</RouterSubnetMask><DHCPServerEnabled>true</DHCPServerEnabled><IPAddressFirst>192.168.1.100"
+                        "</IPAddressFirst><IPAddressLast>192.168.1.149</IPAddressLast><LeaseTime>1440</LeaseTime>"
+                        "<DHCPReservations></DHCPReservations>";
+
+// Behind another router on the same subnet the WAN has an address and no Internet, until the LAN
+// moves out of the way.
+TEST(RouterIsp, AWanAddressInsideTheLanCutsTheInternetUntilTheLanMoves) {
+    auto router = startRouter("behind-router.plist", mac::Value::dictionary({{"Reboot", quickRebootsValue()}}));
+    HnapTestClient client(*router);
+    EXPECT_EQ(wanStatus(client), "DIDEZEZED");
+    EXPECT_EQ(wanAddress(client), "192.168.0.57");
+    EXPECT_TRUE(router->state()["ISP"]["Internet"].asBool(true));
+    EXPECT_FALSE(internetOf(*router));
+
+    ASSERT_EQ(client.core("SetRouterLanSettings2", kMovedLan).result(), "REBOOT");
+    EXPECT_TRUE(internetOf(*router));
+    EXPECT_EQ(wanAddress(client), "192.168.0.57");
+}
+
+TEST(RouterIsp, TheSubnetTestTakesBothMasksAndAlwaysCountsTheLoopbackAddress) {
+    struct Case {
+        const char *lan, *lanMask, *wan, *wanMask;
+        bool inside;
+    } cases[] = {
+        {"192.168.1.1", "255.255.255.0", "192.168.1.50", "255.255.255.0", true},
+        {"192.168.1.1", "255.255.255.0", "192.168.0.5", "255.255.0.0", false},
+        {"192.168.0.1", "255.255.255.0", "10.0.0.5", "255.0.0.0", false},
+        {"192.168.0.1", "255.255.255.0", "127.0.0.1", "255.0.0.0", true},
+        {"192.168.0.1", "255.255.255.0", "0.0.0.0", "0.0.0.0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lan) + " / " + c.wan);
+        EXPECT_EQ(wanInsideLan(c.lan, c.lanMask, c.wan, c.wanMask), c.inside);
+    }
+    // The neighbouring subnet: one bit of the mask's third part, the range and reservations with it.
+    mac::Value lan = mac::Value::dictionary(
+        {{"RouterIPAddress", "192.168.2.1"},
+         {"RouterSubnetMask", "255.255.254.0"},
+         {"IPAddressFirst", "192.168.2.100"},
+         {"IPAddressLast", "192.168.3.149"},
+         {"DHCPReservations", mac::Value::array({mac::Value::dictionary({{"IPAddress", "192.168.2.20"}})})}});
+    shiftLanSubnet(lan);
+    EXPECT_EQ(lan["RouterIPAddress"].asString(), "192.168.0.1");
+    EXPECT_EQ(lan["IPAddressLast"].asString(), "192.168.1.149");
+    EXPECT_EQ(lan["DHCPReservations"].at(0)["IPAddress"].asString(), "192.168.0.20");
+}
+
+// A self-configuring router finds the clash itself when its WAN comes up: it answers that call, then
+// moves its LAN and restarts.
+TEST(RouterIsp, ASelfConfiguringRouterMovesItsOwnLanWhenItsWanComesUpInside) {
+    auto router = startRouter("self-configuring-behind-router.plist");
+    HnapTestClient client(*router);
+    EXPECT_EQ(wanStatus(client), "DIDEZEZING");
+    EXPECT_EQ(wanStatus(client), "DIDEZEZING");
+    EXPECT_EQ(router->address(), "192.168.0.1");
+    EXPECT_EQ(wanStatus(client), "DIDEZEZED");
+    EXPECT_EQ(router->address(), "192.168.1.1");
+    EXPECT_EQ(router->state()["LAN"]["IPAddressFirst"].asString(), "192.168.1.100");
+    EXPECT_FALSE(client.core("GetWanSettings").connected) << "restarting";
+    EXPECT_FALSE(client.core("IsDeviceReady").connected);
+    EXPECT_EQ(client.core("IsDeviceReady").result(), "ERROR");
+    EXPECT_EQ(client.core("IsDeviceReady").result(), "ERROR");
+    EXPECT_EQ(client.core("GetRouterLanSettings2").members["RouterIPAddress"].asString(), "192.168.1.1");
+    EXPECT_TRUE(internetOf(*router));
+    // Once moved it stays: the next report of a connected WAN changes nothing.
+    EXPECT_EQ(wanStatus(client), "DIDEZEZED");
+    EXPECT_EQ(router->address(), "192.168.1.1");
 }
 
 } // namespace

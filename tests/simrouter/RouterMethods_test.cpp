@@ -319,5 +319,77 @@ TEST(RouterMethods, AlternateDomainRoutersListAndAnswerExtensionsUnderTheAlterna
     EXPECT_EQ(client.core("IsDeviceReady").result(), "OK");
 }
 
+TEST(RouterMethods, SetDeviceInfoIsWhatGetDeviceInfoAnswersAfterwards) {
+    auto router = startRouter("factory-fresh.plist");
+    HnapTestClient client(*router);
+    ASSERT_EQ(client
+                  .call("HotSpot", "SetDeviceInfo",
+                        "<DeviceInfos><DeviceInfo><MACAddress>00:16:cb:00:00:05</MACAddress>"
+                        "<FriendlyName>Kids Tablet</FriendlyName></DeviceInfo><DeviceInfo>"
+                        "<MACAddress>00:16:CB:00:00:06</MACAddress><FriendlyName>Study PC</FriendlyName>"
+                        "</DeviceInfo></DeviceInfos>")
+                  .result(),
+              "OK");
+    const mac::Value infos = client.call("HotSpot", "GetDeviceInfo").members["DeviceInfos"];
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos.at(0)["MACAddress"].asString(), "00:16:CB:00:00:05");
+    EXPECT_EQ(infos.at(0)["FriendlyName"].asString(), "Kids Tablet");
+    EXPECT_EQ(infos.at(1)["FriendlyName"].asString(), "Study PC");
+
+    const mac::Value before = router->state();
+    EXPECT_EQ(client
+                  .call("HotSpot", "SetDeviceInfo",
+                        "<DeviceInfos><DeviceInfo><MACAddress>nonsense</MACAddress></DeviceInfo></DeviceInfos>")
+                  .result(),
+              "ERROR");
+    EXPECT_EQ(router->state(), before);
+    ASSERT_EQ(client.call("HotSpot", "SetDeviceInfo", "<DeviceInfos></DeviceInfos>").result(), "OK");
+    EXPECT_EQ(client.call("HotSpot", "GetDeviceInfo").members["DeviceInfos"].size(), 0u);
+}
+
+// The parental controls of a router someone has set up: the security service's four policies with
+// their category lists, a disabled device policy that holds keywords, and the devices they name.
+TEST(RouterMethods, AConfiguredRoutersParentalControlsAnswerAsTheScenarioSetsThem) {
+    auto router = startRouter("parental-policies.plist");
+    HnapTestClient client(*router);
+    client.password = "correct horse";
+    const mac::Value policies = client.call("Vadrel", "GetPolicySettings").members["AccessPolicyList"];
+    ASSERT_EQ(policies.size(), 6u);
+    EXPECT_EQ(policies.at(0)["BlockedCategory"].size(), 55u);
+    EXPECT_EQ(policies.at(1)["BlockedCategory"].size(), 46u);
+    const mac::Value& tablet = policies.at(4);
+    EXPECT_EQ(tablet["AccessPolicyNumber"].asString(), "5");
+    EXPECT_EQ(tablet["Status"].asString(), "Disabled");
+    EXPECT_EQ(tablet["BlockedKeyword"], mac::Value::array({"poker", "casino"}));
+    EXPECT_EQ(tablet["AppliedDeviceList"].at(0)["MacAddress"].asString(), "00:16:CB:00:00:05");
+    EXPECT_EQ(tablet["AccessSchedule"]["Monday"].asString().size(), 48u);
+    EXPECT_EQ(client.call("Vadrel", "GetDefaultPolicySetting").members["AccessPolicyNumber"].asString(), "4");
+    EXPECT_EQ(client.call("Vadrel", "GetTMSSSSettings").members["PCEnabled"].asString(), "true");
+    EXPECT_EQ(client.call("Vadrel", "GetPolicySettingsCapabilities").members["MaxBlockedCategoryArray"].asString(),
+              "64");
+    EXPECT_EQ(client.call("HotSpot", "GetDeviceInfo").members["DeviceInfos"].size(), 3u);
+}
+
+// A factory reset puts the settings back as the router left the factory, and keeps what is not a
+// setting: the hardware, its firmware and its line.
+TEST(RouterMethods, AFactoryResetPutsBackTheFactorySettingsAndKeepsTheRest) {
+    auto router = startRouter("parental-policies.plist");
+    router->updateState([](mac::Value& s) { s.mutableDictionary()["Identity"].set("FirmwareVersion", "1.0.09"); });
+    HnapTestClient client(*router);
+    client.password = "correct horse";
+    ASSERT_EQ(client.core("RestoreFactoryDefaults").result(), "REBOOT");
+    const mac::Value state = router->state();
+    EXPECT_EQ(state["AdminPassword"].asString(), "tukel");
+    EXPECT_EQ(state["Radios"].at(0)["Settings"]["SSID"].asString(), "TarvolkAB12C");
+    EXPECT_FALSE(state["Guest"]["Enabled"].asBool());
+    EXPECT_EQ(state["Parental"]["Policies"].size(), 0u);
+    EXPECT_EQ(state["DeviceInfos"].size(), 1u);
+    EXPECT_EQ(state["Identity"]["DeviceName"].asString(), "TarvolkRouter");
+    EXPECT_EQ(state["Identity"]["Locale"].asString(), "en-US");
+    EXPECT_EQ(state["Identity"]["FirmwareVersion"].asString(), "1.0.09");
+    EXPECT_EQ(state["Identity"]["SerialNumber"].asString(), "TVK10A1234AB12C");
+    EXPECT_EQ(state["Clients"].size(), 3u) << "the devices on the network are still there";
+}
+
 } // namespace
 } // namespace simrouter::test
