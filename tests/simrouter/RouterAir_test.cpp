@@ -10,6 +10,7 @@
 #include "mac/WorldState.h"
 #include "support/TempRoot.h"
 #include "world/Lan.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,20 @@ const char* kNewLan = "<RouterIPAddress>192.168.1.1</RouterIPAddress><RouterSubn
                       "</IPAddressFirst><IPAddressLast>192.168.1.149</IPAddressLast><LeaseTime>1440</LeaseTime>"
                       "<DHCPReservations></DHCPReservations>";
 
+// The Mac's side: the Wi-Fi tool, in-process.
+Value wifi(const std::vector<std::string>& arguments, const std::string& password = {}) {
+    std::vector<std::string> line = arguments;
+    if (!password.empty())
+        line.push_back("--password-stdin");
+    return wifitool::runCommand(line, password);
+}
+bool join(const std::string& ssid, const std::string& password) {
+    return wifi({"join", "--ssid", ssid}, password)["Result"].asBool();
+}
+Value serviceState(const std::string& id) {
+    return mac::WorldState::read("Network")["Services"][id]["State"];
+}
+
 class RouterAir : public ::testing::Test {
 protected:
     // A router as whole runs have it: in the world, answering only a Mac attached to it, and down
@@ -49,15 +64,6 @@ protected:
         return router;
     }
 
-    static Value wifi(const std::vector<std::string>& arguments, const std::string& password = {}) {
-        std::vector<std::string> line = arguments;
-        if (!password.empty())
-            line.push_back("--password-stdin");
-        return wifitool::runCommand(line, password);
-    }
-    static bool join(const std::string& ssid, const std::string& password) {
-        return wifi({"join", "--ssid", ssid}, password)["Result"].asBool();
-    }
     // The networks in the air that belong to the router's LAN, by SSID.
     static std::vector<std::string> onAir(const std::string& lan = "home") {
         std::vector<std::string> ssids;
@@ -66,9 +72,6 @@ protected:
             if (n["LAN"].asString() == lan)
                 ssids.push_back(n["SSID"].asString());
         return ssids;
-    }
-    static Value serviceState(const std::string& id) {
-        return mac::WorldState::read("Network")["Services"][id]["State"];
     }
     static std::string lastOutcome(const RouterSim& router) {
         const auto journal = router.journal();
@@ -268,6 +271,33 @@ TEST_F(RouterAir, AGuestIsOnTheRoutersAirButNotOnItsLan) {
     client.password = "correct horse";
     EXPECT_FALSE(client.core("IsDeviceReady").connected);
     EXPECT_EQ(lastOutcome(*router), "NotAttached");
+}
+
+// The demo world of ./run: its router, as router-sim serves it, is a model of the set-up's tables
+// whose factory network is on the air, and it answers the Mac once it has joined.
+TEST(DemoWorld, ItsRouterIsOnTheAirAndAnswersTheMacThatJoinedIt) {
+    const Value world = sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist");
+    testsupport::TempRoot root(world);
+    mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    std::vector<std::unique_ptr<RouterSim>> routers;
+    for (Value entry : world["Routers"].arrayValue()) {
+        entry.set("LoopbackPort", 0); // the demo's fixed port may be taken on this machine
+        RouterOptions o = RouterOptions::fromWorldEntry(entry);
+        EXPECT_TRUE(o.requireAttachment);
+        EXPECT_GT(o.state["Reboot"]["Seconds"].asInteger(), 0);
+        o.worldState = true;
+        routers.push_back(std::make_unique<RouterSim>(std::move(o)));
+        routers.back()->start();
+    }
+    ASSERT_EQ(routers.size(), 1u);
+    RouterSim& router = *routers.front();
+    EXPECT_FALSE(serviceState(kEthernet).isDictionary()) << "no cable in the demo";
+    HnapTestClient client(router);
+    EXPECT_FALSE(client.get().connected);
+    ASSERT_TRUE(join("TarvolkAB12C", "vembrask"));
+    EXPECT_EQ(client.get().members["ModelName"].asString(), "Rq230");
+    EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(),
+              router.loopback() + ":" + std::to_string(router.loopbackPort()));
 }
 
 } // namespace
