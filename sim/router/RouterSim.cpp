@@ -366,20 +366,29 @@ void RouterSim::publishEndpoint(const std::string& previousAddress) {
     });
 }
 
-void RouterSim::publishInternet(const std::string& previousKey) {
+mac::Value RouterSim::internetRecord() const {
     const mac::Value& view = model_.wanView();
+    return mac::Value::dictionary({{"Connected", view["Connected"]},
+                                   {"Internet", view["Internet"]},
+                                   {"WANStatus", view["Status"]},
+                                   {"WANIPAddress", view["IPAddress"]},
+                                   {"Endpoint", endpointTarget()}});
+}
+
+void RouterSim::publishInternet(const std::string& previousKey) {
     const std::string key = model_.lanAddress() + ":" + std::to_string(options_.port);
-    mac::Value record = mac::Value::dictionary({{"Connected", view["Connected"]},
-                                                {"Internet", view["Internet"]},
-                                                {"WANStatus", view["Status"]},
-                                                {"WANIPAddress", view["IPAddress"]}});
+    const std::string target = endpointTarget();
+    // Of two routers at one address, the one "Endpoints" leads to speaks for the address.
+    const std::string owner = mac::WorldState::read("Endpoints")[key].asString();
+    const mac::Value record = internetRecord();
     mac::WorldState::update("Internet", [&](mac::Value& doc) {
         if (!doc.isDictionary())
             doc = mac::Value(mac::Dictionary{});
         mac::Value& routers = doc.mutableDictionary()["Routers"];
-        if (!previousKey.empty() && previousKey != key)
+        if (!previousKey.empty() && previousKey != key && routers[previousKey]["Endpoint"].asString() == target)
             routers.erase(previousKey);
-        routers.set(key, record);
+        if (owner.empty() || owner == target)
+            routers.set(key, record);
     });
 }
 
@@ -586,6 +595,7 @@ void RouterSim::publishAir() {
     lan.dhcp = state["LAN"]["DHCPServerEnabled"].asBool(true);
     lan.endpoint = endpointTarget();
     lan.onAir = !downLocked();
+    lan.internet = internetRecord();
     const mac::Value networks = lan.onAir ? airNetworks(state, lan.name, model_.lists("HotSpot", "GetGuestNetwork"))
                                           : mac::Value(mac::Array{});
     mac::Value air = mac::Value::dictionary({{"LAN", lan.toValue()}, {"Networks", networks}});

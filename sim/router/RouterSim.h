@@ -138,6 +138,8 @@ private:
     void record(mac::Value entry);
     void publishEndpoint(const std::string& previousAddress);
     void publishInternet(const std::string& previousKey);
+    // The router's entry of the "Internet" document.
+    mac::Value internetRecord() const;
     // Puts the router's LAN into "LANs" and its networks on the air, or takes them off while it is
     // down; writes only what changed since the last time.
     void publishAir();

@@ -40,13 +40,16 @@ Value manualState(const Value& configuration, const Lan& lan) {
 } // namespace
 
 Value Lan::toValue() const {
-    return Value::dictionary({{"Address", address},
-                              {"Port", port},
-                              {"SubnetMask", subnetMask},
-                              {"MacAddress", macAddress},
-                              {"DHCP", dhcp},
-                              {"Endpoint", endpoint},
-                              {"OnAir", onAir}});
+    Value v = Value::dictionary({{"Address", address},
+                                 {"Port", port},
+                                 {"SubnetMask", subnetMask},
+                                 {"MacAddress", macAddress},
+                                 {"DHCP", dhcp},
+                                 {"Endpoint", endpoint},
+                                 {"OnAir", onAir}});
+    if (internet.isDictionary())
+        v.set("Internet", internet);
+    return v;
 }
 
 Lan Lan::fromValue(const std::string& name, const Value& v) {
@@ -59,6 +62,7 @@ Lan Lan::fromValue(const std::string& name, const Value& v) {
     lan.dhcp = v["DHCP"].asBool(true);
     lan.endpoint = v["Endpoint"].asString();
     lan.onAir = v["OnAir"].asBool(true);
+    lan.internet = v["Internet"];
     return lan;
 }
 
@@ -129,6 +133,13 @@ void route(const Lan& lan) {
         if (!doc.isDictionary())
             doc = Value(mac::Dictionary{});
         doc.set(lan.endpointKey(), lan.endpoint);
+    });
+    if (!lan.internet.isDictionary())
+        return;
+    mac::WorldState::update("Internet", [&](Value& doc) {
+        if (!doc.isDictionary())
+            doc = Value(mac::Dictionary{});
+        doc.mutableDictionary()["Routers"].set(lan.endpointKey(), lan.internet);
     });
 }
 

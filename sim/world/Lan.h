@@ -9,7 +9,8 @@
 //                         MacAddress = "00:1A:2B:3C:4D:5E";     the router's LAN hardware address
 //                         DHCP = YES;                            its DHCP server answers
 //                         Endpoint = "127.0.0.2:8080";           where its HTTP server listens
-//                         OnAir = YES; }                         NO while it reboots
+//                         OnAir = YES;                           NO while it reboots
+//                         Internet = { ... }; }                  its entry of "Internet"
 //   }
 //
 // A lease gives the service State = {
@@ -37,6 +38,7 @@ struct Lan {
     bool dhcp = true;
     std::string endpoint;
     bool onAir = true;
+    mac::Value internet; // the router's entry of the "Internet" document
 
     mac::Value toValue() const;
     static Lan fromValue(const std::string& name, const mac::Value& value);
@@ -60,7 +62,8 @@ mac::Value leaseState(const Lan& lan, const std::string& hardwareAddress);
 // The State of an adapter that got no answer: a self-assigned link-local address.
 mac::Value selfAssignedState(const std::string& hardwareAddress);
 
-// Points "Endpoints" at this LAN's router (the Mac reaches the router it is attached to).
+// Points "Endpoints" at this LAN's router (the Mac reaches the router it is attached to), and lets
+// its entry of the "Internet" document speak for the address.
 void route(const Lan& lan);
 
 // Whether an enabled service of the "Network" document has this router as its router: its IPv4

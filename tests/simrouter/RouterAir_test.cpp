@@ -230,13 +230,17 @@ TEST_F(RouterAir, ACabledServiceFollowsALanMoveAtTheFirstRefreshAfterTheReboot) 
 
 TEST_F(RouterAir, OfTwoRoutersAtOneAddressTheMacReachesTheOneItJoined) {
     auto first = start("factory-fresh.plist", "first");
-    auto second = start("factory-fresh-neighbour.plist", "second");
+    // The neighbour's line is dead: the Internet check must ask the router the Mac is on.
+    auto second = start("factory-fresh-neighbour.plist", "second",
+                        Value::dictionary({{"ISP", Value::dictionary({{"Kind", "None"}})}}));
+    const auto internet = [] { return mac::WorldState::read("Internet")["Routers"]["192.168.0.1:80"]["Internet"]; };
     EXPECT_EQ(onAir("first"), (std::vector<std::string>{"TarvolkAB12C", "TarvolkAB12C"}));
     EXPECT_EQ(onAir("second"), (std::vector<std::string>{"TarvolkQR77Z", "TarvolkQR77Z"}));
 
     ASSERT_TRUE(join("TarvolkQR77Z", "vembrask"));
     EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(),
               "127.0.0.1:" + std::to_string(second->loopbackPort()));
+    EXPECT_EQ(internet(), Value(false));
     HnapTestClient toSecond(*second), toFirst(*first);
     EXPECT_EQ(toSecond.get().members["ModelName"].asString(), "Rq260");
     EXPECT_FALSE(toFirst.get().connected) << "same address, other hardware: not the Mac's router";
@@ -245,7 +249,12 @@ TEST_F(RouterAir, OfTwoRoutersAtOneAddressTheMacReachesTheOneItJoined) {
     ASSERT_TRUE(join("TarvolkAB12C", "vembrask"));
     EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(),
               "127.0.0.1:" + std::to_string(first->loopbackPort()));
+    EXPECT_EQ(internet(), Value(true));
     EXPECT_EQ(toFirst.get().members["ModelName"].asString(), "Rq230");
+    // The other one's news no longer speaks for the address.
+    first->updateState([](Value& s) { s.mutableDictionary()["ISP"].set("Internet", false); });
+    second->updateState([](Value& s) { s.mutableDictionary()["ISP"].set("Kind", "DHCP"); });
+    EXPECT_EQ(internet(), Value(false));
 }
 
 TEST_F(RouterAir, AHiddenNetworkAnswersOnlyAScanByName) {
