@@ -51,7 +51,9 @@ Value airNetworks(const Value& state, const std::string& lanName, bool guestNetw
                                      {"BSSID", settings["MacAddress"].asString()},
                                      {"Security", airSecurity(radio["Security"])},
                                      {"RSSI", fiveGHz ? strongest - 7 : strongest},
-                                     {"Channel", channel != 0 ? channel : fiveGHz ? 36 : 6},
+                                     {"Channel", channel != 0 ? channel
+                                                 : fiveGHz    ? 36
+                                                              : 6},
                                      {"Band", fiveGHz ? 5 : 2},
                                      {"Router", router},
                                      {"DHCP", dhcp},

@@ -113,7 +113,9 @@ mac::Value& firmware(RouterModel& r) {
 void beginFirmwareStep(RouterModel& r, const std::string& status) {
     auto& run = r.counters().firmware;
     run.status = status;
-    const char* calls = status == "CheckingForUpdates" ? "CheckCalls" : status == "DownloadingUpdate" ? "DownloadCalls" : "";
+    const char* calls = status == "CheckingForUpdates"  ? "CheckCalls"
+                        : status == "DownloadingUpdate" ? "DownloadCalls"
+                                                        : "";
     run.callsLeft = static_cast<int>(*calls ? firmware(r)[calls].asInteger(1) : 1);
     firmware(r).set("UpdateStatus", status);
 }

@@ -101,11 +101,11 @@ void RouterModel::placeAt(const std::string& address) {
 
 void RouterModel::restoreFactorySettings() {
     // What a reset puts back; everything else is the hardware, its firmware or the world around it.
-    static const char* const kSettings[] = {"AdminPassword", "AdminUser", "LAN",     "WAN",         "DSL",
-                                            "Radios",        "Guest",     "LEDs",    "DeviceInfos", "Parental",
+    static const char* const kSettings[] = {"AdminPassword",   "AdminUser", "LAN",  "WAN",         "DSL",
+                                            "Radios",          "Guest",     "LEDs", "DeviceInfos", "Parental",
                                             "WebGUIExemptions"};
-    static const char* const kIdentitySettings[] = {"DeviceName", "TimeZone", "AutoAdjustDST", "Locale", "SSL",
-                                                    "PresentationURL"};
+    static const char* const kIdentitySettings[] = {"DeviceName", "TimeZone", "AutoAdjustDST",
+                                                    "Locale",     "SSL",      "PresentationURL"};
     mac::Dictionary& state = state_.mutableDictionary();
     for (const char* key : kSettings) {
         if (const mac::Value* v = factory_.find(key))

@@ -76,9 +76,9 @@ public:
 
     // Counters of the call-counted sequences, for the method handlers.
     struct Counters {
-        int detect = 0;        // WAN link detection polls still answering Detecting
-        int ppp = -1;          // PPP detection polls still answering Detecting; 0 finishes; -1 idle
-        int settle = 0;        // WAN status polls still answering DIDEZEZING after a change
+        int detect = 0; // WAN link detection polls still answering Detecting
+        int ppp = -1;   // PPP detection polls still answering Detecting; 0 finishes; -1 idle
+        int settle = 0; // WAN status polls still answering DIDEZEZING after a change
         // The firmware update under way: its status ("" when none runs), how many more status calls
         // report it, and whether the new firmware is installed once it is found.
         struct FirmwareRun {
@@ -86,7 +86,7 @@ public:
             int callsLeft = 0;
             bool install = false;
         } firmware;
-        int notReady = 0;      // IsDeviceReady answers still ERROR after a reboot
+        int notReady = 0; // IsDeviceReady answers still ERROR after a reboot
     };
     Counters& counters() { return counters_; }
     // A WAN change: the line settles for the ISP's "SettleCalls" status polls.

@@ -596,8 +596,8 @@ void RouterSim::publishAir() {
     lan.endpoint = endpointTarget();
     lan.onAir = !downLocked();
     lan.internet = internetRecord();
-    const mac::Value networks = lan.onAir ? airNetworks(state, lan.name, model_.lists("HotSpot", "GetGuestNetwork"))
-                                          : mac::Value(mac::Array{});
+    const mac::Value networks =
+        lan.onAir ? airNetworks(state, lan.name, model_.lists("HotSpot", "GetGuestNetwork")) : mac::Value(mac::Array{});
     mac::Value air = mac::Value::dictionary({{"LAN", lan.toValue()}, {"Networks", networks}});
     if (air == publishedAir_)
         return;

@@ -60,7 +60,7 @@ struct Fault {
 };
 
 struct RouterOptions {
-    std::string name;                     // the router's name in the world; empty: its loopback endpoint
+    std::string name;                    // the router's name in the world; empty: its loopback endpoint
     std::string address = "192.168.0.1"; // the LAN address the system believes in
     int port = 80;
     std::string loopback = "127.0.0.1"; // must be inside 127.0.0.0/8

@@ -24,7 +24,8 @@ bool isWired(const Value& service) {
 // router when that is the router it names.
 Value manualState(const Value& configuration, const Lan& lan) {
     const Value& configured = configuration["IPv4"];
-    Value ipv4 = Value::dictionary({{"Addresses", configured["Addresses"]}, {"SubnetMasks", configured["SubnetMasks"]}});
+    Value ipv4 =
+        Value::dictionary({{"Addresses", configured["Addresses"]}, {"SubnetMasks", configured["SubnetMasks"]}});
     const std::string router = configured["Router"].asString();
     if (!router.empty()) {
         ipv4.set("Router", router);

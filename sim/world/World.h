@@ -10,7 +10,9 @@
 //   Maker    - the maker's web services (sim/maker/README.md); its host names get a server
 //              certificate of the root's own authority (Tls.h)
 // Built programs are named relative to the build folder given as LayoutOptions::programFolder.
-// Later sections (network services, Wi-Fi, routers) are read by the stand-ins that need them.
+// Later sections (network services, Wi-Fi, routers) are read by the stand-ins that need them; a
+// wired service's "Cable" names the router it reaches, whose LAN the router simulator publishes in
+// the "LANs" document (Lan.h).
 // layoutRoot turns a world into a platform root folder; every root gets its certificate authority.
 
 #include <filesystem>

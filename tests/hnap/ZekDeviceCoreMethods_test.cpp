@@ -67,8 +67,7 @@ TEST_F(CoreMethodsOnRouter, GetDeviceSettings2) {
         EXPECT_STREQ(r.GetTimeZone(), "UTC-08:00");
         EXPECT_TRUE(r.GetAutoAdjustDST());
         EXPECT_FALSE(r.GetSSL());
-        EXPECT_EQ(items(r.GetSupportedLocales()),
-                  (std::vector<std::string>{"en-US", "fr-FR", "fr-CA"}));
+        EXPECT_EQ(items(r.GetSupportedLocales()), (std::vector<std::string>{"en-US", "fr-FR", "fr-CA"}));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "world/Lan.h"
 
 #include "mac/WorldState.h"
+#include "mac/sysconfig/NetworkWorld.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,8 @@ class LanTest : public ::testing::Test {
 protected:
     Value service(const std::string& id) const { return mac::WorldState::read("Network")["Services"][id]; }
     void setService(const std::string& id, const std::function<void(Value&)>& change) {
-        mac::WorldState::update("Network", [&](Value& doc) {
-            change(doc.mutableDictionary()["Services"].mutableDictionary()[id]);
-        });
+        mac::WorldState::update(
+            "Network", [&](Value& doc) { change(doc.mutableDictionary()["Services"].mutableDictionary()[id]); });
     }
 
     testsupport::TempRoot root_;
@@ -96,6 +96,12 @@ TEST_F(LanTest, TheRefreshGivesACabledServiceItsLeaseAndRoutesToItsRouter) {
     EXPECT_FALSE(renewed.contains(kWiFi)) << "the Wi-Fi service is not the cable's";
     EXPECT_EQ(service(kEthernet)["State"], leaseState(homeLan(), "00:1C:42:AA:BB:01"));
     EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(), "127.0.0.9:8080");
+    // The dynamic store passes the signature through, where the router client reads it.
+    const Value network = mac::WorldState::read("Network");
+    const mac::Dictionary store =
+        mac::sysconfig::dynamicStoreContents(mac::sysconfig::preferencesFromNetwork(network), network);
+    EXPECT_EQ(store.at(std::string("State:/Network/Service/") + kEthernet + "/IPv4")["NetworkSignature"].asString(),
+              networkSignature("192.168.0.1", "00:1A:2B:3C:4D:5E"));
 
     // The router moves its LAN while it reboots: the lease stands until it is back, then follows.
     Lan moved = homeLan();
@@ -137,11 +143,11 @@ TEST_F(LanTest, AManuallyConfiguredServiceKeepsItsAddressesOnTheCable) {
     publish(homeLan());
     ASSERT_TRUE(setCable(kEthernet, "home"));
     setService(kEthernet, [](Value& s) {
-        s.mutableDictionary()["Configuration"].set(
-            "IPv4", Value::dictionary({{"ConfigMethod", "Manual"},
-                                       {"Addresses", Value::array({"192.168.0.50"})},
-                                       {"SubnetMasks", Value::array({"255.255.255.0"})},
-                                       {"Router", "192.168.0.1"}}));
+        s.mutableDictionary()["Configuration"].set("IPv4",
+                                                   Value::dictionary({{"ConfigMethod", "Manual"},
+                                                                      {"Addresses", Value::array({"192.168.0.50"})},
+                                                                      {"SubnetMasks", Value::array({"255.255.255.0"})},
+                                                                      {"Router", "192.168.0.1"}}));
     });
     refreshWiredServices();
     const Value ipv4 = service(kEthernet)["State"]["IPv4"];

@@ -274,8 +274,7 @@ TEST_F(RouterAir, AGuestIsOnTheRoutersAirButNotOnItsLan) {
     ASSERT_TRUE(join("RobinsNetwork-guest", "apple banana"));
     const Value ipv4 = serviceState(kWiFi)["IPv4"];
     EXPECT_EQ(ipv4["Router"].asString(), "192.168.0.1");
-    EXPECT_NE(ipv4["NetworkSignature"].asString(),
-              sim::lan::networkSignature("192.168.0.1", "00:1A:2B:3C:4D:5E"));
+    EXPECT_NE(ipv4["NetworkSignature"].asString(), sim::lan::networkSignature("192.168.0.1", "00:1A:2B:3C:4D:5E"));
     HnapTestClient client(*router);
     client.password = "correct horse";
     EXPECT_FALSE(client.core("IsDeviceReady").connected);

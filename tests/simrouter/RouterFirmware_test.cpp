@@ -80,16 +80,16 @@ TEST(RouterFirmware, AnInstallationEndsWithARealRebootAndTheNewVersion) {
 }
 
 TEST(RouterFirmware, AFailedDownloadFallsBackToIdleAndTheNextOrderStartsOver) {
-    auto router =
-        startRouter("self-configuring.plist", Value::dictionary({{"Firmware", Value::dictionary({{"FailDownloads", 1}})}}));
+    auto router = startRouter("self-configuring.plist",
+                              Value::dictionary({{"Firmware", Value::dictionary({{"FailDownloads", 1}})}}));
     HnapTestClient client(*router);
     ASSERT_EQ(order(client, "CheckForAndInstallUpdates"), "OK");
     EXPECT_EQ(statuses(client, 3), (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Idle"}));
     EXPECT_EQ(firmwareVersion(client), "2.1.10");
 
     ASSERT_EQ(order(client, "CheckForAndInstallUpdates"), "OK");
-    EXPECT_EQ(statuses(client, 5), (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating",
-                                                             "Rebooting", "closed"}));
+    EXPECT_EQ(statuses(client, 5),
+              (std::vector<std::string>{"CheckingForUpdates", "DownloadingUpdate", "Updating", "Rebooting", "closed"}));
     EXPECT_FALSE(client.core("IsDeviceReady").connected);
     for (int i = 0; i < 3; ++i)
         client.core("IsDeviceReady");

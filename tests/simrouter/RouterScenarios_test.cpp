@@ -19,9 +19,9 @@ using mac::Value;
 
 // Every model code of the model tables (support folders, power switches, antennas, DSL models,
 // listed models, languages, minimum firmware).
-const char* const kModelCodes[] = {"Rq110", "Rq120", "Rq230", "Rq240", "Rq245", "Rq260", "Rq310", "Rq320K",
-                                   "Rq330", "Rq410", "Rq420", "Rq880", "Rq990", "Tw171", "Tw272", "Tw373",
-                                   "Pz31",  "Pz41",  "Hjb77QK", "Vd50", "Vd51", "Vd52"};
+const char* const kModelCodes[] = {"Rq110", "Rq120", "Rq230",   "Rq240", "Rq245", "Rq260", "Rq310", "Rq320K",
+                                   "Rq330", "Rq410", "Rq420",   "Rq880", "Rq990", "Tw171", "Tw272", "Tw373",
+                                   "Pz31",  "Pz41",  "Hjb77QK", "Vd50",  "Vd51",  "Vd52"};
 
 std::map<std::string, Value> shippedScenarios() {
     std::map<std::string, Value> all;

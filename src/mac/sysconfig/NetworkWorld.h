@@ -11,9 +11,12 @@
 //                       SubType = "PPPoE" | "L2TP" | "PPTP";  DeviceName = "en0";
 //                       HardwareAddress = "00:1C:42:AA:BB:01" };
 //         Enabled = bool (YES);
+//         Cable = "home";                              (wired services: the router the cable reaches,
+//                                                       by its world name; none: unplugged)
 //         Configuration = { entity name = entity dictionary, as in the preferences file's
 //                           NetworkServices: UserDefinedName, Interface, IPv4, DNS, AirPort, PPP... };
-//         State = { IPv4 = { Addresses; SubnetMasks; Router };  DNS = { ServerAddresses };
+//         State = { IPv4 = { Addresses; SubnetMasks; Router;  NetworkSignature };
+//                   DNS = { ServerAddresses };
 //                   Link = { Active = bool };                      (default: YES while IPv4 is there)
 //                   ConnectionStatus = -1..3 };                    (default for PPP and IPSec: 2 while
 //       };                                                          IPv4 is there, else 0; others -1)
