@@ -1,7 +1,6 @@
 #include "HelperCommands.h"
 
 #include "mac/Journal.h"
-#include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 
 #include <unistd.h>
@@ -11,7 +10,6 @@
 
 namespace helper {
 
-namespace fs = std::filesystem;
 using mac::Value;
 
 namespace {
@@ -88,28 +86,6 @@ Value failure(const std::string& why) {
     return Value::dictionary({{"Result", false}, {"Error", why}});
 }
 
-std::optional<fs::path> mapClientPath(const Value& path, std::string* why, bool allowRootItself) {
-    auto refuse = [&](const std::string& text) -> std::optional<fs::path> {
-        if (why)
-            *why = text;
-        return std::nullopt;
-    };
-    if (!path.isString() || path.string().empty())
-        return refuse("no path given");
-    std::string error;
-    auto mapped = mac::PlatformRoot::tryMap(path.string(), &error);
-    if (!mapped)
-        return refuse(error);
-    const fs::path root = mac::PlatformRoot::path();
-    if (!allowRootItself && *mapped == root)
-        return refuse("refused path \"" + path.string() + "\": the root itself");
-    const fs::path state = mac::PlatformRoot::stateFolder();
-    auto rel = mapped->lexically_relative(state);
-    if (!rel.empty() && *rel.begin() != "..")
-        return refuse("refused path \"" + path.string() + "\": the simulation's own state");
-    return mapped;
-}
-
 ModeArgument parseModeDigits(const Value& value) {
     ModeArgument out;
     std::string digits;
@@ -139,7 +115,7 @@ ModeArgument parseModeDigits(const Value& value) {
     return out;
 }
 
-Value handleMessage(const std::string& selector, const Arguments& arguments) {
+Value handleMessage(Session& session, const std::string& selector, const Arguments& arguments) {
     Value journalArgs(mac::Array{});
     for (std::size_t i = 0; i < arguments.size(); ++i)
         journalArgs.append(journalArgument(selector, i, arguments[i]));
@@ -152,7 +128,7 @@ Value handleMessage(const std::string& selector, const Arguments& arguments) {
     } else if (auto it = commandTable().find(selector); it != commandTable().end()) {
         reply = it->second(arguments);
     } else if (isWifiRelay(selector)) {
-        reply = relayToWifiTool(selector, arguments);
+        reply = relayToWifiTool(session, selector, arguments);
     } else {
         reply = failure("unknown selector " + selector);
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The privileged helper's commands. Each takes the message's arguments and answers the reply
 // dictionary ("Result" plus the command's members; "Error" says why a command was refused).
-// The helper runs as the user, acts only inside the platform root, changes the host only in the
-// world state, and runs only allow-listed tools with argument vectors.
+// The helper acts only inside the platform root (every file reached beneath a descriptor of it,
+// HelperTree.h), changes the host only in the world state, and runs only allow-listed tools: its
+// own built-in copy, move and unpack, and the project's stand-in programs, never a file a client
+// could have written.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -20,18 +21,19 @@ inline constexpr const char* kWifiToolName = "DeruDediza";
 
 using Arguments = std::vector<mac::Value>;
 
+// What one client connection has established; it ends with the connection.
+struct Session {
+    // The Wi-Fi tool this client's version query located (a Mac path), resolved again at each use.
+    std::optional<std::string> wifiTool;
+};
+
 // Answers the reply to one message (a text for GetName, a dictionary otherwise). Records the
 // command in the journal, with secrets and file contents left out.
-mac::Value handleMessage(const std::string& selector, const Arguments& arguments);
+mac::Value handleMessage(Session& session, const std::string& selector, const Arguments& arguments);
 
 // Shared by the command files.
 mac::Value success(mac::Dictionary members = {});
 mac::Value failure(const std::string& why);
-
-// A client path mapped into the root; refuses what is not an absolute text, what escapes the
-// root, and the root's own state folder (the world's books are not the client's to edit).
-std::optional<std::filesystem::path> mapClientPath(const mac::Value& path, std::string* why,
-                                                   bool allowRootItself = false);
 
 // Permission digits written as a decimal number (775 for rwxrwxr-x), as a number or a text.
 struct ModeArgument {
@@ -60,7 +62,7 @@ mac::Value setAdapterConfiguration(const Arguments& a);
 
 mac::Value launchElevatedTask(const Arguments& a);
 // A Wi-Fi relay: selector to the tool's command line.
-mac::Value relayToWifiTool(const std::string& selector, const Arguments& a);
+mac::Value relayToWifiTool(Session& session, const std::string& selector, const Arguments& a);
 bool isWifiRelay(const std::string& selector);
 
 } // namespace helper

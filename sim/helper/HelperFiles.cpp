@@ -1,188 +1,197 @@
-// File commands: the Mac helper does these as root; ours does them as the user, inside the root.
+// File commands: the Mac helper does these as root; ours does them inside the root, every item
+// reached beneath a descriptor of it (HelperTree.h), so no link or swapped folder leads outside.
 
 #include "HelperCommands.h"
+#include "HelperFileOps.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <random>
+#include <cstring>
 
 namespace helper {
 
-namespace fs = std::filesystem;
+using mac::FileDescriptor;
 using mac::Value;
 
 namespace {
 
 constexpr const char* kQuarantineAttribute = "user.com.apple.quarantine";
 
-bool itemExists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
-bool isWithin(const fs::path& inner, const fs::path& outer) {
-    auto rel = inner.lexically_normal().lexically_relative(outer.lexically_normal());
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-bool prepareParent(const fs::path& target, bool ensure, std::string* why) {
-    std::error_code ec;
-    if (ensure)
-        fs::create_directories(target.parent_path(), ec);
-    if (!fs::is_directory(target.parent_path(), ec)) {
-        *why = "the destination's folder does not exist";
-        return false;
-    }
-    return true;
-}
-
-bool applyMode(const fs::path& p, mode_t mode) {
-    return ::chmod(p.c_str(), mode) == 0;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a file.
-bool writeAtomically(const fs::path& target, const std::string& bytes, const std::optional<mode_t>& mode,
-                     std::string* why) {
-    std::random_device rd;
-    fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(rd()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            *why = "cannot write " + target.filename().string();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    struct stat old {};
-    mode_t finalMode = mode ? *mode : (::lstat(target.c_str(), &old) == 0 ? (old.st_mode & 0777) : 0644);
-    std::error_code ec;
-    if (!applyMode(temp, finalMode) || (fs::rename(temp, target, ec), ec)) {
-        *why = "cannot replace " + target.filename().string();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+bool itemExists(const mac::ConfinedTree::Place& where) {
+    struct stat st {};
+    return ::fstatat(where.folder.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 Value writeBytes(const std::string& bytes, const Value& pathArg, const Value& ensureArg, const Value& modeArg) {
     std::string why;
-    auto target = mapClientPath(pathArg, &why);
+    auto target = clientPath(pathArg, &why);
     if (!target)
         return failure(why);
     ModeArgument mode = parseModeDigits(modeArg);
     if (!mode.valid)
         return failure("bad mode");
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(*target, ec)))
+    HelperTree tree;
+    auto where = tree.place(*target, ensureArg.asBool(), &why);
+    if (!where)
+        return failure(errno == ENOENT ? "the destination's folder does not exist" : why);
+    if (!tree.mayChange(where->folder.get(), where->name, target->mac, &why))
+        return failure(why);
+    struct stat old {};
+    const bool exists = ::fstatat(where->folder.get(), where->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(old.st_mode))
         return failure("the destination is a folder");
-    if (!prepareParent(*target, ensureArg.asBool(), &why) || !writeAtomically(*target, bytes, mode.mode, &why))
+    const mode_t finalMode = mode.mode ? *mode.mode : (exists && S_ISREG(old.st_mode) ? (old.st_mode & 0777) : 0644);
+    // A new file beside the old one, renamed over it once it is whole: a failure leaves the old one.
+    if (!mac::replaceFileAt(where->folder.get(), where->name, bytes, finalMode, &why))
         return failure(why);
     return success();
+}
+
+// Changes the item and, asked to, everything in its folder; links are skipped, never followed.
+bool changeModes(const HelperTree& tree, const ClientPath& target, mode_t mode, bool recursive, std::string* why) {
+    FileDescriptor item = tree.open(target, O_PATH, why);
+    if (!item)
+        return false;
+    bool ok = changeMode(item.get(), mode);
+    struct stat st {};
+    if (!recursive || ::fstat(item.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return ok;
+    ok = visitTree(item.get(), ".",
+                   [&](int folderFd, const std::string& name, const struct stat& entry) {
+                       if (S_ISLNK(entry.st_mode) || name == ".")
+                           return true;
+                       FileDescriptor child(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+                       struct stat again {};
+                       if (!child || ::fstat(child.get(), &again) != 0)
+                           return false;
+                       return S_ISLNK(again.st_mode) || changeMode(child.get(), mode);
+                   }) &&
+         ok;
+    return ok;
+}
+
+bool stripQuarantine(int fd) {
+    const std::string path = mac::descriptorPath(fd);
+    return ::removexattr(path.c_str(), kQuarantineAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
 } // namespace
 
 Value removePath(const Arguments& a) {
     std::string why;
-    auto target = mapClientPath(a.size() > 0 ? a[0] : Value(), &why);
+    auto target = clientPath(a.size() > 0 ? a[0] : Value(), &why);
     if (!target)
         return failure(why);
-    if (!itemExists(*target))
+    HelperTree tree;
+    auto where = tree.place(*target, false, &why);
+    if (!where)
+        return failure(errno == ENOENT ? "no such file or folder" : why);
+    if (!itemExists(*where))
         return failure("no such file or folder");
-    std::error_code ec;
-    fs::remove_all(*target, ec);
-    return ec ? failure(ec.message()) : success();
+    if (!tree.mayChange(where->folder.get(), where->name, target->mac, &why))
+        return failure(why);
+    if (!mac::removeTreeAt(where->folder.get(), where->name))
+        return failure(std::string("cannot remove: ") + std::strerror(errno));
+    return success();
 }
 
 Value copyPath(const Arguments& a) {
     if (a.size() < 4)
         return failure("missing arguments");
     std::string why;
-    auto source = mapClientPath(a[0], &why);
+    auto source = clientPath(a[0], &why);
     if (!source)
         return failure(why);
-    auto target = mapClientPath(a[1], &why);
+    auto target = clientPath(a[1], &why);
     if (!target)
         return failure(why);
     ModeArgument mode = parseModeDigits(a[3]);
     if (!mode.valid)
         return failure("bad mode");
-    if (!itemExists(*source))
+    HelperTree tree;
+    auto from = tree.place(*source, false, &why);
+    if (!from)
+        return failure(errno == ENOENT ? "the source does not exist" : why);
+    struct stat st {};
+    if (::fstatat(from->folder.get(), from->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return failure("the source does not exist");
-    if (*source == *target || isWithin(*target, *source))
+    auto to = tree.place(*target, a[2].asBool(), &why);
+    if (!to)
+        return failure(errno == ENOENT ? "the destination's folder does not exist" : why);
+    auto toFolder = mac::identityOf(to->folder.get());
+    auto fromFolder = mac::identityOf(from->folder.get());
+    const bool sameItem = toFolder && fromFolder && *toFolder == *fromFolder && to->name == from->name;
+    if (sameItem || (S_ISDIR(st.st_mode) && tree.tree().isWithin(to->folder.get(), {st.st_dev, st.st_ino})))
         return failure("the destination lies inside the source");
-    if (!prepareParent(*target, a[2].asBool(), &why))
+    if (!tree.mayChange(to->folder.get(), to->name, target->mac, &why))
         return failure(why);
-    std::error_code ec;
-    if (itemExists(*target))
-        fs::remove_all(*target, ec);
-    fs::copy(*source, *target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec)
-        return failure(ec.message());
+    if (itemExists(*to) && !mac::removeTreeAt(to->folder.get(), to->name))
+        return failure(std::string("cannot replace the destination: ") + std::strerror(errno));
+    const ItemAt fromItem{from->folder.get(), from->name, source->parts};
+    const ItemAt toItem{to->folder.get(), to->name, target->parts};
+    if (!copyItem(tree, fromItem, toItem, CopyOptions{}, &why)) {
+        // Half a copy helps nobody.
+        mac::removeTreeAt(to->folder.get(), to->name);
+        return failure(why);
+    }
     // No mode (0) keeps the modes the copy brought along.
-    if (mode.mode && !applyMode(*target, *mode.mode))
-        return failure("cannot set the mode");
+    if (mode.mode) {
+        FileDescriptor copied = tree.open(*target, O_PATH, &why);
+        if (!copied || !changeMode(copied.get(), *mode.mode))
+            return failure("cannot set the mode");
+    }
     return success();
 }
 
 Value ensurePath(const Arguments& a) {
     std::string why;
-    auto target = mapClientPath(a.size() > 0 ? a[0] : Value(), &why, true);
+    auto target = clientPath(a.size() > 0 ? a[0] : Value(), &why, true);
     if (!target)
         return failure(why);
-    std::error_code ec;
-    fs::create_directories(*target, ec);
-    return fs::is_directory(*target, ec) ? success() : failure("cannot create the folder");
+    HelperTree tree;
+    return tree.makeFolders(*target, &why) ? success() : failure("cannot create the folder: " + why);
 }
 
 Value changeFileModes(const Arguments& a) {
     if (a.size() < 3)
         return failure("missing arguments");
     std::string why;
-    auto target = mapClientPath(a[0], &why);
+    auto target = clientPath(a[0], &why);
     if (!target)
         return failure(why);
     ModeArgument parsed = parseModeDigits(a[1]);
     if (!parsed.valid)
         return failure("bad mode");
-    const mode_t mode = parsed.mode.value_or(0);
-    std::error_code ec;
-    if (!fs::exists(*target, ec))
-        return failure("no such file or folder");
-    bool ok = applyMode(*target, mode);
-    if (a[2].asBool() && fs::is_directory(fs::symlink_status(*target, ec))) {
-        for (auto it = fs::recursive_directory_iterator(*target, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (!it->is_symlink())
-                ok = applyMode(it->path(), mode) && ok;
-    }
-    return ok && !ec ? success() : failure("cannot change the modes");
+    HelperTree tree;
+    if (!changeModes(tree, *target, parsed.mode.value_or(0), a[2].asBool(), &why))
+        return failure(why.empty() ? "cannot change the modes" : why);
+    return success();
 }
 
 Value dequarantineFolder(const Arguments& a) {
     std::string why;
-    auto target = mapClientPath(a.size() > 0 ? a[0] : Value(), &why);
+    auto target = clientPath(a.size() > 0 ? a[0] : Value(), &why);
     if (!target)
         return failure(why);
-    if (!itemExists(*target))
-        return failure("no such file or folder");
-    bool ok = true;
-    auto strip = [&](const fs::path& p) {
-        if (::lremovexattr(p.c_str(), kQuarantineAttribute) != 0 && errno != ENODATA && errno != ENOTSUP)
-            ok = false;
-    };
-    strip(*target);
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(*target, ec)))
-        for (auto it = fs::recursive_directory_iterator(*target, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            strip(it->path());
+    HelperTree tree;
+    FileDescriptor item = tree.open(*target, O_PATH, &why);
+    if (!item)
+        return failure(errno == ENOENT ? "no such file or folder" : why);
+    bool ok = stripQuarantine(item.get());
+    struct stat st {};
+    if (::fstat(item.get(), &st) == 0 && S_ISDIR(st.st_mode))
+        ok = visitTree(item.get(), ".",
+                       [&](int folderFd, const std::string& name, const struct stat& entry) {
+                           if (S_ISLNK(entry.st_mode) || name == ".")
+                               return true;
+                           FileDescriptor child(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+                           return child && stripQuarantine(child.get());
+                       }) &&
+             ok;
     return ok ? success() : failure("cannot remove the quarantine attribute");
 }
 

@@ -15,11 +15,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 namespace {
+
+// Connections served at once; more are closed as they come, so a flood of idle or half-sent
+// frames cannot hold every thread and byte the helper has.
+constexpr int kMaxConnections = 32;
+std::atomic<int> gConnections{0};
 
 void serveClient(int fd) {
     if (!mac::HelperWire::peerCredentialsAllowed(mac::HelperWire::peerUserID(fd), ::geteuid())) {
@@ -29,19 +35,35 @@ void serveClient(int fd) {
         ::close(fd);
         return;
     }
+    // What this client located (its Wi-Fi tool) lives as long as its connection.
+    helper::Session session;
+    const mac::HelperWire::FrameLimits limits{mac::HelperWire::kMaxRequestBytes, mac::HelperWire::kFrameTimeoutMs};
     for (;;) {
         mac::Value request;
-        if (mac::HelperWire::readFrame(fd, &request, mac::Clock::kForever) != mac::HelperWire::IoStatus::Ok)
+        if (mac::HelperWire::readFrame(fd, &request, mac::Clock::kForever, limits) != mac::HelperWire::IoStatus::Ok)
             break;
         std::string selector;
         helper::Arguments arguments;
         if (!mac::HelperWire::parseRequest(request, &selector, &arguments))
             break;
-        mac::Value reply = helper::handleMessage(selector, arguments);
-        if (mac::HelperWire::writeFrame(fd, reply, mac::Clock::kForever) != mac::HelperWire::IoStatus::Ok)
+        mac::Value reply = helper::handleMessage(session, selector, arguments);
+        const std::uint64_t deadline = mac::Clock::monotonicMs() + mac::HelperWire::kFrameTimeoutMs;
+        if (mac::HelperWire::writeFrame(fd, reply, deadline) != mac::HelperWire::IoStatus::Ok)
             break;
     }
     ::close(fd);
+}
+
+void acceptClient(int fd) {
+    if (gConnections.fetch_add(1) >= kMaxConnections) {
+        gConnections.fetch_sub(1);
+        ::close(fd);
+        return;
+    }
+    std::thread([fd] {
+        serveClient(fd);
+        gConnections.fetch_sub(1);
+    }).detach();
 }
 
 ino_t socketInode(const std::filesystem::path& path) {
@@ -73,6 +95,8 @@ bool dropRootPrivileges() {
 
 int main() {
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit fails with EFBIG and is answered as a failure.
+    ::signal(SIGXFSZ, SIG_IGN);
     if (!dropRootPrivileges())
         return 1;
     std::string error;
@@ -92,7 +116,7 @@ int main() {
         if (rc > 0 && (p.revents & POLLIN)) {
             int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0)
-                std::thread(serveClient, fd).detach();
+                acceptClient(fd);
         }
         // Housekeeping on the host's clock: a helper whose root was removed or whose service was
         // taken over by a newer helper has nobody left to serve.

@@ -2,95 +2,56 @@
 // Every run is an argument vector; nothing goes through a shell.
 
 #include "HelperCommands.h"
+#include "HelperFileOps.h"
 #include "ToolRunner.h"
 
 #include "mac/PlatformRoot.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <map>
-#include <mutex>
-#include <set>
 
 namespace helper {
 
 namespace fs = std::filesystem;
+using mac::FileDescriptor;
 using mac::Value;
 
 namespace {
 
 constexpr std::uint64_t kToolTimeLimitMs = 120000;
 
-struct AllowedTool {
-    // Stand-ins are installed in the root and map paths themselves; host tools are the real
-    // Linux programs, whose path operands the helper maps into the root first.
-    bool hostTool = false;
-    std::vector<std::string> hostCandidates;
-    std::set<std::string> flags;
-    std::set<std::string> flagsTakingPath;
-};
+// The allow-list. Copies, moves and unpacking are the helper's own, confined to the root; the
+// other tools are stand-in programs of this project, found beside the helper's own program, never
+// a file inside the root that a client could have written.
+enum class ToolKind { Copy, Move, Unzip, StandIn };
 
-const std::map<std::string, AllowedTool>& allowList() {
-    static const std::map<std::string, AllowedTool> tools = {
-        {"/bin/launchctl", {}},
-        {"/usr/bin/chflags", {}},
-        {"/usr/bin/xattr", {}},
-        {"/usr/sbin/diskutil", {}},
-        {"/bin/cp", {true, {"/bin/cp", "/usr/bin/cp"}, {"-R", "-r", "-p", "-f", "-P"}, {}}},
-        {"/bin/mv", {true, {"/bin/mv", "/usr/bin/mv"}, {"-f"}, {}}},
-        {"/usr/bin/unzip", {true, {"/usr/bin/unzip", "/bin/unzip"}, {"-o", "-n", "-q", "-qq"}, {"-d"}}},
+const std::map<std::string, std::pair<ToolKind, const char*>>& allowList() {
+    static const std::map<std::string, std::pair<ToolKind, const char*>> tools = {
+        {"/bin/cp", {ToolKind::Copy, "cp"}},
+        {"/bin/mv", {ToolKind::Move, "mv"}},
+        {"/usr/bin/unzip", {ToolKind::Unzip, "unzip"}},
+        {"/bin/launchctl", {ToolKind::StandIn, "launchctl"}},
+        {"/usr/bin/chflags", {ToolKind::StandIn, "chflags"}},
+        {"/usr/bin/xattr", {ToolKind::StandIn, "xattr"}},
+        {"/usr/sbin/diskutil", {ToolKind::StandIn, "diskutil"}},
     };
     return tools;
 }
 
-std::optional<fs::path> mapOperand(const std::string& operand, const std::optional<std::string>& macFolder,
-                                   std::string* why) {
-    std::string macPath = operand;
-    if (operand.empty() || operand.front() != '/') {
-        if (!macFolder) {
-            *why = "a relative path needs a working folder";
-            return std::nullopt;
-        }
-        macPath = mac::appendPathComponent(*macFolder, operand);
-    }
-    return mapClientPath(Value(macPath), why);
-}
-
-// The host tool's arguments with every path operand mapped; nothing when one is refused.
-std::optional<std::vector<std::string>> hostToolArguments(const AllowedTool& tool, const std::vector<std::string>& args,
-                                                          const std::optional<std::string>& macFolder,
-                                                          std::string* why) {
-    std::vector<std::string> out;
-    bool operandsOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!operandsOnly && arg == "--") {
-            operandsOnly = true;
-            continue;
-        }
-        if (!operandsOnly && !arg.empty() && arg.front() == '-') {
-            if (tool.flags.count(arg)) {
-                out.push_back(arg);
-                continue;
-            }
-            if (tool.flagsTakingPath.count(arg) && i + 1 < args.size()) {
-                auto mapped = mapOperand(args[++i], macFolder, why);
-                if (!mapped)
-                    return std::nullopt;
-                out.push_back(arg);
-                out.push_back(mapped->string());
-                continue;
-            }
-            *why = "option " + arg + " is not allowed";
-            return std::nullopt;
-        }
-        auto mapped = mapOperand(arg, macFolder, why);
-        if (!mapped)
-            return std::nullopt;
-        out.push_back(mapped->string());
-    }
-    return out;
+// The stand-in tools' program: built beside the helper ("<build>/sim/systool/sim-systool").
+std::optional<fs::path> standInProgram() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::nullopt;
+    fs::path program = self.parent_path().parent_path() / "systool" / "sim-systool";
+    if (::access(program.c_str(), X_OK) != 0)
+        return std::nullopt;
+    return program;
 }
 
 bool isPlainText(const Value& v) {
@@ -99,40 +60,31 @@ bool isPlainText(const Value& v) {
 
 // ---- Wi-Fi tool ----
 
-std::mutex gToolLock;
-std::optional<std::string> gLocatedTool;
-
 constexpr const char* kInstalledTool = "/Applications/Tarvolk Rurarud.app/Contents/MacOS/DeruDediza";
 
 // Only the Wi-Fi tool inside an application bundle in the root is run for the relays, whatever
-// path a client names.
-std::optional<fs::path> acceptableWifiTool(const Value& path, std::string* why) {
-    auto mapped = mapClientPath(path, why);
-    if (!mapped)
-        return std::nullopt;
-    // Judge the path as it resolves, not as it is spelt.
-    const std::string mac = mac::PlatformRoot::macPathOf(*mapped);
+// path a client names. The answer is the tool opened beneath the root; the relay runs that very
+// file, so nothing can be swapped in between.
+FileDescriptor openWifiTool(const Value& path, std::string* why) {
+    auto target = clientPath(path, why);
+    if (!target)
+        return FileDescriptor();
+    const std::string mac = macPathOf(target->parts);
     if (mac::lastPathComponent(mac) != kWifiToolName ||
         mac::pathExtension(mac::deletingLastPathComponent(
             mac::deletingLastPathComponent(mac::deletingLastPathComponent(mac)))) != "app" ||
         mac::lastPathComponent(mac::deletingLastPathComponent(mac)) != "MacOS") {
         *why = "refused tool path \"" + mac + "\": not the Wi-Fi tool of an application bundle";
-        return std::nullopt;
+        return FileDescriptor();
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(*mapped, ec)) || ::access(mapped->c_str(), X_OK) != 0) {
+    HelperTree tree;
+    FileDescriptor tool = tree.open(*target, O_PATH, why);
+    struct stat st {};
+    if (!tool || ::fstat(tool.get(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) {
         *why = "the Wi-Fi tool is missing at " + mac;
-        return std::nullopt;
+        return FileDescriptor();
     }
-    return mapped;
-}
-
-std::optional<fs::path> locatedWifiTool(std::string* why) {
-    std::lock_guard<std::mutex> lock(gToolLock);
-    if (gLocatedTool)
-        if (auto p = acceptableWifiTool(Value(*gLocatedTool), why))
-            return p;
-    return acceptableWifiTool(Value(kInstalledTool), why);
+    return tool;
 }
 
 struct ToolCall {
@@ -222,16 +174,18 @@ Value launchElevatedTask(const Arguments& a) {
     auto it = allowList().find(a[0].string());
     if (it == allowList().end())
         return failure("refused tool \"" + a[0].string() + "\": not on the allow-list");
-    const AllowedTool& tool = it->second;
+    const auto [kind, name] = it->second;
 
     std::string why;
     std::optional<std::string> macFolder;
-    std::optional<fs::path> hostFolder;
     if (a.size() > 1 && !a[1].isNull()) {
-        hostFolder = mapClientPath(a[1], &why, true);
-        if (!hostFolder)
+        auto folder = clientPath(a[1], &why, true);
+        if (!folder)
             return failure(why);
-        macFolder = a[1].string();
+        HelperTree tree;
+        if (!tree.open(*folder, O_PATH | O_DIRECTORY, &why))
+            return failure(why);
+        macFolder = macPathOf(folder->parts);
     }
     std::vector<std::string> args;
     if (a.size() > 2)
@@ -241,47 +195,59 @@ Value launchElevatedTask(const Arguments& a) {
             args.push_back(v.string());
         }
 
-    fs::path program;
-    if (tool.hostTool) {
-        auto mapped = hostToolArguments(tool, args, macFolder, &why);
-        if (!mapped)
-            return failure(why);
-        args = *mapped;
-        for (const auto& candidate : tool.hostCandidates)
-            if (::access(candidate.c_str(), X_OK) == 0) {
-                program = candidate;
-                break;
-            }
-    } else {
-        std::string error;
-        if (auto p = mac::PlatformRoot::tryMap(a[0].string(), &error); p && ::access(p->c_str(), X_OK) == 0)
-            program = *p;
+    ToolResult result;
+    switch (kind) {
+    case ToolKind::Copy:
+        result = runCopyTool(args, macFolder);
+        break;
+    case ToolKind::Move:
+        result = runMoveTool(args, macFolder);
+        break;
+    case ToolKind::Unzip:
+        result = runUnzipTool(args, macFolder);
+        break;
+    case ToolKind::StandIn: {
+        auto program = standInProgram();
+        if (!program)
+            return failure("the tool " + a[0].string() + " is not installed");
+        args.insert(args.begin(), name);
+        ToolRun run = runTool(*program, args, mac::PlatformRoot::path(), {}, kToolTimeLimitMs);
+        result.exitStatus = run.started ? run.exitStatus : -1;
+        result.standardOut = std::move(run.standardOut);
+        result.standardError = std::move(run.standardError);
+        break;
     }
-    if (program.empty())
-        return failure("the tool " + a[0].string() + " is not installed");
+    }
+    return Value::dictionary({{"Result", result.exitStatus == 0},
+                              {"StandardOut", result.standardOut},
+                              {"StandardError", result.standardError}});
+}
 
-    ToolRun run = runTool(program, args, hostFolder, {}, kToolTimeLimitMs);
-    return Value::dictionary({{"Result", run.started && run.exitStatus == 0},
-                              {"StandardOut", run.standardOut},
-                              {"StandardError", run.standardError}});
+const std::vector<std::string>& standInToolPaths() {
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> out;
+        for (const auto& [path, tool] : allowList())
+            if (tool.first == ToolKind::StandIn)
+                out.push_back(path);
+        return out;
+    }();
+    return paths;
 }
 
 bool isWifiRelay(const std::string& selector) {
     return relayTable().count(selector) != 0;
 }
 
-Value relayToWifiTool(const std::string& selector, const Arguments& a) {
+Value relayToWifiTool(Session& session, const std::string& selector, const Arguments& a) {
     std::string why;
-    std::optional<fs::path> tool;
+    FileDescriptor tool;
     if (selector == "wvt_GetVersion:") {
-        // The only relay that names the tool: remember it for the others.
-        tool = acceptableWifiTool(a.empty() ? Value() : a[0], &why);
-        if (tool) {
-            std::lock_guard<std::mutex> lock(gToolLock);
-            gLocatedTool = a[0].string();
-        }
+        // The only relay that names the tool: this connection's other relays use it too.
+        tool = openWifiTool(a.empty() ? Value() : a[0], &why);
+        if (tool)
+            session.wifiTool = a[0].string();
     } else {
-        tool = locatedWifiTool(&why);
+        tool = openWifiTool(Value(session.wifiTool.value_or(kInstalledTool)), &why);
     }
     if (!tool)
         return failure(why);
@@ -289,7 +255,10 @@ Value relayToWifiTool(const std::string& selector, const Arguments& a) {
     if (!call)
         return failure("bad arguments for " + selector);
 
-    ToolRun run = runTool(*tool, call->arguments, std::nullopt, call->standardInput.value_or(""), kToolTimeLimitMs);
+    // The child runs the opened file through its descriptor, which it inherits for that.
+    ::fcntl(tool.get(), F_SETFD, 0);
+    ToolRun run = runTool(mac::descriptorPath(tool.get()), call->arguments, std::nullopt,
+                          call->standardInput.value_or(""), kToolTimeLimitMs);
     if (!run.started)
         return failure("the Wi-Fi tool could not be started");
     auto reply = mac::tryParsePlist(run.standardOut);

@@ -1,11 +1,13 @@
 #include "world/Files.h"
 
+#include "mac/ConfinedTree.h"
 #include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 #include "world/World.h"
 
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -42,14 +44,10 @@ std::string readHostFile(const fs::path& file) {
 
 void writeHostFile(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
-    const fs::path temporary = file.string() + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + file.string());
-    }
-    fs::rename(temporary, file);
+    mac::FileDescriptor folder(::open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string why;
+    if (!folder || !mac::replaceFileAt(folder.get(), file.filename().string(), bytes, 0644, &why))
+        throw std::runtime_error("cannot write " + file.string() + (why.empty() ? "" : ": " + why));
 }
 
 // The bytes of a Text, Data or Source entry (a plain string or data value stands for itself).
@@ -107,11 +105,16 @@ std::string makeStoredZip(const mac::Value& entries, const fs::path& sourceFolde
     unsigned count = 0;
     for (const auto& [name, entry] : entries.dictionaryValue()) {
         const bool folder = !name.empty() && name.back() == '/';
+        const bool link = entry["Link"].isString();
         checkedName(folder ? name.substr(0, name.size() - 1) : name);
-        const std::string bytes = folder ? std::string() : contentOf(entry, sourceFolder, "zip entry " + name);
+        const std::string bytes = folder ? std::string()
+                                  : link ? entry["Link"].string()
+                                         : contentOf(entry, sourceFolder, "zip entry " + name);
         const unsigned long crc = files::crc32(bytes);
-        const unsigned long mode =
-            folder ? (S_IFDIR | 0755) : (S_IFREG | static_cast<unsigned long>(entry["Mode"].asInteger(0644) & 07777));
+        const unsigned long mode = folder ? (S_IFDIR | 0755)
+                                   : link
+                                       ? (S_IFLNK | 0777)
+                                       : (S_IFREG | static_cast<unsigned long>(entry["Mode"].asInteger(0644) & 07777));
         const unsigned long offset = archive.size();
 
         // The fields the local header and the central directory entry share.

@@ -6,7 +6,8 @@
 //   Files = {
 //     "<name>" = {                      a relative name such as "updates/Rurarud-2.0.zip"
 //       Text = "..." | Data = <data> | Source = "path below the source folder" |
-//       Zip = { "<entry path>" = "text" | <data> | { Text | Data | Source; Mode = 493 };
+//       Zip = { "<entry path>" = "text" | <data> | { Text | Data | Source; Mode = 493 } |
+//                                { Link = "target" };   a symbolic link
 //               "<folder>/" = "" };     a stored (uncompressed) zip, built at layout
 //       MacPath = "/Volumes/Key/Setup.app.zip";   optional: also placed at this Mac path
 //     };

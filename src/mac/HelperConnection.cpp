@@ -155,17 +155,31 @@ IoStatus writeFrame(int fd, const Value& value, std::uint64_t deadlineMs) {
     return writeAll(fd, body.data(), body.size(), deadlineMs);
 }
 
-IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs) {
+IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs, const FrameLimits& limits) {
+    // Idle until the frame's first byte, then the frame's own deadline.
+    if (auto st = waitFor(fd, POLLIN, deadlineMs); st != IoStatus::Ok)
+        return st;
+    std::uint64_t frameDeadline = deadlineMs;
+    if (limits.frameTimeoutMs != UINT64_MAX) {
+        const std::uint64_t now = Clock::monotonicMs();
+        if (limits.frameTimeoutMs < Clock::kForever - now)
+            frameDeadline = std::min(deadlineMs, now + limits.frameTimeoutMs);
+    }
     unsigned char header[4];
-    if (auto st = readAll(fd, reinterpret_cast<char*>(header), sizeof header, deadlineMs); st != IoStatus::Ok)
+    if (auto st = readAll(fd, reinterpret_cast<char*>(header), sizeof header, frameDeadline); st != IoStatus::Ok)
         return st;
     std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
                       (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
-    if (n == 0 || n > kMaxFrameBytes)
+    if (n == 0 || n > limits.maxBytes || n > kMaxFrameBytes)
         return IoStatus::Malformed;
-    std::string body(n, '\0');
-    if (auto st = readAll(fd, body.data(), body.size(), deadlineMs); st != IoStatus::Ok)
-        return st;
+    std::string body;
+    char piece[64 * 1024];
+    while (body.size() < n) {
+        const std::size_t want = std::min<std::size_t>(sizeof piece, n - body.size());
+        if (auto st = readAll(fd, piece, want, frameDeadline); st != IoStatus::Ok)
+            return st;
+        body.append(piece, want);
+    }
     auto parsed = tryParsePlist(body);
     if (!parsed)
         return IoStatus::Malformed;

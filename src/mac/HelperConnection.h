@@ -25,9 +25,22 @@ namespace mac {
 
 namespace HelperWire {
 
+// The largest frame either end reads: replies carry a tool's captured output (up to 16 MiB per stream).
 inline constexpr std::uint32_t kMaxFrameBytes = 64u << 20;
+// The largest request the helper reads: file contents to write are the big ones.
+inline constexpr std::uint32_t kMaxRequestBytes = 16u << 20;
+// Clock time a frame may take to arrive once its first byte is there, at the helper.
+inline constexpr std::uint64_t kFrameTimeoutMs = 30000;
 
 enum class IoStatus { Ok, Closed, TimedOut, Malformed };
+
+// What a reader accepts: a frame announcing more bytes is malformed, and one whose bytes have not
+// all come frameTimeoutMs after its first byte has timed out. The body is read as it arrives, never
+// allocated from the announced length alone.
+struct FrameLimits {
+    std::uint32_t maxBytes = kMaxFrameBytes;
+    std::uint64_t frameTimeoutMs = UINT64_MAX;
+};
 
 // Host path of the socket that stands for a registered service name; the name must be a plain
 // file name (no "/" and not "." or "..").
@@ -40,7 +53,8 @@ bool parseRequest(const Value& request, std::string* selector, std::vector<Value
 
 // Deadlines are points on Clock::monotonicMs(); Clock::kForever waits without one.
 IoStatus writeFrame(int fd, const Value& value, std::uint64_t deadlineMs);
-IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs);
+// deadlineMs bounds the whole wait, the idle time before the frame included.
+IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs, const FrameLimits& limits = {});
 
 // Server side: a listening socket bound to the service name (a stale socket file is replaced);
 // -1 with the reason when it cannot be made.

@@ -1,5 +1,7 @@
 #include "mac/PlatformRoot.h"
 
+#include "mac/ConfinedTree.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -52,33 +54,14 @@ std::optional<fs::path> PlatformRoot::tryMap(std::string_view macPath, std::stri
             *error = "refused path \"" + std::string(macPath) + "\": " + why;
         return std::nullopt;
     };
-    if (macPath.empty() || macPath.front() != '/')
-        return fail("not an absolute path");
-    if (macPath.find('\0') != std::string_view::npos)
-        return fail("contains a NUL character");
-
-    std::vector<std::string> parts;
-    std::size_t pos = 0;
-    while (pos <= macPath.size()) {
-        auto next = macPath.find('/', pos);
-        if (next == std::string_view::npos)
-            next = macPath.size();
-        std::string part(macPath.substr(pos, next - pos));
-        pos = next + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return fail("escapes the platform root");
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
+    std::string why;
+    auto parts = ConfinedTree::components(macPath, &why);
+    if (!parts)
+        return fail(why);
 
     const fs::path root = path();
     fs::path result = root;
-    for (const auto& p : parts)
+    for (const auto& p : *parts)
         result /= p;
 
     // A symbolic link inside the root could still point outside it: resolve the deepest part
@@ -118,7 +101,9 @@ std::string PlatformRoot::macPathOf(const fs::path& hostPath) {
     return "/" + s;
 }
 
-fs::path PlatformRoot::stateFolder() { return path() / ".sim"; }
+fs::path PlatformRoot::stateFolder() {
+    return path() / ".sim";
+}
 
 std::string appendPathComponent(const std::string& base, const std::string& component) {
     if (base.empty())

@@ -1,16 +1,20 @@
 #include "mac/Value.h"
 
+#include "mac/ConfinedTree.h"
+#include "mac/PlistShape.h"
+
 #include "text/Hex.h"
 
 #include <plist/plist.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -447,8 +451,11 @@ std::optional<Value> tryParsePlist(const std::string& bytes, std::string* error)
             *error = "empty or oversized property list";
         return std::nullopt;
     }
+    const bool binary = plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!checkPlistShape(bytes, binary, error))
+        return std::nullopt;
     plist_t root = nullptr;
-    if (plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())))
+    if (binary)
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     else
         plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
@@ -496,28 +503,21 @@ std::optional<Value> readPlistFile(const std::filesystem::path& path, std::strin
     return tryParsePlist(ss.str(), error);
 }
 
-bool writePlistFile(const std::filesystem::path& path, const Value& value, PlistFormat format, std::string* error) {
+bool writePlistFile(const std::filesystem::path& path, const Value& value, PlistFormat format, std::string* error,
+                    mode_t mode) {
     std::error_code ec;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), ec);
-    std::string bytes = serializePlist(value, format);
-    auto tmp = path;
-    static std::atomic<unsigned> counter{0};
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-            if (error)
-                *error = "cannot write " + tmp.string();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::filesystem::create_directories(folder, ec);
+    FileDescriptor folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) {
         if (error)
-            *error = "cannot replace " + path.string() + ": " + ec.message();
-        std::filesystem::remove(tmp, ec);
+            *error = "cannot open the folder of " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string why;
+    if (!replaceFileAt(folderFd.get(), path.filename().string(), serializePlist(value, format), mode, &why)) {
+        if (error)
+            *error = why + " (" + path.string() + ")";
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 // The property-list value: what the Mac passes around as NSDictionary, NSArray, NSNumber and
 // friends. Dictionaries, arrays and numbers exchanged between objects are this type.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -119,19 +121,23 @@ private:
 };
 
 // Property-list reading and writing (XML and binary), through libplist.
-Value parsePlist(const std::string& bytes);                 // throws PlistError
+Value parsePlist(const std::string& bytes); // throws PlistError
 std::optional<Value> tryParsePlist(const std::string& bytes, std::string* error = nullptr);
 std::string serializePlist(const Value& value, PlistFormat format = PlistFormat::Xml);
 
 // Files are host paths here; callers map Mac paths through the platform root first.
 std::optional<Value> readPlistFile(const std::filesystem::path& path, std::string* error = nullptr);
-// Written atomically (temporary file then rename), so readers in other processes never see half a file.
+// Written atomically (a new file flushed to the disk, then renamed over the old one), so readers in
+// other processes never see half a file; every step is checked, and on failure the old file stays.
+// The file gets the mode (0600 for documents that may hold a secret).
 bool writePlistFile(const std::filesystem::path& path, const Value& value, PlistFormat format = PlistFormat::Xml,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, mode_t mode = 0644);
 
 } // namespace mac
 
 namespace mac {
 // GoogleTest and stream printing show the description.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << v.description(); }
+inline void PrintTo(const Value& v, std::ostream* os) {
+    *os << v.description();
+}
 } // namespace mac

@@ -1,5 +1,7 @@
 #include "mac/Value.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,8 +45,8 @@ TEST(Value, LenientReadersConvertLikeThePlatform) {
         long long i;
         double d;
     } cases[] = {
-        {Value("YES"), true, 0, 0}, {Value("12"), true, 12, 12},   {Value(" 0"), false, 0, 0},
-        {Value(2.9), true, 2, 2.9}, {Value(true), true, 1, 1},     {Value(), false, 0, 0},
+        {Value("YES"), true, 0, 0}, {Value("12"), true, 12, 12},  {Value(" 0"), false, 0, 0},
+        {Value(2.9), true, 2, 2.9}, {Value(true), true, 1, 1},    {Value(), false, 0, 0},
         {Value("no"), false, 0, 0}, {Value("-3x"), true, -3, -3},
     };
     for (const auto& c : cases) {
@@ -92,6 +94,29 @@ TEST(Value, FileWriteIsAtomicAndReadable) {
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, sample());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Value, AFileThatCannotBeWrittenWholeKeepsTheOldOneAndSaysSo) {
+    auto dir = std::filesystem::temp_directory_path() / "rs-value-full";
+    std::filesystem::remove_all(dir);
+    auto file = dir / "Settings.plist";
+    ASSERT_TRUE(mac::writePlistFile(file, Value::dictionary({{"Old", true}})));
+    Value big = Value::dictionary({{"Bytes", Value(mac::Data(256 * 1024, 0x5A))}});
+    std::string error;
+    {
+        testsupport::FileSizeLimit full(16 * 1024);
+        EXPECT_FALSE(mac::writePlistFile(file, big, mac::PlistFormat::Xml, &error));
+    }
+    EXPECT_NE(error.find("Settings.plist"), std::string::npos) << error;
+    auto back = mac::readPlistFile(file);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE((*back)["Old"].asBool());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+
+    ASSERT_TRUE(mac::writePlistFile(file, Value::dictionary({{"Key", "k"}}), mac::PlistFormat::Xml, nullptr, 0600));
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(dir);
 }
 

@@ -217,12 +217,13 @@ TEST_F(HelperCommandsTest, OnlyAllowListedToolsRunWithTheirPathsMapped) {
     }
     EXPECT_FALSE(fs::exists(root_.host("/private/tmp/work/c.txt")));
 
-    // A stand-in in the root's /bin runs with its arguments as given.
-    installWrapper("/bin/launchctl", "/bin/echo");
+    // The system tools' stand-in runs with its arguments as given.
     ASSERT_TRUE(controller_->launchElevatedTask(std::string("/bin/launchctl"), std::nullopt,
                                                 Value::array({"load", "-w", "/Library/LaunchDaemons/x.plist"}), &out,
                                                 &err));
-    EXPECT_EQ(out, "load -w /Library/LaunchDaemons/x.plist\n");
+    auto calls = mac::Journal::entries("SystemTool");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back()["Arguments"], Value::array({"load", "-w", "/Library/LaunchDaemons/x.plist"}));
     EXPECT_TRUE(controller_->launchCtlWithArguments(Value::array({"list"})));
 }
 

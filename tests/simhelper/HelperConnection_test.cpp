@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -75,6 +76,42 @@ TEST(HelperWireTest, BadFramesAreRefused) {
     EXPECT_FALSE(wire::parseRequest(Value("GetName"), &selector, &arguments));
     EXPECT_FALSE(
         wire::parseRequest(Value::dictionary({{"Selector", "x"}, {"ArgumentCount", 1000}}), &selector, &arguments));
+}
+
+TEST(HelperWireTest, AFrameMustArriveWithinItsOwnDeadlineOnceItHasBegun) {
+    mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    const wire::FrameLimits limits{wire::kMaxRequestBytes, wire::kFrameTimeoutMs};
+    auto readAsync = [&](int fd) {
+        return std::async(std::launch::async, [fd, limits] {
+            Value v;
+            return wire::readFrame(fd, &v, mac::Clock::kForever, limits);
+        });
+    };
+    // Waiting for a frame to begin is not the frame's time.
+    SocketPair idle;
+    auto waiting = readAsync(idle.fds[1]);
+    mac::Clock::advance(10 * wire::kFrameTimeoutMs);
+    EXPECT_NE(waiting.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+    ASSERT_EQ(wire::writeFrame(idle.fds[0], Value("late but whole"), soon()), wire::IoStatus::Ok);
+    EXPECT_EQ(waiting.get(), wire::IoStatus::Ok);
+
+    // A header alone, announcing a body that never comes, times out on the clock seam.
+    SocketPair half;
+    const std::string header = std::string("\x00\x10\x00\x00", 4) + "abc";
+    ASSERT_EQ(::write(half.fds[0], header.data(), header.size()), 7);
+    auto pending = readAsync(half.fds[1]);
+    for (int i = 0; i < 1000 && pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+        mac::Clock::advance(1000);
+    ASSERT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(pending.get(), wire::IoStatus::TimedOut);
+
+    // Announcing more than the reader takes is refused before any body is read.
+    SocketPair big;
+    const std::uint32_t n = wire::kMaxRequestBytes + 1;
+    const char tooBig[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                            static_cast<char>(n)};
+    ASSERT_EQ(::write(big.fds[0], tooBig, 4), 4);
+    EXPECT_EQ(readAsync(big.fds[1]).get(), wire::IoStatus::Malformed);
 }
 
 TEST(HelperWireTest, PeerMustRunAsTheSameUser) {

@@ -191,6 +191,9 @@ TEST_F(WifiRelayTest, HelperRunsNoToolPathTheClientChoosesOutsideABundle) {
     ASSERT_TRUE(SMJobBlessAppController::wvt_BinaryPath());
     auto conn = mac::HelperConnection::connectionWithRegisteredName(kHelperMachServiceName);
     ASSERT_TRUE(conn);
+    auto located = conn->sendMessage("wvt_GetVersion:", {kBundledTool});
+    ASSERT_TRUE(located);
+    EXPECT_TRUE((*located)["Result"].asBool());
     for (const char* path : {"/private/tmp/DeruDediza", "/bin/sh", "/../../../bin/sh",
                              "/Volumes/Tarvolk/Setup.app/Contents/MacOS/../../../../private/tmp/DeruDediza"}) {
         SCOPED_TRACE(path);
@@ -200,7 +203,7 @@ TEST_F(WifiRelayTest, HelperRunsNoToolPathTheClientChoosesOutsideABundle) {
         EXPECT_FALSE((*reply).contains("VersionInfo"));
     }
     EXPECT_FALSE(std::filesystem::exists(root_.host("/private/tmp/DeruDediza.ran")));
-    // The relays still run the tool that was located before.
+    // The connection's relays still run the tool it located before.
     auto reply = conn->sendMessage("wvt_GetStatus");
     ASSERT_TRUE(reply);
     EXPECT_TRUE((*reply)["Result"].asBool());

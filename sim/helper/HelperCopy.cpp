@@ -1,0 +1,379 @@
+// Copies and moves beneath the root through descriptors, and the built-in "cp" and "mv".
+
+#include "HelperFileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace helper {
+
+using mac::FileDescriptor;
+
+namespace {
+
+// Folder levels a copy or walk descends (each level holds descriptors).
+constexpr int kMaxDepth = 256;
+
+std::vector<std::string> folderEntries(int folderFd, bool* ok) {
+    std::vector<std::string> names;
+    int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        *ok = false;
+        return names;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    *ok = true;
+    return names;
+}
+
+bool visit(int folderFd, const std::string& name, const TreeVisitor& fn, int depth) {
+    struct stat st {};
+    if (depth > kMaxDepth || ::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!fn(folderFd, name, st))
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    FileDescriptor inner(::openat(folderFd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    bool ok = false;
+    auto names = inner ? folderEntries(inner.get(), &ok) : std::vector<std::string>{};
+    if (!ok)
+        return false;
+    for (const auto& child : names)
+        if (!visit(inner.get(), child, fn, depth + 1))
+            return false;
+    return true;
+}
+
+std::string shown(const std::vector<std::string>& parts) {
+    return macPathOf(parts);
+}
+
+bool fail(std::string* why, const std::string& text) {
+    *why = text;
+    return false;
+}
+
+bool failErrno(std::string* why, const std::string& what, const std::vector<std::string>& parts) {
+    return fail(why, what + " \"" + shown(parts) + "\": " + std::strerror(errno));
+}
+
+// An item is named in its folder, or (with an empty name) is the descriptor itself.
+int openFrom(const ItemAt& item, int flags) {
+    if (item.name.empty())
+        return ::open(mac::descriptorPath(item.folder).c_str(), (flags & ~O_NOFOLLOW) | O_CLOEXEC);
+    return ::openat(item.folder, item.name.c_str(), flags | O_CLOEXEC);
+}
+
+bool statFrom(const ItemAt& item, struct stat* st) {
+    return ::fstatat(item.folder, item.name.c_str(), st, item.name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool copyBytes(int in, int out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        ssize_t done = 0;
+        while (done < n) {
+            ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const struct stat& st,
+              const CopyOptions& options, std::string* why) {
+    FileDescriptor in(openFrom(from, O_RDONLY | O_NOFOLLOW));
+    if (!in)
+        return failErrno(why, "cannot read", from.parts);
+    FileDescriptor out;
+    bool created = false;
+    struct stat existing {};
+    if (options.overwrite && ::fstatat(to.folder, to.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            return fail(why, "cannot overwrite the folder \"" + shown(to.parts) + "\" with a file");
+        // Written through a link only while the link stays inside the root.
+        out = tree.tree().open(to.parts, O_WRONLY | O_TRUNC);
+        if (!out)
+            return fail(why, HelperTree::refusal(shown(to.parts), errno));
+        if (tree.inState(out.get()))
+            return fail(why, "refused path \"" + shown(to.parts) + "\": the simulation's own state");
+    } else {
+        out = FileDescriptor(
+            ::openat(to.folder, to.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        created = true;
+    }
+    if (!out)
+        return failErrno(why, "cannot create", to.parts);
+    if (!copyBytes(in.get(), out.get()))
+        return failErrno(why, "cannot copy to", to.parts);
+    if ((created || options.preserveTimes) && ::fchmod(out.get(), st.st_mode & 0777) != 0)
+        return failErrno(why, "cannot set the mode of", to.parts);
+    if (options.preserveTimes) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.get(), times);
+    }
+    if (!out.close())
+        return failErrno(why, "cannot write", to.parts);
+    return true;
+}
+
+bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options, std::string* why,
+          int depth) {
+    if (depth > kMaxDepth)
+        return fail(why, "\"" + shown(from.parts) + "\" is nested too deeply");
+    struct stat st {};
+    if (!statFrom(from, &st))
+        return failErrno(why, "cannot read", from.parts);
+    if (!tree.mayChange(to.folder, to.name, shown(to.parts), why))
+        return false;
+
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        ssize_t n = ::readlinkat(from.folder, from.name.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            return failErrno(why, "cannot read", from.parts);
+        const std::string text(target, static_cast<std::size_t>(n));
+        if (!linkStaysInside(to.parts, text))
+            return fail(why, "refused link \"" + shown(from.parts) + "\": it leaves the platform root");
+        if (options.overwrite)
+            ::unlinkat(to.folder, to.name.c_str(), 0);
+        if (::symlinkat(text.c_str(), to.folder, to.name.c_str()) != 0)
+            return failErrno(why, "cannot create", to.parts);
+        return true;
+    }
+    if (S_ISREG(st.st_mode))
+        return copyFile(tree, from, to, st, options, why);
+    if (!S_ISDIR(st.st_mode))
+        return fail(why, "cannot copy the special file \"" + shown(from.parts) + "\"");
+    if (!options.recursive)
+        return fail(why, "\"" + shown(from.parts) + "\" is a folder (not copied)");
+
+    const bool made = ::mkdirat(to.folder, to.name.c_str(), 0700) == 0;
+    if (!made && !(errno == EEXIST && options.overwrite))
+        return failErrno(why, "cannot create", to.parts);
+    FileDescriptor source(openFrom(from, O_PATH | O_DIRECTORY | O_NOFOLLOW));
+    FileDescriptor target(::openat(to.folder, to.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source)
+        return failErrno(why, "cannot read", from.parts);
+    if (!target)
+        return failErrno(why, "cannot create", to.parts);
+    bool listed = false;
+    auto names = folderEntries(source.get(), &listed);
+    if (!listed)
+        return failErrno(why, "cannot read", from.parts);
+    for (const auto& name : names) {
+        ItemAt childFrom{source.get(), name, from.parts};
+        childFrom.parts.push_back(name);
+        ItemAt childTo{target.get(), name, to.parts};
+        childTo.parts.push_back(name);
+        if (!copy(tree, childFrom, childTo, options, why, depth + 1))
+            return false;
+    }
+    if ((made || options.preserveTimes) && !changeMode(target.get(), st.st_mode & 0777))
+        return failErrno(why, "cannot set the mode of", to.parts);
+    return true;
+}
+
+// ---- the built-in tools ----
+
+struct Operands {
+    std::string flags; // the single-letter options given
+    std::vector<ClientPath> paths;
+};
+
+// Short options from the allowed letters (combined as in "-fR"); every other argument is a path.
+std::optional<Operands> parseArguments(const char* tool, const std::vector<std::string>& arguments,
+                                       const std::string& allowed, const std::optional<std::string>& macFolder,
+                                       ToolResult* result) {
+    Operands out;
+    bool operandsOnly = false;
+    for (const auto& arg : arguments) {
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (!operandsOnly && arg.size() > 1 && arg.front() == '-') {
+            for (std::size_t i = 1; i < arg.size(); ++i) {
+                if (allowed.find(arg[i]) == std::string::npos) {
+                    result->exitStatus = 64;
+                    result->standardError = std::string(tool) + ": option " + arg + " is not allowed\n";
+                    return std::nullopt;
+                }
+                out.flags += arg[i];
+            }
+            continue;
+        }
+        std::string why;
+        auto path = clientOperand(arg, macFolder, &why);
+        if (!path) {
+            result->exitStatus = 64;
+            result->standardError = std::string(tool) + ": " + why + "\n";
+            return std::nullopt;
+        }
+        out.paths.push_back(std::move(*path));
+    }
+    if (out.paths.size() < 2) {
+        result->exitStatus = 64;
+        result->standardError = std::string(tool) + ": a source and a destination are needed\n";
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool hasFlag(const Operands& o, const char* letters) {
+    return o.flags.find_first_of(letters) != std::string::npos;
+}
+
+// Where one source goes: into the destination when it is a folder (or several sources are given),
+// else to the destination itself.
+std::optional<ItemAt> destinationFor(const HelperTree& tree, const ClientPath& source, const ClientPath& target,
+                                     bool several, mac::ConfinedTree::Place* holder, std::string* why) {
+    FileDescriptor folder = tree.open(target, O_PATH | O_DIRECTORY, why);
+    ClientPath dest = target;
+    if (folder) {
+        dest.parts.push_back(source.parts.empty() ? std::string() : source.parts.back());
+        dest.mac = macPathOf(dest.parts);
+    } else if (several) {
+        *why = "\"" + target.mac + "\" is not a folder";
+        return std::nullopt;
+    }
+    auto where = tree.place(dest, false, why);
+    if (!where)
+        return std::nullopt;
+    *holder = std::move(*where);
+    return ItemAt{holder->folder.get(), holder->name, dest.parts};
+}
+
+ToolResult finish(ToolResult result, const char* tool, const std::string& why) {
+    if (!why.empty()) {
+        result.exitStatus = 1;
+        result.standardError += std::string(tool) + ": " + why + "\n";
+    }
+    return result;
+}
+
+} // namespace
+
+bool visitTree(int folderFd, const std::string& name, const TreeVisitor& fn) {
+    return visit(folderFd, name, fn, 0);
+}
+
+bool changeMode(int fd, mode_t mode) {
+    return ::chmod(mac::descriptorPath(fd).c_str(), mode) == 0;
+}
+
+bool linkStaysInside(const std::vector<std::string>& linkParts, const std::string& target) {
+    if (target.empty() || target.front() == '/' || linkParts.empty())
+        return false;
+    std::vector<std::string> folder(linkParts.begin(), linkParts.end() - 1);
+    return mac::ConfinedTree::components(macPathOf(folder) + "/" + target, nullptr).has_value();
+}
+
+bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options,
+              std::string* why) {
+    return copy(tree, from, to, options, why, 0);
+}
+
+ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
+    ToolResult result;
+    auto operands = parseArguments("cp", arguments, "RrpfP", macFolder, &result);
+    if (!operands)
+        return result;
+    HelperTree tree;
+    const ClientPath target = operands->paths.back();
+    const bool several = operands->paths.size() > 2;
+    CopyOptions options;
+    options.recursive = hasFlag(*operands, "Rr");
+    options.overwrite = true;
+    options.preserveTimes = hasFlag(*operands, "p");
+    for (std::size_t i = 0; i + 1 < operands->paths.size(); ++i) {
+        const ClientPath& source = operands->paths[i];
+        std::string why;
+        auto from = tree.place(source, false, &why);
+        mac::ConfinedTree::Place holder;
+        std::optional<ItemAt> to;
+        if (from)
+            to = destinationFor(tree, source, target, several, &holder, &why);
+        if (!from || !to) {
+            result = finish(result, "cp", why);
+            continue;
+        }
+        ItemAt item{from->folder.get(), from->name, source.parts};
+        // Without -R a link named on the command line is copied as the file it leads to.
+        FileDescriptor followed;
+        struct stat st {};
+        if (!options.recursive && ::fstatat(item.folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            followed = tree.open(source, O_PATH, &why);
+            if (!followed) {
+                result = finish(result, "cp", why);
+                continue;
+            }
+            item = ItemAt{followed.get(), "", source.parts};
+        }
+        struct stat dirCheck {};
+        if (statFrom(item, &dirCheck) && S_ISDIR(dirCheck.st_mode) &&
+            tree.tree().isWithin(to->folder, {dirCheck.st_dev, dirCheck.st_ino})) {
+            result = finish(result, "cp", "cannot copy \"" + source.mac + "\" into itself");
+            continue;
+        }
+        if (!copyItem(tree, item, *to, options, &why))
+            result = finish(result, "cp", why);
+    }
+    return result;
+}
+
+ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
+    ToolResult result;
+    auto operands = parseArguments("mv", arguments, "f", macFolder, &result);
+    if (!operands)
+        return result;
+    HelperTree tree;
+    const ClientPath target = operands->paths.back();
+    const bool several = operands->paths.size() > 2;
+    for (std::size_t i = 0; i + 1 < operands->paths.size(); ++i) {
+        const ClientPath& source = operands->paths[i];
+        std::string why;
+        auto from = tree.place(source, false, &why);
+        mac::ConfinedTree::Place holder;
+        std::optional<ItemAt> to;
+        if (from)
+            to = destinationFor(tree, source, target, several, &holder, &why);
+        if (!from || !to || !tree.mayChange(from->folder.get(), from->name, source.mac, &why) ||
+            !tree.mayChange(to->folder, to->name, macPathOf(to->parts), &why)) {
+            result = finish(result, "mv", why);
+            continue;
+        }
+        if (::renameat(from->folder.get(), from->name.c_str(), to->folder, to->name.c_str()) != 0)
+            result = finish(result, "mv",
+                            "cannot move \"" + source.mac + "\" to \"" + macPathOf(to->parts) +
+                                "\": " + std::strerror(errno));
+    }
+    return result;
+}
+
+} // namespace helper

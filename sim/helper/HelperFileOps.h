@@ -1,0 +1,60 @@
+#pragma once
+// File work beneath the root through descriptors, shared by the file commands and the built-in
+// copy, move and unpack tools: a walk over a folder that never follows a link, a copy that makes
+// every item beneath a descriptor of its folder and refuses links that would leave the root, and
+// the built-in tools themselves.
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HelperTree.h"
+
+namespace helper {
+
+// Calls fn for the named item of the folder and, when it is a folder, for everything in it (folders
+// before their contents). Links are visited, never followed. False when fn says stop or a folder
+// cannot be read.
+using TreeVisitor = std::function<bool(int folderFd, const std::string& name, const struct stat& st)>;
+bool visitTree(int folderFd, const std::string& name, const TreeVisitor& fn);
+
+// Changes the mode of the item a descriptor holds (an O_PATH descriptor will do).
+bool changeMode(int fd, mode_t mode);
+
+// A link's target is acceptable in a copy when it is relative and, read from the folder the link
+// is made in, stays inside the root.
+bool linkStaysInside(const std::vector<std::string>& linkParts, const std::string& target);
+
+// One end of a copy or move: the folder's descriptor, the item's name and its Mac components.
+struct ItemAt {
+    int folder = -1;
+    std::string name;
+    std::vector<std::string> parts;
+};
+
+struct CopyOptions {
+    bool recursive = true;  // folders are copied with everything in them
+    bool overwrite = false; // an existing file is overwritten in place, an existing folder merged into
+    bool preserveTimes = false;
+};
+
+// Copies the item (a file, a folder, a link inside the root) to the destination, every new item
+// made beneath a descriptor of its folder; modes are those of the source. False with why.
+bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options,
+              std::string* why);
+
+// The built-in tools the helper runs for the client in place of the host's: their arguments, the
+// working folder's Mac path (for relative operands), and what the run printed and answered.
+struct ToolResult {
+    int exitStatus = 0;
+    std::string standardOut;
+    std::string standardError;
+};
+ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+
+} // namespace helper
