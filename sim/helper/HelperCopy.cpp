@@ -298,18 +298,24 @@ bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, cons
     return copy(tree, from, to, options, why, 0);
 }
 
-ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
+namespace {
+
+// One source of a copy or move on its way: what the tool was given, where the source lies and
+// where it goes. The step answers why it failed, or nothing.
+using SourceStep = std::function<std::string(const HelperTree& tree, const Operands& operands, const ClientPath& source,
+                                             const ItemAt& from, const ItemAt& to)>;
+
+// Runs a tool of the form "<tool> [-flags] source... destination" one source at a time; a failed
+// source is reported and the others are still done, as the system's tools do.
+ToolResult forEachSource(const char* tool, const std::string& letters, const std::vector<std::string>& arguments,
+                         const std::optional<std::string>& macFolder, const SourceStep& step) {
     ToolResult result;
-    auto operands = parseArguments("cp", arguments, "RrpfP", macFolder, &result);
+    auto operands = parseArguments(tool, arguments, letters, macFolder, &result);
     if (!operands)
         return result;
     HelperTree tree;
     const ClientPath target = operands->paths.back();
     const bool several = operands->paths.size() > 2;
-    CopyOptions options;
-    options.recursive = hasFlag(*operands, "Rr");
-    options.overwrite = true;
-    options.preserveTimes = hasFlag(*operands, "p");
     for (std::size_t i = 0; i + 1 < operands->paths.size(); ++i) {
         const ClientPath& source = operands->paths[i];
         std::string why;
@@ -318,62 +324,55 @@ ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::opt
         std::optional<ItemAt> to;
         if (from)
             to = destinationFor(tree, source, target, several, &holder, &why);
-        if (!from || !to) {
-            result = finish(result, "cp", why);
-            continue;
-        }
-        ItemAt item{from->folder.get(), from->name, source.parts};
-        // Without -R a link named on the command line is copied as the file it leads to.
-        FileDescriptor followed;
-        struct stat st {};
-        if (!options.recursive && ::fstatat(item.folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode)) {
-            followed = tree.open(source, O_PATH, &why);
-            if (!followed) {
-                result = finish(result, "cp", why);
-                continue;
-            }
-            item = ItemAt{followed.get(), "", source.parts};
-        }
-        struct stat dirCheck {};
-        if (statFrom(item, &dirCheck) && S_ISDIR(dirCheck.st_mode) &&
-            tree.tree().isWithin(to->folder, {dirCheck.st_dev, dirCheck.st_ino})) {
-            result = finish(result, "cp", "cannot copy \"" + source.mac + "\" into itself");
-            continue;
-        }
-        if (!copyItem(tree, item, *to, options, &why))
-            result = finish(result, "cp", why);
+        if (from && to)
+            why = step(tree, *operands, source, ItemAt{from->folder.get(), from->name, source.parts}, *to);
+        result = finish(result, tool, why);
     }
     return result;
 }
 
+} // namespace
+
+ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
+    return forEachSource(
+        "cp", "RrpfP", arguments, macFolder,
+        [](const HelperTree& tree, const Operands& operands, const ClientPath& source, ItemAt item,
+           const ItemAt& to) -> std::string {
+            CopyOptions options;
+            options.recursive = hasFlag(operands, "Rr");
+            options.overwrite = true;
+            options.preserveTimes = hasFlag(operands, "p");
+            std::string why;
+            // Without -R a link named on the command line is copied as the file it leads to.
+            FileDescriptor followed;
+            struct stat st {};
+            if (!options.recursive && ::fstatat(item.folder, item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(st.st_mode)) {
+                followed = tree.open(source, O_PATH, &why);
+                if (!followed)
+                    return why;
+                item = ItemAt{followed.get(), "", source.parts};
+            }
+            if (statFrom(item, &st) && S_ISDIR(st.st_mode) && tree.tree().isWithin(to.folder, {st.st_dev, st.st_ino}))
+                return "cannot copy \"" + source.mac + "\" into itself";
+            copyItem(tree, item, to, options, &why);
+            return why;
+        });
+}
+
 ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
-    ToolResult result;
-    auto operands = parseArguments("mv", arguments, "f", macFolder, &result);
-    if (!operands)
-        return result;
-    HelperTree tree;
-    const ClientPath target = operands->paths.back();
-    const bool several = operands->paths.size() > 2;
-    for (std::size_t i = 0; i + 1 < operands->paths.size(); ++i) {
-        const ClientPath& source = operands->paths[i];
-        std::string why;
-        auto from = tree.place(source, false, &why);
-        mac::ConfinedTree::Place holder;
-        std::optional<ItemAt> to;
-        if (from)
-            to = destinationFor(tree, source, target, several, &holder, &why);
-        if (!from || !to || !tree.mayChange(from->folder.get(), from->name, source.mac, &why) ||
-            !tree.mayChange(to->folder, to->name, macPathOf(to->parts), &why)) {
-            result = finish(result, "mv", why);
-            continue;
-        }
-        if (::renameat(from->folder.get(), from->name.c_str(), to->folder, to->name.c_str()) != 0)
-            result = finish(result, "mv",
-                            "cannot move \"" + source.mac + "\" to \"" + macPathOf(to->parts) +
-                                "\": " + std::strerror(errno));
-    }
-    return result;
+    return forEachSource("mv", "f", arguments, macFolder,
+                         [](const HelperTree& tree, const Operands&, const ClientPath& source, const ItemAt& from,
+                            const ItemAt& to) -> std::string {
+                             std::string why;
+                             if (!tree.mayChange(from.folder, from.name, source.mac, &why) ||
+                                 !tree.mayChange(to.folder, to.name, macPathOf(to.parts), &why))
+                                 return why;
+                             if (::renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) != 0)
+                                 return "cannot move \"" + source.mac + "\" to \"" + macPathOf(to.parts) +
+                                        "\": " + std::strerror(errno);
+                             return {};
+                         });
 }
 
 } // namespace helper

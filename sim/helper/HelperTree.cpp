@@ -134,29 +134,16 @@ bool HelperTree::mayChange(int folderFd, const std::string& name, const std::str
     return true;
 }
 
-std::optional<ConfinedTree::Place> HelperTree::place(const ClientPath& path, bool createFolders,
-                                                     std::string* why) const {
-    bool stateMet = false;
-    auto outsideState = [&](int folderFd) {
-        stateMet = inState(folderFd);
-        return !stateMet;
+ConfinedTree::FolderCheck HelperTree::outsideState(bool* met) const {
+    return [this, met](int folderFd) {
+        *met = inState(folderFd);
+        return !*met;
     };
-    auto where = tree_.place(path.parts, createFolders, outsideState);
-    if (!where) {
-        *why = stateMet ? stateRefusal(path.mac) : refusal(path.mac, errno);
-        return std::nullopt;
-    }
-    if (inState(where->folder.get()) || (state_ && identityAt(where->folder.get(), where->name) == state_)) {
-        *why = stateRefusal(path.mac);
-        return std::nullopt;
-    }
-    return where;
 }
 
-FileDescriptor HelperTree::open(const ClientPath& path, int flags, std::string* why) const {
-    FileDescriptor fd = tree_.open(path.parts, flags);
+FileDescriptor HelperTree::checked(FileDescriptor fd, const ClientPath& path, bool stateMet, std::string* why) const {
     if (!fd) {
-        *why = refusal(path.mac, errno);
+        *why = stateMet ? stateRefusal(path.mac) : refusal(path.mac, errno);
         return fd;
     }
     if (inState(fd.get())) {
@@ -164,24 +151,30 @@ FileDescriptor HelperTree::open(const ClientPath& path, int flags, std::string* 
         return FileDescriptor();
     }
     return fd;
+}
+
+std::optional<ConfinedTree::Place> HelperTree::place(const ClientPath& path, bool createFolders,
+                                                     std::string* why) const {
+    bool stateMet = false;
+    auto where = tree_.place(path.parts, createFolders, outsideState(&stateMet));
+    FileDescriptor folder = checked(where ? std::move(where->folder) : FileDescriptor(), path, stateMet, why);
+    if (!folder)
+        return std::nullopt;
+    if (state_ && identityAt(folder.get(), where->name) == state_) {
+        *why = stateRefusal(path.mac);
+        return std::nullopt;
+    }
+    return ConfinedTree::Place{std::move(folder), where->name};
+}
+
+FileDescriptor HelperTree::open(const ClientPath& path, int flags, std::string* why) const {
+    return checked(tree_.open(path.parts, flags), path, false, why);
 }
 
 FileDescriptor HelperTree::makeFolders(const ClientPath& path, std::string* why) const {
     bool stateMet = false;
-    auto outsideState = [&](int folderFd) {
-        stateMet = inState(folderFd);
-        return !stateMet;
-    };
-    FileDescriptor fd = tree_.makeFolders(path.parts, outsideState);
-    if (!fd) {
-        *why = stateMet ? stateRefusal(path.mac) : refusal(path.mac, errno);
-        return fd;
-    }
-    if (inState(fd.get())) {
-        *why = stateRefusal(path.mac);
-        return FileDescriptor();
-    }
-    return fd;
+    FileDescriptor fd = tree_.makeFolders(path.parts, outsideState(&stateMet));
+    return checked(std::move(fd), path, stateMet, why);
 }
 
 std::string HelperTree::refusal(const std::string& macPath, int error) {

@@ -58,6 +58,11 @@ public:
     static std::string refusal(const std::string& macPath, int error);
 
 private:
+    // A check for the folder walks that notes when it met the state folder.
+    mac::ConfinedTree::FolderCheck outsideState(bool* met) const;
+    // The descriptor a walk gave, or the refusal: the state folder met or reached, or the walk's errno.
+    mac::FileDescriptor checked(mac::FileDescriptor fd, const ClientPath& path, bool stateMet, std::string* why) const;
+
     mac::ConfinedTree tree_;
     std::optional<mac::FileIdentity> state_;
     std::string stateHostPath_;
