@@ -24,6 +24,22 @@ function(rs_library name)
   endif()
 endfunction()
 
+# A GoogleTest program runs as a few ctest tests, each one process running a shard of its cases (GoogleTest's
+# own sharding), so a sanitizer process starts a few times per program rather than once per case. Each
+# shard's output names every case it runs ("[ RUN      ] Suite.Case", and "[  FAILED  ] Suite.Case" in the
+# summary at its end); its results are also written as JUnit XML under test-results/ in the build folder.
+# One case runs alone with e.g. `build-asan/tests/hnap/test_hnap --gtest_filter='Suite.Case'`.
+set(RS_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
+function(rs_add_test_shards name)
+  set(_results ${PROJECT_BINARY_DIR}/test-results)
+  math(EXPR _last "${RS_TEST_SHARDS} - 1")
+  foreach(_shard RANGE ${_last})
+    add_test(NAME ${name}/${_shard} COMMAND ${name} --gtest_brief=0 --gtest_output=xml:${_results}/${name}-${_shard}.xml)
+    set_tests_properties(${name}/${_shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
+      "RS_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${RS_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+  endforeach()
+endfunction()
+
 # One GoogleTest program per test folder; every *.cpp in the folder is part of it.
 function(rs_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -35,6 +51,5 @@ function(rs_test_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RS_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "RS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  rs_add_test_shards(${name})
 endfunction()
