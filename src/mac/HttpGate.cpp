@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace mac {
 
@@ -19,6 +20,7 @@ constexpr const char* kEndpointsDocument = "Endpoints";
 constexpr const char* kAllowedProtocols = "http,https";
 
 std::atomic<std::uint64_t> gRefusedSockets{0};
+std::atomic<std::uint64_t> gRefusedLookups{0};
 
 std::string lowerAscii(std::string text) {
     for (char& c : text)
@@ -50,6 +52,13 @@ curl_socket_t openLoopbackSocket(void*, curlsocktype purpose, curl_sockaddr* add
         return CURL_SOCKET_BAD;
     }
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Every address a gated handle connects to is in its lookup cache beforehand (CURLOPT_RESOLVE), so
+// a lookup that starts is for a destination the gate never saw: none leaves the process.
+int refuseLookup(void*, void*, void*) {
+    gRefusedLookups.fetch_add(1, std::memory_order_relaxed);
+    return 1;
 }
 
 bool parsePort(const std::string& text, unsigned* port) {
@@ -94,6 +103,7 @@ std::string mappedEndpoint(const std::string& key, bool* bad) {
 
 HttpGate::~HttpGate() {
     curl_slist_free_all(connectTo_);
+    curl_slist_free_all(resolve_);
 }
 
 bool HttpGate::isLoopbackAddress(const std::string& host) {
@@ -105,6 +115,26 @@ bool HttpGate::isLoopbackAddress(const std::string& host) {
 
 std::uint64_t HttpGate::refusedSocketCount() {
     return gRefusedSockets.load(std::memory_order_relaxed);
+}
+
+std::uint64_t HttpGate::refusedLookupCount() {
+    return gRefusedLookups.load(std::memory_order_relaxed);
+}
+
+std::string HttpGate::loggableURL(const char* url) {
+    if (!url)
+        return {};
+    std::string_view text(url);
+    const size_t scheme = text.find("://");
+    const size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
+    // Everything up to the last '@' before the query: a password may hold a '/' that was never
+    // escaped, and a mistyped scheme separator ("http//user:pass@host") leaves no authority to find.
+    // An '@' in a path is masked with it, which costs a message nothing.
+    const size_t end = text.find_first_of("?#", authority);
+    const size_t at = text.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < authority)
+        return std::string(text);
+    return std::string(text.substr(0, authority)) + "***" + std::string(text.substr(at));
 }
 
 std::filesystem::path HttpGate::trustStore(const std::filesystem::path& stateFolder) {
@@ -133,13 +163,13 @@ HttpDestination HttpGate::resolve(const char* url) {
     char* port = nullptr;
     if (curl_url_set(parsed, CURLUPART_URL, url, 0) != CURLUE_OK ||
         curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-        destination.reason = std::string("malformed URL '") + url + "'";
+        destination.reason = "malformed URL '" + loggableURL(url) + "'";
     } else if (destination.scheme = lowerAscii(scheme); destination.scheme != "http" && destination.scheme != "https") {
         destination.reason = "scheme '" + destination.scheme + "' refused: only http and https are allowed";
     } else if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK ||
                curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
                !parsePort(port, &destination.port)) {
-        destination.reason = std::string("malformed URL '") + url + "'";
+        destination.reason = "malformed URL '" + loggableURL(url) + "'";
     } else {
         destination.host = host;
     }
@@ -183,6 +213,8 @@ CURLcode HttpGate::fence(CURL* handle) {
         return fail(code, "CURLOPT_FOLLOWLOCATION");
     if ((code = curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openLoopbackSocket)) != CURLE_OK)
         return fail(code, "CURLOPT_OPENSOCKETFUNCTION");
+    if ((code = curl_easy_setopt(handle, CURLOPT_RESOLVER_START_FUNCTION, &refuseLookup)) != CURLE_OK)
+        return fail(code, "CURLOPT_RESOLVER_START_FUNCTION");
     // Calls run on worker threads; libcurl must not touch the process's signal handling.
     if ((code = curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L)) != CURLE_OK)
         return fail(code, "CURLOPT_NOSIGNAL");
@@ -215,6 +247,18 @@ CURLcode HttpGate::route(CURL* handle, const char* url, const HttpDestination& d
     }
     curl_slist_free_all(connectTo_);
     connectTo_ = list;
+    // The loopback address the handle connects to, known without a lookup: "HOST:PORT:ADDRESS".
+    const std::string target = destination.connectTo.empty() ? destination.host + ":" + std::to_string(destination.port)
+                                                             : destination.connectTo;
+    curl_slist* known = curl_slist_append(nullptr, (target + ":" + target.substr(0, target.rfind(':'))).c_str());
+    if (!known)
+        return fail(CURLE_OUT_OF_MEMORY, "CURLOPT_RESOLVE");
+    if ((code = curl_easy_setopt(handle, CURLOPT_RESOLVE, known)) != CURLE_OK) {
+        curl_slist_free_all(known);
+        return fail(code, "CURLOPT_RESOLVE");
+    }
+    curl_slist_free_all(resolve_);
+    resolve_ = known;
     if ((code = curl_easy_setopt(handle, CURLOPT_URL, url)) != CURLE_OK)
         return fail(code, "CURLOPT_URL");
     return CURLE_OK;

@@ -8,8 +8,11 @@
 // Traffic leaves the process for loopback only. A destination that is neither mapped nor on
 // 127.0.0.0/8 is refused before any socket exists, and every socket libcurl would open is checked
 // once more against loopback, so a handle whose options were changed behind the gate's back still
-// cannot reach another host. Redirects are never followed by libcurl itself: a caller that wants to
-// follow one asks the gate, which checks the new destination like the first.
+// cannot reach another host. No name lookup leaves the process either: the one address a handle
+// connects to is given to libcurl beforehand, and any other lookup is refused before it starts.
+// Redirects are never followed by libcurl itself: a caller that wants to follow one asks the gate,
+// which checks the new destination like the first. No message of the gate repeats the credentials
+// a URL may carry.
 //
 // https is verified against the simulated Mac's trust store only: the certificate authority of the
 // platform root (laid out with the world, see sim/world/Tls.h), never the host's own authorities, so
@@ -68,6 +71,12 @@ public:
     static bool isLoopbackAddress(const std::string& host);
     // How many sockets the guard has refused in this process (diagnostics and tests).
     static std::uint64_t refusedSocketCount();
+    // How many name lookups the gate has refused in this process (diagnostics and tests).
+    static std::uint64_t refusedLookupCount();
+    // The URL as a message may show it: credentials written into it ("http://user:pass@host/") are
+    // replaced by "***", also in a URL too malformed to parse: all before the last '@' that comes
+    // before a query or fragment.
+    static std::string loggableURL(const char* url);
     // The trust store (PEM) of the root whose state folder is given, and of the current root.
     static std::filesystem::path trustStore(const std::filesystem::path& stateFolder);
     static std::filesystem::path trustStore();
@@ -78,6 +87,7 @@ private:
     CURLcode fail(CURLcode code, const char* option);
 
     curl_slist* connectTo_ = nullptr;
+    curl_slist* resolve_ = nullptr;
     std::string error_;
     const char* failedOption_ = "";
 };

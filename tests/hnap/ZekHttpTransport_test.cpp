@@ -249,7 +249,7 @@ TEST(ZekLoggableURL, HidesOnlyTheCredentialsOfAURL) {
         {"https://admin:pw@192.168.1.1/HNAP1/", "https://***@192.168.1.1/HNAP1/"},
         {"http://admin@192.168.1.1:8080/HNAP1/", "http://***@192.168.1.1:8080/HNAP1/"},
         {"http://192.168.1.1/HNAP1/?mail=a@b", "http://192.168.1.1/HNAP1/?mail=a@b"},
-        {"no scheme@all", "no scheme@all"},
+        {"no scheme@all", "***@all"}, // what could be credentials is hidden even without a scheme
     };
     for (const auto& c : cases)
         EXPECT_EQ(Zek_LoggableURL(c.url), c.shown) << c.url;

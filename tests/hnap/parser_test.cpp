@@ -367,6 +367,25 @@ TEST_F(ZekParser, EntityExpansionCannotBlowUp) {
     EXPECT_TRUE(code == Zek_ParseMalformed || code == Zek_ParseTooLarge) << code;
 }
 
+TEST_F(ZekParser, ABodyLargerThanAnyAnswerIsRefusedAsTooLarge) {
+    // One huge comment or attribute, in small pieces: expat would rescan the unfinished token on every
+    // piece. The bound stops the parse before the body grows past it.
+    const std::string comment = kHead + "<!-- " + std::string(Zek_ParseMaxDocumentBytes, 'c');
+    const std::string attribute =
+        kHead + "<GetWanSettingsResponse" + kCore + " a=\"" + std::string(Zek_ParseMaxDocumentBytes, 'a');
+    for (const std::string* document : {&comment, &attribute}) {
+        std::vector<size_t> cuts;
+        for (size_t at = 1024; at < document->size(); at += 1024)
+            cuts.push_back(at);
+        EXPECT_EQ(parse(*document, cuts).code, Zek_ParseTooLarge);
+    }
+    // Up to the bound the size itself is no fault.
+    std::string padded = wanResponse("<MTU>1500</MTU>\n");
+    padded.insert(kHead.size(), "<!-- " + std::string(Zek_ParseMaxDocumentBytes - padded.size() - 9, 'p') + " -->");
+    EXPECT_EQ(padded.size(), Zek_ParseMaxDocumentBytes);
+    EXPECT_EQ(parse(padded, {100000, 200000}).code, Zek_ParseOK);
+}
+
 TEST_F(ZekParser, StreamReadsAKnownLength) {
     struct Reader {
         std::string text;

@@ -127,15 +127,59 @@ TEST_F(HttpGateTest, RefusedDestinationFailsBeforeAnySocket) {
     }
 }
 
-TEST_F(HttpGateTest, SocketGuardStopsAHandleChangedBehindTheGatesBack) {
+// A handle whose options were changed behind the gate's back gets neither the lookup of an address
+// the gate did not give it nor a socket off loopback.
+std::uint64_t refusedSoFar() {
+    return mac::HttpGate::refusedSocketCount() + mac::HttpGate::refusedLookupCount();
+}
+
+TEST_F(HttpGateTest, AHandleChangedBehindTheGatesBackGoesNowhereElse) {
+    const char* urls[] = {"http://10.0.0.1:9/", "http://example.invalid/", "http://localhost:9/"};
+    for (const char* url : urls) {
+        SCOPED_TRACE(url);
+        CurlHandle handle = newHandle();
+        mac::HttpGate gate;
+        ASSERT_EQ(gate.configure(handle.get(), server_.url("/").c_str()), CURLE_OK);
+        curl_easy_setopt(handle.get(), CURLOPT_URL, url);
+        const std::uint64_t lookupsBefore = mac::HttpGate::refusedLookupCount();
+        const CURLcode code = curl_easy_perform(handle.get());
+        EXPECT_TRUE(code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) << code;
+        EXPECT_GT(mac::HttpGate::refusedLookupCount(), lookupsBefore) << "no lookup left the process";
+    }
+    EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+TEST_F(HttpGateTest, AMappedNameIsReachedWithoutAnyLookup) {
+    mapEndpoints({{"router.lan:80", server_.endpoint()}});
+    server_.setDefaultReply(CannedReply::make(200, "ok", "text/plain"));
     CurlHandle handle = newHandle();
     mac::HttpGate gate;
-    ASSERT_EQ(gate.configure(handle.get(), server_.url("/").c_str()), CURLE_OK);
-    // A caller that sets its own URL afterwards still gets no socket for a non-loopback address.
-    curl_easy_setopt(handle.get(), CURLOPT_URL, "http://10.0.0.1:9/");
-    std::uint64_t refusedBefore = mac::HttpGate::refusedSocketCount();
-    EXPECT_EQ(curl_easy_perform(handle.get()), CURLE_COULDNT_CONNECT);
-    EXPECT_GT(mac::HttpGate::refusedSocketCount(), refusedBefore);
+    ASSERT_EQ(gate.configure(handle.get(), "http://router.lan/HNAP1/"), CURLE_OK) << gate.error();
+    const std::uint64_t before = mac::HttpGate::refusedLookupCount();
+    ASSERT_EQ(curl_easy_perform(handle.get()), CURLE_OK);
+    EXPECT_EQ(status(handle.get()), 200);
+    EXPECT_EQ(mac::HttpGate::refusedLookupCount(), before);
+}
+
+TEST_F(HttpGateTest, NoMessageRepeatsTheCredentialsOfAUrl) {
+    mapEndpoints({});
+    const char* urls[] = {"http://admin:hunter2@10.0.0.1/", "http://admin:hunter2@127.0.0.1:99999/",
+                          "http://admin:hunter2@[::1/", "http//admin:hunter2@127.0.0.1/",
+                          "gopher://admin:hunter2@127.0.0.1/"};
+    for (const char* url : urls) {
+        SCOPED_TRACE(url);
+        CurlHandle handle = newHandle();
+        mac::HttpGate gate;
+        EXPECT_NE(gate.configure(handle.get(), url), CURLE_OK);
+        EXPECT_FALSE(gate.error().empty());
+        EXPECT_EQ(gate.error().find("hunter2"), std::string::npos) << gate.error();
+        EXPECT_EQ(mac::HttpGate::resolve(url).reason.find("hunter2"), std::string::npos);
+    }
+    EXPECT_EQ(mac::HttpGate::loggableURL("http://u:p@h/x?y@z"), "http://***@h/x?y@z");
+    EXPECT_EQ(mac::HttpGate::loggableURL("u:p@h/x"), "***@h/x");
+    EXPECT_EQ(mac::HttpGate::loggableURL("http://h/x?y@z"), "http://h/x?y@z");
+    EXPECT_EQ(mac::HttpGate::loggableURL("http://u:p/q@h/x"), "http://***@h/x");
+    EXPECT_EQ(mac::HttpGate::loggableURL("http//u:p@h/x"), "***@h/x");
 }
 
 TEST_F(HttpGateTest, RedirectsAreNotFollowedUnlessTheGateAllowsTheTarget) {
@@ -184,9 +228,10 @@ TEST_F(HttpGateTest, AutomaticRedirectSwitchedOnBehindTheGatesBackStillStaysOnLo
     mac::HttpGate gate;
     ASSERT_EQ(gate.configure(handle.get(), server_.url("/start").c_str()), CURLE_OK);
     curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    std::uint64_t refusedBefore = mac::HttpGate::refusedSocketCount();
-    EXPECT_EQ(curl_easy_perform(handle.get()), CURLE_COULDNT_CONNECT);
-    EXPECT_GT(mac::HttpGate::refusedSocketCount(), refusedBefore);
+    const std::uint64_t refusedBefore = refusedSoFar();
+    const CURLcode code = curl_easy_perform(handle.get());
+    EXPECT_TRUE(code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT) << code;
+    EXPECT_GT(refusedSoFar(), refusedBefore);
 }
 
 } // namespace

@@ -279,7 +279,15 @@ int Zek_ParseFeed(Zek_ParseContext* context, const char* data, size_t length) {
     } else if (!data) {
         context->code = context->code != Zek_ParseOK ? context->code : Zek_ParseMalformed;
         return context->code;
+    } else if (context->code != Zek_ParseOK) {
+        return context->code;
+    } else if (length > Zek_ParseMaxDocumentBytes - std::min<size_t>(context->bytesFed, Zek_ParseMaxDocumentBytes)) {
+        Zek_Log(Zek_LogError, "Maximum response size of %u bytes exceeded\n", Zek_ParseMaxDocumentBytes);
+        context->bytesFed = Zek_ParseMaxDocumentBytes + 1;
+        context->code = Zek_ParseTooLarge;
+        return context->code;
     } else {
+        context->bytesFed += length;
         // expat takes an int length; a larger piece goes in several.
         constexpr size_t kMaxPiece = INT_MAX / 2;
         for (size_t offset = 0; offset < length && status == XML_STATUS_OK; offset += kMaxPiece) {

@@ -21,13 +21,16 @@ enum : int {
     Zek_ParseUnknownElement = 7,    // outside Envelope and Header: a name the element table lacks
     Zek_ParseUnexpectedElement = 8, // outside Envelope and Header: a known name the schema puts elsewhere
     Zek_ParseBadValue = 9,          // a value text the element's type cannot read
-    Zek_ParseTooLarge = 11,         // more elements, or a longer value, than the bounds allow
+    Zek_ParseTooLarge = 11,         // more elements, a longer value or a longer body than the bounds allow
 };
 
 // Bounds that protect the client against oversized answers.
 inline constexpr uint32_t Zek_ParseMaxElements = 1024;
 inline constexpr uint16_t Zek_ParseMaxDepth = 10;          // open structs, the root included
 inline constexpr uint32_t Zek_ParseMaxValueBuffer = 16384; // text and its NUL: values up to 16383 bytes
+// Bytes of one response: answers of this protocol are a few KiB. A larger body is refused before
+// expat sees it, so no single huge token (a comment, an attribute) can hold the parser for long.
+inline constexpr uint32_t Zek_ParseMaxDocumentBytes = 512u * 1024u;
 inline constexpr uint32_t Zek_ParseInitialValueCapacity = 128;
 inline constexpr size_t Zek_ParseStreamBufferSize = 1024;
 
@@ -43,6 +46,7 @@ struct Zek_ParseContext {
     bool rootSeen;
     uint32_t skipCount; // open unknown or unexpected elements below Envelope or Header
     uint32_t elementCount;
+    size_t bytesFed; // body bytes given to Zek_ParseFeed so far
     int code;
     void* userContext; // the caller's; the parser never reads it
     // The exchange's body receiver keeps its held bytes and its result here; the parser never

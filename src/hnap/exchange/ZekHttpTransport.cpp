@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string_view>
 
 namespace {
 
@@ -70,18 +69,7 @@ struct Zek_Request {
 };
 
 std::string Zek_LoggableURL(const char* url) {
-    if (!url)
-        return {};
-    std::string_view text(url);
-    size_t scheme = text.find("://");
-    if (scheme == std::string_view::npos)
-        return std::string(text);
-    size_t authority = scheme + 3;
-    size_t end = text.find_first_of("/?#", authority);
-    size_t at = text.substr(0, end).rfind('@');
-    if (at == std::string_view::npos || at < authority)
-        return std::string(text);
-    return std::string(text.substr(0, authority)) + "***" + std::string(text.substr(at));
+    return mac::HttpGate::loggableURL(url);
 }
 
 bool Zek_HttpInit() {
