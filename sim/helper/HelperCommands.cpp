@@ -1,6 +1,7 @@
 #include "HelperCommands.h"
 
 #include "mac/Journal.h"
+#include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 
 #include <unistd.h>
@@ -49,7 +50,7 @@ Value journalArgument(const std::string& selector, std::size_t index, const Valu
     if (v.isNull())
         return "(nil)";
     if (isSecretArgument(selector, index))
-        return "(secret)";
+        return v.isString() ? Value(mac::secretDigest(v.string())) : Value("(secret)");
     if (v.isData())
         return "(" + std::to_string(v.data().size()) + " bytes)";
     // Dictionaries carry configurations and settings that may hold credentials.

@@ -6,6 +6,7 @@
 #include "Template.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
+#include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "serve/Connection.h"
 #include "world/Lan.h"
@@ -43,6 +44,65 @@ constexpr FaultKindText kFaultKindTexts[] = {
 };
 
 constexpr const char* kUnauthorizedBody = "<html><body>401 Unauthorized</body></html>";
+
+// Request members whose text is a credential: the journal records their digest (mac::secretDigest).
+constexpr const char* kSecretMembers[] = {"AdminPassword", "Password", "NewPassword",   "OldPassword",
+                                          "GuestPassword", "Key",      "RadiusSecret1", "RadiusSecret2",
+                                          "WPSPin",        "Answer"};
+
+// What one journal entry may hold of a request: a hostile client must not fill memory or the journal.
+constexpr std::size_t kJournalTextBytes = 256;
+constexpr std::size_t kJournalItems = 64;
+constexpr int kJournalDepth = 8;
+// Entries kept in memory; older ones are dropped (the platform journal keeps them all, each bounded).
+constexpr std::size_t kJournalEntries = 10000;
+
+// Worker threads: more than any test or demo keeps busy, so a few clients that send their headers
+// slowly (each holding a worker until its read times out) do not stop the router.
+constexpr std::size_t kWorkers = 64;
+constexpr std::size_t kMaxRequestBytes = 1u << 20;
+
+bool isSecretMember(const std::string& name) {
+    for (const char* secret : kSecretMembers)
+        if (name == secret)
+            return true;
+    return false;
+}
+
+// The members as the journal shows them: secrets as digests, long texts cut, containers bounded.
+mac::Value journalMembers(const mac::Value& v, int depth = 0) {
+    if (depth >= kJournalDepth)
+        return mac::Value("(nested too deeply)");
+    if (v.isString()) {
+        if (v.string().size() <= kJournalTextBytes)
+            return v;
+        return mac::Value(v.string().substr(0, kJournalTextBytes) + "...(" + std::to_string(v.string().size()) +
+                          " bytes)");
+    }
+    mac::Value out;
+    if (v.isArray()) {
+        out = mac::Value(mac::Array{});
+        for (const auto& item : v.arrayValue()) {
+            if (out.size() == kJournalItems)
+                break;
+            out.append(journalMembers(item, depth + 1));
+        }
+        return out;
+    }
+    if (!v.isDictionary())
+        return v;
+    out = mac::Value(mac::Dictionary{});
+    for (const auto& [name, item] : v.dictionaryValue()) {
+        if (out.size() == kJournalItems)
+            break;
+        const std::string key = name.size() <= kJournalTextBytes ? name : name.substr(0, kJournalTextBytes);
+        if (isSecretMember(name) && item.isString())
+            out.set(key, mac::secretDigest(item.string()));
+        else
+            out.set(key, journalMembers(item, depth + 1));
+    }
+    return out;
+}
 
 // A real stall in the program may last long; this bound only keeps a forgotten stall from holding a
 // server thread for ever when nothing moves the clock.
@@ -191,8 +251,9 @@ void RouterSim::start() {
     // Writing to a connection the client or the simulator closed must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<httplib::Server>();
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_->set_keep_alive_max_count(1);
-    server_->set_payload_max_length(64u << 20);
+    server_->set_payload_max_length(kMaxRequestBytes);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Reply reply;
         handle(req, reply);
@@ -342,6 +403,8 @@ void RouterSim::record(mac::Value entry) {
     if (options_.platformJournal)
         mac::Journal::record("RouterCall", entry);
     journal_.push_back(std::move(entry));
+    if (journal_.size() > kJournalEntries + kJournalEntries / 10)
+        journal_.erase(journal_.begin(), journal_.end() - kJournalEntries);
 }
 
 void RouterSim::publishEndpoint(const std::string& previousAddress) {
@@ -423,8 +486,8 @@ RouterSim::Call RouterSim::parse(const httplib::Request& req) {
     if (req.has_header("Authorization"))
         call.credentials = parseBasicAuthorization(req.get_header_value("Authorization"));
     if (call.credentials) {
-        call.entry.set("User", call.credentials->first);
-        call.entry.set("Password", call.credentials->second);
+        call.entry.set("User", journalMembers(mac::Value(call.credentials->first)));
+        call.entry.set("Password", mac::secretDigest(call.credentials->second));
     }
     if (req.method == "POST") {
         auto request = parseSoapRequest(req.body, &call.error);
@@ -433,8 +496,8 @@ RouterSim::Call RouterSim::parse(const httplib::Request& req) {
             call.method = request->method;
             call.members = request->members;
             ns = Namespaces::keyOf(request->namespaceUri);
-            call.entry.set("Method", call.method);
-            call.entry.set("Members", call.members);
+            call.entry.set("Method", journalMembers(mac::Value(call.method)));
+            call.entry.set("Members", journalMembers(call.members));
             if (!ns)
                 call.error = "unknown namespace " + request->namespaceUri;
         }
@@ -442,16 +505,16 @@ RouterSim::Call RouterSim::parse(const httplib::Request& req) {
             call.key = ns->first;
             call.alternate = ns->second;
             const std::string action = stripQuotes(req.get_header_value("SOAPAction"));
-            call.entry.set("SOAPAction", action);
+            call.entry.set("SOAPAction", journalMembers(mac::Value(action)));
             if (action != request->namespaceUri + call.method)
                 call.error = "SOAPAction does not match the request";
         }
     }
     if (call.error.empty()) {
-        call.entry.set("Method", call.method);
+        call.entry.set("Method", journalMembers(mac::Value(call.method)));
         call.entry.set("Namespace", call.key);
         if (!call.entry.contains("Members"))
-            call.entry.set("Members", call.members);
+            call.entry.set("Members", journalMembers(call.members));
     }
     return call;
 }

@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
 #include "world/Files.h"
@@ -33,9 +34,9 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-void writePlist(const fs::path& file, const mac::Value& value) {
+void writePlist(const fs::path& file, const mac::Value& value, mode_t mode = 0644) {
     std::string error;
-    if (!mac::writePlistFile(file, value, mac::PlistFormat::Xml, &error))
+    if (!mac::writePlistFile(file, value, mac::PlistFormat::Xml, &error, mode))
         throw std::runtime_error(error);
 }
 
@@ -116,7 +117,8 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         fs::create_directories(underRoot(root, folder));
     for (const char* sub : {"/Library/Logs", "/Library/Preferences", "/Library/Application Support", "/Desktop"})
         fs::create_directories(underRoot(root, home + sub));
-    fs::create_directories(root / ".sim");
+    // The world's own state holds its passwords and keys: for its processes only.
+    mac::PlatformRoot::makePrivateFolders(root / ".sim" / "state");
 
     mac::Value version = mac::Value::dictionary({
         {"ProductName", "Mac OS X"},
@@ -189,10 +191,10 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         if (section == "Host" || section == "Bundles" || section == "Tools")
             continue;
         const mac::Value document = section == "Files" ? layoutFiles(content, root, options) : content;
-        writePlist(root / ".sim" / "state" / (section + ".plist"), document);
+        writePlist(root / ".sim" / "state" / (section + ".plist"), document, 0600);
     }
 
-    writePlist(root / ".sim" / "world.plist", world);
+    writePlist(root / ".sim" / "world.plist", world, 0600);
 }
 
 } // namespace sim

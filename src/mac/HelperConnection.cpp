@@ -195,7 +195,7 @@ int listenOnService(const std::string& serviceName, std::string* error) {
     }
     fs::path path = socketPath(serviceName);
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    PlatformRoot::makePrivateFolders(path.parent_path());
     fs::remove(path, ec);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,12 +16,15 @@ namespace mac {
 
 namespace {
 // One entry is "<byte count>\n<XML property list>\n", written with one append under an exclusive lock.
+// The journal is 0600 in the 0700 state folder; what it records never holds a secret in clear
+// (callers record secretDigest instead).
 bool appendLocked(const std::filesystem::path& path, const std::string& bytes) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    PlatformRoot::makePrivateFolders(path.parent_path());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    // Another reader than the world's own processes has no business here.
+    ::fchmod(fd, 0600);
     ::flock(fd, LOCK_EX);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -35,7 +39,9 @@ bool appendLocked(const std::filesystem::path& path, const std::string& bytes) {
 }
 } // namespace
 
-std::filesystem::path Journal::file() { return PlatformRoot::stateFolder() / "journal"; }
+std::filesystem::path Journal::file() {
+    return PlatformRoot::stateFolder() / "journal";
+}
 
 void Journal::record(const std::string& kind, Value details) {
     if (!details.isDictionary())

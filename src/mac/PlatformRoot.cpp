@@ -2,6 +2,9 @@
 
 #include "mac/ConfinedTree.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -103,6 +106,17 @@ std::string PlatformRoot::macPathOf(const fs::path& hostPath) {
 
 fs::path PlatformRoot::stateFolder() {
     return path() / ".sim";
+}
+
+bool PlatformRoot::makePrivateFolders(const fs::path& folder) {
+    fs::path current;
+    for (const auto& part : folder) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    std::error_code ec;
+    return fs::is_directory(folder, ec);
 }
 
 std::string appendPathComponent(const std::string& base, const std::string& component) {

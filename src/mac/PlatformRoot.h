@@ -30,8 +30,11 @@ public:
     // The Mac path of a host path inside the root; throws PathError for one outside it.
     static std::string macPathOf(const std::filesystem::path& hostPath);
 
-    // Folder for the simulated world's own state files (world description, journal, locks).
+    // Folder for the simulated world's own state files (world description, journal, locks). It and
+    // its folders are 0700: the files in them may hold the world's passwords and keys.
     static std::filesystem::path stateFolder();
+    // Makes the folder and every missing folder above it with mode 0700 (existing ones keep theirs).
+    static bool makePrivateFolders(const std::filesystem::path& folder);
 };
 
 // Joins Mac path components the way the platform's stringByAppendingPathComponent does.

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Documents may hold the world's passwords and keys (the Wi-Fi networks, the routers' overrides).
+constexpr mode_t kDocumentMode = 0600;
+
 void checkName(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
         throw std::invalid_argument("bad world state name: " + name);
@@ -23,9 +26,8 @@ void checkName(const std::string& name) {
 class FileLock {
 public:
     explicit FileLock(const fs::path& path) {
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        PlatformRoot::makePrivateFolders(path.parent_path());
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);
     }
@@ -42,13 +44,17 @@ private:
     int fd_ = -1;
 };
 
-fs::path lockFile(const std::string& name) { return PlatformRoot::stateFolder() / "state" / (name + ".lock"); }
-fs::path generationFile(const std::string& name) { return PlatformRoot::stateFolder() / "state" / (name + ".gen"); }
+fs::path lockFile(const std::string& name) {
+    return PlatformRoot::stateFolder() / "state" / (name + ".lock");
+}
+fs::path generationFile(const std::string& name) {
+    return PlatformRoot::stateFolder() / "state" / (name + ".gen");
+}
 
 void bumpGeneration(const std::string& name) {
     auto gen = readPlistFile(generationFile(name));
     std::int64_t next = gen ? gen->asInteger() + 1 : 1;
-    writePlistFile(generationFile(name), Value(static_cast<long long>(next)));
+    writePlistFile(generationFile(name), Value(static_cast<long long>(next)), PlistFormat::Xml, nullptr, kDocumentMode);
 }
 
 } // namespace
@@ -67,14 +73,14 @@ Value WorldState::update(const std::string& name, const std::function<void(Value
     FileLock lock(lockFile(name));
     Value doc = read(name);
     fn(doc);
-    writePlistFile(file(name), doc);
+    writePlistFile(file(name), doc, PlistFormat::Xml, nullptr, kDocumentMode);
     bumpGeneration(name);
     return doc;
 }
 
 void WorldState::write(const std::string& name, const Value& document) {
     FileLock lock(lockFile(name));
-    writePlistFile(file(name), document);
+    writePlistFile(file(name), document, PlistFormat::Xml, nullptr, kDocumentMode);
     bumpGeneration(name);
 }
 

@@ -5,6 +5,8 @@
 
 #include "RouterSimDevice.h"
 
+#include "mac/SecretDigest.h"
+
 namespace {
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
@@ -477,7 +479,7 @@ TEST_F(DslMethodsOnRouter, SetDSLSettings) {
         EXPECT_EQ(result_, Zek_Result_OK);
         const mac::Value members = sent("SetDSLSettings");
         EXPECT_EQ(members["IPAddress"].asString(), "0.0.0.0");
-        EXPECT_EQ(members["Password"].asString(), "dsl-secret");
+        EXPECT_EQ(members["Password"].asString(), mac::secretDigest("dsl-secret")); // the journal keeps no secret
         EXPECT_EQ(router_->state()["DSL"]["VPI"].asInteger(), 8);
         // With the line's settings the WAN comes up.
         Dsl::GetDSLSettingsResponse back;

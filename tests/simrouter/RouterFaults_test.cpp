@@ -3,6 +3,7 @@
 #include "HnapTestClient.h"
 
 #include "mac/Clock.h"
+#include "mac/SecretDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ TEST(RouterAuthentication, OnlyGetDeviceSettingsAnswersWithoutTheAdministratorPa
         HnapReply other = client.core("GetDeviceSettings2");
         EXPECT_EQ(other.status, c.otherMethod);
     }
-    // The journal keeps the credentials each call used, refused ones included.
+    // The journal keeps the credentials each call used, refused ones included (as digests).
     auto calls = router->calls("GetDeviceSettings2");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_FALSE(calls[0].contains("Password"));
-    EXPECT_EQ(calls[1]["Password"].asString(), "tukel");
+    EXPECT_EQ(calls[1]["Password"].asString(), mac::secretDigest("tukel"));
     EXPECT_EQ(calls[1]["User"].asString(), "admin");
     EXPECT_EQ(calls[1]["Outcome"].asString(), "Unauthorized");
     EXPECT_EQ(calls[2]["Outcome"].asString(), "OK");

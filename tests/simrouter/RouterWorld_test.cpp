@@ -4,6 +4,7 @@
 #include "HnapTestClient.h"
 
 #include "mac/Journal.h"
+#include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "support/ChildProgram.h"
 #include "support/TempRoot.h"
@@ -165,7 +166,7 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
     auto calls = mac::Journal::entries("RouterCall");
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0]["Method"].asString(), "GetDeviceSettings");
-    EXPECT_EQ(calls[2]["Password"].asString(), "line secret");
+    EXPECT_EQ(calls[2]["Password"].asString(), mac::secretDigest("line secret"));
 
     EXPECT_EQ(program.terminate(), 0);
     EXPECT_EQ(mac::WorldState::read("Endpoints").size(), 0u);

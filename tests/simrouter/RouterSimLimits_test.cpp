@@ -1,0 +1,175 @@
+// What a hostile or careless client cannot do to the router simulator: put a secret in clear into
+// its journals, grow an entry without bound, or stop it serving by sending its headers slowly.
+
+#include "HnapTestClient.h"
+
+#include "mac/Journal.h"
+#include "mac/PlatformRoot.h"
+#include "mac/SecretDigest.h"
+#include "mac/SystemLog.h"
+#include "support/TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace simrouter::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<RouterSim> startJournallingRouter() {
+    RouterOptions o;
+    o.state = loadScenario("factory-fresh.plist");
+    o.worldState = true;
+    o.platformJournal = true;
+    auto router = std::make_unique<RouterSim>(std::move(o));
+    router->start();
+    return router;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(RouterJournal, SecretsAreRecordedAsDigestsInPrivateFiles) {
+    testsupport::TempRoot root;
+    auto router = startJournallingRouter();
+    HnapTestClient client(*router);
+    client.password = "guess-number-1";
+    EXPECT_EQ(client.core("GetDeviceSettings2").status, 401);
+    client.password = "tukel";
+    EXPECT_EQ(client
+                  .core("SetDeviceSettings", "<DeviceName>den</DeviceName><AdminPassword>new-admin-pw"
+                                             "</AdminPassword>")
+                  .status,
+              200);
+    client.password = "new-admin-pw";
+    client.core("SetWLanRadioSecurity", "<RadioID>RADIO_2.4GHz</RadioID><Enabled>true</Enabled><Type>WPA2-PSK</Type>"
+                                        "<Encryption>AES</Encryption><Key>the-wifi-key-42</Key>");
+    router->stop();
+
+    const char* secrets[] = {"guess-number-1", "tukel", "new-admin-pw", "the-wifi-key-42"};
+    const std::string journal = fileText(mac::Journal::file());
+    const std::string log = fileText(root.host(mac::SystemLog::logFileMacPath()));
+    ASSERT_NE(journal.find("RouterCall"), std::string::npos);
+    for (const char* secret : secrets) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(journal.find(secret), std::string::npos);
+        EXPECT_EQ(log.find(secret), std::string::npos);
+        for (const auto& entry : router->journal())
+            EXPECT_EQ(entry.description().find(secret), std::string::npos);
+    }
+    // Which candidate was sent still shows.
+    auto calls = mac::Journal::entries("RouterCall");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0]["Password"].asString(), mac::secretDigest("guess-number-1"));
+    EXPECT_EQ(calls[1]["Members"]["AdminPassword"].asString(), mac::secretDigest("new-admin-pw"));
+    EXPECT_EQ(calls[1]["Members"]["DeviceName"].asString(), "den");
+    EXPECT_EQ(calls[2]["Members"]["Key"].asString(), mac::secretDigest("the-wifi-key-42"));
+    EXPECT_NE(mac::secretDigest("tukel"), mac::secretDigest("tukel2"));
+    EXPECT_EQ(mac::secretDigest("tukel").size(), std::string("sha256:").size() + 12);
+
+    // The journal, the world's documents and the salt are for the world's own processes.
+    const fs::path state = mac::PlatformRoot::stateFolder();
+    EXPECT_EQ(modeOf(state), 0700u);
+    EXPECT_EQ(modeOf(state / "state"), 0700u);
+    for (const fs::path& file : {mac::Journal::file(), mac::secretSaltFile(), state / "state" / "Endpoints.plist",
+                                 state / "state" / "WiFi.plist", state / "world.plist"}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(modeOf(file), 0600u);
+    }
+}
+
+TEST(RouterJournal, AnEntryHoldsABoundedPartOfARequest) {
+    testsupport::TempRoot root;
+    auto router = startJournallingRouter();
+    HnapTestClient client(*router);
+    std::string many;
+    for (int i = 0; i < 500; ++i)
+        many += "<Extra" + std::to_string(i) + ">x</Extra" + std::to_string(i) + ">";
+    client.core("SetDeviceSettings", "<DeviceName>" + std::string(100000, 'n') + "</DeviceName>" + many);
+    const mac::Value members = router->journal().back()["Members"];
+    EXPECT_LE(members.size(), 64u);
+    EXPECT_LT(members["DeviceName"].asString().size(), 300u);
+    EXPECT_NE(members["DeviceName"].asString().find("(100000 bytes)"), std::string::npos);
+    EXPECT_LT(fs::file_size(mac::Journal::file()), 64u * 1024);
+
+    // A request beyond the router's limit is refused, and the router serves on.
+    const HnapReply huge =
+        client.core("SetDeviceSettings", "<DeviceName>" + std::string(2u << 20, 'h') + "</DeviceName>");
+    EXPECT_NE(huge.status, 200);
+    EXPECT_EQ(client.get().status, 200);
+}
+
+// A client that sends its request line and headers one byte at a time and never finishes.
+class SlowHeaderClient {
+public:
+    SlowHeaderClient(const std::string& host, int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SlowHeaderClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void sendNextByte() {
+        static const std::string kHeaders =
+            "POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nX-Slow: " + std::string(4000, 's');
+        if (sent_ < kHeaders.size())
+            sent_ += ::send(fd_, kHeaders.data() + sent_, 1, MSG_NOSIGNAL) == 1 ? 1 : 0;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    std::size_t sent_ = 0;
+};
+
+TEST(RouterServing, SlowHeaderClientsDoNotStopTheRouter) {
+    auto router = startRouter("factory-fresh.plist");
+    std::vector<std::unique_ptr<SlowHeaderClient>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<SlowHeaderClient>(router->loopback(), router->loopbackPort()));
+        ASSERT_TRUE(slow.back()->connected());
+    }
+    // They keep their connections busy, a byte at a time, while a real client asks.
+    std::atomic<bool> done{false};
+    std::thread dribble([&] {
+        for (int round = 0; round < 300 && !done; ++round) {
+            for (auto& client : slow)
+                client->sendNextByte();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    HnapTestClient client(*router);
+    client.readTimeout = std::chrono::seconds(30);
+    const HnapReply reply = client.get();
+    done = true;
+    dribble.join();
+    EXPECT_TRUE(reply.connected);
+    EXPECT_EQ(reply.status, 200);
+}
+
+} // namespace
+} // namespace simrouter::test
