@@ -3,9 +3,11 @@
 #include "mac/ConfinedTree.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex gRootLock;
 fs::path gRoot;
+// The root with its symbolic links resolved, for the root it was resolved from.
+fs::path gResolvedFrom;
+fs::path gResolvedRoot;
 
 fs::path defaultRoot() {
     if (const char* env = std::getenv("RS_PLATFORM_ROOT"); env && *env)
@@ -36,6 +41,89 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
             return false;
     }
     return true;
+}
+
+constexpr int kMaxLinks = 40; // as the kernel allows in one lookup
+
+enum class Resolution { Resolved, Loop };
+
+// Resolves the symbolic links of `pending` (components of a host path below `resolved`, which holds no
+// link) the way a lookup would: each component is looked at with lstat and read only when it is a link,
+// so an ordinary component costs one call and no failing readlink. The part from the first missing
+// component on is kept as written, ".." included.
+Resolution resolveLinks(std::string& resolved, std::deque<std::string> pending) {
+    int links = 0;
+    auto up = [&] {
+        auto slash = resolved.rfind('/');
+        resolved.erase(slash == 0 ? 1 : slash);
+    };
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            up();
+            continue;
+        }
+        std::string candidate = resolved == "/" ? "/" + part : resolved + "/" + part;
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) != 0) {
+            // Missing (or not reachable): the rest is only a name.
+            resolved = std::move(candidate);
+            for (auto& rest : pending) {
+                if (rest.empty() || rest == ".")
+                    continue;
+                if (rest == "..")
+                    up();
+                else
+                    resolved += "/" + rest;
+            }
+            return Resolution::Resolved;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            resolved = std::move(candidate);
+            continue;
+        }
+        if (++links > kMaxLinks)
+            return Resolution::Loop;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size())
+            return Resolution::Loop; // changed under us; treat as unresolvable
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.empty() && target.front() == '/')
+            resolved = "/";
+        std::size_t at = 0;
+        std::deque<std::string> parts;
+        while (at <= target.size()) {
+            auto slash = target.find('/', at);
+            if (slash == std::string::npos)
+                slash = target.size();
+            parts.emplace_back(target.substr(at, slash - at));
+            at = slash + 1;
+        }
+        pending.insert(pending.begin(), parts.begin(), parts.end());
+    }
+    return Resolution::Resolved;
+}
+
+std::deque<std::string> componentsOf(const fs::path& path) {
+    std::deque<std::string> parts;
+    for (const auto& part : path.relative_path())
+        parts.push_back(part.string());
+    return parts;
+}
+
+// The root as it really is on disk, resolved once for each root.
+fs::path resolvedRoot(const fs::path& root) {
+    std::lock_guard<std::mutex> lock(gRootLock);
+    if (gResolvedFrom != root || gResolvedRoot.empty()) {
+        std::string resolved = "/";
+        gResolvedRoot = resolveLinks(resolved, componentsOf(root)) == Resolution::Resolved ? fs::path(resolved) : root;
+        gResolvedFrom = root;
+    }
+    return gResolvedRoot;
 }
 } // namespace
 
@@ -67,18 +155,14 @@ std::optional<fs::path> PlatformRoot::tryMap(std::string_view macPath, std::stri
     for (const auto& p : *parts)
         result /= p;
 
-    // A symbolic link inside the root could still point outside it: resolve the deepest part
-    // that exists and check it stays inside.
-    std::error_code ec;
-    fs::path existing = result;
-    while (!existing.empty() && existing != root && !fs::exists(fs::symlink_status(existing, ec)))
-        existing = existing.parent_path();
-    if (fs::exists(existing, ec)) {
-        fs::path realRoot = fs::weakly_canonical(root, ec);
-        fs::path realExisting = fs::weakly_canonical(existing, ec);
-        if (!ec && !isWithin(realExisting, realRoot))
-            return fail("leaves the platform root through a symbolic link");
-    }
+    // A symbolic link inside the root could still point outside it: follow the links below the root
+    // and check that the path stays inside.
+    const fs::path realRoot = resolvedRoot(root);
+    std::string resolved = realRoot.string();
+    // A loop cannot be followed by anyone, so it leads nowhere outside either.
+    if (resolveLinks(resolved, std::deque<std::string>(parts->begin(), parts->end())) == Resolution::Resolved &&
+        !isWithin(fs::path(resolved), realRoot))
+        return fail("leaves the platform root through a symbolic link");
     return result;
 }
 

@@ -30,8 +30,8 @@ TEST(PlatformRoot, MapsMacPathsInsideTheRoot) {
 TEST(PlatformRoot, RefusesPathsThatLeaveTheRoot) {
     testsupport::TempRoot root;
     fs::create_symlink("/etc", root.path() / "Library" / "escape");
-    for (const char* bad : {"/../etc/passwd", "/Library/../../x", "relative/path", "", "/Library/escape/passwd",
-                            "/Library/escape"}) {
+    for (const char* bad :
+         {"/../etc/passwd", "/Library/../../x", "relative/path", "", "/Library/escape/passwd", "/Library/escape"}) {
         SCOPED_TRACE(bad);
         std::string error;
         EXPECT_FALSE(mac::PlatformRoot::tryMap(bad, &error));
@@ -45,6 +45,56 @@ TEST(PlatformRoot, SymlinkThatStaysInsideIsFine) {
     testsupport::TempRoot root;
     fs::create_symlink(root.path() / "Library" / "Logs", root.path() / "Library" / "LogsLink");
     EXPECT_TRUE(mac::PlatformRoot::tryMap("/Library/LogsLink/new.log"));
+}
+
+// Links are followed as the system would follow them, relative and absolute targets, chains and all.
+TEST(PlatformRoot, FollowsLinksToWhereTheyLead) {
+    testsupport::TempRoot root;
+    const fs::path library = root.path() / "Library";
+    fs::create_directories(library / "Deep" / "Er");
+    fs::create_symlink("../..", library / "Deep" / "Er" / "up2");           // to Library
+    fs::create_symlink("../../..", library / "Deep" / "Er" / "up3");        // to the root
+    fs::create_symlink("../../../..", library / "Deep" / "Er" / "up4");     // one step above it
+    fs::create_symlink("Deep/Er", library / "chain1");                      // relative, inside
+    fs::create_symlink("chain1/up4", library / "chain2");                   // through another link, out
+    fs::create_symlink("/etc/not-there-at-all", library / "dangling");      // to nothing, outside
+    fs::create_symlink("Deep/missing/../../..", library / "missingThenUp"); // text past a missing part
+    fs::create_symlink(library / "Deep", library / "absoluteInside");
+    fs::create_symlink("loopB", library / "loopA");
+    fs::create_symlink("loopA", library / "loopB");
+    struct Case {
+        const char* mac;
+        bool maps;
+    } cases[] = {
+        {"/Library/Deep/Er/up2/Logs", true},
+        {"/Library/Deep/Er/up3/Library/Logs", true},
+        {"/Library/Deep/Er/up4", false},
+        {"/Library/Deep/Er/up4/x", false},
+        {"/Library/chain1/new.log", true},
+        {"/Library/chain2", false},
+        {"/Library/dangling", false}, // creating through it would write outside
+        {"/Library/missingThenUp/x", true},
+        {"/Library/absoluteInside/Er/up3", true},
+        {"/Library/loopA", true}, // nothing can follow it, so it leads nowhere outside either
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mac);
+        EXPECT_EQ(mac::PlatformRoot::tryMap(c.mac).has_value(), c.maps);
+    }
+}
+
+// The root may itself be reached through a link; links inside it are judged against where it really is.
+TEST(PlatformRoot, RootReachedThroughALink) {
+    testsupport::TempRoot root;
+    const fs::path alias = root.path().parent_path() / (root.path().filename().string() + "-alias");
+    fs::create_symlink(root.path(), alias);
+    fs::create_symlink(root.path() / "Library" / "Logs", root.path() / "Library" / "ByRealPath");
+    fs::create_symlink("/etc", root.path() / "Library" / "escape");
+    mac::PlatformRoot::setPath(alias);
+    EXPECT_EQ(mac::PlatformRoot::tryMap("/Library/ByRealPath/x.log"), alias / "Library" / "ByRealPath" / "x.log");
+    EXPECT_FALSE(mac::PlatformRoot::tryMap("/Library/escape/passwd"));
+    mac::PlatformRoot::setPath(root.path());
+    fs::remove(alias);
 }
 
 TEST(PlatformRoot, MacPathOfIsTheInverse) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -168,9 +170,12 @@ TEST(FilterToFileNameCharacters, KeepsLettersDigitsDotsAndOptionallySpaces) {
         bool keepSpace;
         const char* out;
     } cases[] = {
-        {"Tarvolk Rurarud", false, "TarvolkRurarud"}, {"Tarvolk Rurarud", true, "Tarvolk Rurarud"},
-        {"a/b:c-d.e", false, "abcd.e"},               {"a/b:c-d e", true, "abcd e"},
-        {"Ünïcödé 9", true, "ncd 9"},                 {"", false, ""},
+        {"Tarvolk Rurarud", false, "TarvolkRurarud"},
+        {"Tarvolk Rurarud", true, "Tarvolk Rurarud"},
+        {"a/b:c-d.e", false, "abcd.e"},
+        {"a/b:c-d e", true, "abcd e"},
+        {"Ünïcödé 9", true, "ncd 9"},
+        {"", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -226,6 +231,29 @@ TEST_F(TeskLogTest, LinesFromThreadsNeverInterleave) {
         EXPECT_EQ(l.substr(letters), std::string(200, letter)) << l;
     }
     EXPECT_EQ(count, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Each line opens the file anew: one removed meanwhile comes back, and a link put in its place is not
+// followed (the line is lost rather than written where the link points).
+TEST_F(TeskLogTest, EachLineOpensTheFileAnewAndFollowsNoLink) {
+    open();
+    fs::remove(root.host(kLogFile));
+    TeskLog(kTeskLogInfo, "after removal");
+    EXPECT_NE(text().find("[Info] after removal"), std::string::npos);
+
+    const fs::path outside = root.path().parent_path() / (root.path().filename().string() + "-outside.txt");
+    { std::ofstream(outside) << "untouched"; }
+    fs::remove(root.host(kLogFile));
+    fs::create_symlink(outside, root.host(kLogFile));
+    TeskLog(kTeskLogInfo, "through a link");
+    std::ifstream in(outside);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "untouched");
+    fs::remove(outside);
 }
 
 } // namespace

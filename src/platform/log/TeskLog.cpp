@@ -5,18 +5,21 @@
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -26,8 +29,7 @@ struct LogState {
     std::atomic<TeskLogLevel> level{kTeskLogVerbose};
     std::atomic<bool> enabled{false};
     std::unique_ptr<std::mutex> lock;
-    std::string folder;   // Mac path
-    std::string fileName; // lower-cased
+    std::string hostFile; // the file in the platform root, mapped once at opening
 };
 
 LogState& state() {
@@ -67,7 +69,9 @@ std::string timestamp() {
     return out;
 }
 
-std::optional<fs::path> hostPath(const std::string& macPath) { return mac::PlatformRoot::tryMap(macPath); }
+std::optional<fs::path> hostPath(const std::string& macPath) {
+    return mac::PlatformRoot::tryMap(macPath);
+}
 
 bool macExists(const std::string& macPath) {
     auto p = hostPath(macPath);
@@ -81,18 +85,26 @@ std::string joinMac(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Writes one finished line under the lock; the lock must be held.
+// Writes one finished line under the lock; the lock must be held. The file is opened and closed for
+// every line, through the path mapped when the log was opened; a link put in the file's place since
+// is not followed.
 void writeLineLocked(TeskLogLevel level, const std::string& message) {
     auto& s = state();
-    auto path = hostPath(joinMac(s.folder, s.fileName));
-    if (!path)
+    if (s.hostFile.empty())
         return;
-    std::FILE* f = std::fopen(path->c_str(), "a");
-    if (!f)
+    int fd = ::open(s.hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
         return;
     std::string line = timestamp() + " [" + levelName(level) + "] " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
+    for (std::size_t written = 0; written < line.size();) {
+        ssize_t n = ::write(fd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 std::string versionOrZero(const mac::Value& v) {
@@ -105,7 +117,9 @@ std::string versionOrZero(const mac::Value& v) {
 
 } // namespace
 
-bool TeskLogPassesLevel(TeskLogLevel level) { return state().enabled && level <= state().level; }
+bool TeskLogPassesLevel(TeskLogLevel level) {
+    return state().enabled && level <= state().level;
+}
 
 void TeskLogWriteMessage(TeskLogLevel level, const std::string& message) {
     auto& s = state();
@@ -209,7 +223,6 @@ void TeskLogInit(const char* part1, const char* part2, const char* part3) {
     }
     for (auto& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    s.fileName = name;
 
     std::string folder = TeskLogDirectory(part1, part2);
     std::string file = joinMac(folder, name);
@@ -224,7 +237,11 @@ void TeskLogInit(const char* part1, const char* part2, const char* part3) {
     std::fclose(f);
     if (!s.lock)
         s.lock = std::make_unique<std::mutex>();
-    s.folder = folder;
+    {
+        // Lines from other threads may still be on their way to the previous file.
+        std::lock_guard<std::mutex> guard(*s.lock);
+        s.hostFile = host->string();
+    }
 
     auto piece = [](const char* prefix, const char* part, const char* suffix) {
         return part ? std::string(prefix) + part + suffix : std::string();
@@ -240,9 +257,13 @@ void TeskLogSetLevel(TeskLogLevel level) {
     TeskLog(level, "<--- New logging level");
 }
 
-TeskLogLevel TeskLogGetLevel() { return state().level; }
+TeskLogLevel TeskLogGetLevel() {
+    return state().level;
+}
 
-bool TeskLogIsEnabled() { return state().enabled; }
+bool TeskLogIsEnabled() {
+    return state().enabled;
+}
 
 void TeskLogOSVersion() {
     int major = 0, minor = 0, patch = 0;
