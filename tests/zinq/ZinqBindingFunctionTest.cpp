@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,9 +26,9 @@ std::shared_ptr<RecordingDelegate> pageValues() {
     });
 }
 
-void expectValues(const FunctionCase *begin, const FunctionCase *end) {
+void expectValues(const FunctionCase* begin, const FunctionCase* end) {
     const auto delegate = pageValues();
-    for (const FunctionCase *c = begin; c != end; ++c) {
+    for (const FunctionCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->attribute);
         EXPECT_EQ(evaluateAttribute(c->attribute, delegate), c->value);
     }
@@ -112,11 +115,11 @@ TEST(ZinqBindingFunction, UnknownFunctionsStillEvaluateTheirArguments) {
 }
 
 TEST(ZinqBindingFunction, TheLocaleTableHoldsItsThirtyFourLanguages) {
-    const std::pair<int, const char *> samples[] = {
+    const std::pair<int, const char*> samples[] = {
         {1025, "ar_SA"}, {1031, "de_DE"}, {1033, "en_US"}, {1044, "nb_NO"},  {2052, "zh_CN"},
         {2068, "nn_NO"}, {2070, "pt_PT"}, {3084, "fr_CA"}, {11274, "es_AR"}, {1066, "vi_VN"},
     };
-    for (const auto &[lcid, locale] : samples)
+    for (const auto& [lcid, locale] : samples)
         EXPECT_EQ(ZinqBindingLocales::localeForLCID(lcid), locale) << lcid;
     int held = 0;
     for (int lcid = 0; lcid < 20000; ++lcid)
@@ -162,15 +165,62 @@ TEST(ZinqBindingFunction, FormatsDatesAndTimesInTheCurrentTimeZone) {
         {"~FormatIso8061Time('2012-01-06T10:20:30', 'HoursMinutesSeconds')", {"10:20:30"}, {}},
     };
     const auto delegate = pageValues();
-    for (const DateCase &c : cases) {
+    for (const DateCase& c : cases) {
         SCOPED_TRACE(c.attribute);
         const std::optional<std::string> value = evaluateAttribute(c.attribute, delegate);
         ASSERT_TRUE(value.has_value());
-        for (const std::string &part : c.contains)
+        for (const std::string& part : c.contains)
             EXPECT_NE(value->find(part), std::string::npos) << *value;
-        for (const std::string &part : c.lacks)
+        for (const std::string& part : c.lacks)
             EXPECT_EQ(value->find(part), std::string::npos) << *value;
     }
+}
+
+// Formatters are kept between evaluations: one made for an earlier default locale or time zone must
+// not answer for the current one.
+TEST(ZinqBindingFunction, FormattingFollowsChangesOfTheDefaultLocaleAndZone) {
+    struct Step {
+        const char* locale;
+        const char* zone;
+        std::string number;   // ~FormatNumber(1234567)
+        std::string zoneText; // in ~FormatIso8061Time('2012-05-06T10:20:30', 'HoursMinutesSeconds', 1033)
+    } steps[] = {
+        {"de_DE", "Europe/Berlin", "1.234.567", "GMT+2"},
+        {"en_US", "America/Los_Angeles", "1,234,567", "PDT"},
+        {"de_DE", "Asia/Tokyo", "1.234.567", "GMT+9"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.locale) + " " + step.zone);
+        const PinnedLocale pinned(step.locale, step.zone);
+        EXPECT_EQ(evaluateAttribute("~FormatNumber(1234567)"), step.number);
+        const auto time = evaluateAttribute("~FormatIso8061Time('2012-05-06T10:20:30', 'HoursMinutesSeconds', 1033)");
+        ASSERT_TRUE(time.has_value());
+        EXPECT_NE(time->find("10:20:30"), std::string::npos) << *time;
+        EXPECT_NE(time->find(step.zoneText), std::string::npos) << *time;
+    }
+}
+
+// Pages lay out on more than one thread; the kept formatters are shared between them.
+TEST(ZinqBindingFunction, FormattingFromSeveralThreadsAtOnce) {
+    const PinnedLocale pinned("en_US", "Europe/Berlin");
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                const bool german = (t + i) % 2 == 0;
+                const auto number =
+                    evaluateAttribute(german ? "~FormatNumber(1234567, 1031)" : "~FormatNumber(1234567, 1033)");
+                const auto date = evaluateAttribute("~FormatIso8061Date('2012-05-06T10:20:30', 'LongDate', 1031)");
+                if (number != (german ? "1.234.567" : "1,234,567") || !date ||
+                    date->find("6. Mai 2012") == std::string::npos)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ZinqBindingFunction, TextThatIsNoDateIsUndefined) {

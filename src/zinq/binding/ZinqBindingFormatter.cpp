@@ -8,21 +8,105 @@
 #include <unicode/unistr.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 namespace {
 
-icu::Locale localeFor(const std::optional<std::string> &locale) {
-    if (!locale)
-        return icu::Locale::getDefault();
-    return icu::Locale(locale->c_str());
+// The name the formatters of a locale argument are kept under: none stands for the current default locale.
+std::string localeKey(const std::optional<std::string>& locale) {
+    return locale ? *locale : std::string(icu::Locale::getDefault().getName());
 }
 
-std::string toUTF8(const icu::UnicodeString &text) {
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
-}
+// Building an ICU formatter or calendar costs tens of microseconds, and bindings format on every layout pass,
+// so each one is built once for its locale and style and kept. A formatter is not safe to use from two threads
+// at once: the cache's lock covers building and every use. Date formatters and the calendar follow ICU's
+// default time zone, which is checked at each use.
+class FormatterCache {
+public:
+    static FormatterCache& shared() {
+        static FormatterCache* cache = new FormatterCache; // never freed: bindings may format during exit
+        return *cache;
+    }
+
+    std::string formatInteger(std::int32_t value, const std::string& locale) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        auto found = m_numbers.find(locale);
+        if (found == m_numbers.end()) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::NumberFormat> formatter(
+                icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
+            if (U_FAILURE(status))
+                formatter.reset();
+            found = m_numbers.emplace(locale, std::move(formatter)).first;
+        }
+        if (!found->second)
+            return std::to_string(value);
+        icu::UnicodeString text;
+        found->second->format(value, text);
+        return toUTF8(text);
+    }
+
+    // kind: 0 for date and time, 1 for time alone.
+    std::string formatDate(double date, int kind, icu::DateFormat::EStyle style, const std::string& locale) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        auto& formatter = m_dates[{kind, style, locale}];
+        if (!formatter) {
+            const icu::Locale where(locale.c_str());
+            formatter.reset(kind == 0 ? icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, where)
+                                      : icu::DateFormat::createTimeInstance(style, where));
+            if (!formatter)
+                return {};
+        } else {
+            followDefaultZone(*formatter);
+        }
+        icu::UnicodeString text;
+        formatter->format(static_cast<UDate>(date), text);
+        return toUTF8(text);
+    }
+
+    std::optional<double> wallClockTime(int year, int month, int day, int hour, int minute, int second) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        UErrorCode status = U_ZERO_ERROR;
+        if (!m_calendar) {
+            m_calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+            if (U_FAILURE(status)) {
+                m_calendar.reset();
+                return std::nullopt;
+            }
+        } else {
+            std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+            if (zone && *zone != m_calendar->getTimeZone())
+                m_calendar->adoptTimeZone(zone.release());
+        }
+        m_calendar->clear();
+        m_calendar->set(year, month - 1, day, hour, minute, second);
+        const UDate date = m_calendar->getTime(status);
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return static_cast<double>(date);
+    }
+
+private:
+    static void followDefaultZone(icu::DateFormat& formatter) {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        if (zone && *zone != formatter.getTimeZone())
+            formatter.adoptTimeZone(zone.release());
+    }
+
+    static std::string toUTF8(const icu::UnicodeString& text) {
+        std::string utf8;
+        text.toUTF8String(utf8);
+        return utf8;
+    }
+
+    std::mutex m_lock;
+    std::map<std::string, std::unique_ptr<icu::NumberFormat>> m_numbers;
+    std::map<std::tuple<int, int, std::string>, std::unique_ptr<icu::DateFormat>> m_dates;
+    std::unique_ptr<icu::GregorianCalendar> m_calendar;
+};
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -41,24 +125,10 @@ int daysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[static_cast<std::size_t>(month - 1)];
 }
 
-std::string format(icu::DateFormat *formatter, double date) {
-    if (!formatter)
-        return {};
-    icu::UnicodeString text;
-    formatter->format(static_cast<UDate>(date), text);
-    return toUTF8(text);
-}
-
 } // namespace
 
-std::string ZinqBindingFormatter::formatInteger(std::int32_t value, const std::optional<std::string> &locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(localeFor(locale), status));
-    if (U_FAILURE(status) || !formatter)
-        return std::to_string(value);
-    icu::UnicodeString text;
-    formatter->format(value, text);
-    return toUTF8(text);
+std::string ZinqBindingFormatter::formatInteger(std::int32_t value, const std::optional<std::string>& locale) {
+    return FormatterCache::shared().formatInteger(value, localeKey(locale));
 }
 
 std::optional<double> ZinqBindingFormatter::dateFromText(std::string_view text) {
@@ -81,28 +151,16 @@ std::optional<double> ZinqBindingFormatter::dateFromText(std::string_view text) 
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    calendar.clear();
-    calendar.set(year, month - 1, day, hour, minute, second);
-    const UDate date = calendar.getTime(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return static_cast<double>(date);
+    return FormatterCache::shared().wallClockTime(year, month, day, hour, minute, second);
 }
 
 std::string ZinqBindingFormatter::formatDateAndTime(double date, bool longDate,
-                                                    const std::optional<std::string> &locale) {
+                                                    const std::optional<std::string>& locale) {
     const auto dateStyle = longDate ? icu::DateFormat::kLong : icu::DateFormat::kShort;
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateTimeInstance(dateStyle, icu::DateFormat::kShort, localeFor(locale)));
-    return format(formatter.get(), date);
+    return FormatterCache::shared().formatDate(date, 0, dateStyle, localeKey(locale));
 }
 
-std::string ZinqBindingFormatter::formatTime(double date, bool longTime, const std::optional<std::string> &locale) {
+std::string ZinqBindingFormatter::formatTime(double date, bool longTime, const std::optional<std::string>& locale) {
     const auto timeStyle = longTime ? icu::DateFormat::kLong : icu::DateFormat::kShort;
-    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createTimeInstance(timeStyle, localeFor(locale)));
-    return format(formatter.get(), date);
+    return FormatterCache::shared().formatDate(date, 1, timeStyle, localeKey(locale));
 }
