@@ -1,19 +1,28 @@
-// What the HNAP kit costs on top of the libraries it drives:
-// - its response parser against expat itself: typical answers parsed into element trees, against the
-//   same bytes through expat with handlers that do nothing. KitVersusExpat reports the ratio as a
-//   counter (target: at most 2.5);
+// What the HNAP kit costs on top of the libraries it drives, on the path a call takes:
+// - its response parser against expat, each sample response on its own: the body goes through the
+//   exchange's receive step (UTF-8 repair, then the parser) and the finished tree through the schema
+//   validation, against the same bytes fed to expat the same way (the body, then the end of the
+//   document) with handlers that do nothing. KitVersusExpat/<response> reports the ratio as a
+//   counter (target: at most 1.6 for each response);
 // - a whole GetWanSettings call through Zek::Device (request built, sent, answer parsed and read
 //   through the typed getters) against the same HTTP exchange done with plain libcurl, both to a
-//   small loopback server in this program. The clock runs in virtual time, so the 100 ms the call
-//   lock keeps between calls is not counted. KitCallVersusRawHttp reports the kit's share of the
-//   round trip as overhead_pct (target: under 20).
+//   small loopback server in this program, with the application log off and on at Info as Setup
+//   runs it. The clock runs in virtual time, so the 100 ms the call lock keeps between calls is not
+//   counted. KitCallVersusRawHttp reports the kit's share of the round trip as overhead_pct (target:
+//   under 30 with the log on).
 
 #include "hnap/ZekClasses.gen.h"
+#include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
+#include "hnap/core/ZekSerializer.h"
+#include "hnap/exchange/ZekSoapExchange.h"
 #include "hnap/object/ZekCallLock.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/Clock.h"
+#include "mac/Host.h"
 #include "mac/HttpGate.h"
+#include "mac/PlatformRoot.h"
+#include "platform/log/TeskLog.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -31,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,47 +48,63 @@
 
 namespace {
 
+struct Sample {
+    const char* name;
+    Zek_Element response;
+    std::string body;
+};
+
 // The sample responses live beside the parser's fuzz seeds.
-std::vector<std::string> loadResponses() {
+std::vector<Sample> loadResponses() {
     const std::filesystem::path corpus = std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus";
-    std::vector<std::string> responses;
-    for (const char* name : {"GetDeviceSettings.xml", "GetWanSettings.xml", "GetWLanRadios.xml"}) {
-        std::ifstream in(corpus / name, std::ios::binary);
+    std::vector<Sample> samples = {
+        {"GetDeviceSettings", Zek_El_HNAP1_GetDeviceSettingsResponse, {}},
+        {"GetWanSettings", Zek_El_HNAP1_GetWanSettingsResponse, {}},
+        {"GetWLanRadios", Zek_El_HNAP1_GetWLanRadiosResponse, {}},
+    };
+    for (Sample& sample : samples) {
+        const auto path = corpus / (std::string(sample.name) + ".xml");
+        std::ifstream in(path, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         if (all.str().empty()) {
-            std::fprintf(stderr, "missing sample response %s\n", (corpus / name).c_str());
+            std::fprintf(stderr, "missing sample response %s\n", path.c_str());
             std::exit(1);
         }
-        responses.push_back(all.str());
+        sample.body = all.str();
     }
-    return responses;
+    return samples;
 }
 
-const std::vector<std::string>& responses() {
-    static const std::vector<std::string> loaded = loadResponses();
+const std::vector<Sample>& responses() {
+    static const std::vector<Sample> loaded = loadResponses();
     return loaded;
 }
 
-int64_t totalBytes() {
-    int64_t total = 0;
-    for (const auto& r : responses())
-        total += static_cast<int64_t>(r.size());
-    return total;
-}
+// The body as the transport hands it over: in a buffer the receiver may repair in place.
+struct Received {
+    explicit Received(const std::string& body) : bytes(body.begin(), body.end()) {}
+    std::vector<char> bytes;
+};
 
-void parseWithKit(const std::string& response) {
+// What the exchange does with an answer: the receive step (repair and feed), the end of the document,
+// then the schema validation of the finished tree.
+void parseWithKit(const Sample& sample, Received& received) {
+    Zek_SetMessageDirection(Zek_MessageParsing);
     Zek_Struct root;
     Zek_Struct_Init(&root);
-    Zek_ParseContext context;
+    Zek_ParseContext context{};
     int code = Zek_ParseBegin(nullptr, &context, &root);
-    if (code == Zek_ParseOK)
-        code = Zek_ParseFeed(&context, response.data(), response.size());
+    context.holdCount = 0;
+    context.receiveResult = code;
+    if (code == Zek_ParseOK &&
+        Zek_ReceiveBody(&context, received.bytes.data(), received.bytes.size()) != received.bytes.size())
+        code = context.receiveResult;
     if (code == Zek_ParseOK)
         code = Zek_ParseFeed(&context, nullptr, 0);
     Zek_ParseEnd(&context);
-    if (code != Zek_ParseOK) {
-        std::fprintf(stderr, "the kit refused a sample response: code %d\n", code);
+    if (code != Zek_ParseOK || !Zek_Validate(&root, sample.response)) {
+        std::fprintf(stderr, "the kit refused the sample response %s: code %d\n", sample.name, code);
         std::exit(1);
     }
     benchmark::DoNotOptimize(root.head);
@@ -89,50 +115,69 @@ void XMLCALL ignoreStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL ignoreEnd(void*, const XML_Char*) {}
 void XMLCALL ignoreText(void*, const XML_Char*, int) {}
 
-// expat in the same mode as the kit, with handlers that do nothing.
-void parseWithBareExpat(const std::string& response) {
+// expat in the same mode as the kit and fed the same way, the body and then the end, with handlers
+// that do nothing.
+void parseWithBareExpat(const Sample& sample, Received& received) {
     XML_Parser parser = XML_ParserCreateNS(nullptr, '!');
     XML_SetElementHandler(parser, ignoreStart, ignoreEnd);
     XML_SetCharacterDataHandler(parser, ignoreText);
-    XML_Status status = XML_Parse(parser, response.data(), static_cast<int>(response.size()), XML_TRUE);
+    XML_Status status = XML_Parse(parser, received.bytes.data(), static_cast<int>(received.bytes.size()), XML_FALSE);
+    if (status == XML_STATUS_OK)
+        status = XML_Parse(parser, "", 0, XML_TRUE);
     XML_ParserFree(parser);
     if (status != XML_STATUS_OK) {
-        std::fprintf(stderr, "expat refused a sample response\n");
+        std::fprintf(stderr, "expat refused the sample response %s\n", sample.name);
         std::exit(1);
     }
 }
 
-void BM_KitParse(benchmark::State& state) {
-    for (auto _ : state)
-        for (const auto& response : responses())
-            parseWithKit(response);
-    state.SetBytesProcessed(state.iterations() * totalBytes());
+const Sample& sampleOf(const benchmark::State& state) {
+    const Sample& sample = responses().at(static_cast<std::size_t>(state.range(0)));
+    return sample;
 }
-BENCHMARK(BM_KitParse);
+
+void sampleArguments(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("response");
+    for (std::size_t i = 0; i < responses().size(); ++i)
+        bench->Arg(static_cast<int64_t>(i));
+}
+
+void BM_KitParse(benchmark::State& state) {
+    const Sample& sample = sampleOf(state);
+    state.SetLabel(sample.name);
+    Received received(sample.body);
+    for (auto _ : state)
+        parseWithKit(sample, received);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sample.body.size()));
+}
+BENCHMARK(BM_KitParse)->Apply(sampleArguments);
 
 void BM_BareExpatParse(benchmark::State& state) {
+    const Sample& sample = sampleOf(state);
+    state.SetLabel(sample.name);
+    Received received(sample.body);
     for (auto _ : state)
-        for (const auto& response : responses())
-            parseWithBareExpat(response);
-    state.SetBytesProcessed(state.iterations() * totalBytes());
+        parseWithBareExpat(sample, received);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sample.body.size()));
 }
-BENCHMARK(BM_BareExpatParse);
+BENCHMARK(BM_BareExpatParse)->Apply(sampleArguments);
 
 // Both in one run, alternating, so that the ratio compares like with like.
 void BM_KitVersusExpat(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
+    const Sample& sample = sampleOf(state);
+    state.SetLabel(sample.name);
+    Received received(sample.body);
     Clock::duration kit{};
     Clock::duration bare{};
     for (auto _ : state) {
-        for (const auto& response : responses()) {
-            auto start = Clock::now();
-            parseWithKit(response);
-            auto middle = Clock::now();
-            parseWithBareExpat(response);
-            auto end = Clock::now();
-            kit += middle - start;
-            bare += end - middle;
-        }
+        auto start = Clock::now();
+        parseWithKit(sample, received);
+        auto middle = Clock::now();
+        parseWithBareExpat(sample, received);
+        auto end = Clock::now();
+        kit += middle - start;
+        bare += end - middle;
     }
     double kitNs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(kit).count());
     double bareNs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(bare).count());
@@ -141,7 +186,7 @@ void BM_KitVersusExpat(benchmark::State& state) {
     state.counters["expat_ns"] = bareNs / runs;
     state.counters["ratio"] = bareNs > 0 ? kitNs / bareNs : 0;
 }
-BENCHMARK(BM_KitVersusExpat);
+BENCHMARK(BM_KitVersusExpat)->Apply(sampleArguments);
 
 // A one-request-per-connection HTTP server on 127.0.0.1 that answers every request with one body.
 class LoopbackServer {
@@ -267,15 +312,48 @@ void kitCall(Zek::Device& device) {
     benchmark::DoNotOptimize(wan.GetMacAddress().GetAddress());
 }
 
-// Both in one run, alternating, so that the overhead compares like with like.
+// The application log in a platform root of its own, opened and at Info as Setup runs it.
+class ApplicationLogAtInfo {
+public:
+    ApplicationLogAtInfo() {
+        char pattern[] = "/tmp/hnap-bench-root-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            std::fprintf(stderr, "cannot make a platform root\n");
+            std::exit(1);
+        }
+        root_ = pattern;
+        mac::PlatformRoot::setPath(root_);
+        mac::Host::reload();
+        std::filesystem::create_directories(mac::PlatformRoot::map(mac::Host::libraryFolder() + "/Logs"));
+        TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");
+        TeskLogSetLevel(kTeskLogInfo);
+        if (!TeskLogIsEnabled()) {
+            std::fprintf(stderr, "the application log did not open\n");
+            std::exit(1);
+        }
+    }
+    ~ApplicationLogAtInfo() {
+        TeskLogSetLevel(kTeskLogError);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Both in one run, alternating, so that the overhead compares like with like; argument 1 with the log on.
 void BM_KitCallVersusRawHttp(benchmark::State& state) {
     mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    std::optional<ApplicationLogAtInfo> log;
+    if (state.range(0) != 0)
+        log.emplace();
     if (!Zek::Initialize()) {
         state.SkipWithError("the HTTP library did not start");
         return;
     }
     {
-        LoopbackServer server(responses()[1]); // GetWanSettings.xml
+        LoopbackServer server(responses()[1].body); // GetWanSettings
         Zek::Device device(server.url().c_str(), "admin", "pw");
         using Clock = std::chrono::steady_clock;
         Clock::duration kit{};
@@ -298,7 +376,7 @@ void BM_KitCallVersusRawHttp(benchmark::State& state) {
     }
     Zek::Terminate();
 }
-BENCHMARK(BM_KitCallVersusRawHttp)->MinTime(2.0);
+BENCHMARK(BM_KitCallVersusRawHttp)->ArgName("log_at_info")->Arg(0)->Arg(1)->MinTime(2.0);
 
 } // namespace
 
