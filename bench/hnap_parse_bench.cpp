@@ -11,6 +11,7 @@
 //   counted. KitCallVersusRawHttp reports the kit's share of the round trip as overhead_pct (target:
 //   under 30 with the log on).
 
+#include "BenchRoot.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
@@ -19,9 +20,7 @@
 #include "hnap/object/ZekCallLock.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/Clock.h"
-#include "mac/Host.h"
 #include "mac/HttpGate.h"
-#include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -162,9 +162,24 @@ void BM_BareExpatParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareExpatParse)->Apply(sampleArguments);
 
+// The CPU time of the calling thread: a parse runs on one thread without waiting, and this clock leaves
+// out the time other processes take the core, which a loaded machine would add to either side at random.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+    }
+};
+
 // Both in one run, alternating, so that the ratio compares like with like.
 void BM_KitVersusExpat(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock;
     const Sample& sample = sampleOf(state);
     state.SetLabel(sample.name);
     Received received(sample.body);
@@ -316,15 +331,6 @@ void kitCall(Zek::Device& device) {
 class ApplicationLogAtInfo {
 public:
     ApplicationLogAtInfo() {
-        char pattern[] = "/tmp/hnap-bench-root-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            std::fprintf(stderr, "cannot make a platform root\n");
-            std::exit(1);
-        }
-        root_ = pattern;
-        mac::PlatformRoot::setPath(root_);
-        mac::Host::reload();
-        std::filesystem::create_directories(mac::PlatformRoot::map(mac::Host::libraryFolder() + "/Logs"));
         TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");
         TeskLogSetLevel(kTeskLogInfo);
         if (!TeskLogIsEnabled()) {
@@ -332,14 +338,10 @@ public:
             std::exit(1);
         }
     }
-    ~ApplicationLogAtInfo() {
-        TeskLogSetLevel(kTeskLogError);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    ~ApplicationLogAtInfo() { TeskLogSetLevel(kTeskLogError); }
 
 private:
-    std::filesystem::path root_;
+    BenchRoot root_;
 };
 
 // Both in one run, alternating, so that the overhead compares like with like; argument 1 with the log on.

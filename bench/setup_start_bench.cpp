@@ -3,6 +3,7 @@
 // reports its time; failing_readlinks counts the readlink calls that failed while one start ran in a child
 // process under strace (target: none; -1 when strace is not installed).
 
+#include "BenchRoot.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "mac/UserDefaults.h"
@@ -26,30 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* kStartOnce = "--setup-start-once";
-
-// A platform root of its own with the login user's Library/Logs, removed at the end.
-class BenchRoot {
-public:
-    BenchRoot() {
-        char pattern[] = "/tmp/setup-bench-root-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            std::fprintf(stderr, "cannot make a platform root\n");
-            std::exit(1);
-        }
-        path_ = pattern;
-        mac::PlatformRoot::setPath(path_);
-        mac::Host::reload();
-        fs::create_directories(mac::PlatformRoot::map(mac::Host::libraryFolder() + "/Logs"));
-    }
-    ~BenchRoot() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 void startSetup() {
     mac::UserDefaults::standard().setArguments({"Setup"});

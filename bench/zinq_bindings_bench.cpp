@@ -89,8 +89,8 @@ void BM_ParsePageBindings(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePageBindings);
 
-void BM_EvaluatePageBindings(benchmark::State& state) {
-    const auto delegate = std::make_shared<PageValues>();
+// Every binding of the page evaluated once per iteration, as a layout pass does.
+void evaluatePage(benchmark::State& state, const std::shared_ptr<ZinqBindingDelegate>& delegate) {
     auto page = makePage(delegate);
     for (const auto& binding : page)
         binding->ensureExpressionParsed();
@@ -99,6 +99,10 @@ void BM_EvaluatePageBindings(benchmark::State& state) {
             benchmark::DoNotOptimize(binding->evaluate());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+
+void BM_EvaluatePageBindings(benchmark::State& state) {
+    evaluatePage(state, std::make_shared<PageValues>());
 }
 BENCHMARK(BM_EvaluatePageBindings);
 
@@ -138,14 +142,7 @@ std::vector<std::shared_ptr<BenchPanel>> makeChain(int depth) {
 
 void BM_EvaluatePageBindingsInElements(benchmark::State& state) {
     const auto chain = makeChain(static_cast<int>(state.range(0)));
-    auto page = makePage(chain.back());
-    for (const auto& binding : page)
-        binding->ensureExpressionParsed();
-    for (auto _ : state) {
-        for (const auto& binding : page)
-            benchmark::DoNotOptimize(binding->evaluate());
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+    evaluatePage(state, chain.back());
 }
 BENCHMARK(BM_EvaluatePageBindingsInElements)->ArgName("depth")->Arg(1)->Arg(4)->Arg(8);
 
