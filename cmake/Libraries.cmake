@@ -56,16 +56,23 @@ function(rs_precompile_test_headers name)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder; every *.cpp in the folder is part of it.
+# One GoogleTest program per test folder: every *.cpp in the folder and in its subfolders, except a
+# subfolder with a CMakeLists.txt of its own (another program). DEPS names what the tests use, the
+# test support libraries (tests/support) included, so a program links only that.
 function(rs_test_program name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE _programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_program ${_programs})
+    get_filename_component(_folder ${_program} DIRECTORY)
+    list(FILTER _src EXCLUDE REGEX "^${_folder}/")
+  endforeach()
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${RS_ROOT}/tests ${RS_ROOT}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   rs_precompile_test_headers(${name})
   rs_add_test_shards(${name})

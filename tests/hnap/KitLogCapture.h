@@ -1,15 +1,16 @@
 #pragma once
-// A fixture that gives each test a fresh application log in a temporary platform root, so a test
-// can read exactly the lines the kit wrote while it ran.
+// A fixture that gives each test a fresh application log in a temporary platform root, with the
+// application log as the kit's log hook, so a test can read exactly the lines the kit wrote while
+// it ran.
 
 #include "hnap/exchange/ZekApplicationLog.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
+#include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,11 +19,6 @@
 class KitLogCapture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zek-kit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        mac::PlatformRoot::setPath(root_);
-        mac::Host::reload();
         std::filesystem::create_directories(mac::PlatformRoot::map(mac::Host::libraryFolder() + "/Logs"));
         TeskLogInit("Zek", "Kit", "test");
         ASSERT_TRUE(TeskLogIsEnabled());
@@ -30,14 +26,10 @@ protected:
         Zek_UseApplicationLog();
         start_ = contents().size();
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
 
     std::string contents() const {
         std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ec))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.path(), ec))
             if (entry.path().filename() == "zek.kit.test.log") {
                 std::ifstream in(entry.path());
                 std::stringstream all;
@@ -50,6 +42,6 @@ protected:
     std::string written() const { return contents().substr(start_); }
     void forget() { start_ = contents().size(); }
 
-    std::filesystem::path root_;
+    testsupport::TempRoot root_;
     size_t start_ = 0;
 };

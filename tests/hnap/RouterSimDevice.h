@@ -7,9 +7,9 @@
 
 #include "hnap/object/ZekDevice.h"
 
-#include "KitLogCapture.h"
 #include "RouterSim.h"
 #include "Scenario.h"
+#include "hnap/KitLogCapture.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/object/ZekCallLock.h"

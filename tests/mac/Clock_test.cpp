@@ -47,9 +47,10 @@ TEST(ClockTest, VirtualTimeStandsStillUntilAdvanced) {
     auto wallStart = std::chrono::system_clock::time_point(std::chrono::seconds(1'000'000'000));
     Clock::setVirtualWallStart(wallStart);
     std::uint64_t start = Clock::monotonicMs();
+    std::uint64_t startUs = Clock::monotonicUs();
     double startSeconds = Clock::monotonicSeconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(Clock::monotonicMs(), start);
+    EXPECT_EQ(Clock::wallNow(), wallStart);
+    EXPECT_EQ(Clock::monotonicUs(), startUs);
 
     Clock::advance(1250);
 

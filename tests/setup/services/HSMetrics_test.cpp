@@ -2,7 +2,7 @@
 
 #include "setup/services/HSMetrics.h"
 
-#include "simhelper/HelperFixture.h"
+#include "support/HelperFixture.h"
 
 #include <gtest/gtest.h>
 

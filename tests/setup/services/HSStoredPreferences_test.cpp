@@ -2,8 +2,8 @@
 
 #include "setup/services/HSStoredPreferences.h"
 
-#include "simhelper/HelperFixture.h"
 #include "support/AppLog.h"
+#include "support/HelperFixture.h"
 
 #include <gtest/gtest.h>
 

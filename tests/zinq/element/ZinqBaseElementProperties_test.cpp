@@ -1,0 +1,301 @@
+// Property values of elements: the lookup chain and its cache, typed reads, explicit values and bindings,
+// change handling, re-validation of bindings, binding values up the tree, and the state predicates.
+
+#include "zinq/ZinqAssertionRecorder.h"
+#include "zinq/ZinqElementTestSupport.h"
+
+#include "mac/appkit/Color.h"
+#include "zinq/resources/ZinqDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using Value = std::optional<ZinqPropertyValue>;
+
+std::shared_ptr<ZinqDefaults> setOf(std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
+    return ZinqDefaults::defaultsWithValuesAndKeys(values);
+}
+
+TEST_F(ZinqElementTest, LookupTakesTheFirstOfExplicitOwnStyleClassParentGlobalAndType) {
+    // Each case sets FontName (inheriting) or ToolTipText (not inheriting) on some layers; the lowest layer the
+    // case names wins.
+    enum Layer { Explicit, Own, Style, Class, Parent };
+    struct Case {
+        const char* name;
+        std::string_view property;
+        std::vector<Layer> layers;
+        Value withoutGlobal;
+        Value withGlobal;
+    } cases[] = {
+        {"explicit first", "FontName", {Explicit, Own, Style, Class, Parent}, "explicit", "explicit"},
+        {"own attribute", "FontName", {Own, Style, Class, Parent}, "own", "own"},
+        {"style over class", "FontName", {Style, Class, Parent}, "style", "style"},
+        {"class", "FontName", {Class, Parent}, "class", "class"},
+        {"parent for an inheriting property", "FontName", {Parent}, "parent", "parent"},
+        {"no parent for others", "ToolTipText", {Parent}, std::nullopt, ""},
+        {"global", "MaxWidth", {}, std::nullopt, ZinqPropertyValue::integer(1000000)},
+        {"type zero number", "MinWidth", {}, std::nullopt, ZinqPropertyValue::integer(0)},
+        {"type zero string", "Id", {}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto has = [&c](Layer layer) { return std::ranges::find(c.layers, layer) != c.layers.end(); };
+        const std::string property(c.property);
+        auto parent = make();
+        auto element = make();
+        parent->addChild(element);
+        auto own = ZinqDefaults::defaults();
+        auto style = has(Style) ? setOf({{"style", c.property}}) : ZinqDefaults::defaults();
+        auto classDefaults = has(Class) ? setOf({{"class", c.property}}) : ZinqDefaults::defaults();
+        if (has(Own))
+            own = ZinqDefaults::defaultsWithProperties({{property, ZinqPropertyValue("own")}});
+        own->addBaseDefaults(classDefaults);
+        own->addBaseDefaults(style);
+        element->setPropertyDefaults(own);
+        if (has(Parent))
+            parent->setValueForProperty(std::string("parent"), c.property);
+        if (has(Explicit))
+            element->setValueForProperty(std::string("explicit"), c.property);
+
+        EXPECT_EQ(element->valueForProperty(c.property, false), c.withoutGlobal);
+        EXPECT_EQ(element->valueForProperty(c.property), c.withGlobal);
+        EXPECT_EQ(element->propertyWithName(c.property), c.withGlobal);
+    }
+}
+
+TEST_F(ZinqElementTest, AnInheritedValueChangesWithTheParent) {
+    auto parent = make(), child = make(), grandchild = make();
+    parent->addChild(child);
+    child->addChild(grandchild);
+    parent->setPropertyDefaults(setOf({{"red", "TextColor"}}));
+    EXPECT_EQ(grandchild->propertyWithName("TextColor"),
+              ZinqPropertyValue(mac::Color::colorWithCalibratedRed(1, 0, 0)));
+
+    parent->setValueForProperty(std::string("#0000ff"), "TextColor");
+    EXPECT_EQ(grandchild->propertyWithName("TextColor"),
+              ZinqPropertyValue(mac::Color::colorWithCalibratedRed(0, 0, 1)));
+
+    // A new parent brings its own inherited values.
+    auto other = make();
+    other->setValueForProperty(std::string("#00ff00"), "TextColor");
+    other->addChild(grandchild);
+    EXPECT_EQ(grandchild->propertyWithName("TextColor"),
+              ZinqPropertyValue(mac::Color::colorWithCalibratedRed(0, 1, 0)));
+}
+
+TEST_F(ZinqElementTest, LookedUpValuesAndAbsencesAreCachedUntilInvalidated) {
+    auto element = make();
+    auto own = ZinqDefaults::defaults();
+    element->setPropertyDefaults(own);
+    EXPECT_EQ(element->valueForProperty("FontName", false), std::nullopt);
+    EXPECT_EQ(element->valueForProperty("Id"), ZinqPropertyValue(""));
+    auto names = element->loadedPropertiesEnumerator();
+    EXPECT_EQ(names, (std::vector<std::string>{"FontName", "Id"}));
+
+    // A base added behind the element's back stays unseen until the cached absence is forgotten.
+    own->addBaseDefaults(setOf({{"Serif", "FontName"}}));
+    EXPECT_EQ(element->valueForProperty("FontName", false), std::nullopt);
+    element->invalidateLoadedProperty("FontName");
+    EXPECT_EQ(element->valueForProperty("FontName", false), ZinqPropertyValue("Serif"));
+}
+
+TEST_F(ZinqElementTest, ExplicitValuesAreConvertedRemovedAndKeptAsBindings) {
+    auto element = make();
+    element->setPropertyDefaults(setOf({{"10", "MinWidth"}}));
+
+    element->setValueForProperty(std::string("25"), "MinWidth");
+    EXPECT_EQ(element->intValueForProperty("MinWidth"), 25);
+    element->setValueForProperty(std::nullopt, "MinWidth");
+    EXPECT_EQ(element->intValueForProperty("MinWidth"), 10) << "the attribute shows again";
+
+    element->setValueForProperty(std::string("~Width"), "MinWidth");
+    ASSERT_TRUE(element->explicitValueForProperty("MinWidth")->isBinding());
+    host->bindings["Width"] = "40";
+    EXPECT_EQ(element->intValueForProperty("MinWidth"), 40);
+    host->bindings["Width"] = "41";
+    EXPECT_EQ(element->intValueForProperty("MinWidth"), 41) << "a bound value is evaluated on every read";
+
+    element->setValueForProperty(std::string("~Width"), "Text", false);
+    EXPECT_EQ(element->text(), "~Width");
+}
+
+TEST_F(ZinqElementTest, BindingNamesResolveThroughTheElementItsParentsAndTheHost) {
+    auto top = make(), middle = make(), leaf = make();
+    top->addChild(middle);
+    middle->addChild(leaf);
+    host->bindings = {{"Model", "host"}, {"Only", "host only"}};
+    leaf->setValueForProperty(std::string("~Model"), "Text");
+
+    EXPECT_EQ(leaf->text(), "host");
+    top->setValueForBinding(std::string("top"), "Model");
+    EXPECT_EQ(leaf->text(), "top");
+    middle->setValueForBinding(std::string("middle"), "Model");
+    EXPECT_EQ(leaf->text(), "middle");
+    leaf->setValueForBinding(std::string("leaf"), "Model");
+    EXPECT_EQ(leaf->text(), "leaf");
+    leaf->setValueForBinding(std::nullopt, "Model");
+    EXPECT_EQ(leaf->text(), "middle");
+
+    EXPECT_EQ(leaf->valueForBinding("Model"), "middle");
+    EXPECT_EQ(leaf->valueForBinding("Only"), std::nullopt) << "never asks the host";
+    EXPECT_EQ(leaf->resolveBinding("Only"), "host only");
+    EXPECT_EQ(leaf->resolveBinding("Nobody"), std::nullopt);
+
+    leaf->setValueForProperty(std::string("~Nobody"), "Text");
+    EXPECT_EQ(leaf->text(), "undefined");
+    EXPECT_GE(host->count("resolveBinding"), 1u);
+}
+
+TEST_F(ZinqElementTest, ChangedBindingsRunTheirChangeHandlingAtTheNextLayout) {
+    auto top = make(), element = make(), unread = make();
+    top->addChild(element);
+    top->addChild(unread);
+    auto border = std::make_shared<mac::View>();
+    element->setViews(border, nullptr);
+    host->bindings["Shown"] = "true";
+    element->setValueForProperty(std::string("~Shown"), "Visible");
+    unread->setValueForProperty(std::string("~Shown"), "Visible");
+    ASSERT_TRUE(element->isVisible());
+    ASSERT_FALSE(border->isHidden());
+
+    host->bindings["Shown"] = "false";
+    host->clear();
+    top->updateLayoutAll();
+    EXPECT_TRUE(border->isHidden());
+    EXPECT_EQ(host->count("scheduleUpdate"), 0u) << "the layout is running already";
+    EXPECT_EQ(element->loadedPropertiesEnumerator().size(), 2u) << "Visible and Collapsed read again";
+
+    // An unchanged binding is left cached.
+    host->bindings["Shown"] = "false";
+    const auto before = element->loadedPropertiesEnumerator();
+    top->updateLayoutAll();
+    EXPECT_EQ(element->loadedPropertiesEnumerator(), before);
+
+    // Element binding values reach bound properties at the next layout too.
+    element->setValueForBinding(std::string("true"), "Shown");
+    EXPECT_TRUE(border->isHidden());
+    top->updateLayoutAll();
+    EXPECT_FALSE(border->isHidden());
+}
+
+TEST_F(ZinqElementTest, ValidationSkipsCollapsedSubtrees) {
+    auto top = make(), panel = make(), inner = make();
+    top->addChild(panel);
+    panel->addChild(inner);
+    auto border = std::make_shared<mac::View>();
+    inner->setViews(border, nullptr);
+    host->bindings["Shown"] = "true";
+    inner->setValueForProperty(std::string("~Shown"), "Visible");
+    ASSERT_TRUE(inner->isVisible());
+    panel->setValueForProperty(std::string("true"), "Collapsed");
+
+    host->bindings["Shown"] = "false";
+    top->updateLayoutAll();
+    EXPECT_FALSE(border->isHidden());
+    const auto cached = inner->loadedPropertiesEnumerator();
+    EXPECT_NE(std::ranges::find(cached, "Visible"), cached.end()) << "the stale binding is still cached";
+}
+
+TEST_F(ZinqElementTest, ChangesThatAreNotFullyHandledScheduleOneMergedLayout) {
+    auto top = make();
+    auto element = make();
+    top->addChild(element);
+    auto border = std::make_shared<mac::View>();
+    element->setViews(border, nullptr);
+    host->setRoot(top);
+    host->clear();
+
+    element->setValueForProperty(std::string("false"), "Visible");
+    EXPECT_TRUE(border->isHidden());
+    EXPECT_EQ(host->count("scheduleUpdate"), 0u);
+
+    struct Case {
+        const char* property;
+        const char* value;
+    } cases[] = {{"Collapsed", "true"}, {"MinWidth", "3"}, {"ToolTipText", "Help"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        element->setValueForProperty(std::string(c.value), c.property);
+    }
+    EXPECT_EQ(host->count("scheduleUpdate"), 3u);
+    EXPECT_EQ(border->toolTip(), "Help");
+    endEvent();
+    EXPECT_EQ(host->layoutsRun, 1);
+
+    element->setValueForProperty(std::string(""), "ToolTipText");
+    EXPECT_EQ(border->toolTip(), "");
+    host->setRoot(nullptr);
+}
+
+TEST_F(ZinqElementTest, TrueVisibilityAndDisablingLookAtEveryAncestor) {
+    auto top = make(), panel = make(), leaf = make();
+    top->addChild(panel);
+    panel->addChild(leaf);
+    EXPECT_TRUE(leaf->isTrueVisible());
+    EXPECT_FALSE(leaf->isTrueDisabled());
+
+    panel->setValueForProperty(std::string("true"), "Collapsed");
+    EXPECT_TRUE(leaf->isVisible());
+    EXPECT_FALSE(leaf->isTrueVisible());
+    panel->setValueForProperty(std::nullopt, "Collapsed");
+    top->setPropertyDefaults(setOf({{"false", "Visible"}}));
+    EXPECT_FALSE(leaf->isTrueVisible());
+
+    top->setValueForProperty(std::string("true"), "Disabled");
+    EXPECT_TRUE(leaf->isTrueDisabled());
+    EXPECT_FALSE(leaf->isDisabled());
+
+    // Values that only the global defaults give never count: Visible is true there.
+    EXPECT_FALSE(leaf->parentChainIncludesValue(ZinqPropertyValue::boolean(true), "Visible"));
+}
+
+TEST_F(ZinqElementTest, LayoutDirectionInheritsFromTheRoot) {
+    auto top = make(), leaf = make();
+    top->addChild(leaf);
+    EXPECT_TRUE(leaf->isLeftToRight());
+    top->setValueForProperty(std::string("RightToLeft"), "LayoutDirection");
+    EXPECT_TRUE(leaf->isRightToLeft());
+    EXPECT_FALSE(leaf->isLeftToRight());
+    EXPECT_EQ(leaf->stringForEnumProperty("LayoutDirection"), "RightToLeft");
+    EXPECT_EQ(leaf->stringForEnumProperty("HorizontalAlignment"), "Left");
+    leaf->setValueForProperty(std::string("LeftToRight"), "LayoutDirection");
+    EXPECT_TRUE(leaf->isLeftToRight());
+}
+
+TEST_F(ZinqElementTest, TypedReadsOfTheWrongKindAreReportedAndConverted) {
+    ZinqAssertionRecorder assertions;
+    auto element = make();
+    element->setValueForProperty(std::string("12abc"), "Id");
+    element->setValueForProperty(std::string("7"), "MinWidth");
+
+    EXPECT_EQ(element->intValueForProperty("Id"), 12);
+    EXPECT_EQ(element->stringValueForProperty("MinWidth"), "7");
+    EXPECT_EQ(assertions.take(),
+              (std::vector<std::string>{"Id is not a number property.", "MinWidth is not a string property."}));
+
+    EXPECT_EQ(element->intPropertyWithName("MinWidth"), 7);
+    EXPECT_FLOAT_EQ(element->floatPropertyWithName("MinWidth"), 7.0f);
+    EXPECT_TRUE(element->boolPropertyWithName("Visible"));
+    EXPECT_EQ(element->stringPropertyWithName("Id"), "12abc");
+    EXPECT_TRUE(assertions.take().empty());
+}
+
+TEST_F(ZinqElementTest, TakePropertyCopiesTheEffectiveValueWithoutChangeHandling) {
+    auto source = make(), target = make();
+    host->bindings["Title"] = "Welcome";
+    source->setValueForProperty(std::string("~Title"), "Text");
+    EXPECT_EQ(target->text(), "");
+    host->clear();
+
+    target->takeProperty("Text", source);
+    EXPECT_EQ(target->text(), "Welcome");
+    EXPECT_EQ(target->explicitValueForProperty("Text"), ZinqPropertyValue("Welcome"));
+    EXPECT_EQ(host->count("scheduleUpdate"), 0u);
+    host->bindings["Title"] = "Changed";
+    EXPECT_EQ(target->text(), "Welcome") << "the value was copied, not the binding";
+}
+
+} // namespace
