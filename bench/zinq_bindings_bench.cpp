@@ -60,14 +60,14 @@ const std::map<std::string, std::string>& pageValues() {
 class PageValues : public ZinqBindingDelegate {
 public:
     std::optional<std::string> resolveBinding(const std::string& name) override {
-        const auto found = m_values.find(name);
-        if (found == m_values.end())
+        const auto found = values_.find(name);
+        if (found == values_.end())
             return std::nullopt;
         return found->second;
     }
 
 private:
-    std::map<std::string, std::string> m_values = pageValues();
+    std::map<std::string, std::string> values_ = pageValues();
 };
 
 std::vector<std::unique_ptr<ZinqBinding>> makePage(const std::shared_ptr<ZinqBindingDelegate>& delegate) {

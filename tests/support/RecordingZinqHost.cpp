@@ -57,20 +57,20 @@ bool RecordingZinqHost::windowElementShouldClose(const std::shared_ptr<ZinqEleme
 
 void RecordingZinqHost::scheduleUpdate() {
     record("scheduleUpdate");
-    if (!m_root || m_updatePending)
+    if (!root_ || updatePending_)
         return;
-    m_updatePending = true;
+    updatePending_ = true;
     // Held weakly: a host that is gone before the loop runs has nothing to lay out.
     std::weak_ptr<RecordingZinqHost> weakSelf = weak_from_this();
     mac::MainLoop::main().performAfterDelay(0, [weakSelf] {
         const std::shared_ptr<RecordingZinqHost> self = weakSelf.lock();
         if (!self)
             return;
-        self->m_updatePending = false;
-        if (!self->m_root)
+        self->updatePending_ = false;
+        if (!self->root_)
             return;
         ++self->layoutsRun;
-        self->m_root->updateLayoutAll();
+        self->root_->updateLayoutAll();
     });
 }
 

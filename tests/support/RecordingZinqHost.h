@@ -39,8 +39,8 @@ public:
     void elementTextPropertyChanged(const std::shared_ptr<ZinqElement>& element) override;
 
     // The tree whose layout scheduled updates run. Owned, as a window host owns its tree.
-    void setRoot(std::shared_ptr<ZinqElement> root) { m_root = std::move(root); }
-    const std::shared_ptr<ZinqElement>& root() const { return m_root; }
+    void setRoot(std::shared_ptr<ZinqElement> root) { root_ = std::move(root); }
+    const std::shared_ptr<ZinqElement>& root() const { return root_; }
 
     // The recorded calls of one operation, or the names of all calls in order.
     std::vector<Call> callsOf(const std::string& operation) const;
@@ -65,8 +65,8 @@ public:
 private:
     void record(std::string operation, std::string text = {}, const std::shared_ptr<ZinqElement>& element = {});
 
-    std::shared_ptr<ZinqElement> m_root;
-    bool m_updatePending = false;
+    std::shared_ptr<ZinqElement> root_;
+    bool updatePending_ = false;
 };
 
 } // namespace testsupport

@@ -10,13 +10,13 @@
 class ZinqAssertionRecorder {
 public:
     ZinqAssertionRecorder() {
-        m_previous = ZinqAssertion::setReporter([this](const std::string& className, const std::string& selector,
+        previous_ = ZinqAssertion::setReporter([this](const std::string& className, const std::string& selector,
                                                        const std::string&, int, const std::string& description) {
             failures.push_back(description);
             methods.push_back("[" + className + " " + selector + "]");
         });
     }
-    ~ZinqAssertionRecorder() { ZinqAssertion::setReporter(std::move(m_previous)); }
+    ~ZinqAssertionRecorder() { ZinqAssertion::setReporter(std::move(previous_)); }
     ZinqAssertionRecorder(const ZinqAssertionRecorder&) = delete;
     ZinqAssertionRecorder& operator=(const ZinqAssertionRecorder&) = delete;
 
@@ -30,5 +30,5 @@ public:
     std::vector<std::string> methods;
 
 private:
-    ZinqAssertion::Reporter m_previous;
+    ZinqAssertion::Reporter previous_;
 };

@@ -41,20 +41,20 @@ inline std::optional<std::string> evaluateAttribute(const std::string &attribute
 class PinnedLocale {
 public:
     PinnedLocale(const char *locale, const char *timeZone)
-        : m_locale(icu::Locale::getDefault()), m_timeZone(icu::TimeZone::createDefault()) {
+        : locale_(icu::Locale::getDefault()), timeZone_(icu::TimeZone::createDefault()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(locale), status);
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
     }
     ~PinnedLocale() {
         UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_locale, status);
-        icu::TimeZone::adoptDefault(m_timeZone);
+        icu::Locale::setDefault(locale_, status);
+        icu::TimeZone::adoptDefault(timeZone_);
     }
     PinnedLocale(const PinnedLocale &) = delete;
     PinnedLocale &operator=(const PinnedLocale &) = delete;
 
 private:
-    icu::Locale m_locale;
-    icu::TimeZone *m_timeZone;
+    icu::Locale locale_;
+    icu::TimeZone *timeZone_;
 };

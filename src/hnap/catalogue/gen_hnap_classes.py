@@ -148,27 +148,27 @@ def array_class(cat, key, name):
     q = f"{name}::"
     if k.kind == "struct":
         value_type = k.cls
-        deref = f"return {k.cls}(Zek_Get_Struct(m_pMember));"
+        deref = f"return {k.cls}(Zek_Get_Struct(pMember_));"
     elif k.type_name == "string":
         value_type = "const char*"
-        deref = "return Zek_Get_String(m_pMember);"
+        deref = "return Zek_Get_String(pMember_);"
     elif k.type_name == "int":
         value_type = "int32_t"
-        deref = "return ::Zek::Accessors::ItemInt(m_pMember, Zek_Type_Int);"
+        deref = "return ::Zek::Accessors::ItemInt(pMember_, Zek_Type_Int);"
     elif k.kind == "enum":
         value_type = "int"
-        deref = f"return ::Zek::Accessors::ItemInt(m_pMember, Zek_Type_{k.family});"
+        deref = f"return ::Zek::Accessors::ItemInt(pMember_, Zek_Type_{k.family});"
     else:
         raise GenError(f"array {name}: items of type {item_type} have no array form")
     d = cls.decl
     d.append("    class Iterator {")
     d.append("    public:")
-    d.append("        explicit Iterator(Zek_Member* member) : m_pMember(member) {}")
-    d.append("        bool operator==(const Iterator& other) const { return m_pMember == other.m_pMember; }")
-    d.append("        bool operator!=(const Iterator& other) const { return m_pMember != other.m_pMember; }")
+    d.append("        explicit Iterator(Zek_Member* member) : pMember_(member) {}")
+    d.append("        bool operator==(const Iterator& other) const { return pMember_ == other.pMember_; }")
+    d.append("        bool operator!=(const Iterator& other) const { return pMember_ != other.pMember_; }")
     d.append("        // Both forms return the iterator already advanced.")
     d.append("        Iterator& operator++() {")
-    d.append("            m_pMember = m_pMember->next;")
+    d.append("            pMember_ = pMember_->next;")
     d.append("            return *this;")
     d.append("        }")
     d.append("        Iterator& operator++(int) { return ++*this; }")
@@ -178,7 +178,7 @@ def array_class(cat, key, name):
         d.append("        std::wstring ValueW() const;")
     d.append("")
     d.append("    private:")
-    d.append("        Zek_Member* m_pMember;")
+    d.append("        Zek_Member* pMember_;")
     d.append("    };")
     d.append("")
     d.append(f"    {name}() : ::Zek::Struct(Zek_NoElement) {{}}")

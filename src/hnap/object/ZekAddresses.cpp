@@ -31,17 +31,17 @@ template <size_t N> bool storeOctets(const unsigned short (&numbers)[N], uint8_t
 
 } // namespace
 
-IPv4Address::IPv4Address(const _Zek_IPAddress* address) : m_zekipaddr{0, 0, 0, 0}, m_fBlank(address == nullptr) {
+IPv4Address::IPv4Address(const _Zek_IPAddress* address) : zekipaddr_{0, 0, 0, 0}, fBlank_(address == nullptr) {
     if (address)
-        m_zekipaddr = *address;
+        zekipaddr_ = *address;
 }
 
-IPv4Address::IPv4Address(const _Zek_IPAddress& address) : m_zekipaddr(address), m_fBlank(false) {}
+IPv4Address::IPv4Address(const _Zek_IPAddress& address) : zekipaddr_(address), fBlank_(false) {}
 
 IPv4Address::IPv4Address(unsigned long address)
-    : m_zekipaddr{static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
+    : zekipaddr_{static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
                   static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 24)},
-      m_fBlank(false) {}
+      fBlank_(false) {}
 
 const IPv4Address& IPv4Address::Blank() {
     static const IPv4Address blank;
@@ -49,23 +49,23 @@ const IPv4Address& IPv4Address::Blank() {
 }
 
 unsigned long IPv4Address::GetAddress() const {
-    return static_cast<unsigned long>(m_zekipaddr.a) | static_cast<unsigned long>(m_zekipaddr.b) << 8 |
-           static_cast<unsigned long>(m_zekipaddr.c) << 16 | static_cast<unsigned long>(m_zekipaddr.d) << 24;
+    return static_cast<unsigned long>(zekipaddr_.a) | static_cast<unsigned long>(zekipaddr_.b) << 8 |
+           static_cast<unsigned long>(zekipaddr_.c) << 16 | static_cast<unsigned long>(zekipaddr_.d) << 24;
 }
 
 bool IPv4Address::operator==(const IPv4Address& other) const {
-    return m_zekipaddr.a == other.m_zekipaddr.a && m_zekipaddr.b == other.m_zekipaddr.b &&
-           m_zekipaddr.c == other.m_zekipaddr.c && m_zekipaddr.d == other.m_zekipaddr.d;
+    return zekipaddr_.a == other.zekipaddr_.a && zekipaddr_.b == other.zekipaddr_.b &&
+           zekipaddr_.c == other.zekipaddr_.c && zekipaddr_.d == other.zekipaddr_.d;
 }
 
 void IPv4Address::ToString(char* buffer) const {
-    if (m_fBlank) {
+    if (fBlank_) {
         buffer[0] = '\0';
         return;
     }
-    std::snprintf(buffer, 16, "%hu.%hu.%hu.%hu", static_cast<unsigned short>(m_zekipaddr.a),
-                  static_cast<unsigned short>(m_zekipaddr.b), static_cast<unsigned short>(m_zekipaddr.c),
-                  static_cast<unsigned short>(m_zekipaddr.d));
+    std::snprintf(buffer, 16, "%hu.%hu.%hu.%hu", static_cast<unsigned short>(zekipaddr_.a),
+                  static_cast<unsigned short>(zekipaddr_.b), static_cast<unsigned short>(zekipaddr_.c),
+                  static_cast<unsigned short>(zekipaddr_.d));
 }
 
 std::string IPv4Address::ToString() const {
@@ -90,9 +90,9 @@ bool IPv4Address::Parse(const char* text) {
     unsigned short n[4];
     if (!text || std::sscanf(text, "%hu.%hu.%hu.%hu", &n[0], &n[1], &n[2], &n[3]) != 4)
         return false;
-    if (!storeOctets(n, {&m_zekipaddr.a, &m_zekipaddr.b, &m_zekipaddr.c, &m_zekipaddr.d}))
+    if (!storeOctets(n, {&zekipaddr_.a, &zekipaddr_.b, &zekipaddr_.c, &zekipaddr_.d}))
         return false;
-    m_fBlank = false;
+    fBlank_ = false;
     return true;
 }
 
@@ -100,18 +100,18 @@ bool IPv4Address::ParseW(const wchar_t* text) {
     unsigned short n[4];
     if (!text || std::swscanf(text, L"%hu.%hu.%hu.%hu", &n[0], &n[1], &n[2], &n[3]) != 4)
         return false;
-    if (!storeOctets(n, {&m_zekipaddr.a, &m_zekipaddr.b, &m_zekipaddr.c, &m_zekipaddr.d}))
+    if (!storeOctets(n, {&zekipaddr_.a, &zekipaddr_.b, &zekipaddr_.c, &zekipaddr_.d}))
         return false;
-    m_fBlank = false;
+    fBlank_ = false;
     return true;
 }
 
-MACAddress::MACAddress(const Zek_MACAddress* address) : m_zekmacaddr{}, m_fBlank(address == nullptr) {
+MACAddress::MACAddress(const Zek_MACAddress* address) : zekmacaddr_{}, fBlank_(address == nullptr) {
     if (address)
-        m_zekmacaddr = *address;
+        zekmacaddr_ = *address;
 }
 
-MACAddress::MACAddress(const Zek_MACAddress& address) : m_zekmacaddr(address), m_fBlank(false) {}
+MACAddress::MACAddress(const Zek_MACAddress& address) : zekmacaddr_(address), fBlank_(false) {}
 
 const MACAddress& MACAddress::Blank() {
     static const MACAddress blank;
@@ -119,15 +119,15 @@ const MACAddress& MACAddress::Blank() {
 }
 
 bool MACAddress::operator==(const MACAddress& other) const {
-    return std::memcmp(m_zekmacaddr.bytes, other.m_zekmacaddr.bytes, sizeof m_zekmacaddr.bytes) == 0;
+    return std::memcmp(zekmacaddr_.bytes, other.zekmacaddr_.bytes, sizeof zekmacaddr_.bytes) == 0;
 }
 
 void MACAddress::ToString(char* buffer) const {
-    if (m_fBlank) {
+    if (fBlank_) {
         buffer[0] = '\0';
         return;
     }
-    text::formatMacAddress(m_zekmacaddr.bytes, buffer);
+    text::formatMacAddress(zekmacaddr_.bytes, buffer);
 }
 
 std::string MACAddress::ToString() const {
@@ -152,27 +152,27 @@ std::wstring MACAddress::ToStringW() const {
 constexpr text::MacAddressSyntax kMACAddressSyntax{.scanfFields = true, .wholeText = false};
 
 bool MACAddress::Parse(const char* text) {
-    if (!text::parseMacAddress(text, kMACAddressSyntax, m_zekmacaddr.bytes))
+    if (!text::parseMacAddress(text, kMACAddressSyntax, zekmacaddr_.bytes))
         return false;
-    m_fBlank = false;
+    fBlank_ = false;
     return true;
 }
 
 bool MACAddress::ParseW(const wchar_t* text) {
-    if (!text::parseMacAddress(text, kMACAddressSyntax, m_zekmacaddr.bytes))
+    if (!text::parseMacAddress(text, kMACAddressSyntax, zekmacaddr_.bytes))
         return false;
-    m_fBlank = false;
+    fBlank_ = false;
     return true;
 }
 
-Blob::Blob(const void* data, int size) : m_pbData(nullptr), m_cbData(0) {
+Blob::Blob(const void* data, int size) : pbData_(nullptr), cbData_(0) {
     if (size <= 0 || !data)
         return;
-    m_pbData = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-    if (!m_pbData)
+    pbData_ = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+    if (!pbData_)
         return;
-    std::memcpy(m_pbData, data, static_cast<size_t>(size));
-    m_cbData = size;
+    std::memcpy(pbData_, data, static_cast<size_t>(size));
+    cbData_ = size;
 }
 
 Blob& Blob::operator=(const Blob& other) {
@@ -185,15 +185,15 @@ Blob& Blob::operator=(const Blob& other) {
 
 Blob& Blob::operator=(Blob&& other) noexcept {
     if (this != &other) {
-        std::free(m_pbData);
-        m_pbData = std::exchange(other.m_pbData, nullptr);
-        m_cbData = std::exchange(other.m_cbData, 0);
+        std::free(pbData_);
+        pbData_ = std::exchange(other.pbData_, nullptr);
+        cbData_ = std::exchange(other.cbData_, 0);
     }
     return *this;
 }
 
 Blob::~Blob() {
-    std::free(m_pbData);
+    std::free(pbData_);
 }
 
 } // namespace Zek

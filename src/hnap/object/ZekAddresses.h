@@ -17,9 +17,9 @@ public:
     IPv4Address(unsigned long address);
 
     static const IPv4Address& Blank();
-    bool IsBlank() const { return m_fBlank; }
+    bool IsBlank() const { return fBlank_; }
     unsigned long GetAddress() const;
-    const _Zek_IPAddress* GetAddressBytes() const { return &m_zekipaddr; }
+    const _Zek_IPAddress* GetAddressBytes() const { return &zekipaddr_; }
 
     // The octets alone decide; a blank value equals 0.0.0.0.
     bool operator==(const IPv4Address& other) const;
@@ -35,8 +35,8 @@ public:
     bool ParseW(const wchar_t* text);
 
 private:
-    _Zek_IPAddress m_zekipaddr;
-    bool m_fBlank;
+    _Zek_IPAddress zekipaddr_;
+    bool fBlank_;
 };
 
 class MACAddress {
@@ -45,10 +45,10 @@ public:
     MACAddress(const Zek_MACAddress& address);
 
     static const MACAddress& Blank();
-    bool IsBlank() const { return m_fBlank; }
+    bool IsBlank() const { return fBlank_; }
     // Null when blank.
-    const unsigned char* GetAddress() const { return m_fBlank ? nullptr : m_zekmacaddr.bytes; }
-    const Zek_MACAddress* GetAddressBytes() const { return &m_zekmacaddr; }
+    const unsigned char* GetAddress() const { return fBlank_ ? nullptr : zekmacaddr_.bytes; }
+    const Zek_MACAddress* GetAddressBytes() const { return &zekmacaddr_; }
 
     bool operator==(const MACAddress& other) const;
     bool operator!=(const MACAddress& other) const { return !(*this == other); }
@@ -63,31 +63,31 @@ public:
     bool ParseW(const wchar_t* text);
 
 private:
-    Zek_MACAddress m_zekmacaddr;
-    bool m_fBlank;
+    Zek_MACAddress zekmacaddr_;
+    bool fBlank_;
 };
 
 // Bytes of a base64Binary member; the object owns its copy.
 class Blob {
 public:
-    Blob() : m_pbData(nullptr), m_cbData(0) {}
+    Blob() : pbData_(nullptr), cbData_(0) {}
     // A failed allocation leaves the Blob empty.
     Blob(const void* data, int size);
-    Blob(const Blob& other) : Blob(other.m_pbData, other.m_cbData) {}
-    Blob(Blob&& other) noexcept : m_pbData(other.m_pbData), m_cbData(other.m_cbData) {
-        other.m_pbData = nullptr;
-        other.m_cbData = 0;
+    Blob(const Blob& other) : Blob(other.pbData_, other.cbData_) {}
+    Blob(Blob&& other) noexcept : pbData_(other.pbData_), cbData_(other.cbData_) {
+        other.pbData_ = nullptr;
+        other.cbData_ = 0;
     }
     Blob& operator=(const Blob& other);
     Blob& operator=(Blob&& other) noexcept;
     ~Blob();
 
-    const void* GetData() const { return m_pbData; }
-    int GetSize() const { return m_cbData; }
+    const void* GetData() const { return pbData_; }
+    int GetSize() const { return cbData_; }
 
 private:
-    unsigned char* m_pbData;
-    int m_cbData;
+    unsigned char* pbData_;
+    int cbData_;
 };
 
 } // namespace Zek

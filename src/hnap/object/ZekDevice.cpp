@@ -29,52 +29,52 @@ std::string DeviceBase::MakeURL(unsigned long address, uint16_t port) {
 }
 
 DeviceBase::DeviceBase(unsigned long address, uint16_t port, const char* userName, const char* password)
-    : m_url(MakeURL(address, port)), m_userName(textOrEmpty(userName)), m_password(textOrEmpty(password)) {}
+    : url_(MakeURL(address, port)), userName_(textOrEmpty(userName)), password_(textOrEmpty(password)) {}
 
 DeviceBase::DeviceBase(const char* url, const char* userName, const char* password)
-    : m_url(textOrEmpty(url)), m_userName(textOrEmpty(userName)), m_password(textOrEmpty(password)) {}
+    : url_(textOrEmpty(url)), userName_(textOrEmpty(userName)), password_(textOrEmpty(password)) {}
 
 void DeviceBase::SetURL(const char* url) {
-    m_url = textOrEmpty(url);
+    url_ = textOrEmpty(url);
 }
 void DeviceBase::SetUserName(const char* userName) {
-    m_userName = textOrEmpty(userName);
+    userName_ = textOrEmpty(userName);
 }
 void DeviceBase::SetPassword(const char* password) {
-    m_password = textOrEmpty(password);
+    password_ = textOrEmpty(password);
 }
 
 Device::Device(unsigned long address, uint16_t port, const wchar_t* userName, const wchar_t* password)
     : DeviceBase(address, port, nullptr, nullptr) {
-    UTF8FromWide(userName, &m_userName);
-    UTF8FromWide(password, &m_password);
+    UTF8FromWide(userName, &userName_);
+    UTF8FromWide(password, &password_);
 }
 
 Device::Device(const wchar_t* url, const wchar_t* userName, const wchar_t* password)
     : DeviceBase(static_cast<const char*>(nullptr), nullptr, nullptr) {
-    UTF8FromWide(url, &m_url);
-    UTF8FromWide(userName, &m_userName);
-    UTF8FromWide(password, &m_password);
+    UTF8FromWide(url, &url_);
+    UTF8FromWide(userName, &userName_);
+    UTF8FromWide(password, &password_);
 }
 
 void Device::SetURLW(const wchar_t* url) {
-    UTF8FromWide(url, &m_url);
+    UTF8FromWide(url, &url_);
 }
 
 void Device::SetUserNameW(const wchar_t* userName) {
     if (!userName)
-        m_userName.clear();
+        userName_.clear();
     else
-        UTF8FromWide(userName, &m_userName);
+        UTF8FromWide(userName, &userName_);
 }
 
 void Device::SetPasswordW(const wchar_t* password) {
-    if (!UTF8FromWide(password, &m_password))
-        m_password.clear();
+    if (!UTF8FromWide(password, &password_))
+        password_.clear();
 }
 
 int32_t Device::Perform(const char* method, Zek_Struct* responseNode, int32_t* result, const Attempt& attempt) const {
-    const Zek_CallContext context{m_url.c_str(), m_userName.c_str(), m_password.c_str()};
+    const Zek_CallContext context{url_.c_str(), userName_.c_str(), password_.c_str()};
     const Zek_Element responseElement = responseNode ? responseNode->element : Zek_NoElement;
     AcquireCallLock();
     int32_t methodResult = Zek_Result_ERROR;

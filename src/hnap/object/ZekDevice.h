@@ -30,16 +30,16 @@ public:
     void SetURL(const char* url);
     void SetUserName(const char* userName);
     void SetPassword(const char* password);
-    const char* GetURL() const { return m_url.c_str(); }
-    const char* GetUserName() const { return m_userName.c_str(); }
-    const char* GetPassword() const { return m_password.c_str(); }
+    const char* GetURL() const { return url_.c_str(); }
+    const char* GetUserName() const { return userName_.c_str(); }
+    const char* GetPassword() const { return password_.c_str(); }
 
     static std::string MakeURL(unsigned long address, uint16_t port);
 
 protected:
-    std::string m_url;
-    std::string m_userName;
-    std::string m_password;
+    std::string url_;
+    std::string userName_;
+    std::string password_;
 };
 
 class Device : public DeviceBase {

@@ -22,69 +22,69 @@ void releaseNode(Zek_Struct*& node, bool& owns) {
 
 } // namespace
 
-Struct::Struct(Zek_Element element) : m_pStruct(nullptr), m_fOwnsStruct(false) {
+Struct::Struct(Zek_Element element) : pStruct_(nullptr), fOwnsStruct_(false) {
     auto* node = static_cast<Zek_Struct*>(std::malloc(sizeof(Zek_Struct)));
     if (!node)
         throw std::bad_alloc();
     Zek_Struct_Init(node);
     node->element = element;
-    m_pStruct = node;
-    m_fOwnsStruct = true;
+    pStruct_ = node;
+    fOwnsStruct_ = true;
 }
 
-Struct::Struct(Zek_Struct* node, bool owns) : m_pStruct(node), m_fOwnsStruct(owns) {}
+Struct::Struct(Zek_Struct* node, bool owns) : pStruct_(node), fOwnsStruct_(owns) {}
 
 Struct& Struct::operator=(const Struct& other) {
-    if (this != &other && other.m_pStruct != m_pStruct)
-        Attach(other.m_pStruct, false);
+    if (this != &other && other.pStruct_ != pStruct_)
+        Attach(other.pStruct_, false);
     return *this;
 }
 
 Struct::~Struct() {
-    releaseNode(m_pStruct, m_fOwnsStruct);
+    releaseNode(pStruct_, fOwnsStruct_);
 }
 
 void Struct::Attach(Zek_Struct* node, bool owns) {
-    releaseNode(m_pStruct, m_fOwnsStruct);
-    m_pStruct = node;
-    m_fOwnsStruct = owns;
+    releaseNode(pStruct_, fOwnsStruct_);
+    pStruct_ = node;
+    fOwnsStruct_ = owns;
 }
 
 void Struct::Reset() {
-    releaseNode(m_pStruct, m_fOwnsStruct);
+    releaseNode(pStruct_, fOwnsStruct_);
 }
 
 Zek_Struct* Struct::Detach() {
-    Zek_Struct* node = m_pStruct;
-    m_pStruct = nullptr;
-    m_fOwnsStruct = false;
+    Zek_Struct* node = pStruct_;
+    pStruct_ = nullptr;
+    fOwnsStruct_ = false;
     return node;
 }
 
 void Struct::SetMemberNode(Zek_Member* member) {
-    if (!member || !m_pStruct)
+    if (!member || !pStruct_)
         return;
-    if (Zek_Struct* old = Zek_GetMember_Struct(m_pStruct, member->element)) {
+    if (Zek_Struct* old = Zek_GetMember_Struct(pStruct_, member->element)) {
         // Unlink the emptied member as well, so a reader finds the new one and nothing is left
         // behind that the schema would count twice.
         Zek_Struct_Clear(old);
         Zek_Member* previous = nullptr;
-        for (Zek_Member* m = m_pStruct->head; m; previous = m, m = m->next) {
+        for (Zek_Member* m = pStruct_->head; m; previous = m, m = m->next) {
             if (m != old)
                 continue;
-            (previous ? previous->next : m_pStruct->head) = m->next;
-            if (m_pStruct->tail == m)
-                m_pStruct->tail = previous;
+            (previous ? previous->next : pStruct_->head) = m->next;
+            if (pStruct_->tail == m)
+                pStruct_->tail = previous;
             break;
         }
         Zek_FreeMember(old, false);
     }
-    Zek_LinkMember(m_pStruct, member);
+    Zek_LinkMember(pStruct_, member);
 }
 
 void Struct::AppendMemberNode(Zek_Member* member) {
-    if (member && m_pStruct)
-        Zek_LinkMember(m_pStruct, member);
+    if (member && pStruct_)
+        Zek_LinkMember(pStruct_, member);
 }
 
 const char* Response::GetFaultCode() const {

@@ -19,11 +19,11 @@ public:
     // Wraps node (null allowed) with the given ownership.
     Struct(Zek_Struct* node, bool owns);
     // A copy wraps the same node without owning it.
-    Struct(const Struct& other) : m_pStruct(other.m_pStruct), m_fOwnsStruct(false) {}
+    Struct(const Struct& other) : pStruct_(other.pStruct_), fOwnsStruct_(false) {}
     Struct& operator=(const Struct& other);
     virtual ~Struct();
 
-    Zek_Struct* GetNode() const { return m_pStruct; }
+    Zek_Struct* GetNode() const { return pStruct_; }
     void Attach(Zek_Struct* node, bool owns);
     void Reset();
     Zek_Struct* Detach();
@@ -33,8 +33,8 @@ public:
     void AppendMemberNode(Zek_Member* member);
 
 private:
-    Zek_Struct* m_pStruct;
-    bool m_fOwnsStruct;
+    Zek_Struct* pStruct_;
+    bool fOwnsStruct_;
 };
 
 class Response : public Struct {

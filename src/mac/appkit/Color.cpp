@@ -49,8 +49,8 @@ std::string_view Color::systemColorName(SystemColor which) {
 }
 
 std::string Color::description() const {
-    return "NSCalibratedRGBColorSpace " + component(m_red) + " " + component(m_green) + " " + component(m_blue) + " " +
-           component(m_alpha);
+    return "NSCalibratedRGBColorSpace " + component(red_) + " " + component(green_) + " " + component(blue_) + " " +
+           component(alpha_);
 }
 
 } // namespace mac

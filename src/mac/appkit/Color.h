@@ -43,10 +43,10 @@ public:
     // The platform's name of a system colour ("textColor"), for backends and descriptions.
     static std::string_view systemColorName(SystemColor which);
 
-    constexpr double redComponent() const { return m_red; }
-    constexpr double greenComponent() const { return m_green; }
-    constexpr double blueComponent() const { return m_blue; }
-    constexpr double alphaComponent() const { return m_alpha; }
+    constexpr double redComponent() const { return red_; }
+    constexpr double greenComponent() const { return green_; }
+    constexpr double blueComponent() const { return blue_; }
+    constexpr double alphaComponent() const { return alpha_; }
 
     // "NSCalibratedRGBColorSpace 1 0.5 0 1", as the platform describes a colour.
     std::string description() const;
@@ -56,12 +56,12 @@ public:
 
 private:
     constexpr Color(double red, double green, double blue, double alpha)
-        : m_red(red), m_green(green), m_blue(blue), m_alpha(alpha) {}
+        : red_(red), green_(green), blue_(blue), alpha_(alpha) {}
 
-    double m_red = 0.0;
-    double m_green = 0.0;
-    double m_blue = 0.0;
-    double m_alpha = 1.0;
+    double red_ = 0.0;
+    double green_ = 0.0;
+    double blue_ = 0.0;
+    double alpha_ = 1.0;
 };
 
 } // namespace mac

@@ -3,7 +3,7 @@
 namespace mac {
 
 std::string_view Cursor::name() const {
-    switch (m_kind) {
+    switch (kind_) {
     case Kind::Arrow:
         return "arrowCursor";
     case Kind::PointingHand:

@@ -19,7 +19,7 @@ public:
     };
 
     constexpr Cursor() = default;
-    constexpr explicit Cursor(Kind kind) : m_kind(kind) {}
+    constexpr explicit Cursor(Kind kind) : kind_(kind) {}
 
     static constexpr Cursor arrowCursor() { return Cursor(Kind::Arrow); }
     static constexpr Cursor pointingHandCursor() { return Cursor(Kind::PointingHand); }
@@ -29,14 +29,14 @@ public:
     static constexpr Cursor resizeLeftRightCursor() { return Cursor(Kind::ResizeLeftRight); }
     static constexpr Cursor resizeUpDownCursor() { return Cursor(Kind::ResizeUpDown); }
 
-    constexpr Kind kind() const { return m_kind; }
+    constexpr Kind kind() const { return kind_; }
     // The platform's class-method name of the cursor ("arrowCursor").
     std::string_view name() const;
 
     constexpr bool operator==(const Cursor&) const = default;
 
 private:
-    Kind m_kind = Kind::Arrow;
+    Kind kind_ = Kind::Arrow;
 };
 
 } // namespace mac

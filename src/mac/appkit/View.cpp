@@ -10,18 +10,18 @@ void View::addSubview(const std::shared_ptr<View>& view) {
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
     view->removeFromSuperview();
-    view->m_superview = weak_from_this();
-    m_subviews.push_back(view);
+    view->superview_ = weak_from_this();
+    subviews_.push_back(view);
 }
 
 void View::removeFromSuperview() {
-    const std::shared_ptr<View> superview = m_superview.lock();
-    m_superview.reset();
+    const std::shared_ptr<View> superview = superview_.lock();
+    superview_.reset();
     if (!superview)
         return;
     // The superview's list may hold the last reference to this view.
     const std::shared_ptr<View> keepAlive = shared_from_this();
-    std::erase_if(superview->m_subviews, [this](const std::shared_ptr<View>& view) { return view.get() == this; });
+    std::erase_if(superview->subviews_, [this](const std::shared_ptr<View>& view) { return view.get() == this; });
     if (const std::shared_ptr<Window> window = superview->window())
         window->viewLeftWindow(*this);
 }
@@ -29,7 +29,7 @@ void View::removeFromSuperview() {
 // The chain is walked with plain pointers: a view that is still some view's superview is alive, and a view
 // that was never shared (a stack view in a test) has no shared_from_this to give.
 bool View::isDescendantOf(const View& view) const {
-    for (const View* current = this; current; current = current->m_superview.lock().get()) {
+    for (const View* current = this; current; current = current->superview_.lock().get()) {
         if (current == &view)
             return true;
     }
@@ -38,26 +38,26 @@ bool View::isDescendantOf(const View& view) const {
 
 std::shared_ptr<Window> View::window() const {
     const View* current = this;
-    while (const View* superview = current->m_superview.lock().get())
+    while (const View* superview = current->superview_.lock().get())
         current = superview;
-    return current->m_window.lock();
+    return current->window_.lock();
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {
-    for (const View* current = this; current; current = current->m_superview.lock().get()) {
-        if (current->m_hidden)
+    for (const View* current = this; current; current = current->superview_.lock().get()) {
+        if (current->hidden_)
             return true;
     }
     return false;
 }
 
 Rect View::frameInWindow() const {
-    Rect rect = m_frame;
+    Rect rect = frame_;
     for (std::shared_ptr<View> current = superview(); current; current = current->superview()) {
         if (!current->superview())
             break; // the content view's own frame is the window's content rect
-        rect.origin.x += current->m_frame.origin.x;
-        rect.origin.y += current->m_frame.origin.y;
+        rect.origin.x += current->frame_.origin.x;
+        rect.origin.y += current->frame_.origin.y;
     }
     return rect;
 }

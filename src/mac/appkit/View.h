@@ -18,19 +18,19 @@ class Window;
 
 class View : public std::enable_shared_from_this<View> {
 public:
-    explicit View(Rect frame = kZeroRect) : m_frame(frame) {}
+    explicit View(Rect frame = kZeroRect) : frame_(frame) {}
     virtual ~View() = default;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
-    Rect frame() const { return m_frame; }
-    void setFrame(Rect frame) { m_frame = frame; }
-    void setFrameSize(Size size) { m_frame.size = size; }
+    Rect frame() const { return frame_; }
+    void setFrame(Rect frame) { frame_ = frame; }
+    void setFrameSize(Size size) { frame_.size = size; }
     // The frame's size at the origin: a view's own coordinates.
-    Rect bounds() const { return Rect{{}, m_frame.size}; }
+    Rect bounds() const { return Rect{{}, frame_.size}; }
 
-    std::shared_ptr<View> superview() const { return m_superview.lock(); }
-    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     // Takes the view out of its current superview first; a later subview lies above the earlier ones.
     void addSubview(const std::shared_ptr<View>& view);
     void removeFromSuperview();
@@ -39,17 +39,17 @@ public:
     // The window whose content view is this view or one of its ancestors.
     std::shared_ptr<Window> window() const;
 
-    bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
     bool isHiddenOrHasHiddenAncestor() const;
 
-    bool needsDisplay() const { return m_needsDisplay; }
-    void setNeedsDisplay(bool needsDisplay) { m_needsDisplay = needsDisplay; }
+    bool needsDisplay() const { return needsDisplay_; }
+    void setNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
 
     // Headless views carry at most one tool tip, the one for their whole bounds.
-    const std::string& toolTip() const { return m_toolTip; }
-    void setToolTip(std::string toolTip) { m_toolTip = std::move(toolTip); }
-    void removeAllToolTips() { m_toolTip.clear(); }
+    const std::string& toolTip() const { return toolTip_; }
+    void setToolTip(std::string toolTip) { toolTip_ = std::move(toolTip); }
+    void removeAllToolTips() { toolTip_.clear(); }
 
     // The frame moved into window coordinates (the sum of the origins up to the content view).
     Rect frameInWindow() const;
@@ -62,20 +62,20 @@ public:
     // What a button does when its key equivalent or the window's default-button key is pressed.
     virtual void performClick() {}
 
-    std::shared_ptr<View> nextKeyView() const { return m_nextKeyView.lock(); }
-    void setNextKeyView(const std::shared_ptr<View>& view) { m_nextKeyView = view; }
+    std::shared_ptr<View> nextKeyView() const { return nextKeyView_.lock(); }
+    void setNextKeyView(const std::shared_ptr<View>& view) { nextKeyView_ = view; }
 
 private:
     friend class Window;
 
-    Rect m_frame;
-    std::weak_ptr<View> m_superview;
-    std::vector<std::shared_ptr<View>> m_subviews;
-    std::weak_ptr<Window> m_window; // set on a window's content view only
-    std::weak_ptr<View> m_nextKeyView;
-    std::string m_toolTip;
-    bool m_hidden = false;
-    bool m_needsDisplay = false;
+    Rect frame_;
+    std::weak_ptr<View> superview_;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::weak_ptr<Window> window_; // set on a window's content view only
+    std::weak_ptr<View> nextKeyView_;
+    std::string toolTip_;
+    bool hidden_ = false;
+    bool needsDisplay_ = false;
 };
 
 } // namespace mac

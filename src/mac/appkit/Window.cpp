@@ -32,58 +32,58 @@ std::shared_ptr<Window> Window::create(Rect contentRect, unsigned styleMask, Bac
 }
 
 Window::Window(Rect contentRect, unsigned styleMask, BackingStoreType backing, bool defer)
-    : m_windowNumber(nextWindowNumber()), m_styleMask(styleMask), m_backing(backing), m_deferred(defer),
-      m_frame(contentRect) {}
+    : windowNumber_(nextWindowNumber()), styleMask_(styleMask), backing_(backing), deferred_(defer),
+      frame_(contentRect) {}
 
 Window::~Window() {
-    if (m_contentView)
-        m_contentView->m_window.reset();
+    if (contentView_)
+        contentView_->window_.reset();
 }
 
 void Window::setFrame(Rect frame) {
-    m_frame = frame;
-    if (m_contentView)
-        m_contentView->setFrame(Rect{{}, frame.size});
+    frame_ = frame;
+    if (contentView_)
+        contentView_->setFrame(Rect{{}, frame.size});
 }
 
 void Window::setContentSize(Size size) {
-    setFrame(Rect{m_frame.origin, size});
+    setFrame(Rect{frame_.origin, size});
 }
 
 void Window::setContentView(std::shared_ptr<View> view) {
-    if (m_contentView) {
-        m_contentView->m_window.reset();
-        viewLeftWindow(*m_contentView);
+    if (contentView_) {
+        contentView_->window_.reset();
+        viewLeftWindow(*contentView_);
     }
-    m_contentView = std::move(view);
-    if (!m_contentView)
+    contentView_ = std::move(view);
+    if (!contentView_)
         return;
-    m_contentView->removeFromSuperview();
-    m_contentView->m_window = weak_from_this();
-    m_contentView->setFrame(Rect{{}, m_frame.size});
+    contentView_->removeFromSuperview();
+    contentView_->window_ = weak_from_this();
+    contentView_->setFrame(Rect{{}, frame_.size});
 }
 
 void Window::makeKeyAndOrderFront() {
-    m_visible = true;
-    m_key = true;
+    visible_ = true;
+    key_ = true;
 }
 
 void Window::close() {
-    m_visible = false;
-    m_key = false;
+    visible_ = false;
+    key_ = false;
 }
 
 bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {
     if (view && view->window().get() != this)
         return false;
-    const std::shared_ptr<View> current = m_firstResponder.lock();
+    const std::shared_ptr<View> current = firstResponder_.lock();
     if (current == view)
         return true;
     if (current && !current->resignFirstResponder())
         return false;
-    m_firstResponder.reset();
+    firstResponder_.reset();
     if (view && view->becomeFirstResponder())
-        m_firstResponder = view;
+        firstResponder_ = view;
     return true;
 }
 
@@ -91,13 +91,13 @@ bool Window::keyDown(const Event& event) {
     const bool pressesDefault = event.characters.size() == 1 && (event.characters[0] == kEnterCharacter ||
                                                                  event.characters[0] == kCarriageReturnCharacter);
     if (pressesDefault) {
-        const std::shared_ptr<View> button = m_defaultButton.lock();
+        const std::shared_ptr<View> button = defaultButton_.lock();
         if (button && button->window().get() == this && !button->isHiddenOrHasHiddenAncestor()) {
             button->performClick();
             return true;
         }
     }
-    if (const std::shared_ptr<View> responder = m_firstResponder.lock()) {
+    if (const std::shared_ptr<View> responder = firstResponder_.lock()) {
         responder->keyDown(event);
         return true;
     }
@@ -111,8 +111,8 @@ void Window::sendEvent(const Event& event) {
 
 void Window::recalculateKeyViewLoop() {
     std::vector<std::shared_ptr<View>> views;
-    if (m_contentView)
-        collectKeyViews(m_contentView, views);
+    if (contentView_)
+        collectKeyViews(contentView_, views);
     // Top edge first (y grows upwards), then the left edge.
     std::stable_sort(views.begin(), views.end(), [](const std::shared_ptr<View>& a, const std::shared_ptr<View>& b) {
         const Rect ra = a->frameInWindow();
@@ -123,7 +123,7 @@ void Window::recalculateKeyViewLoop() {
     });
     for (std::size_t i = 0; i < views.size(); ++i)
         views[i]->setNextKeyView(views[(i + 1) % views.size()]);
-    m_initialFirstResponder = views.empty() ? std::weak_ptr<View>() : std::weak_ptr<View>(views.front());
+    initialFirstResponder_ = views.empty() ? std::weak_ptr<View>() : std::weak_ptr<View>(views.front());
 }
 
 void Window::viewLeftWindow(const View& view) {
@@ -131,10 +131,10 @@ void Window::viewLeftWindow(const View& view) {
         const std::shared_ptr<View> held = weak.lock();
         return held && held->isDescendantOf(view);
     };
-    if (inside(m_firstResponder))
-        m_firstResponder.reset();
-    if (inside(m_defaultButton))
-        m_defaultButton.reset();
+    if (inside(firstResponder_))
+        firstResponder_.reset();
+    if (inside(defaultButton_))
+        defaultButton_.reset();
 }
 
 } // namespace mac

@@ -35,41 +35,41 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Unique in the process, never 0.
-    int windowNumber() const { return m_windowNumber; }
-    unsigned styleMask() const { return m_styleMask; }
-    BackingStoreType backingType() const { return m_backing; }
-    bool isDeferred() const { return m_deferred; }
+    int windowNumber() const { return windowNumber_; }
+    unsigned styleMask() const { return styleMask_; }
+    BackingStoreType backingType() const { return backing_; }
+    bool isDeferred() const { return deferred_; }
 
     // The content rect in screen coordinates; headless windows have no title bar, so it is also the frame.
-    Rect frame() const { return m_frame; }
+    Rect frame() const { return frame_; }
     void setFrame(Rect frame);
     void setContentSize(Size size);
 
-    const std::string& title() const { return m_title; }
-    void setTitle(std::string title) { m_title = std::move(title); }
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
 
-    std::shared_ptr<View> contentView() const { return m_contentView; }
+    std::shared_ptr<View> contentView() const { return contentView_; }
     // The view takes the content rect's size; the previous content view leaves the window.
     void setContentView(std::shared_ptr<View> view);
 
-    bool isVisible() const { return m_visible; }
-    void orderFront() { m_visible = true; }
+    bool isVisible() const { return visible_; }
+    void orderFront() { visible_ = true; }
     void makeKeyAndOrderFront();
-    void orderOut() { m_visible = false; }
-    bool isKeyWindow() const { return m_key; }
+    void orderOut() { visible_ = false; }
+    bool isKeyWindow() const { return key_; }
     void close();
     bool isReleasedWhenClosed() const { return false; }
 
     // The view with the keyboard focus; null when the window itself has it.
-    std::shared_ptr<View> firstResponder() const { return m_firstResponder.lock(); }
+    std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
     // The current responder is asked to resign (a refusal keeps it and answers false), then the view to become
     // first responder; when it refuses, the window itself becomes first responder. A view outside this window
     // is refused. Null makes the window itself first responder.
     bool makeFirstResponder(const std::shared_ptr<View>& view);
 
     // The button pressed by Return and Enter (the default button cell's view).
-    std::shared_ptr<View> defaultButton() const { return m_defaultButton.lock(); }
-    void setDefaultButton(const std::shared_ptr<View>& view) { m_defaultButton = view; }
+    std::shared_ptr<View> defaultButton() const { return defaultButton_.lock(); }
+    void setDefaultButton(const std::shared_ptr<View>& view) { defaultButton_ = view; }
 
     // Key-down handling: Return or Enter presses a visible default button; any other key goes to the first
     // responder. Answers whether someone handled the event.
@@ -80,24 +80,24 @@ public:
     // right, the last back to the first. Hidden views are left out.
     void recalculateKeyViewLoop();
     // The first view of the loop, after a recalculation.
-    std::shared_ptr<View> initialFirstResponder() const { return m_initialFirstResponder.lock(); }
+    std::shared_ptr<View> initialFirstResponder() const { return initialFirstResponder_.lock(); }
 
     // A view left the window's view tree; it cannot keep the focus or stay the default button.
     void viewLeftWindow(const View& view);
 
 private:
-    int m_windowNumber;
-    unsigned m_styleMask;
-    BackingStoreType m_backing;
-    bool m_deferred;
-    Rect m_frame;
-    std::string m_title;
-    std::shared_ptr<View> m_contentView;
-    std::weak_ptr<View> m_firstResponder;
-    std::weak_ptr<View> m_defaultButton;
-    std::weak_ptr<View> m_initialFirstResponder;
-    bool m_visible = false;
-    bool m_key = false;
+    int windowNumber_;
+    unsigned styleMask_;
+    BackingStoreType backing_;
+    bool deferred_;
+    Rect frame_;
+    std::string title_;
+    std::shared_ptr<View> contentView_;
+    std::weak_ptr<View> firstResponder_;
+    std::weak_ptr<View> defaultButton_;
+    std::weak_ptr<View> initialFirstResponder_;
+    bool visible_ = false;
+    bool key_ = false;
 };
 
 } // namespace mac

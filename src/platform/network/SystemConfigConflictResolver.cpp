@@ -61,7 +61,7 @@ SystemConfigConflictResolver::SystemConfigConflictResolver() {
     auto saved = mac::readPlistFile(*file);
     if (saved && (*saved)[kForcedDHCPEthernetServices].isDictionary() &&
         (*saved)[kForcedDHCPEthernetServices].size() > 0) {
-        m_resolvedConflictsDictionary = *saved;
+        resolvedConflictsDictionary_ = *saved;
         TeskLog(kTeskLogInfo, "Taking up the conflict resolution an earlier run left behind:\n%@", &*saved);
     }
 }
@@ -135,15 +135,15 @@ bool SystemConfigConflictResolver::resolveConflicts() {
     }
 
     if (working.size() > 0) {
-        m_resolvedConflictsDictionary = working;
+        resolvedConflictsDictionary_ = working;
         TeskLog(kTeskLogVerbose, "Resolved potential setup conflicts and maintaining a store of them:\n%@",
-                &m_resolvedConflictsDictionary);
+                &resolvedConflictsDictionary_);
     }
     return conflictsWereResolved();
 }
 
 void SystemConfigConflictResolver::clearResolvedConflicts() {
-    m_resolvedConflictsDictionary = Value();
+    resolvedConflictsDictionary_ = Value();
     removeStoreFile();
 }
 
@@ -157,14 +157,14 @@ bool SystemConfigConflictResolver::revertConflictResolution() {
     auto helper = SMJobBlessAppController::helperAppController();
     Value failed(mac::Dictionary{});
     for (const auto& [serviceID, configuration] :
-         m_resolvedConflictsDictionary[kForcedDHCPEthernetServices].dictionaryValue()) {
+         resolvedConflictsDictionary_[kForcedDHCPEthernetServices].dictionaryValue()) {
         if (!helper->setAdapterConfiguration(configuration, serviceID)) {
             Value id(serviceID);
             TeskLog(kTeskLogError, "Failed to set ethernet to DHCP: %@", &id);
             failed.set(serviceID, configuration);
         }
     }
-    m_resolvedConflictsDictionary = Value();
+    resolvedConflictsDictionary_ = Value();
     // What could not be written back stays on disk for the next start.
     // (When even that cannot be saved, the older file still holds them.)
     if (failed.size() == 0)

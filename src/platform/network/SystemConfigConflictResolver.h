@@ -22,13 +22,13 @@ public:
     // Takes up a store an earlier process left behind.
     SystemConfigConflictResolver();
 
-    bool conflictsWereResolved() const { return !m_resolvedConflictsDictionary.isNull(); }
+    bool conflictsWereResolved() const { return !resolvedConflictsDictionary_.isNull(); }
     bool resolveConflicts();
     // The set-up succeeded: the changes stay and nothing is written back.
     void clearResolvedConflicts();
     bool revertConflictResolution();
 
-    const mac::Value& store() const { return m_resolvedConflictsDictionary; }
+    const mac::Value& store() const { return resolvedConflictsDictionary_; }
     // Mac path of the saved store.
     static std::string storeFileMacPath();
 
@@ -36,5 +36,5 @@ private:
     bool saveStore(const mac::Value& store) const;
     void removeStoreFile() const;
 
-    mac::Value m_resolvedConflictsDictionary;
+    mac::Value resolvedConflictsDictionary_;
 };

@@ -15,21 +15,21 @@ std::shared_ptr<SpecificTask> SpecificTask::taskAtPath(const std::string& path) 
     return std::make_shared<SpecificTask>(path);
 }
 
-SpecificTask::SpecificTask(const std::string& path) : _task(std::make_unique<mac::Task>()) {
-    _task->setLaunchPath(path);
+SpecificTask::SpecificTask(const std::string& path) : task_(std::make_unique<mac::Task>()) {
+    task_->setLaunchPath(path);
 }
 
 int SpecificTask::runAndPumpOutput(std::optional<std::string>* output, std::optional<std::string>* error) {
     try {
-        _task->launch();
+        task_->launch();
         std::string out, err;
-        _task->readToEnd(&out, &err);
+        task_->readToEnd(&out, &err);
         if (output)
             *output = asciiText(out);
         if (error)
             *error = asciiText(err);
-        _task->waitUntilExit();
-        return _task->terminationStatus();
+        task_->waitUntilExit();
+        return task_->terminationStatus();
     } catch (const mac::Exception& e) {
         if (error)
             *error = e.description();

@@ -30,7 +30,7 @@ std::optional<std::string> entryValue(const std::string &text, const std::string
 void PrinterDriver::setManufacturer(std::optional<std::string> manufacturer) {
     if (manufacturer && *manufacturer == "hp")
         manufacturer = "HP";
-    mManufacturer = std::move(manufacturer);
+    manufacturer_ = std::move(manufacturer);
 }
 
 std::shared_ptr<PrinterDriver> PrinterDriver::driverForPDDString(const std::optional<std::string> &ppd) {

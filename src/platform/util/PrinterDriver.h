@@ -10,12 +10,12 @@ class PrinterDriver {
 public:
     PrinterDriver() = default;
 
-    const std::optional<std::string> &name() const { return mName; }
-    const std::optional<std::string> &path() const { return mPath; }
-    const std::optional<std::string> &manufacturer() const { return mManufacturer; }
+    const std::optional<std::string> &name() const { return name_; }
+    const std::optional<std::string> &path() const { return path_; }
+    const std::optional<std::string> &manufacturer() const { return manufacturer_; }
 
-    void setName(std::optional<std::string> name) { mName = std::move(name); }
-    void setPath(std::optional<std::string> path) { mPath = std::move(path); }
+    void setName(std::optional<std::string> name) { name_ = std::move(name); }
+    void setPath(std::optional<std::string> path) { path_ = std::move(path); }
     // "hp" (exactly) is stored as "HP"; every other text as written.
     void setManufacturer(std::optional<std::string> manufacturer);
 
@@ -24,7 +24,7 @@ public:
     static std::shared_ptr<PrinterDriver> driverForPDDString(const std::optional<std::string> &ppd);
 
 private:
-    std::optional<std::string> mName;
-    std::optional<std::string> mPath;
-    std::optional<std::string> mManufacturer;
+    std::optional<std::string> name_;
+    std::optional<std::string> path_;
+    std::optional<std::string> manufacturer_;
 };

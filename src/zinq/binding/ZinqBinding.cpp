@@ -6,7 +6,7 @@
 #include <cstdio>
 
 ZinqBinding::ZinqBinding(std::string_view attribute, std::weak_ptr<ZinqBindingDelegate> delegate)
-    : m_expression(attribute.starts_with('~') ? attribute.substr(1) : attribute), m_delegate(std::move(delegate)) {}
+    : expression_(attribute.starts_with('~') ? attribute.substr(1) : attribute), delegate_(std::move(delegate)) {}
 
 std::shared_ptr<ZinqBinding> ZinqBinding::bindingWithAttribute(std::string_view attribute,
                                                                std::weak_ptr<ZinqBindingDelegate> delegate) {
@@ -21,35 +21,35 @@ std::mutex &ZinqBinding::parseLock() {
 }
 
 void ZinqBinding::ensureExpressionParsed() {
-    if (m_parsedExpression)
+    if (parsedExpression_)
         return;
     const std::lock_guard<std::mutex> guard(parseLock());
-    ZinqBindingParseResult result = ZinqBindingParser::parse(m_expression, this);
+    ZinqBindingParseResult result = ZinqBindingParser::parse(expression_, this);
     if (!result.expression) {
-        std::fprintf(stderr, "yacc error (%s) parsing: %s\n", result.error.c_str(), m_expression.c_str());
+        std::fprintf(stderr, "yacc error (%s) parsing: %s\n", result.error.c_str(), expression_.c_str());
         return;
     }
-    m_parsedExpression = std::move(result.expression);
+    parsedExpression_ = std::move(result.expression);
 }
 
 std::optional<std::string> ZinqBinding::evaluate() {
     ensureExpressionParsed();
-    if (!m_parsedExpression) {
-        m_lastEvaluation.reset();
+    if (!parsedExpression_) {
+        lastEvaluation_.reset();
         return std::nullopt;
     }
-    m_lastEvaluation = m_parsedExpression->evaluate().stringValue();
-    return m_lastEvaluation;
+    lastEvaluation_ = parsedExpression_->evaluate().stringValue();
+    return lastEvaluation_;
 }
 
 bool ZinqBinding::evaluationHasChanged() const {
-    if (!m_parsedExpression || !m_lastEvaluation)
+    if (!parsedExpression_ || !lastEvaluation_)
         return true;
-    return m_parsedExpression->evaluate().stringValue() != *m_lastEvaluation;
+    return parsedExpression_->evaluate().stringValue() != *lastEvaluation_;
 }
 
 std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string &name) const {
-    const std::shared_ptr<ZinqBindingDelegate> delegate = m_delegate.lock();
+    const std::shared_ptr<ZinqBindingDelegate> delegate = delegate_.lock();
     if (!delegate)
         return std::nullopt;
     return delegate->resolveBinding(name);
@@ -57,5 +57,5 @@ std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string &nam
 
 std::string ZinqBinding::description() {
     const std::optional<std::string> value = evaluate();
-    return "~" + m_expression + " (" + value.value_or("(null)") + ")";
+    return "~" + expression_ + " (" + value.value_or("(null)") + ")";
 }

@@ -24,8 +24,8 @@ public:
     ZinqBinding(const ZinqBinding &) = delete;
     ZinqBinding &operator=(const ZinqBinding &) = delete;
 
-    const std::string &expression() const { return m_expression; }
-    void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::string &expression() const { return expression_; }
+    void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // The expression's value as text, remembered as the last evaluation; none when the text does not parse
     // (the parse error is written to standard error on every try).
@@ -38,15 +38,15 @@ public:
     // "~expression (value)"; evaluates.
     std::string description();
 
-    const ZinqBindingExpression *parsedExpression() const { return m_parsedExpression.get(); }
-    const std::optional<std::string> &lastEvaluation() const { return m_lastEvaluation; }
+    const ZinqBindingExpression *parsedExpression() const { return parsedExpression_.get(); }
+    const std::optional<std::string> &lastEvaluation() const { return lastEvaluation_; }
 
     // Serialises the scanning and parsing of every expression in the process.
     static std::mutex &parseLock();
 
 private:
-    std::string m_expression;
-    std::weak_ptr<ZinqBindingDelegate> m_delegate;
-    ZinqBindingExpression::Pointer m_parsedExpression;
-    std::optional<std::string> m_lastEvaluation;
+    std::string expression_;
+    std::weak_ptr<ZinqBindingDelegate> delegate_;
+    ZinqBindingExpression::Pointer parsedExpression_;
+    std::optional<std::string> lastEvaluation_;
 };

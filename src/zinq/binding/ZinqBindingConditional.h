@@ -8,15 +8,15 @@ class ZinqBindingConditional final : public ZinqBindingExpression {
 public:
     ZinqBindingConditional(const ZinqBinding *binding, Pointer condition, Pointer trueResult, Pointer falseResult);
 
-    const ZinqBindingExpression *condition() const { return m_condition.get(); }
-    const ZinqBindingExpression *trueResult() const { return m_trueResult.get(); }
-    const ZinqBindingExpression *falseResult() const { return m_falseResult.get(); }
+    const ZinqBindingExpression *condition() const { return condition_.get(); }
+    const ZinqBindingExpression *trueResult() const { return trueResult_.get(); }
+    const ZinqBindingExpression *falseResult() const { return falseResult_.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
 
 private:
-    Pointer m_condition;
-    Pointer m_trueResult;
-    Pointer m_falseResult;
+    Pointer condition_;
+    Pointer trueResult_;
+    Pointer falseResult_;
 };

@@ -14,9 +14,9 @@ std::string ZinqBindingExpression::description() const {
 }
 
 std::optional<std::string> ZinqBindingExpression::resolveIdentifier(const std::string &name) const {
-    if (!m_binding)
+    if (!binding_)
         return std::nullopt;
-    return m_binding->resolveIdentifier(name);
+    return binding_->resolveIdentifier(name);
 }
 
 ZinqBindingExpression::Pointer ZinqBindingExpression::boolExpressionWithValue(bool value) {

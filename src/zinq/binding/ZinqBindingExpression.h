@@ -27,7 +27,7 @@ public:
 
     // What the binding's delegate answers for `name`; none when there is no binding or delegate.
     std::optional<std::string> resolveIdentifier(const std::string &name) const;
-    const ZinqBinding *binding() const { return m_binding; }
+    const ZinqBinding *binding() const { return binding_; }
 
     // The node makers the parser uses; each records `binding` as the node's binding.
     static Pointer boolExpressionWithValue(bool value);
@@ -44,10 +44,10 @@ public:
     static Pointer nanExpression();
 
 protected:
-    explicit ZinqBindingExpression(const ZinqBinding *binding) : m_binding(binding) {}
+    explicit ZinqBindingExpression(const ZinqBinding *binding) : binding_(binding) {}
     ZinqBindingExpression(const ZinqBindingExpression &) = default;
     ZinqBindingExpression &operator=(const ZinqBindingExpression &) = default;
 
 private:
-    const ZinqBinding *m_binding;
+    const ZinqBinding *binding_;
 };

@@ -32,15 +32,15 @@ public:
     }
 
     std::string formatInteger(std::int32_t value, const std::string& locale) {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        auto found = m_numbers.find(locale);
-        if (found == m_numbers.end()) {
+        const std::lock_guard<std::mutex> guard(lock_);
+        auto found = numbers_.find(locale);
+        if (found == numbers_.end()) {
             UErrorCode status = U_ZERO_ERROR;
             std::unique_ptr<icu::NumberFormat> formatter(
                 icu::NumberFormat::createInstance(icu::Locale(locale.c_str()), status));
             if (U_FAILURE(status))
                 formatter.reset();
-            found = m_numbers.emplace(locale, std::move(formatter)).first;
+            found = numbers_.emplace(locale, std::move(formatter)).first;
         }
         if (!found->second)
             return std::to_string(value);
@@ -51,8 +51,8 @@ public:
 
     // kind: 0 for date and time, 1 for time alone.
     std::string formatDate(double date, int kind, icu::DateFormat::EStyle style, const std::string& locale) {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        auto& formatter = m_dates[{kind, style, locale}];
+        const std::lock_guard<std::mutex> guard(lock_);
+        auto& formatter = dates_[{kind, style, locale}];
         if (!formatter) {
             const icu::Locale where(locale.c_str());
             formatter.reset(kind == 0 ? icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, where)
@@ -68,22 +68,22 @@ public:
     }
 
     std::optional<double> wallClockTime(int year, int month, int day, int hour, int minute, int second) {
-        const std::lock_guard<std::mutex> guard(m_lock);
+        const std::lock_guard<std::mutex> guard(lock_);
         UErrorCode status = U_ZERO_ERROR;
-        if (!m_calendar) {
-            m_calendar = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
+        if (!calendar_) {
+            calendar_ = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createDefault(), status);
             if (U_FAILURE(status)) {
-                m_calendar.reset();
+                calendar_.reset();
                 return std::nullopt;
             }
         } else {
             std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-            if (zone && *zone != m_calendar->getTimeZone())
-                m_calendar->adoptTimeZone(zone.release());
+            if (zone && *zone != calendar_->getTimeZone())
+                calendar_->adoptTimeZone(zone.release());
         }
-        m_calendar->clear();
-        m_calendar->set(year, month - 1, day, hour, minute, second);
-        const UDate date = m_calendar->getTime(status);
+        calendar_->clear();
+        calendar_->set(year, month - 1, day, hour, minute, second);
+        const UDate date = calendar_->getTime(status);
         if (U_FAILURE(status))
             return std::nullopt;
         return static_cast<double>(date);
@@ -102,10 +102,10 @@ private:
         return utf8;
     }
 
-    std::mutex m_lock;
-    std::map<std::string, std::unique_ptr<icu::NumberFormat>> m_numbers;
-    std::map<std::tuple<int, int, std::string>, std::unique_ptr<icu::DateFormat>> m_dates;
-    std::unique_ptr<icu::GregorianCalendar> m_calendar;
+    std::mutex lock_;
+    std::map<std::string, std::unique_ptr<icu::NumberFormat>> numbers_;
+    std::map<std::tuple<int, int, std::string>, std::unique_ptr<icu::DateFormat>> dates_;
+    std::unique_ptr<icu::GregorianCalendar> calendar_;
 };
 
 bool isDigit(char c) {

@@ -74,29 +74,29 @@ ZinqBindingLiteral stringTest(const ZinqBindingFunction::Arguments &arguments,
 
 ZinqBindingFunction::ZinqBindingFunction(const ZinqBinding *binding, std::string function,
                                          std::vector<Pointer> arguments)
-    : ZinqBindingExpression(binding), m_function(std::move(function)), m_arguments(std::move(arguments)),
-      m_builtin(findBuiltin(m_function)) {}
+    : ZinqBindingExpression(binding), function_(std::move(function)), arguments_(std::move(arguments)),
+      builtin_(findBuiltin(function_)) {}
 
 ZinqBindingLiteral ZinqBindingFunction::evaluate() const {
-    if (m_function == kIsDefined)
-        return isDefined(m_arguments);
+    if (function_ == kIsDefined)
+        return isDefined(arguments_);
     // Arguments are evaluated even for a name that is no function: the delegate sees the same questions
     // either way.
     Arguments values;
-    values.reserve(m_arguments.size());
-    for (const Pointer &argument : m_arguments)
+    values.reserve(arguments_.size());
+    for (const Pointer &argument : arguments_)
         values.push_back(argument ? argument->evaluate() : ZinqBindingLiteral::undefinedLiteral());
-    if (!m_builtin || values.size() < m_builtin->minArguments || values.size() > m_builtin->maxArguments)
+    if (!builtin_ || values.size() < builtin_->minArguments || values.size() > builtin_->maxArguments)
         return ZinqBindingLiteral::undefinedLiteral();
-    return m_builtin->call(values);
+    return builtin_->call(values);
 }
 
 std::string ZinqBindingFunction::description() const {
-    std::string text = m_function + "(";
-    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+    std::string text = function_ + "(";
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
         if (i > 0)
             text += ", ";
-        text += m_arguments[i] ? m_arguments[i]->description() : "(null)";
+        text += arguments_[i] ? arguments_[i]->description() : "(null)";
     }
     return text + ")";
 }

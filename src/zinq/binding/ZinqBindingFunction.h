@@ -14,8 +14,8 @@ public:
 
     ZinqBindingFunction(const ZinqBinding *binding, std::string function, std::vector<Pointer> arguments);
 
-    const std::string &function() const { return m_function; }
-    const std::vector<Pointer> &arguments() const { return m_arguments; }
+    const std::string &function() const { return function_; }
+    const std::vector<Pointer> &arguments() const { return arguments_; }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
@@ -40,7 +40,7 @@ public:
     struct Builtin;
 
 private:
-    std::string m_function;
-    std::vector<Pointer> m_arguments;
-    const Builtin *m_builtin; // looked up once; null for IsDefined and unknown names
+    std::string function_;
+    std::vector<Pointer> arguments_;
+    const Builtin *builtin_; // looked up once; null for IsDefined and unknown names
 };

@@ -9,11 +9,11 @@ class ZinqBindingIdentifier final : public ZinqBindingExpression {
 public:
     ZinqBindingIdentifier(const ZinqBinding *binding, std::string identifier);
 
-    const std::string &identifier() const { return m_identifier; }
+    const std::string &identifier() const { return identifier_; }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
 
 private:
-    std::string m_identifier;
+    std::string identifier_;
 };

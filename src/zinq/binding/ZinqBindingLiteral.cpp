@@ -46,8 +46,8 @@ ZinqBindingLiteral::ZinqBindingLiteral() : ZinqBindingExpression(nullptr) {}
 
 ZinqBindingLiteral ZinqBindingLiteral::number(std::int32_t value) {
     ZinqBindingLiteral literal;
-    literal.m_type = ZinqBindingType::Number;
-    literal.m_number = value;
+    literal.type_ = ZinqBindingType::Number;
+    literal.number_ = value;
     return literal;
 }
 
@@ -57,16 +57,16 @@ ZinqBindingLiteral ZinqBindingLiteral::boolean(bool value) {
 
 ZinqBindingLiteral ZinqBindingLiteral::string(std::string_view utf8) {
     ZinqBindingLiteral literal;
-    literal.m_type = ZinqBindingType::String;
-    literal.m_string = ZinqBindingText::removeDirectionalMarks(utf8);
+    literal.type_ = ZinqBindingType::String;
+    literal.string_ = ZinqBindingText::removeDirectionalMarks(utf8);
     return literal;
 }
 
 const ZinqBindingLiteral &ZinqBindingLiteral::trueLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
-        made.m_type = ZinqBindingType::Boolean;
-        made.m_number = 1;
+        made.type_ = ZinqBindingType::Boolean;
+        made.number_ = 1;
         return made;
     }();
     return literal;
@@ -75,7 +75,7 @@ const ZinqBindingLiteral &ZinqBindingLiteral::trueLiteral() {
 const ZinqBindingLiteral &ZinqBindingLiteral::falseLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
-        made.m_type = ZinqBindingType::Boolean;
+        made.type_ = ZinqBindingType::Boolean;
         return made;
     }();
     return literal;
@@ -89,34 +89,34 @@ const ZinqBindingLiteral &ZinqBindingLiteral::undefinedLiteral() {
 const ZinqBindingLiteral &ZinqBindingLiteral::nanLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
-        made.m_type = ZinqBindingType::Number;
-        made.m_isNaN = true;
+        made.type_ = ZinqBindingType::Number;
+        made.isNaN_ = true;
         return made;
     }();
     return literal;
 }
 
 std::string ZinqBindingLiteral::stringValue() const {
-    switch (m_type) {
+    switch (type_) {
     case ZinqBindingType::Undefined:
         return "undefined";
     case ZinqBindingType::Number:
-        return m_isNaN ? "nan" : std::to_string(m_number);
+        return isNaN_ ? "nan" : std::to_string(number_);
     case ZinqBindingType::Boolean:
-        return m_number ? "true" : "false";
+        return number_ ? "true" : "false";
     case ZinqBindingType::String:
-        return m_string;
+        return string_;
     }
     return "undefined";
 }
 
 std::int32_t ZinqBindingLiteral::intValue() const {
-    switch (m_type) {
+    switch (type_) {
     case ZinqBindingType::Number:
     case ZinqBindingType::Boolean:
-        return m_number;
+        return number_;
     case ZinqBindingType::String:
-        return leadingInteger(m_string);
+        return leadingInteger(string_);
     case ZinqBindingType::Undefined:
         break;
     }
@@ -124,12 +124,12 @@ std::int32_t ZinqBindingLiteral::intValue() const {
 }
 
 bool ZinqBindingLiteral::boolValue() const {
-    switch (m_type) {
+    switch (type_) {
     case ZinqBindingType::Number:
     case ZinqBindingType::Boolean:
-        return m_number != 0;
+        return number_ != 0;
     case ZinqBindingType::String:
-        return m_string == "true";
+        return string_ == "true";
     case ZinqBindingType::Undefined:
         break;
     }
@@ -137,7 +137,7 @@ bool ZinqBindingLiteral::boolValue() const {
 }
 
 ZinqBindingLiteral ZinqBindingLiteral::coerceToInteger() const {
-    return m_type == ZinqBindingType::Number ? *this : number(intValue());
+    return type_ == ZinqBindingType::Number ? *this : number(intValue());
 }
 
 ZinqBindingLiteral ZinqBindingLiteral::coerceToBoolean() const {
@@ -145,11 +145,11 @@ ZinqBindingLiteral ZinqBindingLiteral::coerceToBoolean() const {
 }
 
 ZinqBindingLiteral ZinqBindingLiteral::coerceToString() const {
-    return m_type == ZinqBindingType::String ? *this : string(stringValue());
+    return type_ == ZinqBindingType::String ? *this : string(stringValue());
 }
 
 ZinqBindingLiteral ZinqBindingLiteral::coerceToMatchValue(const ZinqBindingLiteral &other) const {
-    switch (other.m_type) {
+    switch (other.type_) {
     case ZinqBindingType::Number:
         return coerceToInteger();
     case ZinqBindingType::Boolean:
@@ -164,17 +164,17 @@ ZinqBindingLiteral ZinqBindingLiteral::coerceToMatchValue(const ZinqBindingLiter
 
 std::strong_ordering ZinqBindingLiteral::compare(const ZinqBindingLiteral &other) const {
     // An unresolved name on the left matches any text, so "~Name == 'x'" holds until Name is published.
-    if (m_type == ZinqBindingType::Undefined &&
-        (other.m_type == ZinqBindingType::String || other.m_type == ZinqBindingType::Undefined))
+    if (type_ == ZinqBindingType::Undefined &&
+        (other.type_ == ZinqBindingType::String || other.type_ == ZinqBindingType::Undefined))
         return std::strong_ordering::equal;
     ZinqBindingLiteral left = *this;
     ZinqBindingLiteral right = other;
-    if (other.m_type == ZinqBindingType::Number || other.m_type == ZinqBindingType::Boolean)
+    if (other.type_ == ZinqBindingType::Number || other.type_ == ZinqBindingType::Boolean)
         left = coerceToMatchValue(other);
     else
         right = other.coerceToMatchValue(*this);
-    if (left.m_type == ZinqBindingType::String && right.m_type == ZinqBindingType::String)
-        return left.m_string.compare(right.m_string) <=> 0;
+    if (left.type_ == ZinqBindingType::String && right.type_ == ZinqBindingType::String)
+        return left.string_.compare(right.string_) <=> 0;
     return left.intValue() <=> right.intValue();
 }
 
@@ -245,11 +245,11 @@ ZinqBindingLiteral ZinqBindingLiteral::thisOr(const ZinqBindingLiteral &other) c
 }
 
 std::string ZinqBindingLiteral::description() const {
-    switch (m_type) {
+    switch (type_) {
     case ZinqBindingType::Undefined:
         return "(null)";
     case ZinqBindingType::Boolean:
-        return m_number ? "1" : "0";
+        return number_ ? "1" : "0";
     case ZinqBindingType::Number:
     case ZinqBindingType::String:
         break;

@@ -33,8 +33,8 @@ public:
     // A number that is not a number; it converts to 0, false and "nan".
     static const ZinqBindingLiteral &nanLiteral();
 
-    ZinqBindingType type() const { return m_type; }
-    bool isNaN() const { return m_isNaN; }
+    ZinqBindingType type() const { return type_; }
+    bool isNaN() const { return isNaN_; }
 
     std::string stringValue() const;
     std::int32_t intValue() const;
@@ -70,8 +70,8 @@ public:
     std::string description() const override;
 
 private:
-    ZinqBindingType m_type = ZinqBindingType::Undefined;
-    std::int32_t m_number = 0; // numbers, and booleans as 1 or 0
-    bool m_isNaN = false;
-    std::string m_string;
+    ZinqBindingType type_ = ZinqBindingType::Undefined;
+    std::int32_t number_ = 0; // numbers, and booleans as 1 or 0
+    bool isNaN_ = false;
+    std::string string_;
 };

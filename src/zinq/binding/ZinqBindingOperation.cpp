@@ -41,17 +41,17 @@ std::string operatorString(int code) {
 
 ZinqBindingOperation::ZinqBindingOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left,
                                            Pointer right)
-    : ZinqBindingExpression(binding), m_operator(op), m_left(std::move(left)), m_right(std::move(right)) {}
+    : ZinqBindingExpression(binding), operator_(op), left_(std::move(left)), right_(std::move(right)) {}
 
 ZinqBindingLiteral ZinqBindingOperation::evaluate() const {
-    const ZinqBindingLiteral left = m_left ? m_left->evaluate() : ZinqBindingLiteral::undefinedLiteral();
-    if (isPrefixOperator(m_operator)) {
-        if (m_operator == ZinqBindingOperator::LogicalNot)
+    const ZinqBindingLiteral left = left_ ? left_->evaluate() : ZinqBindingLiteral::undefinedLiteral();
+    if (isPrefixOperator(operator_)) {
+        if (operator_ == ZinqBindingOperator::LogicalNot)
             return left.logicalNegative();
         return left.arithmaticNegative();
     }
-    const ZinqBindingLiteral right = m_right ? m_right->evaluate() : ZinqBindingLiteral::undefinedLiteral();
-    switch (m_operator) {
+    const ZinqBindingLiteral right = right_ ? right_->evaluate() : ZinqBindingLiteral::undefinedLiteral();
+    switch (operator_) {
     case ZinqBindingOperator::Mod:
         return left.modBy(right);
     case ZinqBindingOperator::Divide:
@@ -82,14 +82,14 @@ ZinqBindingLiteral ZinqBindingOperation::evaluate() const {
     case ZinqBindingOperator::Negate:
         break;
     }
-    std::fprintf(stderr, "Unknown operator: %d\n", static_cast<int>(m_operator));
+    std::fprintf(stderr, "Unknown operator: %d\n", static_cast<int>(operator_));
     return ZinqBindingLiteral::undefinedLiteral();
 }
 
 std::string ZinqBindingOperation::description() const {
-    const std::string left = m_left ? m_left->description() : "(null)";
-    const std::string op = operatorString(static_cast<int>(m_operator));
-    if (!m_right)
+    const std::string left = left_ ? left_->description() : "(null)";
+    const std::string op = operatorString(static_cast<int>(operator_));
+    if (!right_)
         return "(" + op + " " + left + ")";
-    return "(" + left + " " + op + " " + m_right->description() + ")";
+    return "(" + left + " " + op + " " + right_->description() + ")";
 }

@@ -9,15 +9,15 @@ public:
     // `right` is null for the prefix operators.
     ZinqBindingOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left, Pointer right);
 
-    ZinqBindingOperator op() const { return m_operator; }
-    const ZinqBindingExpression *left() const { return m_left.get(); }
-    const ZinqBindingExpression *right() const { return m_right.get(); }
+    ZinqBindingOperator op() const { return operator_; }
+    const ZinqBindingExpression *left() const { return left_.get(); }
+    const ZinqBindingExpression *right() const { return right_.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
 
 private:
-    ZinqBindingOperator m_operator;
-    Pointer m_left;
-    Pointer m_right;
+    ZinqBindingOperator operator_;
+    Pointer left_;
+    Pointer right_;
 };

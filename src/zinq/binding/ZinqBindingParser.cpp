@@ -104,64 +104,64 @@ int strength(ZinqBindingOperator op) {
 
 class Parse {
 public:
-    Parse(std::string_view text, const ZinqBinding *binding) : m_scanner(text), m_binding(binding) {
-        m_stack.reserve(200);
-        m_stack.push_back(Entry(Symbol::Bottom));
+    Parse(std::string_view text, const ZinqBinding *binding) : scanner_(text), binding_(binding) {
+        stack_.reserve(200);
+        stack_.push_back(Entry(Symbol::Bottom));
     }
 
     ZinqBindingParseResult run() {
         for (;;) {
             const bool ok = top() == Symbol::Operand ? afterOperand() : expectOperand();
             if (!ok)
-                return {nullptr, m_error};
-            if (m_accepted)
-                return {std::move(m_stack.back().node), {}};
+                return {nullptr, error_};
+            if (accepted_)
+                return {std::move(stack_.back().node), {}};
         }
     }
 
 private:
     const ZinqBindingToken &peek() {
-        if (!m_lookahead)
-            m_lookahead = m_scanner.next();
-        return *m_lookahead;
+        if (!lookahead_)
+            lookahead_ = scanner_.next();
+        return *lookahead_;
     }
 
     ZinqBindingToken take() {
         ZinqBindingToken token = peek();
-        m_lookahead.reset();
+        lookahead_.reset();
         return token;
     }
 
-    Symbol top() const { return m_stack.back().symbol; }
-    Symbol below() const { return m_stack.size() >= 2 ? m_stack[m_stack.size() - 2].symbol : Symbol::Bottom; }
+    Symbol top() const { return stack_.back().symbol; }
+    Symbol below() const { return stack_.size() >= 2 ? stack_[stack_.size() - 2].symbol : Symbol::Bottom; }
 
     bool fail(const char *error) {
-        m_error = error;
+        error_ = error;
         return false;
     }
 
     // The stack cannot take a symbol once it is full.
     bool shift(Entry entry) {
-        if (m_stack.size() + 1 >= ZinqBindingParser::kMaximumStackDepth)
+        if (stack_.size() + 1 >= ZinqBindingParser::kMaximumStackDepth)
             return fail(kMemoryExhausted);
-        m_stack.push_back(std::move(entry));
+        stack_.push_back(std::move(entry));
         return true;
     }
 
     // A token that closes something is shifted and reduced at once; it still needs its place on the stack.
     bool roomForCloser() {
-        if (m_stack.size() + 1 >= ZinqBindingParser::kMaximumStackDepth)
+        if (stack_.size() + 1 >= ZinqBindingParser::kMaximumStackDepth)
             return fail(kMemoryExhausted);
         return true;
     }
 
     Pointer popNode() {
-        Pointer node = std::move(m_stack.back().node);
-        m_stack.pop_back();
+        Pointer node = std::move(stack_.back().node);
+        stack_.pop_back();
         return node;
     }
 
-    void pushOperand(Pointer node) { m_stack.push_back(Entry(std::move(node))); }
+    void pushOperand(Pointer node) { stack_.push_back(Entry(std::move(node))); }
 
     bool expectOperand() {
         ZinqBindingToken token = take();
@@ -199,9 +199,9 @@ private:
             take();
             return shift(Entry(Symbol::CallParen));
         }
-        Entry &entry = m_stack.back();
+        Entry &entry = stack_.back();
         entry.symbol = Symbol::Operand;
-        entry.node = ZinqBindingExpression::identifierExpressionWithIdentifer(m_binding, std::move(entry.name));
+        entry.node = ZinqBindingExpression::identifierExpressionWithIdentifer(binding_, std::move(entry.name));
         return true;
     }
 
@@ -234,7 +234,7 @@ private:
                 if (!roomForCloser())
                     return false;
                 Pointer inner = popNode();
-                m_stack.pop_back();
+                stack_.pop_back();
                 pushOperand(std::move(inner));
                 return true;
             }
@@ -253,7 +253,7 @@ private:
         case Kind::End:
             if (!reduceAll() || below() != Symbol::Bottom)
                 return fail(kSyntaxError);
-            m_accepted = true;
+            accepted_ = true;
             return true;
         default:
             return fail(kSyntaxError);
@@ -266,18 +266,18 @@ private:
         for (;;) {
             if (below() == Symbol::Prefix) {
                 Pointer operand = popNode();
-                const ZinqBindingOperator op = m_stack.back().op;
-                m_stack.pop_back();
+                const ZinqBindingOperator op = stack_.back().op;
+                stack_.pop_back();
                 pushOperand(
-                    ZinqBindingExpression::compoundExpressionWithOperation(m_binding, op, std::move(operand), nullptr));
+                    ZinqBindingExpression::compoundExpressionWithOperation(binding_, op, std::move(operand), nullptr));
                 continue;
             }
-            if (below() == Symbol::Binary && strength(m_stack[m_stack.size() - 2].op) >= minimum) {
+            if (below() == Symbol::Binary && strength(stack_[stack_.size() - 2].op) >= minimum) {
                 Pointer right = popNode();
-                const ZinqBindingOperator op = m_stack.back().op;
-                m_stack.pop_back();
+                const ZinqBindingOperator op = stack_.back().op;
+                stack_.pop_back();
                 Pointer left = popNode();
-                pushOperand(ZinqBindingExpression::compoundExpressionWithOperation(m_binding, op, std::move(left),
+                pushOperand(ZinqBindingExpression::compoundExpressionWithOperation(binding_, op, std::move(left),
                                                                                    std::move(right)));
                 continue;
             }
@@ -290,12 +290,12 @@ private:
         reduceOperators(0);
         if (below() == Symbol::Colon) {
             Pointer falseResult = popNode();
-            m_stack.pop_back();
+            stack_.pop_back();
             Pointer trueResult = popNode();
-            m_stack.pop_back();
+            stack_.pop_back();
             Pointer condition = popNode();
             pushOperand(ZinqBindingExpression::ternaryConditionalExpressionWithCondition(
-                m_binding, std::move(condition), std::move(trueResult), std::move(falseResult)));
+                binding_, std::move(condition), std::move(trueResult), std::move(falseResult)));
         }
         return below() != Symbol::Question;
     }
@@ -307,24 +307,24 @@ private:
             if (top() == Symbol::Operand)
                 reversed.push_back(popNode());
             else
-                m_stack.pop_back();
+                stack_.pop_back();
         }
-        m_stack.pop_back();
-        std::string name = std::move(m_stack.back().name);
-        m_stack.pop_back();
+        stack_.pop_back();
+        std::string name = std::move(stack_.back().name);
+        stack_.pop_back();
         std::vector<Pointer> arguments(std::make_move_iterator(reversed.rbegin()),
                                        std::make_move_iterator(reversed.rend()));
         pushOperand(
-            ZinqBindingExpression::functionExpressionWithIdentifier(m_binding, std::move(name), std::move(arguments)));
+            ZinqBindingExpression::functionExpressionWithIdentifier(binding_, std::move(name), std::move(arguments)));
         return true;
     }
 
-    ZinqBindingScanner m_scanner;
-    const ZinqBinding *m_binding;
-    std::optional<ZinqBindingToken> m_lookahead;
-    std::vector<Entry> m_stack;
-    const char *m_error = kSyntaxError;
-    bool m_accepted = false;
+    ZinqBindingScanner scanner_;
+    const ZinqBinding *binding_;
+    std::optional<ZinqBindingToken> lookahead_;
+    std::vector<Entry> stack_;
+    const char *error_ = kSyntaxError;
+    bool accepted_ = false;
 };
 
 } // namespace

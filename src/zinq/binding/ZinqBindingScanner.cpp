@@ -29,11 +29,11 @@ ZinqBindingToken token(ZinqBindingTokenKind kind, std::int32_t number = 0) {
 
 ZinqBindingToken ZinqBindingScanner::next() {
     using Kind = ZinqBindingTokenKind;
-    while (m_position < m_input.size()) {
-        const char c = m_input[m_position];
-        const char following = m_position + 1 < m_input.size() ? m_input[m_position + 1] : '\0';
+    while (position_ < input_.size()) {
+        const char c = input_[position_];
+        const char following = position_ + 1 < input_.size() ? input_[position_ + 1] : '\0';
         if (c == ' ' || c == '\t' || c == '\n') {
-            ++m_position;
+            ++position_;
             continue;
         }
         if (isLetter(c))
@@ -46,11 +46,11 @@ ZinqBindingToken ZinqBindingScanner::next() {
                 return string;
             // A quote with no partner is a stray byte like any other.
             std::fputc(c, stdout);
-            ++m_position;
+            ++position_;
             continue;
         }
         if (following == '=' && (c == '<' || c == '>' || c == '=' || c == '!')) {
-            m_position += 2;
+            position_ += 2;
             switch (c) {
             case '<':
                 return token(Kind::LessOrEqual);
@@ -62,7 +62,7 @@ ZinqBindingToken ZinqBindingScanner::next() {
                 return token(Kind::NotEqual);
             }
         }
-        ++m_position;
+        ++position_;
         switch (c) {
         case '<':
             return token(Kind::Less);
@@ -101,29 +101,29 @@ ZinqBindingToken ZinqBindingScanner::next() {
 // A string runs to the first later quote of its kind that no backslash precedes; when a backslash precedes
 // every later one, it runs to the last of them. Escapes stay in the text as written.
 bool ZinqBindingScanner::scanString(ZinqBindingToken &string) {
-    const char quote = m_input[m_position];
+    const char quote = input_[position_];
     std::size_t end = std::string_view::npos;
-    for (std::size_t i = m_position + 1; i < m_input.size(); ++i) {
-        if (m_input[i] != quote)
+    for (std::size_t i = position_ + 1; i < input_.size(); ++i) {
+        if (input_[i] != quote)
             continue;
         end = i;
-        if (m_input[i - 1] != '\\')
+        if (input_[i - 1] != '\\')
             break;
     }
     if (end == std::string_view::npos)
         return false;
     string.kind = ZinqBindingTokenKind::String;
-    string.text = std::string(m_input.substr(m_position + 1, end - m_position - 1));
-    m_position = end + 1;
+    string.text = std::string(input_.substr(position_ + 1, end - position_ - 1));
+    position_ = end + 1;
     return true;
 }
 
 ZinqBindingToken ZinqBindingScanner::scanWord() {
     using Kind = ZinqBindingTokenKind;
-    const std::size_t start = m_position;
-    while (m_position < m_input.size() && isWordCharacter(m_input[m_position]))
-        ++m_position;
-    const std::string_view word = m_input.substr(start, m_position - start);
+    const std::size_t start = position_;
+    while (position_ < input_.size() && isWordCharacter(input_[position_]))
+        ++position_;
+    const std::string_view word = input_.substr(start, position_ - start);
     if (word == "and")
         return token(Kind::And);
     if (word == "or")
@@ -144,11 +144,11 @@ ZinqBindingToken ZinqBindingScanner::scanWord() {
 ZinqBindingToken ZinqBindingScanner::scanInteger() {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
     std::int64_t value = 0;
-    while (m_position < m_input.size() && isDigit(m_input[m_position])) {
-        value = value * 10 + (m_input[m_position] - '0');
+    while (position_ < input_.size() && isDigit(input_[position_])) {
+        value = value * 10 + (input_[position_] - '0');
         if (value > kLargest)
             value = kLargest;
-        ++m_position;
+        ++position_;
     }
     return token(ZinqBindingTokenKind::Integer, static_cast<std::int32_t>(value));
 }

@@ -12,7 +12,7 @@
 
 class ZinqBindingScanner {
 public:
-    explicit ZinqBindingScanner(std::string_view input) : m_input(input) {}
+    explicit ZinqBindingScanner(std::string_view input) : input_(input) {}
 
     // The next token; End once the input is used up (and on every call after that).
     ZinqBindingToken next();
@@ -22,6 +22,6 @@ private:
     ZinqBindingToken scanWord();
     ZinqBindingToken scanInteger();
 
-    std::string_view m_input;
-    std::size_t m_position = 0;
+    std::string_view input_;
+    std::size_t position_ = 0;
 };

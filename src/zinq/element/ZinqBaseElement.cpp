@@ -13,14 +13,14 @@
 
 #include <algorithm>
 
-ZinqBaseElement::ZinqBaseElement() : m_layoutCache(ZinqObjectCache::objectCache()) {}
+ZinqBaseElement::ZinqBaseElement() : layoutCache_(ZinqObjectCache::objectCache()) {}
 
 ZinqBaseElement::~ZinqBaseElement() {
     // Children that someone else still holds must not point at what is left of this element.
-    const std::vector<Pointer> children = std::move(m_children);
+    const std::vector<Pointer> children = std::move(children_);
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> base = asBaseElement(child)) {
-            base->m_parent.reset();
+            base->parent_.reset();
             base->invalidateAllLoadedProperties();
         }
     }
@@ -36,48 +36,48 @@ std::string ZinqBaseElement::elementName() const {
 }
 
 std::shared_ptr<ZinqPropertyParser> ZinqBaseElement::propertyParser() const {
-    return m_propertyParser ? m_propertyParser : ZinqPropertyParser::globalParser();
+    return propertyParser_ ? propertyParser_ : ZinqPropertyParser::globalParser();
 }
 
 void ZinqBaseElement::setPropertyDefaults(std::shared_ptr<ZinqDefaults> defaults) {
-    m_defaults = std::move(defaults);
+    defaults_ = std::move(defaults);
     invalidateAllLoadedProperties();
 }
 
 // Tree.
 
 ZinqElement::Pointer ZinqBaseElement::parent() const {
-    return std::dynamic_pointer_cast<ZinqElement>(m_parent.lock());
+    return std::dynamic_pointer_cast<ZinqElement>(parent_.lock());
 }
 
 void ZinqBaseElement::setParent(const std::shared_ptr<ZinqElementParent>& parent) {
-    const std::shared_ptr<ZinqElementParent> current = m_parent.lock();
+    const std::shared_ptr<ZinqElementParent> current = parent_.lock();
     if (current && current != parent) {
         // The parent takes this element out of its list first and then sets its parent to none, which finds
         // this element gone from the list and stops there.
         current->removeChild(shared_from_this());
     }
-    m_parent = parent;
+    parent_ = parent;
     invalidateAllLoadedProperties();
 }
 
 ZinqElement::Pointer ZinqBaseElement::root() {
     std::shared_ptr<ZinqBaseElement> current = self();
     while (const std::shared_ptr<ZinqBaseElement> parent =
-               std::dynamic_pointer_cast<ZinqBaseElement>(current->m_parent.lock()))
+               std::dynamic_pointer_cast<ZinqBaseElement>(current->parent_.lock()))
         current = parent;
     return current;
 }
 
 ZinqElement::Pointer ZinqBaseElement::childAtIndex(unsigned index) const {
-    if (index >= m_children.size())
+    if (index >= children_.size())
         return nullptr;
-    return m_children[index];
+    return children_[index];
 }
 
 bool ZinqBaseElement::isInSubtreeOf(const ZinqBaseElement& element) const {
     for (const ZinqBaseElement* current = this; current;
-         current = dynamic_cast<const ZinqBaseElement*>(current->m_parent.lock().get())) {
+         current = dynamic_cast<const ZinqBaseElement*>(current->parent_.lock().get())) {
         if (current == &element)
             return true;
     }
@@ -97,23 +97,23 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
                                "An element cannot become a child of itself or of its own descendant.");
         return kZinqElementFull;
     }
-    const auto current = std::find(m_children.begin(), m_children.end(), child);
-    if (current != m_children.end()) {
+    const auto current = std::find(children_.begin(), children_.end(), child);
+    if (current != children_.end()) {
         // Already a child: only its place changes.
-        m_children.erase(current);
+        children_.erase(current);
         const auto position =
-            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0, m_children.size());
-        m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(position), child);
+            std::clamp<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), 0, children_.size());
+        children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(position), child);
         return kZinqChildAdded;
     }
-    if (m_children.size() >= maxChildren())
+    if (children_.size() >= maxChildren())
         return kZinqElementFull;
-    if (index < 0 || static_cast<std::size_t>(index) > m_children.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) > children_.size()) {
         ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "insertChild:index:", "Index %d is beyond the %d children.", index,
                                childCount());
         index = childCount();
     }
-    m_children.insert(m_children.begin() + index, child);
+    children_.insert(children_.begin() + index, child);
     element->setParent(self());
     return kZinqChildAdded;
 }
@@ -128,21 +128,21 @@ int ZinqBaseElement::addChild(const Pointer& child) {
 }
 
 void ZinqBaseElement::removeChild(const Pointer& child) {
-    const auto found = std::find(m_children.begin(), m_children.end(), child);
-    if (found == m_children.end())
+    const auto found = std::find(children_.begin(), children_.end(), child);
+    if (found == children_.end())
         return;
     // Whoever removed the child while handling an event may still use it until the event is over.
     mac::MainLoop::deferRelease(child);
     const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
     if (element)
         element->removeViewFromParent();
-    m_children.erase(found);
+    children_.erase(found);
     if (element)
         element->setParent(nullptr);
 }
 
 void ZinqBaseElement::removeAllChildren() {
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children)
         removeChild(child);
 }
@@ -155,7 +155,7 @@ ZinqElement::Pointer ZinqBaseElement::findElementWithId(std::string_view element
 
 ZinqElement::Pointer ZinqBaseElement::findElementWithId(std::string_view elementId, int maxDepth,
                                                         const Pointer& rootElement) {
-    ZinqElementIdMemo& memo = rootElement ? rootElement->findElementWithIdMemoize() : m_findElementWithIdMemoize;
+    ZinqElementIdMemo& memo = rootElement ? rootElement->findElementWithIdMemoize() : findElementWithIdMemoize_;
     if (const auto found = memo.find(elementId); found != memo.end()) {
         if (Pointer element = found->second.lock())
             return element;
@@ -170,7 +170,7 @@ ZinqElement::Pointer ZinqBaseElement::findElementWithId(std::string_view element
     if (maxDepth <= 0)
         return nullptr;
     // A snapshot: a property read below may run code that changes the list.
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (Pointer found = child->findElementWithId(elementId, maxDepth - 1, rootElement))
             return found;
@@ -199,7 +199,7 @@ std::string ZinqBaseElement::elementId() {
 }
 
 std::optional<std::string> ZinqBaseElement::parentId() {
-    const std::shared_ptr<ZinqElementParent> parent = m_parent.lock();
+    const std::shared_ptr<ZinqElementParent> parent = parent_.lock();
     if (!parent)
         return std::nullopt;
     const std::optional<ZinqPropertyValue> value = parent->propertyWithName(ZinqPropertyName::Id, false);
@@ -214,18 +214,18 @@ std::string ZinqBaseElement::text() {
     const std::optional<ZinqPropertyValue> value = propertyWithName(ZinqPropertyName::Text);
     if (value && value->isString() && !value->string().empty())
         return value->string();
-    return m_text.value_or(std::string());
+    return text_.value_or(std::string());
 }
 
 void ZinqBaseElement::addText(std::string_view text) {
-    if (m_text)
-        m_text->append(text);
+    if (text_)
+        text_->append(text);
     else
-        m_text.emplace(text);
+        text_.emplace(text);
 }
 
 void ZinqBaseElement::setText(std::string_view text) {
-    m_text.emplace(text);
+    text_.emplace(text);
 }
 
 // Default button and highlight.
@@ -233,7 +233,7 @@ void ZinqBaseElement::setText(std::string_view text) {
 ZinqElement::Pointer ZinqBaseElement::findDefaultButton() {
     if (boolValueForProperty(ZinqPropertyName::IsDefaultButton))
         return shared_from_this();
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (Pointer found = child->findDefaultButton())
             return found;
@@ -243,7 +243,7 @@ ZinqElement::Pointer ZinqBaseElement::findDefaultButton() {
 
 void ZinqBaseElement::clearDefaultButton() {
     setValueForProperty(std::string("false"), ZinqPropertyName::IsDefaultButton);
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->clearDefaultButton();
@@ -261,8 +261,8 @@ void ZinqBaseElement::forceDefaultButton() {
 }
 
 void ZinqBaseElement::setHighlighted(bool highlighted) {
-    m_highlighted = highlighted;
-    const std::vector<Pointer> children = m_children;
+    highlighted_ = highlighted;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->setHighlighted(highlighted);

@@ -57,37 +57,37 @@ public:
     virtual bool handlePropertyChanged(std::string_view name);
 
     // Accessors. The host is held weakly; the others are owned.
-    std::shared_ptr<ZinqHost> host() const override { return m_host.lock(); }
-    void setHost(const std::shared_ptr<ZinqHost>& host) { m_host = host; }
-    std::shared_ptr<ZinqResources> resources() const { return m_resources; }
-    void setResources(std::shared_ptr<ZinqResources> resources) { m_resources = std::move(resources); }
+    std::shared_ptr<ZinqHost> host() const override { return host_.lock(); }
+    void setHost(const std::shared_ptr<ZinqHost>& host) { host_ = host; }
+    std::shared_ptr<ZinqResources> resources() const { return resources_; }
+    void setResources(std::shared_ptr<ZinqResources> resources) { resources_ = std::move(resources); }
     // The parser that converts this element's texts; the shared global parser when none was set.
     std::shared_ptr<ZinqPropertyParser> propertyParser() const;
-    void setPropertyParser(std::shared_ptr<ZinqPropertyParser> parser) { m_propertyParser = std::move(parser); }
-    std::shared_ptr<ZinqDefaults> propertyDefaults() const { return m_defaults; }
+    void setPropertyParser(std::shared_ptr<ZinqPropertyParser> parser) { propertyParser_ = std::move(parser); }
+    std::shared_ptr<ZinqDefaults> propertyDefaults() const { return defaults_; }
     void setPropertyDefaults(std::shared_ptr<ZinqDefaults> defaults);
 
     // Tree.
     Pointer parent() const override;
-    std::shared_ptr<ZinqElementParent> parentElement() const { return m_parent.lock(); }
+    std::shared_ptr<ZinqElementParent> parentElement() const { return parent_.lock(); }
     // Detaches from the current parent first; inherited values are looked up again under the new one.
     void setParent(const std::shared_ptr<ZinqElementParent>& parent);
     Pointer root() override;
-    std::vector<Pointer> children() const override { return m_children; }
-    std::vector<Pointer> childEnumerator() const override { return m_children; }
+    std::vector<Pointer> children() const override { return children_; }
+    std::vector<Pointer> childEnumerator() const override { return children_; }
     Pointer childAtIndex(unsigned index) const override;
-    int childCount() const override { return static_cast<int>(m_children.size()); }
+    int childCount() const override { return static_cast<int>(children_.size()); }
     int insertChild(const Pointer& child, int index) override;
     int addChild(const Pointer& child) override;
     void removeChild(const Pointer& child) override;
     void removeAllChildren() override;
 
     // Lookup by Id.
-    void clearCachedElementIds() override { m_findElementWithIdMemoize.clear(); }
+    void clearCachedElementIds() override { findElementWithIdMemoize_.clear(); }
     Pointer findElementWithId(std::string_view elementId) override;
     Pointer findElementWithId(std::string_view elementId, int maxDepth, const Pointer& rootElement) override;
     Pointer findElementWithIdPath(const std::vector<std::string>& idPath) override;
-    ZinqElementIdMemo& findElementWithIdMemoize() override { return m_findElementWithIdMemoize; }
+    ZinqElementIdMemo& findElementWithIdMemoize() override { return findElementWithIdMemoize_; }
     bool hasId(std::string_view elementId) override;
     std::string elementId() override;
     std::optional<std::string> parentId() override;
@@ -97,13 +97,13 @@ public:
     void addText(std::string_view text);
     void setText(std::string_view text);
     // The gathered character data alone; none until some arrives.
-    const std::optional<std::string>& gatheredText() const { return m_text; }
+    const std::optional<std::string>& gatheredText() const { return text_; }
 
     // Default button and highlight.
     Pointer findDefaultButton() override;
     void forceDefaultButton() override;
     void clearDefaultButton();
-    bool highlighted() const { return m_highlighted; }
+    bool highlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
 
     // Properties (see the file comment).
@@ -159,27 +159,27 @@ public:
 
     // Layout. The full layout validates bindings with the layout cache on; the measuring and arranging passes
     // and the views build on it.
-    mac::Rect borderRect() const override { return m_borderRect; }
-    mac::Rect elementRect() const { return m_elementRect; }
-    mac::Rect contentRect() const { return m_contentRect; }
-    mac::Rect layoutRect() const { return m_layoutRect; }
+    mac::Rect borderRect() const override { return borderRect_; }
+    mac::Rect elementRect() const { return elementRect_; }
+    mac::Rect contentRect() const { return contentRect_; }
+    mac::Rect layoutRect() const { return layoutRect_; }
     void updateLayoutAll() override;
     void updateTopLevelLayout() override;
     void setLayoutCacheEnabled(bool enabled);
-    std::shared_ptr<ZinqObjectCache> layoutCache() const { return m_layoutCache; }
+    std::shared_ptr<ZinqObjectCache> layoutCache() const { return layoutCache_; }
 
     // Views and windows.
     std::shared_ptr<mac::Window> window() override;
     std::shared_ptr<mac::View> view() override;
-    std::shared_ptr<mac::View> borderView() const { return m_borderView; }
-    std::shared_ptr<mac::View> contentView() const { return m_contentView; }
+    std::shared_ptr<mac::View> borderView() const { return borderView_; }
+    std::shared_ptr<mac::View> contentView() const { return contentView_; }
     // Installs the element's views (the view creation of a layout pass); the content view should lie inside
     // the border view, which may be none (a window element's content view).
     void setViews(std::shared_ptr<mac::View> borderView, std::shared_ptr<mac::View> contentView);
-    void setWindow(std::shared_ptr<mac::Window> window) { m_window = std::move(window); }
+    void setWindow(std::shared_ptr<mac::Window> window) { window_ = std::move(window); }
     std::shared_ptr<mac::View> outermostView() const;
     // Hook: the view that holds the children's views.
-    virtual std::shared_ptr<mac::View> innerContentView() const { return m_contentView; }
+    virtual std::shared_ptr<mac::View> innerContentView() const { return contentView_; }
     void removeViewFromParent();
     // Visibility and tool tip of the border view.
     virtual void updateBorderView();
@@ -208,9 +208,9 @@ public:
     bool findInitialFocus();
     void collectTabStopViews(std::vector<std::shared_ptr<mac::View>>& views);
 
-    ZinqRadioGroups& radioGroups() override { return m_radioGroups; }
-    void setStoredObject(std::shared_ptr<void> object) override { m_storedObject = std::move(object); }
-    std::shared_ptr<void> storedObject() const override { return m_storedObject; }
+    ZinqRadioGroups& radioGroups() override { return radioGroups_; }
+    void setStoredObject(std::shared_ptr<void> object) override { storedObject_ = std::move(object); }
+    std::shared_ptr<void> storedObject() const override { return storedObject_; }
 
 protected:
     std::shared_ptr<ZinqBaseElement> self() { return std::static_pointer_cast<ZinqBaseElement>(shared_from_this()); }
@@ -220,12 +220,12 @@ protected:
     // The property's value for a markup text, as this element converts it.
     ZinqPropertyValue parsedValue(std::string_view text, std::string_view name) const;
 
-    mac::Rect m_elementRect;
-    mac::Rect m_borderRect;
-    mac::Rect m_contentRect;
-    mac::Rect m_layoutRect;
-    mac::Size m_availableLayoutSize;
-    bool m_deferredInitialFocus = false;
+    mac::Rect elementRect_;
+    mac::Rect borderRect_;
+    mac::Rect contentRect_;
+    mac::Rect layoutRect_;
+    mac::Size availableLayoutSize_;
+    bool deferredInitialFocus_ = false;
 
 private:
     using PropertyMap = std::map<std::string, ZinqPropertyValue, std::less<>>;
@@ -235,22 +235,22 @@ private:
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
 
-    std::weak_ptr<ZinqHost> m_host;
-    std::shared_ptr<ZinqResources> m_resources;
-    std::shared_ptr<ZinqPropertyParser> m_propertyParser;
-    std::shared_ptr<ZinqDefaults> m_defaults;
-    PropertyMap m_properties;
-    std::map<std::string, std::string, std::less<>> m_bindingValues;
-    std::optional<std::string> m_text;
-    std::shared_ptr<ZinqObjectCache> m_layoutCache;
-    LoadedPropertyMap m_loadedProperties;
-    std::weak_ptr<ZinqElementParent> m_parent;
-    std::vector<Pointer> m_children;
-    std::shared_ptr<mac::Window> m_window;
-    ZinqRadioGroups m_radioGroups;
-    ZinqElementIdMemo m_findElementWithIdMemoize;
-    std::shared_ptr<mac::View> m_borderView;
-    std::shared_ptr<mac::View> m_contentView;
-    bool m_highlighted = false;
-    std::shared_ptr<void> m_storedObject;
+    std::weak_ptr<ZinqHost> host_;
+    std::shared_ptr<ZinqResources> resources_;
+    std::shared_ptr<ZinqPropertyParser> propertyParser_;
+    std::shared_ptr<ZinqDefaults> defaults_;
+    PropertyMap properties_;
+    std::map<std::string, std::string, std::less<>> bindingValues_;
+    std::optional<std::string> text_;
+    std::shared_ptr<ZinqObjectCache> layoutCache_;
+    LoadedPropertyMap loadedProperties_;
+    std::weak_ptr<ZinqElementParent> parent_;
+    std::vector<Pointer> children_;
+    std::shared_ptr<mac::Window> window_;
+    ZinqRadioGroups radioGroups_;
+    ZinqElementIdMemo findElementWithIdMemoize_;
+    std::shared_ptr<mac::View> borderView_;
+    std::shared_ptr<mac::View> contentView_;
+    bool highlighted_ = false;
+    std::shared_ptr<void> storedObject_;
 };

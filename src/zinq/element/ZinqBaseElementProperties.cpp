@@ -21,31 +21,31 @@ ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::strin
 
 std::vector<std::string> ZinqBaseElement::loadedPropertiesEnumerator() const {
     std::vector<std::string> names;
-    names.reserve(m_loadedProperties.size());
-    for (const auto& entry : m_loadedProperties)
+    names.reserve(loadedProperties_.size());
+    for (const auto& entry : loadedProperties_)
         names.push_back(entry.first);
     return names;
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::string_view name) {
-    if (const auto found = m_properties.find(name); found != m_properties.end())
+    if (const auto found = properties_.find(name); found != properties_.end())
         return found->second;
-    if (m_defaults) {
-        if (std::optional<ZinqPropertyValue> value = m_defaults->objectForKey(name))
+    if (defaults_) {
+        if (std::optional<ZinqPropertyValue> value = defaults_->objectForKey(name))
             return value;
     }
     if (ZinqPropertyParser::propertyInherits(name)) {
-        if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+        if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
             return parent->propertyWithName(name, false);
     }
     return std::nullopt;
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
-    if (const auto found = m_loadedProperties.find(name); found != m_loadedProperties.end())
+    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
         return found->second;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    m_loadedProperties.insert_or_assign(std::string(name), value);
+    loadedProperties_.insert_or_assign(std::string(name), value);
     return value;
 }
 
@@ -132,8 +132,8 @@ void ZinqBaseElement::setValueForProperty(const std::optional<std::string>& valu
 void ZinqBaseElement::setValueForProperty(const std::optional<std::string>& value, std::string_view name,
                                           bool treatingLeadingTildeAsBindingIndicator) {
     if (!value) {
-        if (const auto found = m_properties.find(name); found != m_properties.end())
-            m_properties.erase(found);
+        if (const auto found = properties_.find(name); found != properties_.end())
+            properties_.erase(found);
     } else if (treatingLeadingTildeAsBindingIndicator && value->starts_with('~')) {
         // The binding holds this element weakly: the element owns the binding through its values.
         std::weak_ptr<ZinqBindingDelegate> delegate;
@@ -145,20 +145,20 @@ void ZinqBaseElement::setValueForProperty(const std::optional<std::string>& valu
     }
     invalidateLoadedProperty(name);
     if (!handlePropertyChanged(name)) {
-        if (const std::shared_ptr<ZinqHost> host = m_host.lock())
+        if (const std::shared_ptr<ZinqHost> host = host_.lock())
             host->scheduleUpdate();
     }
 }
 
 void ZinqBaseElement::storeExplicitValue(std::string_view name, ZinqPropertyValue value) {
-    if (const auto found = m_properties.find(name); found != m_properties.end())
+    if (const auto found = properties_.find(name); found != properties_.end())
         found->second = std::move(value);
     else
-        m_properties.emplace(std::string(name), std::move(value));
+        properties_.emplace(std::string(name), std::move(value));
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::explicitValueForProperty(std::string_view name) const {
-    if (const auto found = m_properties.find(name); found != m_properties.end())
+    if (const auto found = properties_.find(name); found != properties_.end())
         return found->second;
     return std::nullopt;
 }
@@ -177,11 +177,11 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
-    if (const auto found = m_loadedProperties.find(name); found != m_loadedProperties.end())
-        m_loadedProperties.erase(found);
+    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
+        loadedProperties_.erase(found);
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->invalidateLoadedProperty(name);
@@ -189,8 +189,8 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 }
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
-    m_loadedProperties.clear();
-    const std::vector<Pointer> children = m_children;
+    loadedProperties_.clear();
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->invalidateAllLoadedProperties();
@@ -199,7 +199,7 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
 
 void ZinqBaseElement::validateLoadedBindings() {
     // Change handling may read and cache properties again, so the walk goes over a snapshot.
-    const LoadedPropertyMap snapshot = m_loadedProperties;
+    const LoadedPropertyMap snapshot = loadedProperties_;
     for (const auto& [name, value] : snapshot) {
         if (!value || !value->isBinding())
             continue;
@@ -215,7 +215,7 @@ void ZinqBaseElement::validateLoadedBindingsInTree() {
     validateLoadedBindings();
     if (isCollapsed())
         return;
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->validateLoadedBindingsInTree();
@@ -226,8 +226,8 @@ void ZinqBaseElement::validateLoadedBindingsInTree() {
 
 bool ZinqBaseElement::handlePropertyChanged(std::string_view name) {
     if (name == ZinqPropertyName::Visible) {
-        if (m_borderView)
-            m_borderView->setHidden(!isVisible());
+        if (borderView_)
+            borderView_->setHidden(!isVisible());
         startAnimatingAll();
         return true;
     }
@@ -257,26 +257,26 @@ bool ZinqBaseElement::handlePropertyChanged(std::string_view name) {
 
 void ZinqBaseElement::setValueForBinding(const std::optional<std::string>& value, const std::string& name) {
     if (!value) {
-        m_bindingValues.erase(name);
+        bindingValues_.erase(name);
         return;
     }
-    m_bindingValues.insert_or_assign(name, *value);
+    bindingValues_.insert_or_assign(name, *value);
 }
 
 std::optional<std::string> ZinqBaseElement::valueForBinding(const std::string& name) {
-    if (const auto found = m_bindingValues.find(name); found != m_bindingValues.end())
+    if (const auto found = bindingValues_.find(name); found != bindingValues_.end())
         return found->second;
-    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
         return parent->valueForBinding(name);
     return std::nullopt;
 }
 
 std::optional<std::string> ZinqBaseElement::resolveBinding(const std::string& name) {
-    if (const auto found = m_bindingValues.find(name); found != m_bindingValues.end())
+    if (const auto found = bindingValues_.find(name); found != bindingValues_.end())
         return found->second;
-    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
         return parent->resolveBinding(name);
-    if (const std::shared_ptr<ZinqHost> host = m_host.lock())
+    if (const std::shared_ptr<ZinqHost> host = host_.lock())
         return host->resolveBinding(name);
     return std::nullopt;
 }
@@ -285,7 +285,7 @@ bool ZinqBaseElement::parentChainIncludesValue(const ZinqPropertyValue& value, s
     const std::optional<ZinqPropertyValue> own = propertyWithName(forProperty, false);
     if (own && *own == value)
         return true;
-    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
         return parent->parentChainIncludesValue(value, forProperty);
     return false;
 }

@@ -27,15 +27,15 @@ void ZinqBaseElement::updateLayoutAll() {
 }
 
 void ZinqBaseElement::updateTopLevelLayout() {
-    if (const std::shared_ptr<ZinqElementParent> parent = m_parent.lock())
+    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
         parent->updateTopLevelLayout();
     else
         updateLayoutAll();
 }
 
 void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
-    m_layoutCache->setEnabled(enabled);
-    const std::vector<Pointer> children = m_children;
+    layoutCache_->setEnabled(enabled);
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->setLayoutCacheEnabled(enabled);
@@ -45,7 +45,7 @@ void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
 // Views.
 
 std::shared_ptr<mac::View> ZinqBaseElement::outermostView() const {
-    return m_borderView ? m_borderView : m_contentView;
+    return borderView_ ? borderView_ : contentView_;
 }
 
 std::shared_ptr<mac::View> ZinqBaseElement::view() {
@@ -55,14 +55,14 @@ std::shared_ptr<mac::View> ZinqBaseElement::view() {
 }
 
 std::shared_ptr<mac::Window> ZinqBaseElement::window() {
-    if (!m_window)
+    if (!window_)
         updateTopLevelLayout();
-    return m_window;
+    return window_;
 }
 
 void ZinqBaseElement::setViews(std::shared_ptr<mac::View> borderView, std::shared_ptr<mac::View> contentView) {
-    m_borderView = std::move(borderView);
-    m_contentView = std::move(contentView);
+    borderView_ = std::move(borderView);
+    contentView_ = std::move(contentView);
 }
 
 void ZinqBaseElement::removeViewFromParent() {
@@ -73,19 +73,19 @@ void ZinqBaseElement::removeViewFromParent() {
 }
 
 void ZinqBaseElement::updateBorderView() {
-    if (!m_borderView)
+    if (!borderView_)
         return;
-    m_borderView->setHidden(!isVisible());
-    m_borderView->removeAllToolTips();
+    borderView_->setHidden(!isVisible());
+    borderView_->removeAllToolTips();
     const std::string toolTip = stringPropertyWithName(ZinqPropertyName::ToolTipText);
     if (!toolTip.empty())
-        m_borderView->setToolTip(toolTip);
+        borderView_->setToolTip(toolTip);
 }
 
 void ZinqBaseElement::updateView(const std::shared_ptr<mac::View>&) {
-    if (!m_deferredInitialFocus)
+    if (!deferredInitialFocus_)
         return;
-    m_deferredInitialFocus = false;
+    deferredInitialFocus_ = false;
     const std::shared_ptr<mac::View> inner = innerContentView();
     if (!inner || !inner->acceptsFirstResponder())
         return;
@@ -105,7 +105,7 @@ void ZinqBaseElement::viewHasBeenRemoved() {
 
 void ZinqBaseElement::releaseCachedObjectsInTree() {
     releaseCachedObjects();
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children)
         child->releaseCachedObjectsInTree();
 }
@@ -113,14 +113,14 @@ void ZinqBaseElement::releaseCachedObjectsInTree() {
 void ZinqBaseElement::startAnimatingAll() {
     if (!isVisible())
         return;
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children)
         child->startAnimatingAll();
     setAnimationRunning(true);
 }
 
 void ZinqBaseElement::stopAnimatingAll() {
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->stopAnimatingAll();
@@ -161,7 +161,7 @@ bool ZinqBaseElement::setFocus() {
 ZinqElement::Pointer ZinqBaseElement::focusedChild() {
     if (isFocusable() && isFocused())
         return shared_from_this();
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (Pointer found = child->focusedChild())
             return found;
@@ -175,14 +175,14 @@ bool ZinqBaseElement::findInitialFocus() {
     if (boolPropertyWithName(ZinqPropertyName::HasInitialFocus)) {
         const std::shared_ptr<mac::View> inner = innerContentView();
         if (!inner) {
-            m_deferredInitialFocus = true;
+            deferredInitialFocus_ = true;
         } else if (inner->acceptsFirstResponder()) {
             if (const std::shared_ptr<mac::Window> window = inner->window())
                 window->makeFirstResponder(inner);
         }
         return true;
     }
-    const std::vector<Pointer> children = m_children;
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
         if (element && element->findInitialFocus())
@@ -194,9 +194,9 @@ bool ZinqBaseElement::findInitialFocus() {
 void ZinqBaseElement::collectTabStopViews(std::vector<std::shared_ptr<mac::View>>& views) {
     if (isCollapsed())
         return;
-    if (isTabStop() && m_contentView)
-        views.push_back(m_contentView);
-    const std::vector<Pointer> children = m_children;
+    if (isTabStop() && contentView_)
+        views.push_back(contentView_);
+    const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             element->collectTabStopViews(views);

@@ -10,30 +10,30 @@ namespace {
 // Reads like the platform's scanner with its default skipping of white space.
 class ScriptScanner {
 public:
-    explicit ScriptScanner(std::string_view text) : m_text(text) {}
+    explicit ScriptScanner(std::string_view text) : text_(text) {}
 
     bool isAtEnd() {
         skipWhiteSpace();
-        return m_position >= m_text.size();
+        return position_ >= text_.size();
     }
 
     std::optional<int> scanInt() {
         skipWhiteSpace();
-        std::size_t position = m_position;
+        std::size_t position = position_;
         bool negative = false;
-        if (position < m_text.size() && (m_text[position] == '-' || m_text[position] == '+')) {
-            negative = m_text[position] == '-';
+        if (position < text_.size() && (text_[position] == '-' || text_[position] == '+')) {
+            negative = text_[position] == '-';
             ++position;
         }
-        if (position >= m_text.size() || !std::isdigit(static_cast<unsigned char>(m_text[position])))
+        if (position >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[position])))
             return std::nullopt;
         std::int64_t value = 0;
-        while (position < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[position]))) {
+        while (position < text_.size() && std::isdigit(static_cast<unsigned char>(text_[position]))) {
             if (value <= INT_MAX)
-                value = value * 10 + (m_text[position] - '0');
+                value = value * 10 + (text_[position] - '0');
             ++position;
         }
-        m_position = position;
+        position_ = position;
         if (negative)
             value = -value;
         if (value > INT_MAX)
@@ -45,8 +45,8 @@ public:
 
     bool scanCharacter(char character) {
         skipWhiteSpace();
-        if (m_position < m_text.size() && m_text[m_position] == character) {
-            ++m_position;
+        if (position_ < text_.size() && text_[position_] == character) {
+            ++position_;
             return true;
         }
         return false;
@@ -54,12 +54,12 @@ public:
 
 private:
     void skipWhiteSpace() {
-        while (m_position < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_position])))
-            ++m_position;
+        while (position_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[position_])))
+            ++position_;
     }
 
-    std::string_view m_text;
-    std::size_t m_position = 0;
+    std::string_view text_;
+    std::size_t position_ = 0;
 };
 
 } // namespace
@@ -77,19 +77,19 @@ void ZinqAnimationScript::setScript(std::string_view script) {
 }
 
 int ZinqAnimationScript::numberOfSteps() const {
-    return static_cast<int>(m_frames.size());
+    return static_cast<int>(frames_.size());
 }
 
 int ZinqAnimationScript::frameAtStep(int step) const {
     if (step < 0 || step >= numberOfSteps())
         return -1;
-    return m_frames[static_cast<std::size_t>(step)];
+    return frames_[static_cast<std::size_t>(step)];
 }
 
 int ZinqAnimationScript::msAtStep(int step) const {
     if (step < 0 || step >= numberOfSteps())
         return -1;
-    return m_msForFrames[static_cast<std::size_t>(step)];
+    return msForFrames_[static_cast<std::size_t>(step)];
 }
 
 void ZinqAnimationScript::parseScript(std::string_view script) {
@@ -118,17 +118,17 @@ void ZinqAnimationScript::parseScript(std::string_view script) {
                 break;
         }
     }
-    m_frames = std::move(frames);
-    m_msForFrames = std::move(msForFrames);
+    frames_ = std::move(frames);
+    msForFrames_ = std::move(msForFrames);
 }
 
 std::string ZinqAnimationScript::description() const {
     std::string text = "<ZinqAnimationScript";
-    for (std::size_t step = 0; step < m_frames.size(); ++step) {
+    for (std::size_t step = 0; step < frames_.size(); ++step) {
         text += step == 0 ? ' ' : ',';
-        text += std::to_string(m_frames[step]);
+        text += std::to_string(frames_[step]);
         text += ':';
-        text += std::to_string(m_msForFrames[step]);
+        text += std::to_string(msForFrames_[step]);
     }
     return text + ">";
 }

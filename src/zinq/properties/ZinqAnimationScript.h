@@ -27,12 +27,12 @@ public:
 
     std::string description() const;
     bool operator==(const ZinqAnimationScript& other) const {
-        return m_frames == other.m_frames && m_msForFrames == other.m_msForFrames;
+        return frames_ == other.frames_ && msForFrames_ == other.msForFrames_;
     }
 
 private:
     void parseScript(std::string_view script);
 
-    std::vector<int> m_frames;
-    std::vector<int> m_msForFrames;
+    std::vector<int> frames_;
+    std::vector<int> msForFrames_;
 };

@@ -15,23 +15,23 @@ std::u32string decode(std::string_view text) {
 
 ZinqCharacterSet ZinqCharacterSet::allCharacters() {
     ZinqCharacterSet set;
-    set.m_all = true;
+    set.all_ = true;
     return set;
 }
 
 ZinqCharacterSet ZinqCharacterSet::characterSetWithCharactersInString(std::string_view text) {
     ZinqCharacterSet set;
     for (const char32_t character : decode(text))
-        set.m_characters.insert(character);
+        set.characters_.insert(character);
     return set;
 }
 
 bool ZinqCharacterSet::characterIsMember(char32_t character) const {
-    return m_all || m_characters.count(character) != 0;
+    return all_ || characters_.count(character) != 0;
 }
 
 bool ZinqCharacterSet::containsAllCharactersOf(std::string_view text) const {
-    if (m_all)
+    if (all_)
         return true;
     for (const char32_t character : decode(text)) {
         if (!characterIsMember(character))
@@ -41,10 +41,10 @@ bool ZinqCharacterSet::containsAllCharactersOf(std::string_view text) const {
 }
 
 std::string ZinqCharacterSet::description() const {
-    if (m_all)
+    if (all_)
         return "<all characters>";
     std::string description = "<characters \"";
-    for (const char32_t character : m_characters)
+    for (const char32_t character : characters_)
         text::encodeUtf8(std::u32string_view(&character, 1), description, text::Utf8Encoding::Omit);
     return description + "\">";
 }

@@ -17,13 +17,13 @@ public:
     // True when every character of the UTF-8 text is a member (the empty text included).
     bool containsAllCharactersOf(std::string_view text) const;
 
-    bool isAllCharacters() const { return m_all; }
-    const std::set<char32_t>& characters() const { return m_characters; }
+    bool isAllCharacters() const { return all_; }
+    const std::set<char32_t>& characters() const { return characters_; }
     std::string description() const;
 
     bool operator==(const ZinqCharacterSet&) const = default;
 
 private:
-    bool m_all = false;
-    std::set<char32_t> m_characters;
+    bool all_ = false;
+    std::set<char32_t> characters_;
 };

@@ -142,15 +142,15 @@ ZinqPropertyParser::propertyParserWithResources(std::shared_ptr<ZinqResources> r
 std::shared_ptr<ZinqPropertyParser>
 ZinqPropertyParser::propertyParserWithUnownedResources(std::weak_ptr<ZinqResources> resources) {
     auto parser = std::make_shared<ZinqPropertyParser>();
-    parser->m_unownedResources = std::move(resources);
+    parser->unownedResources_ = std::move(resources);
     return parser;
 }
 
 ZinqPropertyParser::ZinqPropertyParser(std::shared_ptr<ZinqResources> resources)
-    : m_resources(std::move(resources)), m_unownedResources(m_resources) {}
+    : resources_(std::move(resources)), unownedResources_(resources_) {}
 
 std::shared_ptr<ZinqResources> ZinqPropertyParser::resources() const {
-    return m_unownedResources.lock();
+    return unownedResources_.lock();
 }
 
 ZinqPropertyType ZinqPropertyParser::typeOfProperty(std::string_view name) {

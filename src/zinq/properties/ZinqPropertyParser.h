@@ -74,6 +74,6 @@ public:
     static std::optional<mac::Cursor> parseCursor(std::string_view text);
 
 private:
-    std::shared_ptr<ZinqResources> m_resources;
-    std::weak_ptr<ZinqResources> m_unownedResources;
+    std::shared_ptr<ZinqResources> resources_;
+    std::weak_ptr<ZinqResources> unownedResources_;
 };

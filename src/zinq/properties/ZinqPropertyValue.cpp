@@ -101,15 +101,15 @@ bool leadingBoolean(std::string_view text) {
 
 } // namespace ZinqNumberText
 
-ZinqPropertyValue::ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript> script) : m_value(std::move(script)) {}
+ZinqPropertyValue::ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript> script) : value_(std::move(script)) {}
 
 ZinqPropertyValue::ZinqPropertyValue(std::shared_ptr<const ZinqCharacterSet> characters)
-    : m_value(std::move(characters)) {}
+    : value_(std::move(characters)) {}
 
 ZinqPropertyValue::ZinqPropertyValue(ZinqCharacterSet characters)
-    : m_value(std::shared_ptr<const ZinqCharacterSet>(std::make_shared<ZinqCharacterSet>(std::move(characters)))) {}
+    : value_(std::shared_ptr<const ZinqCharacterSet>(std::make_shared<ZinqCharacterSet>(std::move(characters)))) {}
 
-ZinqPropertyValue::ZinqPropertyValue(std::shared_ptr<ZinqBinding> binding) : m_value(std::move(binding)) {}
+ZinqPropertyValue::ZinqPropertyValue(std::shared_ptr<ZinqBinding> binding) : value_(std::move(binding)) {}
 
 ZinqPropertyValue ZinqPropertyValue::integer(std::int64_t value) {
     return ZinqPropertyValue(Number{Kind::Integer, value, static_cast<double>(value)});
@@ -127,11 +127,11 @@ ZinqPropertyValue ZinqPropertyValue::floating(double value) {
 }
 
 ZinqPropertyValue::Kind ZinqPropertyValue::kind() const {
-    switch (m_value.index()) {
+    switch (value_.index()) {
     case 0:
         return Kind::String;
     case 1:
-        return std::get<Number>(m_value).kind;
+        return std::get<Number>(value_).kind;
     case 2:
         return Kind::Color;
     case 3:
@@ -146,61 +146,61 @@ ZinqPropertyValue::Kind ZinqPropertyValue::kind() const {
 }
 
 bool ZinqPropertyValue::isNumber() const {
-    return std::holds_alternative<Number>(m_value);
+    return std::holds_alternative<Number>(value_);
 }
 
 const std::string& ZinqPropertyValue::string() const {
     static const std::string empty;
-    const std::string* text = std::get_if<std::string>(&m_value);
+    const std::string* text = std::get_if<std::string>(&value_);
     return text ? *text : empty;
 }
 
 std::int64_t ZinqPropertyValue::intValue() const {
-    if (const Number* number = std::get_if<Number>(&m_value))
+    if (const Number* number = std::get_if<Number>(&value_))
         return number->integer;
-    if (const std::string* text = std::get_if<std::string>(&m_value))
+    if (const std::string* text = std::get_if<std::string>(&value_))
         return ZinqNumberText::leadingInteger(*text);
     return 0;
 }
 
 double ZinqPropertyValue::floatValue() const {
-    if (const Number* number = std::get_if<Number>(&m_value))
+    if (const Number* number = std::get_if<Number>(&value_))
         return number->real;
-    if (const std::string* text = std::get_if<std::string>(&m_value))
+    if (const std::string* text = std::get_if<std::string>(&value_))
         return ZinqNumberText::leadingFloat(*text);
     return 0.0;
 }
 
 bool ZinqPropertyValue::boolValue() const {
-    if (const Number* number = std::get_if<Number>(&m_value))
+    if (const Number* number = std::get_if<Number>(&value_))
         return number->kind == Kind::Float ? number->real != 0.0 : number->integer != 0;
-    if (const std::string* text = std::get_if<std::string>(&m_value))
+    if (const std::string* text = std::get_if<std::string>(&value_))
         return ZinqNumberText::leadingBoolean(*text);
     return false;
 }
 
 mac::Color ZinqPropertyValue::color() const {
-    const mac::Color* color = std::get_if<mac::Color>(&m_value);
+    const mac::Color* color = std::get_if<mac::Color>(&value_);
     return color ? *color : mac::Color::blackColor();
 }
 
 mac::Cursor ZinqPropertyValue::cursor() const {
-    const mac::Cursor* cursor = std::get_if<mac::Cursor>(&m_value);
+    const mac::Cursor* cursor = std::get_if<mac::Cursor>(&value_);
     return cursor ? *cursor : mac::Cursor::arrowCursor();
 }
 
 std::shared_ptr<const ZinqAnimationScript> ZinqPropertyValue::animationScript() const {
-    const auto* script = std::get_if<std::shared_ptr<const ZinqAnimationScript>>(&m_value);
+    const auto* script = std::get_if<std::shared_ptr<const ZinqAnimationScript>>(&value_);
     return script ? *script : nullptr;
 }
 
 std::shared_ptr<const ZinqCharacterSet> ZinqPropertyValue::characterSet() const {
-    const auto* characters = std::get_if<std::shared_ptr<const ZinqCharacterSet>>(&m_value);
+    const auto* characters = std::get_if<std::shared_ptr<const ZinqCharacterSet>>(&value_);
     return characters ? *characters : nullptr;
 }
 
 std::shared_ptr<ZinqBinding> ZinqPropertyValue::binding() const {
-    const auto* binding = std::get_if<std::shared_ptr<ZinqBinding>>(&m_value);
+    const auto* binding = std::get_if<std::shared_ptr<ZinqBinding>>(&value_);
     return binding ? *binding : nullptr;
 }
 
@@ -231,8 +231,8 @@ std::string ZinqPropertyValue::description() const {
 }
 
 bool ZinqPropertyValue::operator==(const ZinqPropertyValue& other) const {
-    const Number* number = std::get_if<Number>(&m_value);
-    const Number* otherNumber = std::get_if<Number>(&other.m_value);
+    const Number* number = std::get_if<Number>(&value_);
+    const Number* otherNumber = std::get_if<Number>(&other.value_);
     if (number || otherNumber) {
         if (!number || !otherNumber)
             return false;
@@ -240,7 +240,7 @@ bool ZinqPropertyValue::operator==(const ZinqPropertyValue& other) const {
             return number->integer == otherNumber->integer;
         return number->real == otherNumber->real;
     }
-    if (m_value.index() != other.m_value.index())
+    if (value_.index() != other.value_.index())
         return false;
     switch (kind()) {
     case Kind::AnimationScript: {
@@ -254,7 +254,7 @@ bool ZinqPropertyValue::operator==(const ZinqPropertyValue& other) const {
         return mine == theirs || (mine && theirs && *mine == *theirs);
     }
     default:
-        return m_value == other.m_value;
+        return value_ == other.value_;
     }
 }
 

@@ -22,10 +22,10 @@ public:
     enum class Kind { String, Integer, Boolean, Float, Color, Cursor, AnimationScript, CharacterSet, Binding };
 
     ZinqPropertyValue() = default; // the empty string
-    ZinqPropertyValue(std::string text) : m_value(std::move(text)) {}
-    ZinqPropertyValue(const char* text) : m_value(std::string(text ? text : "")) {}
-    ZinqPropertyValue(mac::Color color) : m_value(color) {}
-    ZinqPropertyValue(mac::Cursor cursor) : m_value(cursor) {}
+    ZinqPropertyValue(std::string text) : value_(std::move(text)) {}
+    ZinqPropertyValue(const char* text) : value_(std::string(text ? text : "")) {}
+    ZinqPropertyValue(mac::Color color) : value_(color) {}
+    ZinqPropertyValue(mac::Cursor cursor) : value_(cursor) {}
     ZinqPropertyValue(std::shared_ptr<const ZinqAnimationScript> script);
     ZinqPropertyValue(std::shared_ptr<const ZinqCharacterSet> characters);
     ZinqPropertyValue(ZinqCharacterSet characters);
@@ -83,9 +83,9 @@ private:
     using Storage =
         std::variant<std::string, Number, mac::Color, mac::Cursor, std::shared_ptr<const ZinqAnimationScript>,
                      std::shared_ptr<const ZinqCharacterSet>, std::shared_ptr<ZinqBinding>>;
-    explicit ZinqPropertyValue(Number number) : m_value(number) {}
+    explicit ZinqPropertyValue(Number number) : value_(number) {}
 
-    Storage m_value;
+    Storage value_;
 };
 
 // Text-to-number readings shared by the property parser and string values (the platform's intValue,

@@ -73,7 +73,7 @@ std::shared_ptr<ZinqDefaults> makeGlobalDefaults() {
 
 } // namespace
 
-ZinqDefaults::ZinqDefaults(Properties properties) : m_properties(std::move(properties)) {}
+ZinqDefaults::ZinqDefaults(Properties properties) : properties_(std::move(properties)) {}
 
 std::shared_ptr<ZinqDefaults> ZinqDefaults::defaults() {
     return std::make_shared<ZinqDefaults>();
@@ -102,10 +102,10 @@ void ZinqDefaults::addBaseDefaults(std::shared_ptr<ZinqDefaults> base) {
         return;
     if (base->chainReaches(this)) {
         ZINQ_ASSERTION_FAILURE("ZinqDefaults", "addBaseDefaults:", "%@ would become a base of itself; not added.",
-                               m_name.value_or("(null)"));
+                               name_.value_or("(null)"));
         return;
     }
-    m_baseDefaults.push_back(std::move(base));
+    baseDefaults_.push_back(std::move(base));
 }
 
 bool ZinqDefaults::chainReaches(const ZinqDefaults* set) const {
@@ -118,16 +118,16 @@ bool ZinqDefaults::chainReaches(const ZinqDefaults* set) const {
             return true;
         if (!visited.insert(current).second)
             continue;
-        for (const std::shared_ptr<ZinqDefaults>& base : current->m_baseDefaults)
+        for (const std::shared_ptr<ZinqDefaults>& base : current->baseDefaults_)
             pending.push_back(base.get());
     }
     return false;
 }
 
 std::optional<ZinqPropertyValue> ZinqDefaults::objectForKey(std::string_view name) const {
-    if (const auto found = m_properties.find(name); found != m_properties.end())
+    if (const auto found = properties_.find(name); found != properties_.end())
         return found->second;
-    for (auto base = m_baseDefaults.rbegin(); base != m_baseDefaults.rend(); ++base) {
+    for (auto base = baseDefaults_.rbegin(); base != baseDefaults_.rend(); ++base) {
         if (std::optional<ZinqPropertyValue> value = (*base)->objectForKey(name))
             return value;
     }
@@ -136,14 +136,14 @@ std::optional<ZinqPropertyValue> ZinqDefaults::objectForKey(std::string_view nam
 
 std::string ZinqDefaults::description() const {
     mac::Dictionary values;
-    for (const auto& [name, value] : m_properties)
+    for (const auto& [name, value] : properties_)
         values.emplace(name, mac::Value(value.description()));
     std::string bases;
-    for (const std::shared_ptr<ZinqDefaults>& base : m_baseDefaults) {
+    for (const std::shared_ptr<ZinqDefaults>& base : baseDefaults_) {
         if (!bases.empty())
             bases += "\n";
         bases += base->description();
     }
-    return mac::format("Name: %@\n", m_name.value_or("(null)")) +
+    return mac::format("Name: %@\n", name_.value_or("(null)")) +
            mac::format("Properties: %@\n", mac::Value(std::move(values))) + mac::format("{\n%@\n}", bases);
 }

@@ -35,16 +35,16 @@ public:
     // The "global" set, made on first use and kept for the life of the process.
     static std::shared_ptr<ZinqDefaults> globalDefaults();
 
-    const std::optional<std::string>& name() const { return m_name; }
-    void setName(std::optional<std::string> name) { m_name = std::move(name); }
+    const std::optional<std::string>& name() const { return name_; }
+    void setName(std::optional<std::string> name) { name_ = std::move(name); }
 
     // Appends a base, searched before the bases added earlier. A base whose chain already reaches this set is
     // refused with an assertion failure, so a lookup always ends.
     void addBaseDefaults(std::shared_ptr<ZinqDefaults> base);
-    const std::vector<std::shared_ptr<ZinqDefaults>>& baseDefaults() const { return m_baseDefaults; }
+    const std::vector<std::shared_ptr<ZinqDefaults>>& baseDefaults() const { return baseDefaults_; }
 
     virtual std::optional<ZinqPropertyValue> objectForKey(std::string_view name) const;
-    const Properties& properties() const { return m_properties; }
+    const Properties& properties() const { return properties_; }
 
     // "Name: ...", "Properties: ..." and the bases' descriptions in braces.
     virtual std::string description() const;
@@ -52,7 +52,7 @@ public:
 private:
     bool chainReaches(const ZinqDefaults* set) const;
 
-    std::optional<std::string> m_name;
-    Properties m_properties;
-    std::vector<std::shared_ptr<ZinqDefaults>> m_baseDefaults;
+    std::optional<std::string> name_;
+    Properties properties_;
+    std::vector<std::shared_ptr<ZinqDefaults>> baseDefaults_;
 };

@@ -5,24 +5,24 @@ std::shared_ptr<ZinqObjectCache> ZinqObjectCache::objectCache() {
 }
 
 void ZinqObjectCache::setEnabled(bool enabled) {
-    m_enabled = enabled;
+    enabled_ = enabled;
     if (!enabled)
-        m_cache.clear();
+        cache_.clear();
 }
 
 std::any ZinqObjectCache::objectForKey(const std::string& key) const {
-    if (!m_enabled)
+    if (!enabled_)
         return {};
-    const auto found = m_cache.find(key);
-    return found == m_cache.end() ? std::any() : found->second;
+    const auto found = cache_.find(key);
+    return found == cache_.end() ? std::any() : found->second;
 }
 
 void ZinqObjectCache::setObject(std::any object, const std::string& key) {
-    if (!m_enabled)
+    if (!enabled_)
         return;
     if (!object.has_value()) {
-        m_cache.erase(key);
+        cache_.erase(key);
         return;
     }
-    m_cache.insert_or_assign(key, std::move(object));
+    cache_.insert_or_assign(key, std::move(object));
 }

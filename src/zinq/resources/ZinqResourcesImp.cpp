@@ -69,14 +69,14 @@ std::shared_ptr<ZinqResourcesImp> ZinqResourcesImp::resourcesWithHost(std::weak_
     return std::make_shared<ZinqResourcesImp>(std::move(host));
 }
 
-ZinqResourcesImp::ZinqResourcesImp(std::weak_ptr<ZinqBindingDelegate> host) : m_host(std::move(host)) {}
+ZinqResourcesImp::ZinqResourcesImp(std::weak_ptr<ZinqBindingDelegate> host) : host_(std::move(host)) {}
 
 std::shared_ptr<ZinqPropertyParser> ZinqResourcesImp::propertyParser() {
-    if (!m_propertyParser) {
-        m_propertyParser = ZinqPropertyParser::propertyParserWithUnownedResources(
+    if (!propertyParser_) {
+        propertyParser_ = ZinqPropertyParser::propertyParserWithUnownedResources(
             std::static_pointer_cast<ZinqResources>(weak_from_this().lock()));
     }
-    return m_propertyParser;
+    return propertyParser_;
 }
 
 bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
@@ -103,7 +103,7 @@ bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
     if (!complete)
         ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@", error);
     // Sets built before would not see the new entries.
-    m_defaults.clear();
+    defaults_.clear();
     return complete;
 }
 
@@ -112,7 +112,7 @@ void ZinqResourcesImp::addUnparsedDefaults(std::map<std::string, std::string> at
     if (id == attributes.end())
         return;
     const std::string defaultsId = id->second;
-    m_unparsedDefaults.insert_or_assign(defaultsId, std::move(attributes));
+    unparsedDefaults_.insert_or_assign(defaultsId, std::move(attributes));
 }
 
 void ZinqResourcesImp::addColor(const std::map<std::string, std::string>& attributes) {
@@ -127,7 +127,7 @@ void ZinqResourcesImp::addColor(const std::map<std::string, std::string>& attrib
         color = mac::Color::blackColor();
     }
     if (const auto id = attributes.find(std::string(kIdAttribute)); id != attributes.end())
-        m_colors.insert_or_assign(id->second, *color);
+        colors_.insert_or_assign(id->second, *color);
 }
 
 std::shared_ptr<ZinqDefaults> ZinqResourcesImp::defaultsForId(const std::string& defaultsId) {
@@ -137,10 +137,10 @@ std::shared_ptr<ZinqDefaults> ZinqResourcesImp::defaultsForId(const std::string&
 
 std::shared_ptr<ZinqDefaults> ZinqResourcesImp::buildDefaults(const std::string& defaultsId,
                                                               std::set<std::string>& building) {
-    if (const auto built = m_defaults.find(defaultsId); built != m_defaults.end())
+    if (const auto built = defaults_.find(defaultsId); built != defaults_.end())
         return built->second;
-    const auto unparsed = m_unparsedDefaults.find(defaultsId);
-    if (unparsed == m_unparsedDefaults.end())
+    const auto unparsed = unparsedDefaults_.find(defaultsId);
+    if (unparsed == unparsedDefaults_.end())
         return nullptr;
 
     building.insert(defaultsId);
@@ -153,7 +153,7 @@ std::shared_ptr<ZinqDefaults> ZinqResourcesImp::buildDefaults(const std::string&
         if (name == kBaseAttribute)
             baseIds = splitBaseIds(text);
         else if (text.starts_with('~'))
-            properties.insert_or_assign(name, ZinqPropertyValue(ZinqBinding::bindingWithAttribute(text, m_host)));
+            properties.insert_or_assign(name, ZinqPropertyValue(ZinqBinding::bindingWithAttribute(text, host_)));
         else
             properties.insert_or_assign(name, parser->parseValue(text, name));
     }
@@ -173,7 +173,7 @@ std::shared_ptr<ZinqDefaults> ZinqResourcesImp::buildDefaults(const std::string&
             defaults->addBaseDefaults(std::move(base));
     }
     building.erase(defaultsId);
-    m_defaults.insert_or_assign(defaultsId, defaults);
+    defaults_.insert_or_assign(defaultsId, defaults);
     return defaults;
 }
 
@@ -206,8 +206,8 @@ std::optional<ZinqPropertyValue> ZinqResourcesImp::valueForProperty(const std::s
 }
 
 std::optional<mac::Color> ZinqResourcesImp::colorForId(const std::string& colorId) {
-    const auto found = m_colors.find(colorId);
-    if (found == m_colors.end())
+    const auto found = colors_.find(colorId);
+    if (found == colors_.end())
         return std::nullopt;
     return found->second;
 }

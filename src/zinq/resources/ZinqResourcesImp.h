@@ -53,9 +53,9 @@ public:
 private:
     std::shared_ptr<ZinqDefaults> buildDefaults(const std::string& defaultsId, std::set<std::string>& building);
 
-    std::weak_ptr<ZinqBindingDelegate> m_host;
-    std::map<std::string, std::shared_ptr<ZinqDefaults>> m_defaults;
-    std::map<std::string, mac::Color> m_colors;
-    std::map<std::string, std::map<std::string, std::string>> m_unparsedDefaults;
-    std::shared_ptr<ZinqPropertyParser> m_propertyParser;
+    std::weak_ptr<ZinqBindingDelegate> host_;
+    std::map<std::string, std::shared_ptr<ZinqDefaults>> defaults_;
+    std::map<std::string, mac::Color> colors_;
+    std::map<std::string, std::map<std::string, std::string>> unparsedDefaults_;
+    std::shared_ptr<ZinqPropertyParser> propertyParser_;
 };
