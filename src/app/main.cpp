@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
 
     std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
     std::printf("Platform root: %s\n", mac::PlatformRoot::path().c_str());
-    std::printf("Application log: %s/tarvolk.tarvolkrurarud.setup.log\n",
-                mac::PlatformRoot::map(logFolder).c_str());
+    std::printf("Application log: %s/tarvolk.tarvolkrurarud.setup.log\n", mac::PlatformRoot::map(logFolder).c_str());
     std::printf("Log enabled: %s\n", TeskLogIsEnabled() ? "yes" : "no");
     return TeskLogIsEnabled() ? 0 : 1;
 }

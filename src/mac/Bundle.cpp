@@ -36,9 +36,13 @@ void Bundle::setMainBundlePath(const std::string& macPath) {
     gMainPath = macPath;
 }
 
-std::shared_ptr<Bundle> Bundle::atPath(const std::string& macPath) { return std::make_shared<Bundle>(macPath); }
+std::shared_ptr<Bundle> Bundle::atPath(const std::string& macPath) {
+    return std::make_shared<Bundle>(macPath);
+}
 
-bool Bundle::exists() const { return macPathExists(path_); }
+bool Bundle::exists() const {
+    return macPathExists(path_);
+}
 
 Value Bundle::infoDictionary() const {
     auto host = PlatformRoot::tryMap(contentsPath() + "/Info.plist");
@@ -48,9 +52,13 @@ Value Bundle::infoDictionary() const {
     return v && v->isDictionary() ? *v : Value();
 }
 
-Value Bundle::objectForInfoDictionaryKey(const std::string& key) const { return infoDictionary()[key]; }
+Value Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+    return infoDictionary()[key];
+}
 
-std::string Bundle::bundleIdentifier() const { return infoDictionary()["CFBundleIdentifier"].asString(); }
+std::string Bundle::bundleIdentifier() const {
+    return infoDictionary()["CFBundleIdentifier"].asString();
+}
 
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type,
                                                    const std::string& subfolder) const {

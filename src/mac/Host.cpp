@@ -23,7 +23,9 @@ Value loadHost() {
 }
 } // namespace
 
-Value Host::description() { return loadHost(); }
+Value Host::description() {
+    return loadHost();
+}
 
 void Host::reload() {
     std::lock_guard<std::mutex> lock(gHostLock);
@@ -31,7 +33,9 @@ void Host::reload() {
     gHost = Value();
 }
 
-std::string Host::userName() { return loadHost()["User"].asString("admin"); }
+std::string Host::userName() {
+    return loadHost()["User"].asString("admin");
+}
 
 int Host::userID() {
     if (const char* env = std::getenv("RS_SIM_UID"); env && *env)
@@ -47,9 +51,13 @@ std::vector<std::string> Host::groups() {
     return out;
 }
 
-std::string Host::homeDirectory() { return runsAsRoot() ? "/var/root" : "/Users/" + userName(); }
+std::string Host::homeDirectory() {
+    return runsAsRoot() ? "/var/root" : "/Users/" + userName();
+}
 
-std::string Host::libraryFolder() { return runsAsRoot() ? "/Library" : homeDirectory() + "/Library"; }
+std::string Host::libraryFolder() {
+    return runsAsRoot() ? "/Library" : homeDirectory() + "/Library";
+}
 
 std::string Host::systemVersion() {
     std::string error;
@@ -76,6 +84,8 @@ void Host::systemVersionParts(int& major, int& minor, int& patch) {
     }
 }
 
-Value Host::screens() { return loadHost()["Screens"]; }
+Value Host::screens() {
+    return loadHost()["Screens"];
+}
 
 } // namespace mac

@@ -28,7 +28,9 @@ std::string processName() {
 }
 } // namespace
 
-void SystemLog::setEchoToStderr(bool echo) { gEcho = echo; }
+void SystemLog::setEchoToStderr(bool echo) {
+    gEcho = echo;
+}
 
 void SystemLog::write(const std::string& message) {
     auto now = Clock::wallNow();

@@ -70,9 +70,13 @@ std::string UserDefaults::stringForKey(const std::string& key) {
     return v.isString() ? v.string() : v.isNumber() ? v.description() : std::string();
 }
 
-bool UserDefaults::boolForKey(const std::string& key) { return objectForKey(key).asBool(); }
+bool UserDefaults::boolForKey(const std::string& key) {
+    return objectForKey(key).asBool();
+}
 
-long long UserDefaults::integerForKey(const std::string& key) { return objectForKey(key).asInteger(); }
+long long UserDefaults::integerForKey(const std::string& key) {
+    return objectForKey(key).asInteger();
+}
 
 Value UserDefaults::arrayForKey(const std::string& key) {
     Value v = objectForKey(key);

@@ -27,15 +27,21 @@ fs::path TempRoot::sourceDir() {
 #endif
 }
 
-mac::Value TempRoot::smallWorld() { return sim::loadWorld(sourceDir() / "sim" / "worlds" / "small.plist"); }
+mac::Value TempRoot::smallWorld() {
+    return sim::loadWorld(sourceDir() / "sim" / "worlds" / "small.plist");
+}
 
-TempRoot::TempRoot() { init(smallWorld()); }
-TempRoot::TempRoot(const mac::Value& world) { init(world); }
+TempRoot::TempRoot() {
+    init(smallWorld());
+}
+TempRoot::TempRoot(const mac::Value& world) {
+    init(world);
+}
 
 void TempRoot::init(const mac::Value& world) {
     std::random_device rd;
-    path_ = fs::temp_directory_path() /
-            ("rs-root-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+    path_ =
+        fs::temp_directory_path() / ("rs-root-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
     sim::LayoutOptions options;
     options.sourceFolder = sourceDir();
 #ifdef RS_BINARY_DIR
@@ -56,7 +62,9 @@ TempRoot::~TempRoot() {
     mac::UserDefaults::standard().reset();
 }
 
-fs::path TempRoot::host(const std::string& macPath) const { return mac::PlatformRoot::map(macPath); }
+fs::path TempRoot::host(const std::string& macPath) const {
+    return mac::PlatformRoot::map(macPath);
+}
 
 std::string TempRoot::readFile(const std::string& macPath) const {
     std::ifstream in(host(macPath), std::ios::binary);

@@ -11,7 +11,7 @@ class ZinqAssertionRecorder {
 public:
     ZinqAssertionRecorder() {
         previous_ = ZinqAssertion::setReporter([this](const std::string& className, const std::string& selector,
-                                                       const std::string&, int, const std::string& description) {
+                                                      const std::string&, int, const std::string& description) {
             failures.push_back(description);
             methods.push_back("[" + className + " " + selector + "]");
         });

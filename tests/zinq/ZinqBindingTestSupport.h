@@ -19,7 +19,7 @@ public:
     RecordingDelegate() = default;
     explicit RecordingDelegate(std::map<std::string, std::string> values) : values(std::move(values)) {}
 
-    std::optional<std::string> resolveBinding(const std::string &name) override {
+    std::optional<std::string> resolveBinding(const std::string& name) override {
         asked.push_back(name);
         const auto found = values.find(name);
         if (found == values.end())
@@ -32,15 +32,15 @@ public:
 };
 
 // Evaluates one attribute (with its "~") against `delegate`.
-inline std::optional<std::string> evaluateAttribute(const std::string &attribute,
-                                                    const std::shared_ptr<ZinqBindingDelegate> &delegate = nullptr) {
+inline std::optional<std::string> evaluateAttribute(const std::string& attribute,
+                                                    const std::shared_ptr<ZinqBindingDelegate>& delegate = nullptr) {
     ZinqBinding binding(attribute, delegate);
     return binding.evaluate();
 }
 
 class PinnedLocale {
 public:
-    PinnedLocale(const char *locale, const char *timeZone)
+    PinnedLocale(const char* locale, const char* timeZone)
         : locale_(icu::Locale::getDefault()), timeZone_(icu::TimeZone::createDefault()) {
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(locale), status);
@@ -51,10 +51,10 @@ public:
         icu::Locale::setDefault(locale_, status);
         icu::TimeZone::adoptDefault(timeZone_);
     }
-    PinnedLocale(const PinnedLocale &) = delete;
-    PinnedLocale &operator=(const PinnedLocale &) = delete;
+    PinnedLocale(const PinnedLocale&) = delete;
+    PinnedLocale& operator=(const PinnedLocale&) = delete;
 
 private:
     icu::Locale locale_;
-    icu::TimeZone *timeZone_;
+    icu::TimeZone* timeZone_;
 };

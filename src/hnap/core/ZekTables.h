@@ -25,13 +25,21 @@ struct Zek_ElementInfo {
 // parent row (bits 0-10), element id (11-20), type id (21-27), optional (28), unbounded (29).
 using Zek_SchemaEntry = uint32_t;
 
-inline constexpr uint32_t Zek_SchemaParent(Zek_SchemaEntry entry) { return entry & 0x7FFu; }
+inline constexpr uint32_t Zek_SchemaParent(Zek_SchemaEntry entry) {
+    return entry & 0x7FFu;
+}
 inline constexpr Zek_Element Zek_SchemaElement(Zek_SchemaEntry entry) {
     return static_cast<Zek_Element>((entry >> 11) & 0x3FFu);
 }
-inline constexpr Zek_Type Zek_SchemaType(Zek_SchemaEntry entry) { return static_cast<Zek_Type>((entry >> 21) & 0x7Fu); }
-inline constexpr bool Zek_SchemaIsOptional(Zek_SchemaEntry entry) { return (entry >> 28) & 1u; }
-inline constexpr bool Zek_SchemaIsUnbounded(Zek_SchemaEntry entry) { return (entry >> 29) & 1u; }
+inline constexpr Zek_Type Zek_SchemaType(Zek_SchemaEntry entry) {
+    return static_cast<Zek_Type>((entry >> 21) & 0x7Fu);
+}
+inline constexpr bool Zek_SchemaIsOptional(Zek_SchemaEntry entry) {
+    return (entry >> 28) & 1u;
+}
+inline constexpr bool Zek_SchemaIsUnbounded(Zek_SchemaEntry entry) {
+    return (entry >> 29) & 1u;
+}
 
 // The rows of the SOAP frame, fixed at the top of the schema table.
 inline constexpr uint32_t Zek_SchemaRow_Envelope = 0;

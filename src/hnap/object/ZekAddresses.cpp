@@ -39,8 +39,8 @@ IPv4Address::IPv4Address(const _Zek_IPAddress* address) : zekipaddr_{0, 0, 0, 0}
 IPv4Address::IPv4Address(const _Zek_IPAddress& address) : zekipaddr_(address), fBlank_(false) {}
 
 IPv4Address::IPv4Address(unsigned long address)
-    : zekipaddr_{static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8),
-                  static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 24)},
+    : zekipaddr_{static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address >> 16),
+                 static_cast<uint8_t>(address >> 24)},
       fBlank_(false) {}
 
 const IPv4Address& IPv4Address::Blank() {

@@ -7,14 +7,14 @@
 
 // Encodes len bytes into out as NUL-terminated text. Returns 1, or 0 without touching out when
 // outSize is less than 4 * ceil(len / 3) + 1.
-int Base64Encode(const unsigned char *src, size_t len, char *out, size_t outSize);
+int Base64Encode(const unsigned char* src, size_t len, char* out, size_t outSize);
 
 // The four characters of one full group of three bytes.
 void Base64EncodeBlock(const unsigned char in[3], char out[4]);
 
 // Decodes NUL-terminated text into out. Returns the number of bytes written, or -1 when out has no room
 // for the next group's bytes (the bytes already written stay).
-int Base64Decode(const char *text, unsigned char *out, size_t outSize);
+int Base64Decode(const char* text, unsigned char* out, size_t outSize);
 
 // 0 to 63, or -1 for a character outside the alphabet ("=" included).
 int Base64CharValue(char c);

@@ -9,7 +9,7 @@
 namespace {
 
 struct BioChainDeleter {
-    void operator()(BIO *bio) const { BIO_free_all(bio); }
+    void operator()(BIO* bio) const { BIO_free_all(bio); }
 };
 using BioChain = std::unique_ptr<BIO, BioChainDeleter>;
 
@@ -19,15 +19,15 @@ constexpr int kReadChunk = 512;
 
 namespace Base64Encoding {
 
-std::string encodeBase64(const std::vector<uint8_t> &data) {
+std::string encodeBase64(const std::vector<uint8_t>& data) {
     return encodeBase64WithNewLines(data, true);
 }
 
-std::string encodeBase64WithNewLines(const std::vector<uint8_t> &data, bool newLines) {
-    BIO *filter = BIO_new(BIO_f_base64());
+std::string encodeBase64WithNewLines(const std::vector<uint8_t>& data, bool newLines) {
+    BIO* filter = BIO_new(BIO_f_base64());
     if (filter == nullptr)
         return {};
-    BIO *sink = BIO_new(BIO_s_mem());
+    BIO* sink = BIO_new(BIO_s_mem());
     if (sink == nullptr) {
         BIO_free(filter);
         return {};
@@ -45,7 +45,7 @@ std::string encodeBase64WithNewLines(const std::vector<uint8_t> &data, bool newL
     }
     if (BIO_flush(chain.get()) != 1)
         return {};
-    char *bytes = nullptr;
+    char* bytes = nullptr;
     long length = BIO_get_mem_data(sink, &bytes);
     if (length <= 0 || bytes == nullptr)
         return {};
@@ -56,11 +56,11 @@ std::string encodeBase64WithNewLines(const std::vector<uint8_t> &data, bool newL
 
 namespace Base64Decoding {
 
-std::vector<uint8_t> decodeBase64(const std::string &text) {
+std::vector<uint8_t> decodeBase64(const std::string& text) {
     return decodeBase64WithNewLines(text, true);
 }
 
-std::vector<uint8_t> decodeBase64WithNewLines(const std::string &text, bool newLines) {
+std::vector<uint8_t> decodeBase64WithNewLines(const std::string& text, bool newLines) {
     std::vector<uint8_t> result;
     // In line mode the filter drops a last line that has no line feed, so a single unterminated line
     // would decode to nothing; the text is read as if its last line were terminated.
@@ -69,10 +69,10 @@ std::vector<uint8_t> decodeBase64WithNewLines(const std::string &text, bool newL
         input.push_back('\n');
     if (input.empty() || input.size() > static_cast<size_t>(INT_MAX))
         return result;
-    BIO *filter = BIO_new(BIO_f_base64());
+    BIO* filter = BIO_new(BIO_f_base64());
     if (filter == nullptr)
         return result;
-    BIO *source = BIO_new_mem_buf(input.data(), static_cast<int>(input.size()));
+    BIO* source = BIO_new_mem_buf(input.data(), static_cast<int>(input.size()));
     if (source == nullptr) {
         BIO_free(filter);
         return result;

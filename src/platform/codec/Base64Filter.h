@@ -10,14 +10,14 @@
 
 namespace Base64Encoding {
 
-std::string encodeBase64(const std::vector<uint8_t> &data);
-std::string encodeBase64WithNewLines(const std::vector<uint8_t> &data, bool newLines);
+std::string encodeBase64(const std::vector<uint8_t>& data);
+std::string encodeBase64WithNewLines(const std::vector<uint8_t>& data, bool newLines);
 
 } // namespace Base64Encoding
 
 namespace Base64Decoding {
 
-std::vector<uint8_t> decodeBase64(const std::string &text);
-std::vector<uint8_t> decodeBase64WithNewLines(const std::string &text, bool newLines);
+std::vector<uint8_t> decodeBase64(const std::string& text);
+std::vector<uint8_t> decodeBase64WithNewLines(const std::string& text, bool newLines);
 
 } // namespace Base64Decoding

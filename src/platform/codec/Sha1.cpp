@@ -24,7 +24,7 @@ void Sha1Context::Reset() {
     corrupted_ = false;
 }
 
-void Sha1Context::Update(const void *bytes, size_t len) {
+void Sha1Context::Update(const void* bytes, size_t len) {
     if (len == 0)
         return;
     if (computed_ || bytes == nullptr) {
@@ -33,7 +33,7 @@ void Sha1Context::Update(const void *bytes, size_t len) {
     }
     if (corrupted_)
         return;
-    const auto *p = static_cast<const unsigned char *>(bytes);
+    const auto* p = static_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < len; ++i) {
         block_[index_++] = p[i];
         lengthLow_ += 8;
@@ -115,7 +115,7 @@ void Sha1Context::ProcessBlock() {
     index_ = 0;
 }
 
-int HmacSha1(const void *data, size_t dataLen, const void *key, size_t keyLen, unsigned char out[20]) {
+int HmacSha1(const void* data, size_t dataLen, const void* key, size_t keyLen, unsigned char out[20]) {
     if ((key == nullptr && keyLen > 0) || out == nullptr)
         return 0;
     unsigned char keyBlock[Sha1Context::kBlockSize] = {};

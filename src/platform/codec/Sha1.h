@@ -14,7 +14,7 @@ public:
 
     void Reset();
     // Adds len bytes; after Finish, or once the message passes 2^64 bits, the context is corrupted.
-    void Update(const void *bytes, size_t len);
+    void Update(const void* bytes, size_t len);
     // Pads the message once; 0 when the context is corrupted.
     int Finish();
     // The five chaining words, each big-endian, first word first.
@@ -35,4 +35,4 @@ private:
 };
 
 // Writes the HMAC-SHA1 of data under key into out; returns 1, or 0 when a hash step reports corruption.
-int HmacSha1(const void *data, size_t dataLen, const void *key, size_t keyLen, unsigned char out[20]);
+int HmacSha1(const void* data, size_t dataLen, const void* key, size_t keyLen, unsigned char out[20]);

@@ -6,9 +6,9 @@
 #include <string>
 
 // text: NUL-terminated UTF-8 or ASCII (null gives the empty result); out is cleared first.
-void UrlEncode(const char *text, std::string &out);
+void UrlEncode(const char* text, std::string& out);
 
 // The same for wide text: U+0001 to U+00FF become "%" and the two hex digits of the code (U+00E9 is
 // "%E9"); a character above U+00FF becomes the escapes of its UTF-8 bytes, so no two characters share
 // an escape (a value that is not a Unicode character is encoded as U+FFFD).
-void UrlEncodeW(const wchar_t *text, std::wstring &out);
+void UrlEncodeW(const wchar_t* text, std::wstring& out);

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 struct LocaleRow {
     TeskLCID::Lcid lcid;
-    const char *locale;
+    const char* locale;
 };
 
 // 1060 carries "si_SI" (not sl_SI); every lookup by locale uses that text.
@@ -44,7 +44,7 @@ struct Maps {
 
 Maps buildMaps() {
     Maps maps;
-    for (const auto &row : kLocaleTable) {
+    for (const auto& row : kLocaleTable) {
         std::string locale = row.locale;
         size_t underscore = locale.find('_');
         std::string language = locale.substr(0, underscore);
@@ -56,12 +56,12 @@ Maps buildMaps() {
         maps.localeToLcid[locale] = row.lcid;
         maps.localeToLcid[language] = row.lcid;
     }
-    for (const auto &choice : kLanguageChoices)
+    for (const auto& choice : kLanguageChoices)
         maps.localeToLcid[choice.locale] = choice.lcid;
     return maps;
 }
 
-const Maps &maps() {
+const Maps& maps() {
     static const Maps built = buildMaps();
     return built;
 }
@@ -70,7 +70,7 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalIgnoringCase(const std::string &a, const std::string &b) {
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -80,7 +80,7 @@ bool equalIgnoringCase(const std::string &a, const std::string &b) {
     return true;
 }
 
-std::string replaceAll(std::string text, const std::string &from, const std::string &to) {
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -95,7 +95,7 @@ std::optional<std::string> firstPreferredLanguage() {
 }
 
 // A folder name that starts with a positive decimal number names a language; the number is its LCID.
-TeskLCID::Lcid leadingPositiveNumber(const std::string &name) {
+TeskLCID::Lcid leadingPositiveNumber(const std::string& name) {
     int64_t value = 0;
     size_t i = 0;
     for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) {
@@ -182,7 +182,7 @@ TeskLCID::Lcid TeskLCID::findPreferredLcid() {
 }
 
 std::optional<std::string> TeskLCID::localeForLcid(Lcid lcid) {
-    const auto &table = maps().lcidToLocale;
+    const auto& table = maps().lcidToLocale;
     auto found = table.find(lcid);
     if (found == table.end())
         return std::nullopt;
@@ -206,8 +206,8 @@ std::optional<std::string> TeskLCID::regionCodeForLcid(Lcid lcid) {
     return locale->substr(underscore + 1);
 }
 
-TeskLCID::Lcid TeskLCID::lcidForLocale(const std::string &locale) {
-    const auto &table = maps().localeToLcid;
+TeskLCID::Lcid TeskLCID::lcidForLocale(const std::string& locale) {
+    const auto& table = maps().localeToLcid;
     auto found = table.find(locale);
     if (found != table.end())
         return found->second;
@@ -241,18 +241,18 @@ std::string TeskLCID::resourcePathForLcid(Lcid lcid) {
     return "lcid/" + std::to_string(lcid);
 }
 
-const std::map<TeskLCID::Lcid, std::string> &TeskLCID::lcidToLocaleMapping() {
+const std::map<TeskLCID::Lcid, std::string>& TeskLCID::lcidToLocaleMapping() {
     return maps().lcidToLocale;
 }
 
-const std::map<std::string, TeskLCID::Lcid> &TeskLCID::localeToLcidMapping() {
+const std::map<std::string, TeskLCID::Lcid>& TeskLCID::localeToLcidMapping() {
     return maps().localeToLcid;
 }
 
-const std::map<std::string, std::string> &TeskLCID::lcidToLanguageCodeMapping() {
+const std::map<std::string, std::string>& TeskLCID::lcidToLanguageCodeMapping() {
     return maps().lcidToLanguage;
 }
 
-const std::map<std::string, std::string> &TeskLCID::lcidToRegionCodeMapping() {
+const std::map<std::string, std::string>& TeskLCID::lcidToRegionCodeMapping() {
     return maps().lcidToRegion;
 }

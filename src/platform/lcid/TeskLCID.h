@@ -32,15 +32,15 @@ public:
     static std::optional<std::string> regionCodeForLcid(Lcid lcid);
     // The LCID of a locale ("fr_CA") or language ("fr") text, also of a locale the table lacks when its
     // language is known ("fr_BE" gives 1036); 0 when unknown.
-    static Lcid lcidForLocale(const std::string &locale);
+    static Lcid lcidForLocale(const std::string& locale);
     // The language's name in that language itself; the LCID in decimal when there is none.
     static std::string displayNameForLcid(Lcid lcid);
     // "lcid/<n>", relative to the bundle's resource folder.
     static std::string resourcePathForLcid(Lcid lcid);
 
-    static const std::map<Lcid, std::string> &lcidToLocaleMapping();
-    static const std::map<std::string, Lcid> &localeToLcidMapping();
+    static const std::map<Lcid, std::string>& lcidToLocaleMapping();
+    static const std::map<std::string, Lcid>& localeToLcidMapping();
     // Keyed by the LCID's decimal text.
-    static const std::map<std::string, std::string> &lcidToLanguageCodeMapping();
-    static const std::map<std::string, std::string> &lcidToRegionCodeMapping();
+    static const std::map<std::string, std::string>& lcidToLanguageCodeMapping();
+    static const std::map<std::string, std::string>& lcidToRegionCodeMapping();
 };

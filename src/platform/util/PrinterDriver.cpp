@@ -5,7 +5,7 @@ namespace {
 // The value of the first entry with the given keyword: the rest of its line after leading blanks,
 // without double quotation marks. An entry with nothing on its line has no value (rather than taking the
 // next line as its value).
-std::optional<std::string> entryValue(const std::string &text, const std::string &keyword) {
+std::optional<std::string> entryValue(const std::string& text, const std::string& keyword) {
     size_t found = text.find(keyword);
     if (found == std::string::npos)
         return std::nullopt;
@@ -33,11 +33,11 @@ void PrinterDriver::setManufacturer(std::optional<std::string> manufacturer) {
     manufacturer_ = std::move(manufacturer);
 }
 
-std::shared_ptr<PrinterDriver> PrinterDriver::driverForPDDString(const std::optional<std::string> &ppd) {
+std::shared_ptr<PrinterDriver> PrinterDriver::driverForPDDString(const std::optional<std::string>& ppd) {
     if (!ppd || ppd->find("*Manufacturer:") == std::string::npos || ppd->find("*ModelName:") == std::string::npos)
         return nullptr;
     std::string text = *ppd;
-    for (char &c : text) {
+    for (char& c : text) {
         if (c == '\r')
             c = '\n';
     }

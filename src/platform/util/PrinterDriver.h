@@ -10,9 +10,9 @@ class PrinterDriver {
 public:
     PrinterDriver() = default;
 
-    const std::optional<std::string> &name() const { return name_; }
-    const std::optional<std::string> &path() const { return path_; }
-    const std::optional<std::string> &manufacturer() const { return manufacturer_; }
+    const std::optional<std::string>& name() const { return name_; }
+    const std::optional<std::string>& path() const { return path_; }
+    const std::optional<std::string>& manufacturer() const { return manufacturer_; }
 
     void setName(std::optional<std::string> name) { name_ = std::move(name); }
     void setPath(std::optional<std::string> path) { path_ = std::move(path); }
@@ -21,7 +21,7 @@ public:
 
     // A driver with manufacturer and model name from PPD text (no path), or null when the text is absent
     // or lacks either entry, or an entry has no value on its line.
-    static std::shared_ptr<PrinterDriver> driverForPDDString(const std::optional<std::string> &ppd);
+    static std::shared_ptr<PrinterDriver> driverForPDDString(const std::optional<std::string>& ppd);
 
 private:
     std::optional<std::string> name_;

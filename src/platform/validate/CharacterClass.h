@@ -14,18 +14,18 @@ public:
 
     bool contains(char32_t c) const;
     // The class with the characters of other added.
-    CharacterClass unitedWith(const CharacterClass &other) const;
+    CharacterClass unitedWith(const CharacterClass& other) const;
 
     // Only 0 to 9: the value of a number is read from them, and no other digits are accepted.
-    static const CharacterClass &decimalDigits();
-    static const CharacterClass &hex();
-    static const CharacterClass &alphanumeric();
-    static const CharacterClass &alphanumericWithSpace();
-    static const CharacterClass &printableAscii();          // U+0021 to U+007E
-    static const CharacterClass &printableAsciiWithSpace(); // U+0020 to U+007E
-    static const CharacterClass &fileNameSafe();            // letters, digits and "."
-    static const CharacterClass &fileNameSafeWithSpace();
-    static const CharacterClass &nameCharacters(); // letters, digits and the space
+    static const CharacterClass& decimalDigits();
+    static const CharacterClass& hex();
+    static const CharacterClass& alphanumeric();
+    static const CharacterClass& alphanumericWithSpace();
+    static const CharacterClass& printableAscii();          // U+0021 to U+007E
+    static const CharacterClass& printableAsciiWithSpace(); // U+0020 to U+007E
+    static const CharacterClass& fileNameSafe();            // letters, digits and "."
+    static const CharacterClass& fileNameSafeWithSpace();
+    static const CharacterClass& nameCharacters(); // letters, digits and the space
 
 private:
     std::u32string characters_;
@@ -33,4 +33,4 @@ private:
 };
 
 // The code points of a UTF-8 text; false for text that is not valid UTF-8.
-bool DecodeUtf8(std::string_view utf8, std::u32string &out);
+bool DecodeUtf8(std::string_view utf8, std::u32string& out);

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool consistsOf(const std::string &text, const CharacterClass &characters) {
+bool consistsOf(const std::string& text, const CharacterClass& characters) {
     std::u32string decoded;
     if (!DecodeUtf8(text, decoded))
         return false;
@@ -18,7 +18,7 @@ bool consistsOf(const std::string &text, const CharacterClass &characters) {
     return true;
 }
 
-std::vector<std::string> splitAtDots(const std::string &text) {
+std::vector<std::string> splitAtDots(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -51,7 +51,7 @@ int32_t readSaturating(std::string_view text) {
 }
 
 // The four byte values of a dotted quad, parts checked in order.
-std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string &text) {
+std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string& text) {
     std::vector<std::string> parts = splitAtDots(text);
     if (parts.size() != 4)
         return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string &text) 
     return bytes;
 }
 
-uint32_t valueOf(const std::array<uint32_t, 4> &bytes) {
+uint32_t valueOf(const std::array<uint32_t, 4>& bytes) {
     return (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
 }
 
@@ -92,15 +92,15 @@ bool isWhiteSpaceOrNewline(char32_t c) {
 
 } // namespace
 
-bool StringConsistsOfCharacters(const std::string &text, const CharacterClass &characters) {
+bool StringConsistsOfCharacters(const std::string& text, const CharacterClass& characters) {
     return consistsOf(text, characters);
 }
 
-bool StringConsistsOfCharactersInString(const std::string &text, const std::string &allowed) {
+bool StringConsistsOfCharactersInString(const std::string& text, const std::string& allowed) {
     return consistsOf(text, CharacterClass::fromCharacters(allowed));
 }
 
-bool IsHexString(const std::string &text) {
+bool IsHexString(const std::string& text) {
     return consistsOf(text, CharacterClass::hex());
 }
 
@@ -108,7 +108,7 @@ bool IsHexCharacter(char16_t c) {
     return CharacterClass::hex().contains(c);
 }
 
-bool IsAlphanumericString(const std::string &text, bool allowSpace) {
+bool IsAlphanumericString(const std::string& text, bool allowSpace) {
     return consistsOf(text, allowSpace ? CharacterClass::alphanumericWithSpace() : CharacterClass::alphanumeric());
 }
 
@@ -116,7 +116,7 @@ bool IsAlphanumericCharacter(char16_t c, bool allowSpace) {
     return (allowSpace ? CharacterClass::alphanumericWithSpace() : CharacterClass::alphanumeric()).contains(c);
 }
 
-bool IsPrintableAsciiString(const std::string &text, bool allowSpace) {
+bool IsPrintableAsciiString(const std::string& text, bool allowSpace) {
     return consistsOf(text, allowSpace ? CharacterClass::printableAsciiWithSpace() : CharacterClass::printableAscii());
 }
 
@@ -124,11 +124,11 @@ bool IsPrintableAsciiCharacter(char16_t c, bool allowSpace) {
     return (allowSpace ? CharacterClass::printableAsciiWithSpace() : CharacterClass::printableAscii()).contains(c);
 }
 
-bool IsFileNameSafeString(const std::string &text, bool allowSpace) {
+bool IsFileNameSafeString(const std::string& text, bool allowSpace) {
     return consistsOf(text, allowSpace ? CharacterClass::fileNameSafeWithSpace() : CharacterClass::fileNameSafe());
 }
 
-bool IsValidNameString(const std::string &text, const std::optional<std::string> &extra) {
+bool IsValidNameString(const std::string& text, const std::optional<std::string>& extra) {
     if (text.empty())
         return false;
     const CharacterClass allowed =
@@ -149,7 +149,7 @@ bool IsValidNameString(const std::string &text, const std::optional<std::string>
     return decoded.front() != U' ';
 }
 
-bool IsIntegerInRange(const std::string &text, int32_t min, int32_t max) {
+bool IsIntegerInRange(const std::string& text, int32_t min, int32_t max) {
     if (text.empty())
         return false;
     std::string_view digits = text;
@@ -162,19 +162,19 @@ bool IsIntegerInRange(const std::string &text, int32_t min, int32_t max) {
     return min <= value && value <= max;
 }
 
-bool IsByteValueString(const std::string &text) {
+bool IsByteValueString(const std::string& text) {
     return IsIntegerInRange(text, 0, 255);
 }
 
-bool IsIntegerFrom1To120(const std::string &text) {
+bool IsIntegerFrom1To120(const std::string& text) {
     return IsIntegerInRange(text, 1, 120);
 }
 
-bool IsDottedQuadString(const std::string &text) {
+bool IsDottedQuadString(const std::string& text) {
     return parseDottedQuad(text).has_value();
 }
 
-bool IsValidIPv4Address(const std::optional<std::string> &text, bool allowEmpty) {
+bool IsValidIPv4Address(const std::optional<std::string>& text, bool allowEmpty) {
     if (allowEmpty && (!text || text->empty()))
         return true;
     if (!text)
@@ -194,7 +194,7 @@ bool IsValidIPv4Address(const std::optional<std::string> &text, bool allowEmpty)
     return true;
 }
 
-bool IsValidSubnetMaskString(const std::string &text) {
+bool IsValidSubnetMaskString(const std::string& text) {
     auto bytes = parseDottedQuad(text);
     if (!bytes)
         return false;
@@ -209,7 +209,7 @@ bool IsValidSubnetMaskString(const std::string &text) {
     return bit == 32;
 }
 
-bool IsSameSubnetString(const std::string &address, const std::string &mask, const std::string &other) {
+bool IsSameSubnetString(const std::string& address, const std::string& mask, const std::string& other) {
     if (!IsValidIPv4Address(address, false) || !IsValidSubnetMaskString(mask) || !IsValidIPv4Address(other, false))
         return false;
     auto a = parseDottedQuad(address);
@@ -222,10 +222,10 @@ bool IsSameSubnetString(const std::string &address, const std::string &mask, con
     return true;
 }
 
-bool IsPublicIPv4Address(const std::optional<std::string> &text) {
+bool IsPublicIPv4Address(const std::optional<std::string>& text) {
     if (!text || !IsValidIPv4Address(text, false))
         return false;
-    const std::string &t = *text;
+    const std::string& t = *text;
     if (t.rfind("192.168", 0) == 0 || t.rfind("10.", 0) == 0)
         return false;
     if (t.rfind("172.", 0) != 0)

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::unique_ptr<XmlElement> load(const std::optional<std::string> &path, const char *what) {
+std::unique_ptr<XmlElement> load(const std::optional<std::string>& path, const char* what) {
     if (!path)
         return nullptr;
     std::string error;
@@ -21,7 +21,7 @@ bool isTrimmed(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::string trim(const std::string &text) {
+std::string trim(const std::string& text) {
     size_t start = 0;
     size_t end = text.size();
     while (start < end && isTrimmed(static_cast<unsigned char>(text[start])))
@@ -36,7 +36,7 @@ char lowerAscii(char c) {
 }
 
 // Replaces every occurrence of pattern (ASCII, compared without letter case) by replacement.
-std::string replaceIgnoringCase(const std::string &text, const std::string &pattern, const std::string &replacement) {
+std::string replaceIgnoringCase(const std::string& text, const std::string& pattern, const std::string& replacement) {
     std::string result;
     size_t i = 0;
     while (i < text.size()) {
@@ -53,7 +53,7 @@ std::string replaceIgnoringCase(const std::string &text, const std::string &patt
     return result;
 }
 
-std::string replaceExact(const std::string &text, const std::string &pattern, const std::string &replacement) {
+std::string replaceExact(const std::string& text, const std::string& pattern, const std::string& replacement) {
     std::string result;
     size_t i = 0;
     for (size_t found; (found = text.find(pattern, i)) != std::string::npos; i = found + pattern.size())
@@ -62,7 +62,7 @@ std::string replaceExact(const std::string &text, const std::string &pattern, co
     return result;
 }
 
-std::string localizedText(const std::string &baseText) {
+std::string localizedText(const std::string& baseText) {
     std::string text = replaceExact(baseText, "%s", "%@");
     text = replaceIgnoringCase(text, "<LineBreak/>", "\n");
     return replaceIgnoringCase(text, "\\r\\n", "\n");
@@ -70,17 +70,17 @@ std::string localizedText(const std::string &baseText) {
 
 } // namespace
 
-mac::Value ReadLocalizedStringTable(const std::optional<std::string> &path) {
+mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path) {
     mac::Value table(mac::Dictionary{});
     auto root = load(path, "string table");
     if (!root)
         return table;
-    for (const auto &child : root->children) {
+    for (const auto& child : root->children) {
         if (child->name != "LocalizableString")
             continue;
         std::optional<std::string> id;
         std::optional<std::string> text;
-        for (const auto &[name, value] : child->attributes) {
+        for (const auto& [name, value] : child->attributes) {
             if (name == "RcFileId")
                 id = trim(value);
             else if (name == "BaseText")
@@ -92,7 +92,7 @@ mac::Value ReadLocalizedStringTable(const std::optional<std::string> &path) {
     return table;
 }
 
-mac::Value ReadDiagnosticsSwitches(const std::optional<std::string> &path) {
+mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path) {
     mac::Value switches(mac::Dictionary{});
     auto root = load(path, "configuration file");
     if (!root)
@@ -102,8 +102,8 @@ mac::Value ReadDiagnosticsSwitches(const std::optional<std::string> &path) {
         TeskLog(kTeskLogWarning, "Configuration file \"%@\" has no diagnostics section", *path);
         return switches;
     }
-    const XmlElement *list = nullptr;
-    for (const auto &child : root->children[0]->children) {
+    const XmlElement* list = nullptr;
+    for (const auto& child : root->children[0]->children) {
         if (child->name == "switches") {
             list = child.get();
             break;
@@ -111,14 +111,14 @@ mac::Value ReadDiagnosticsSwitches(const std::optional<std::string> &path) {
     }
     if (list == nullptr)
         return switches;
-    for (const auto &item : list->children) {
-        const std::string *name = item->attribute("name");
+    for (const auto& item : list->children) {
+        const std::string* name = item->attribute("name");
         if (item->name == "bool_switch") {
-            const std::string *state = item->attribute("state");
+            const std::string* state = item->attribute("state");
             if (name && state)
                 switches.set(*name, *state == "on");
         } else if (item->name == "trace_switch") {
-            const std::string *level = item->attribute("level");
+            const std::string* level = item->attribute("level");
             if (name && level)
                 switches.set(*name, *level);
         }

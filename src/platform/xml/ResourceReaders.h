@@ -10,7 +10,7 @@
 
 // "LocalizableString" children of the root: "RcFileId" (trimmed) -> "BaseText", with "%s" turned into
 // "%@" and "<LineBreak/>" and backslash-r-backslash-n (any case) into line feeds.
-mac::Value ReadLocalizedStringTable(const std::optional<std::string> &path);
+mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path);
 
 // configuration/diagnostics/switches: "bool_switch" name -> (state == "on"), "trace_switch" name -> level.
-mac::Value ReadDiagnosticsSwitches(const std::optional<std::string> &path);
+mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path);

@@ -5,7 +5,7 @@
 TeskOrderedDictionary::TeskOrderedDictionary(mac::Value dictionary)
     : realDictionary_(dictionary.isDictionary() ? std::move(dictionary) : mac::Value(mac::Dictionary{})) {}
 
-bool TeskOrderedDictionary::setKeyOrder(const std::optional<std::vector<std::string>> &order) {
+bool TeskOrderedDictionary::setKeyOrder(const std::optional<std::vector<std::string>>& order) {
     if (!order || order->size() != count())
         return false;
     keyOrder_ = order;
@@ -15,11 +15,11 @@ bool TeskOrderedDictionary::setKeyOrder(const std::optional<std::vector<std::str
 mac::Array TeskOrderedDictionary::allValues() const {
     mac::Array values;
     if (keyOrder_) {
-        for (const auto &key : *keyOrder_)
+        for (const auto& key : *keyOrder_)
             values.push_back(realDictionary_[key]);
         return values;
     }
-    for (const auto &[key, value] : realDictionary_.dictionaryValue())
+    for (const auto& [key, value] : realDictionary_.dictionaryValue())
         values.push_back(value);
     return values;
 }
@@ -28,7 +28,7 @@ std::vector<std::string> TeskOrderedDictionary::allKeys() const {
     if (keyOrder_)
         return *keyOrder_;
     std::vector<std::string> keys;
-    for (const auto &entry : realDictionary_.dictionaryValue())
+    for (const auto& entry : realDictionary_.dictionaryValue())
         keys.push_back(entry.first);
     return keys;
 }

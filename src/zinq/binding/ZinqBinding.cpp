@@ -15,7 +15,7 @@ std::shared_ptr<ZinqBinding> ZinqBinding::bindingWithAttribute(std::string_view 
 
 ZinqBinding::~ZinqBinding() = default;
 
-std::mutex &ZinqBinding::parseLock() {
+std::mutex& ZinqBinding::parseLock() {
     static std::mutex lock;
     return lock;
 }
@@ -48,7 +48,7 @@ bool ZinqBinding::evaluationHasChanged() const {
     return parsedExpression_->evaluate().stringValue() != *lastEvaluation_;
 }
 
-std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string &name) const {
+std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string& name) const {
     const std::shared_ptr<ZinqBindingDelegate> delegate = delegate_.lock();
     if (!delegate)
         return std::nullopt;

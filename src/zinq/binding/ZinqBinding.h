@@ -21,10 +21,10 @@ public:
     static std::shared_ptr<ZinqBinding> bindingWithAttribute(std::string_view attribute,
                                                              std::weak_ptr<ZinqBindingDelegate> delegate);
     ~ZinqBinding();
-    ZinqBinding(const ZinqBinding &) = delete;
-    ZinqBinding &operator=(const ZinqBinding &) = delete;
+    ZinqBinding(const ZinqBinding&) = delete;
+    ZinqBinding& operator=(const ZinqBinding&) = delete;
 
-    const std::string &expression() const { return expression_; }
+    const std::string& expression() const { return expression_; }
     void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // The expression's value as text, remembered as the last evaluation; none when the text does not parse
@@ -33,16 +33,16 @@ public:
     // True when there is nothing to compare with (no tree, no earlier evaluation) or the value now differs from
     // the last evaluation; the last evaluation itself is left alone.
     bool evaluationHasChanged() const;
-    std::optional<std::string> resolveIdentifier(const std::string &name) const;
+    std::optional<std::string> resolveIdentifier(const std::string& name) const;
     void ensureExpressionParsed();
     // "~expression (value)"; evaluates.
     std::string description();
 
-    const ZinqBindingExpression *parsedExpression() const { return parsedExpression_.get(); }
-    const std::optional<std::string> &lastEvaluation() const { return lastEvaluation_; }
+    const ZinqBindingExpression* parsedExpression() const { return parsedExpression_.get(); }
+    const std::optional<std::string>& lastEvaluation() const { return lastEvaluation_; }
 
     // Serialises the scanning and parsing of every expression in the process.
-    static std::mutex &parseLock();
+    static std::mutex& parseLock();
 
 private:
     std::string expression_;

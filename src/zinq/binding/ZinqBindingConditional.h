@@ -6,11 +6,11 @@
 
 class ZinqBindingConditional final : public ZinqBindingExpression {
 public:
-    ZinqBindingConditional(const ZinqBinding *binding, Pointer condition, Pointer trueResult, Pointer falseResult);
+    ZinqBindingConditional(const ZinqBinding* binding, Pointer condition, Pointer trueResult, Pointer falseResult);
 
-    const ZinqBindingExpression *condition() const { return condition_.get(); }
-    const ZinqBindingExpression *trueResult() const { return trueResult_.get(); }
-    const ZinqBindingExpression *falseResult() const { return falseResult_.get(); }
+    const ZinqBindingExpression* condition() const { return condition_.get(); }
+    const ZinqBindingExpression* trueResult() const { return trueResult_.get(); }
+    const ZinqBindingExpression* falseResult() const { return falseResult_.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;

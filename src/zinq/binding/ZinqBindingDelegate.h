@@ -11,5 +11,5 @@ public:
     virtual ~ZinqBindingDelegate() = default;
 
     // The value published under `name`, or none when nothing is (the null marker counts as none).
-    virtual std::optional<std::string> resolveBinding(const std::string &name) = 0;
+    virtual std::optional<std::string> resolveBinding(const std::string& name) = 0;
 };

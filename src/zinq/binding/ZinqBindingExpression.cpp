@@ -13,7 +13,7 @@ std::string ZinqBindingExpression::description() const {
     return "<expression>";
 }
 
-std::optional<std::string> ZinqBindingExpression::resolveIdentifier(const std::string &name) const {
+std::optional<std::string> ZinqBindingExpression::resolveIdentifier(const std::string& name) const {
     if (!binding_)
         return std::nullopt;
     return binding_->resolveIdentifier(name);
@@ -31,25 +31,25 @@ ZinqBindingExpression::Pointer ZinqBindingExpression::stringExpressionWithValue(
     return std::make_unique<ZinqBindingLiteral>(ZinqBindingLiteral::string(utf8));
 }
 
-ZinqBindingExpression::Pointer ZinqBindingExpression::identifierExpressionWithIdentifer(const ZinqBinding *binding,
+ZinqBindingExpression::Pointer ZinqBindingExpression::identifierExpressionWithIdentifer(const ZinqBinding* binding,
                                                                                         std::string identifier) {
     return std::make_unique<ZinqBindingIdentifier>(binding, std::move(identifier));
 }
 
-ZinqBindingExpression::Pointer ZinqBindingExpression::compoundExpressionWithOperation(const ZinqBinding *binding,
+ZinqBindingExpression::Pointer ZinqBindingExpression::compoundExpressionWithOperation(const ZinqBinding* binding,
                                                                                       ZinqBindingOperator op,
                                                                                       Pointer left, Pointer right) {
     return std::make_unique<ZinqBindingOperation>(binding, op, std::move(left), std::move(right));
 }
 
-ZinqBindingExpression::Pointer ZinqBindingExpression::functionExpressionWithIdentifier(const ZinqBinding *binding,
+ZinqBindingExpression::Pointer ZinqBindingExpression::functionExpressionWithIdentifier(const ZinqBinding* binding,
                                                                                        std::string function,
                                                                                        std::vector<Pointer> arguments) {
     return std::make_unique<ZinqBindingFunction>(binding, std::move(function), std::move(arguments));
 }
 
 ZinqBindingExpression::Pointer
-ZinqBindingExpression::ternaryConditionalExpressionWithCondition(const ZinqBinding *binding, Pointer condition,
+ZinqBindingExpression::ternaryConditionalExpressionWithCondition(const ZinqBinding* binding, Pointer condition,
                                                                  Pointer trueResult, Pointer falseResult) {
     return std::make_unique<ZinqBindingConditional>(binding, std::move(condition), std::move(trueResult),
                                                     std::move(falseResult));

@@ -26,28 +26,28 @@ public:
     virtual std::string description() const;
 
     // What the binding's delegate answers for `name`; none when there is no binding or delegate.
-    std::optional<std::string> resolveIdentifier(const std::string &name) const;
-    const ZinqBinding *binding() const { return binding_; }
+    std::optional<std::string> resolveIdentifier(const std::string& name) const;
+    const ZinqBinding* binding() const { return binding_; }
 
     // The node makers the parser uses; each records `binding` as the node's binding.
     static Pointer boolExpressionWithValue(bool value);
     static Pointer integerExpressionWithValue(std::int32_t value);
     static Pointer stringExpressionWithValue(std::string_view utf8);
-    static Pointer identifierExpressionWithIdentifer(const ZinqBinding *binding, std::string identifier);
-    static Pointer compoundExpressionWithOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left,
+    static Pointer identifierExpressionWithIdentifer(const ZinqBinding* binding, std::string identifier);
+    static Pointer compoundExpressionWithOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left,
                                                    Pointer right);
-    static Pointer functionExpressionWithIdentifier(const ZinqBinding *binding, std::string function,
+    static Pointer functionExpressionWithIdentifier(const ZinqBinding* binding, std::string function,
                                                     std::vector<Pointer> arguments);
-    static Pointer ternaryConditionalExpressionWithCondition(const ZinqBinding *binding, Pointer condition,
+    static Pointer ternaryConditionalExpressionWithCondition(const ZinqBinding* binding, Pointer condition,
                                                              Pointer trueResult, Pointer falseResult);
     static Pointer undefinedExpression();
     static Pointer nanExpression();
 
 protected:
-    explicit ZinqBindingExpression(const ZinqBinding *binding) : binding_(binding) {}
-    ZinqBindingExpression(const ZinqBindingExpression &) = default;
-    ZinqBindingExpression &operator=(const ZinqBindingExpression &) = default;
+    explicit ZinqBindingExpression(const ZinqBinding* binding) : binding_(binding) {}
+    ZinqBindingExpression(const ZinqBindingExpression&) = default;
+    ZinqBindingExpression& operator=(const ZinqBindingExpression&) = default;
 
 private:
-    const ZinqBinding *binding_;
+    const ZinqBinding* binding_;
 };

@@ -14,7 +14,7 @@ struct ZinqBindingFunction::Builtin {
     std::string_view name;
     std::size_t minArguments;
     std::size_t maxArguments;
-    ZinqBindingLiteral (*call)(const Arguments &);
+    ZinqBindingLiteral (*call)(const Arguments&);
 };
 
 namespace {
@@ -41,15 +41,15 @@ constexpr std::array<ZinqBindingFunction::Builtin, 14> kBuiltins{{
 
 constexpr std::string_view kIsDefined = "IsDefined";
 
-const ZinqBindingFunction::Builtin *findBuiltin(std::string_view name) {
-    for (const auto &builtin : kBuiltins) {
+const ZinqBindingFunction::Builtin* findBuiltin(std::string_view name) {
+    for (const auto& builtin : kBuiltins) {
         if (builtin.name == name)
             return &builtin;
     }
     return nullptr;
 }
 
-std::optional<std::string> localeOfLCID(const ZinqBindingLiteral &lcid) {
+std::optional<std::string> localeOfLCID(const ZinqBindingLiteral& lcid) {
     const auto locale = ZinqBindingLocales::localeForLCID(lcid.intValue());
     if (!locale)
         return std::nullopt;
@@ -57,11 +57,11 @@ std::optional<std::string> localeOfLCID(const ZinqBindingLiteral &lcid) {
 }
 
 // The date functions fall back to the user's locale for an LCID outside the table.
-std::optional<std::string> dateLocale(const ZinqBindingFunction::Arguments &arguments) {
+std::optional<std::string> dateLocale(const ZinqBindingFunction::Arguments& arguments) {
     return arguments.size() == 3 ? localeOfLCID(arguments[2]) : std::nullopt;
 }
 
-ZinqBindingLiteral stringTest(const ZinqBindingFunction::Arguments &arguments,
+ZinqBindingLiteral stringTest(const ZinqBindingFunction::Arguments& arguments,
                               bool (*test)(std::string_view, std::string_view)) {
     const std::string text = arguments[0].stringValue();
     const std::string part = arguments[1].stringValue();
@@ -72,7 +72,7 @@ ZinqBindingLiteral stringTest(const ZinqBindingFunction::Arguments &arguments,
 
 } // namespace
 
-ZinqBindingFunction::ZinqBindingFunction(const ZinqBinding *binding, std::string function,
+ZinqBindingFunction::ZinqBindingFunction(const ZinqBinding* binding, std::string function,
                                          std::vector<Pointer> arguments)
     : ZinqBindingExpression(binding), function_(std::move(function)), arguments_(std::move(arguments)),
       builtin_(findBuiltin(function_)) {}
@@ -84,7 +84,7 @@ ZinqBindingLiteral ZinqBindingFunction::evaluate() const {
     // either way.
     Arguments values;
     values.reserve(arguments_.size());
-    for (const Pointer &argument : arguments_)
+    for (const Pointer& argument : arguments_)
         values.push_back(argument ? argument->evaluate() : ZinqBindingLiteral::undefinedLiteral());
     if (!builtin_ || values.size() < builtin_->minArguments || values.size() > builtin_->maxArguments)
         return ZinqBindingLiteral::undefinedLiteral();
@@ -101,14 +101,14 @@ std::string ZinqBindingFunction::description() const {
     return text + ")";
 }
 
-ZinqBindingLiteral ZinqBindingFunction::concat(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::concat(const Arguments& arguments) {
     std::string text;
-    for (const ZinqBindingLiteral &argument : arguments)
+    for (const ZinqBindingLiteral& argument : arguments)
         text += argument.stringValue();
     return ZinqBindingLiteral::string(text);
 }
 
-ZinqBindingLiteral ZinqBindingFunction::formatNumber(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::formatNumber(const Arguments& arguments) {
     // With an LCID outside the table the number is written without any locale, not in the user's.
     std::optional<std::string> locale;
     if (arguments.size() == 2)
@@ -116,53 +116,53 @@ ZinqBindingLiteral ZinqBindingFunction::formatNumber(const Arguments &arguments)
     return ZinqBindingLiteral::string(ZinqBindingFormatter::formatInteger(arguments[0].intValue(), locale));
 }
 
-ZinqBindingLiteral ZinqBindingFunction::max(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::max(const Arguments& arguments) {
     std::int32_t result = arguments.front().intValue();
-    for (const ZinqBindingLiteral &argument : arguments)
+    for (const ZinqBindingLiteral& argument : arguments)
         result = std::max(result, argument.intValue());
     return ZinqBindingLiteral::number(result);
 }
 
-ZinqBindingLiteral ZinqBindingFunction::min(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::min(const Arguments& arguments) {
     std::int32_t result = arguments.front().intValue();
-    for (const ZinqBindingLiteral &argument : arguments)
+    for (const ZinqBindingLiteral& argument : arguments)
         result = std::min(result, argument.intValue());
     return ZinqBindingLiteral::number(result);
 }
 
-ZinqBindingLiteral ZinqBindingFunction::getLength(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::getLength(const Arguments& arguments) {
     const std::size_t length = ZinqBindingText::utf16Length(arguments[0].stringValue());
     const auto limit = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     return ZinqBindingLiteral::number(static_cast<std::int32_t>(std::min(length, limit)));
 }
 
-ZinqBindingLiteral ZinqBindingFunction::beginsWith(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::beginsWith(const Arguments& arguments) {
     return stringTest(arguments, [](std::string_view text, std::string_view part) { return text.starts_with(part); });
 }
 
-ZinqBindingLiteral ZinqBindingFunction::endsWith(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::endsWith(const Arguments& arguments) {
     return stringTest(arguments, [](std::string_view text, std::string_view part) { return text.ends_with(part); });
 }
 
-ZinqBindingLiteral ZinqBindingFunction::contains(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::contains(const Arguments& arguments) {
     return stringTest(arguments, [](std::string_view text, std::string_view part) {
         return text.find(part) != std::string_view::npos;
     });
 }
 
-ZinqBindingLiteral ZinqBindingFunction::toString(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::toString(const Arguments& arguments) {
     return arguments[0].coerceToString();
 }
 
-ZinqBindingLiteral ZinqBindingFunction::toNumber(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::toNumber(const Arguments& arguments) {
     return arguments[0].coerceToInteger();
 }
 
-ZinqBindingLiteral ZinqBindingFunction::toBoolean(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::toBoolean(const Arguments& arguments) {
     return arguments[0].coerceToBoolean();
 }
 
-ZinqBindingLiteral ZinqBindingFunction::formatIso8601Date(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::formatIso8601Date(const Arguments& arguments) {
     const std::optional<double> date = ZinqBindingFormatter::dateFromText(arguments[0].stringValue());
     if (!date)
         return ZinqBindingLiteral::undefinedLiteral();
@@ -170,7 +170,7 @@ ZinqBindingLiteral ZinqBindingFunction::formatIso8601Date(const Arguments &argum
     return ZinqBindingLiteral::string(ZinqBindingFormatter::formatDateAndTime(*date, longDate, dateLocale(arguments)));
 }
 
-ZinqBindingLiteral ZinqBindingFunction::formatIso8601Time(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::formatIso8601Time(const Arguments& arguments) {
     const std::optional<double> date = ZinqBindingFormatter::dateFromText(arguments[0].stringValue());
     if (!date)
         return ZinqBindingLiteral::undefinedLiteral();
@@ -178,7 +178,7 @@ ZinqBindingLiteral ZinqBindingFunction::formatIso8601Time(const Arguments &argum
     return ZinqBindingLiteral::string(ZinqBindingFormatter::formatTime(*date, longTime, dateLocale(arguments)));
 }
 
-ZinqBindingLiteral ZinqBindingFunction::formatStringWithEllipsis(const Arguments &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::formatStringWithEllipsis(const Arguments& arguments) {
     const std::string text = arguments[0].stringValue();
     const std::size_t limit = static_cast<std::size_t>(std::max(arguments[1].intValue(), 0));
     if (ZinqBindingText::utf16Length(text) <= limit)
@@ -188,10 +188,10 @@ ZinqBindingLiteral ZinqBindingFunction::formatStringWithEllipsis(const Arguments
     return ZinqBindingLiteral::string(ZinqBindingText::utf16Prefix(text, limit));
 }
 
-ZinqBindingLiteral ZinqBindingFunction::isDefined(const std::vector<Pointer> &arguments) {
+ZinqBindingLiteral ZinqBindingFunction::isDefined(const std::vector<Pointer>& arguments) {
     if (arguments.size() != 1)
         return ZinqBindingLiteral::undefinedLiteral();
-    const auto *identifier = dynamic_cast<const ZinqBindingIdentifier *>(arguments[0].get());
+    const auto* identifier = dynamic_cast<const ZinqBindingIdentifier*>(arguments[0].get());
     if (!identifier)
         return ZinqBindingLiteral::undefinedLiteral();
     return ZinqBindingLiteral::boolean(identifier->resolveIdentifier(identifier->identifier()).has_value());

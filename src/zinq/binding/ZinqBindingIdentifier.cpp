@@ -2,7 +2,7 @@
 
 #include "zinq/binding/ZinqBindingLiteral.h"
 
-ZinqBindingIdentifier::ZinqBindingIdentifier(const ZinqBinding *binding, std::string identifier)
+ZinqBindingIdentifier::ZinqBindingIdentifier(const ZinqBinding* binding, std::string identifier)
     : ZinqBindingExpression(binding), identifier_(std::move(identifier)) {}
 
 ZinqBindingLiteral ZinqBindingIdentifier::evaluate() const {

@@ -7,9 +7,9 @@
 
 class ZinqBindingIdentifier final : public ZinqBindingExpression {
 public:
-    ZinqBindingIdentifier(const ZinqBinding *binding, std::string identifier);
+    ZinqBindingIdentifier(const ZinqBinding* binding, std::string identifier);
 
-    const std::string &identifier() const { return identifier_; }
+    const std::string& identifier() const { return identifier_; }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;

@@ -62,7 +62,7 @@ ZinqBindingLiteral ZinqBindingLiteral::string(std::string_view utf8) {
     return literal;
 }
 
-const ZinqBindingLiteral &ZinqBindingLiteral::trueLiteral() {
+const ZinqBindingLiteral& ZinqBindingLiteral::trueLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
         made.type_ = ZinqBindingType::Boolean;
@@ -72,7 +72,7 @@ const ZinqBindingLiteral &ZinqBindingLiteral::trueLiteral() {
     return literal;
 }
 
-const ZinqBindingLiteral &ZinqBindingLiteral::falseLiteral() {
+const ZinqBindingLiteral& ZinqBindingLiteral::falseLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
         made.type_ = ZinqBindingType::Boolean;
@@ -81,12 +81,12 @@ const ZinqBindingLiteral &ZinqBindingLiteral::falseLiteral() {
     return literal;
 }
 
-const ZinqBindingLiteral &ZinqBindingLiteral::undefinedLiteral() {
+const ZinqBindingLiteral& ZinqBindingLiteral::undefinedLiteral() {
     static const ZinqBindingLiteral literal;
     return literal;
 }
 
-const ZinqBindingLiteral &ZinqBindingLiteral::nanLiteral() {
+const ZinqBindingLiteral& ZinqBindingLiteral::nanLiteral() {
     static const ZinqBindingLiteral literal = [] {
         ZinqBindingLiteral made;
         made.type_ = ZinqBindingType::Number;
@@ -148,7 +148,7 @@ ZinqBindingLiteral ZinqBindingLiteral::coerceToString() const {
     return type_ == ZinqBindingType::String ? *this : string(stringValue());
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::coerceToMatchValue(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::coerceToMatchValue(const ZinqBindingLiteral& other) const {
     switch (other.type_) {
     case ZinqBindingType::Number:
         return coerceToInteger();
@@ -162,7 +162,7 @@ ZinqBindingLiteral ZinqBindingLiteral::coerceToMatchValue(const ZinqBindingLiter
     return *this;
 }
 
-std::strong_ordering ZinqBindingLiteral::compare(const ZinqBindingLiteral &other) const {
+std::strong_ordering ZinqBindingLiteral::compare(const ZinqBindingLiteral& other) const {
     // An unresolved name on the left matches any text, so "~Name == 'x'" holds until Name is published.
     if (type_ == ZinqBindingType::Undefined &&
         (other.type_ == ZinqBindingType::String || other.type_ == ZinqBindingType::Undefined))
@@ -186,61 +186,61 @@ ZinqBindingLiteral ZinqBindingLiteral::arithmaticNegative() const {
     return wrapped(-std::int64_t{intValue()});
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::modBy(const ZinqBindingLiteral &divisor) const {
+ZinqBindingLiteral ZinqBindingLiteral::modBy(const ZinqBindingLiteral& divisor) const {
     const std::int64_t d = divisor.intValue();
     if (d == 0)
         return undefinedLiteral();
     return wrapped(std::int64_t{intValue()} % d);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::divideBy(const ZinqBindingLiteral &divisor) const {
+ZinqBindingLiteral ZinqBindingLiteral::divideBy(const ZinqBindingLiteral& divisor) const {
     const std::int64_t d = divisor.intValue();
     if (d == 0)
         return undefinedLiteral();
     return wrapped(std::int64_t{intValue()} / d);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::multiplyBy(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::multiplyBy(const ZinqBindingLiteral& other) const {
     return wrapped(std::int64_t{intValue()} * other.intValue());
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::subtract(const ZinqBindingLiteral &subtrahend) const {
+ZinqBindingLiteral ZinqBindingLiteral::subtract(const ZinqBindingLiteral& subtrahend) const {
     return wrapped(std::int64_t{intValue()} - subtrahend.intValue());
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::addTo(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::addTo(const ZinqBindingLiteral& other) const {
     return wrapped(std::int64_t{intValue()} + other.intValue());
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isNotEqual(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isNotEqual(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) != 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isEqual(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isEqual(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) == 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isGreaterThan(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isGreaterThan(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) > 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isGreaterOrEqual(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isGreaterOrEqual(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) >= 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isLessThan(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isLessThan(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) < 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::isLessOrEqual(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::isLessOrEqual(const ZinqBindingLiteral& other) const {
     return boolean(compare(other) <= 0);
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::thisAnd(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::thisAnd(const ZinqBindingLiteral& other) const {
     return boolean(boolValue() && other.boolValue());
 }
 
-ZinqBindingLiteral ZinqBindingLiteral::thisOr(const ZinqBindingLiteral &other) const {
+ZinqBindingLiteral ZinqBindingLiteral::thisOr(const ZinqBindingLiteral& other) const {
     return boolean(boolValue() || other.boolValue());
 }
 

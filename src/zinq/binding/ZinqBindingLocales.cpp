@@ -17,7 +17,7 @@ constexpr std::array<std::pair<int, std::string_view>, 34> kLocales{{
 } // namespace
 
 std::optional<std::string_view> ZinqBindingLocales::localeForLCID(int lcid) {
-    for (const auto &[id, locale] : kLocales) {
+    for (const auto& [id, locale] : kLocales) {
         if (id == lcid)
             return locale;
     }

@@ -39,7 +39,7 @@ std::string operatorString(int code) {
     return "<\?\?\?>"; // escaped so the compiler does not read a trigraph
 }
 
-ZinqBindingOperation::ZinqBindingOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left,
+ZinqBindingOperation::ZinqBindingOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left,
                                            Pointer right)
     : ZinqBindingExpression(binding), operator_(op), left_(std::move(left)), right_(std::move(right)) {}
 

@@ -7,11 +7,11 @@
 class ZinqBindingOperation final : public ZinqBindingExpression {
 public:
     // `right` is null for the prefix operators.
-    ZinqBindingOperation(const ZinqBinding *binding, ZinqBindingOperator op, Pointer left, Pointer right);
+    ZinqBindingOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left, Pointer right);
 
     ZinqBindingOperator op() const { return operator_; }
-    const ZinqBindingExpression *left() const { return left_.get(); }
-    const ZinqBindingExpression *right() const { return right_.get(); }
+    const ZinqBindingExpression* left() const { return left_.get(); }
+    const ZinqBindingExpression* right() const { return right_.get(); }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;

@@ -11,8 +11,8 @@ namespace {
 using Kind = ZinqBindingTokenKind;
 using Pointer = ZinqBindingExpression::Pointer;
 
-constexpr const char *kSyntaxError = "syntax error";
-constexpr const char *kMemoryExhausted = "memory exhausted";
+constexpr const char* kSyntaxError = "syntax error";
+constexpr const char* kMemoryExhausted = "memory exhausted";
 
 // The symbols a viable prefix of the grammar can hold. Each shifted token is one symbol and each reduced
 // expression is one Operand, so the stack's size is exactly the depth the grammar needs at that point.
@@ -104,7 +104,7 @@ int strength(ZinqBindingOperator op) {
 
 class Parse {
 public:
-    Parse(std::string_view text, const ZinqBinding *binding) : scanner_(text), binding_(binding) {
+    Parse(std::string_view text, const ZinqBinding* binding) : scanner_(text), binding_(binding) {
         stack_.reserve(200);
         stack_.push_back(Entry(Symbol::Bottom));
     }
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    const ZinqBindingToken &peek() {
+    const ZinqBindingToken& peek() {
         if (!lookahead_)
             lookahead_ = scanner_.next();
         return *lookahead_;
@@ -135,7 +135,7 @@ private:
     Symbol top() const { return stack_.back().symbol; }
     Symbol below() const { return stack_.size() >= 2 ? stack_[stack_.size() - 2].symbol : Symbol::Bottom; }
 
-    bool fail(const char *error) {
+    bool fail(const char* error) {
         error_ = error;
         return false;
     }
@@ -199,14 +199,14 @@ private:
             take();
             return shift(Entry(Symbol::CallParen));
         }
-        Entry &entry = stack_.back();
+        Entry& entry = stack_.back();
         entry.symbol = Symbol::Operand;
         entry.node = ZinqBindingExpression::identifierExpressionWithIdentifer(binding_, std::move(entry.name));
         return true;
     }
 
     bool afterOperand() {
-        const ZinqBindingToken &token = peek();
+        const ZinqBindingToken& token = peek();
         if (const auto infix = infixOperator(token.kind)) {
             take();
             reduceOperators(infix->second);
@@ -320,15 +320,15 @@ private:
     }
 
     ZinqBindingScanner scanner_;
-    const ZinqBinding *binding_;
+    const ZinqBinding* binding_;
     std::optional<ZinqBindingToken> lookahead_;
     std::vector<Entry> stack_;
-    const char *error_ = kSyntaxError;
+    const char* error_ = kSyntaxError;
     bool accepted_ = false;
 };
 
 } // namespace
 
-ZinqBindingParseResult ZinqBindingParser::parse(std::string_view text, const ZinqBinding *binding) {
+ZinqBindingParseResult ZinqBindingParser::parse(std::string_view text, const ZinqBinding* binding) {
     return Parse(text, binding).run();
 }

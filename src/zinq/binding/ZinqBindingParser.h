@@ -22,5 +22,5 @@ public:
     static constexpr std::size_t kMaximumStackDepth = 10000;
 
     // Every node made records `binding`. Callers serialise parses with ZinqBinding::parseLock().
-    static ZinqBindingParseResult parse(std::string_view text, const ZinqBinding *binding);
+    static ZinqBindingParseResult parse(std::string_view text, const ZinqBinding* binding);
 };

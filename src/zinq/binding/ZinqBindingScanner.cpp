@@ -100,7 +100,7 @@ ZinqBindingToken ZinqBindingScanner::next() {
 
 // A string runs to the first later quote of its kind that no backslash precedes; when a backslash precedes
 // every later one, it runs to the last of them. Escapes stay in the text as written.
-bool ZinqBindingScanner::scanString(ZinqBindingToken &string) {
+bool ZinqBindingScanner::scanString(ZinqBindingToken& string) {
     const char quote = input_[position_];
     std::size_t end = std::string_view::npos;
     for (std::size_t i = position_ + 1; i < input_.size(); ++i) {

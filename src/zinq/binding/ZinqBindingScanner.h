@@ -18,7 +18,7 @@ public:
     ZinqBindingToken next();
 
 private:
-    bool scanString(ZinqBindingToken &token);
+    bool scanString(ZinqBindingToken& token);
     ZinqBindingToken scanWord();
     ZinqBindingToken scanInteger();
 
