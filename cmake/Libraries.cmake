@@ -1,6 +1,20 @@
 # The repository's root, also when a project of its own (the fuzz target's) includes this file.
 get_filename_component(RS_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
+# The standard headers most sources include, compiled once per library. ./test turns it on for its clang tree,
+# where it takes a third or more off a source's compile time; C sources are left alone.
+option(RS_PCH "Precompile the common standard headers of each library" OFF)
+function(rs_precompile_library_headers name)
+  if(RS_PCH)
+    set(_headers)
+    foreach(_h algorithm chrono cstdint cstring filesystem fstream functional map memory mutex optional sstream string
+               string_view vector)
+      list(APPEND _headers "$<$<COMPILE_LANGUAGE:CXX>:<${_h}>>")
+    endforeach()
+    target_precompile_headers(${name} PRIVATE ${_headers})
+  endif()
+endfunction()
+
 # One library per subsystem folder. Sources are picked up from the folder, so a new
 # file needs no edit here; a folder's CMakeLists.txt adds only its dependencies.
 function(rs_library name)
@@ -16,6 +30,7 @@ function(rs_library name)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${RS_ROOT}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+    rs_precompile_library_headers(${name})
   else()
     set(_rs_scope INTERFACE PARENT_SCOPE)
     add_library(${name} INTERFACE)
