@@ -5,6 +5,7 @@
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
+#include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "world/Tls.h"
 
@@ -407,6 +408,8 @@ void MakerSim::record(mac::Value entry) {
 bool MakerSim::stall(const httplib::Request& request, std::uint64_t ms, std::unique_lock<std::mutex>& lock) {
     const int socket = connectionSocket(request);
     const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
+    // A client in virtual time lets its own deadline pass instead of holding the clock for an answer.
+    mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port));
     ++stalls_;
     wake_.notify_all();
     int waited = 0;

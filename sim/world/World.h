@@ -1,7 +1,8 @@
 #pragma once
 // World files describe the simulated Mac and its surroundings as a property list:
-//   Host     - login user and id, groups, preferred languages, OS version and build, screens,
-//              the main bundle's Mac path and computer name
+//   Host     - login user and id, full name, groups, preferred languages, OS version and build,
+//              screens, the main bundle's Mac path, computer name and the platform's registry
+//              properties ("Platform": model, serial number, ...)
 //   Bundles  - application bundles to lay out: Path, Info (Info.plist), Resources (a folder of this
 //              repository copied into Contents/Resources), Executables (name -> built program),
 //              LaunchServices (helper label -> {Program, Version}) for job blessing

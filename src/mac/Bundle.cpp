@@ -60,6 +60,14 @@ std::string Bundle::bundleIdentifier() const {
     return infoDictionary()["CFBundleIdentifier"].asString();
 }
 
+std::string Bundle::executablePath() const {
+    const std::string name = infoDictionary()["CFBundleExecutable"].asString();
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    const std::string path = executableFolder() + "/" + name;
+    return macPathExists(path) ? path : std::string();
+}
+
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type,
                                                    const std::string& subfolder) const {
     std::string file = type.empty() ? name : name + "." + type;

@@ -28,6 +28,8 @@ public:
     Value infoDictionary() const;
     Value objectForInfoDictionaryKey(const std::string& key) const;
     std::string bundleIdentifier() const;
+    // The bundle's executable (Contents/MacOS/<CFBundleExecutable>) when that file exists, else empty.
+    std::string executablePath() const;
 
     // Mac path of a resource, when the file exists.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& type = {},

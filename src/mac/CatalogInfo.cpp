@@ -157,4 +157,12 @@ OSStatus createFile(const std::string& folderMacPath, const std::string& name, c
     return status;
 }
 
+bool setNodeLocked(const std::string& macPath, bool locked) {
+    auto flags = readNodeFlags(macPath);
+    if (!flags)
+        return false;
+    return writeNodeFlags(macPath, locked ? static_cast<uint16_t>(*flags | kNodeLockedMask)
+                                          : static_cast<uint16_t>(*flags & ~kNodeLockedMask));
+}
+
 } // namespace mac

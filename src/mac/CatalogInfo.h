@@ -64,4 +64,7 @@ bool writeFinderInfo(const std::string& macPath, const FinderInfo& info);
 OSStatus createFile(const std::string& folderMacPath, const std::string& name, const FinderInfo& info,
                     std::string* madePath = nullptr);
 
+// Sets or clears the locked flag of an existing item, keeping its other flags; true on success.
+bool setNodeLocked(const std::string& macPath, bool locked);
+
 } // namespace mac

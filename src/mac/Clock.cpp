@@ -379,6 +379,17 @@ void ClockAlarm::arm(std::uint64_t deadlineMs) {
     notifyAllLocked(s);
 }
 
+void ClockAlarm::armFor(std::thread::id owner, std::uint64_t deadlineMs) {
+    auto& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (entry_->registered && entry_->owner != owner)
+        leaveWaitLocked(s, entry_->owner, entry_.get());
+    entry_->owner = owner;
+    entry_->deadlineUs = msToUs(deadlineMs);
+    registerLocked(s, entry_.get());
+    notifyAllLocked(s);
+}
+
 void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
     auto& s = state();
     std::lock_guard<std::mutex> g(s.lock);

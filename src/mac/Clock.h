@@ -32,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace mac {
 
@@ -95,6 +96,9 @@ public:
     ClockAlarm& operator=(const ClockAlarm&) = delete;
 
     void arm(std::uint64_t deadlineMs);
+    // Arms the alarm on behalf of owner, the thread that will act on it (a run loop's thread that
+    // has work on its way), rather than the calling thread.
+    void armFor(std::thread::id owner, std::uint64_t deadlineMs);
     // Any thread: brings an armed alarm's deadline forward; nothing when it is disarmed.
     void lowerTo(std::uint64_t deadlineMs);
     void disarm();

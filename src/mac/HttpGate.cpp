@@ -3,6 +3,7 @@
 #include "mac/PlatformRoot.h"
 #include "mac/Value.h"
 #include "mac/WorldState.h"
+#include "text/AsciiCase.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -21,13 +22,6 @@ constexpr const char* kAllowedProtocols = "http,https";
 
 std::atomic<std::uint64_t> gRefusedSockets{0};
 std::atomic<std::uint64_t> gRefusedLookups{0};
-
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 bool isLoopbackSocketAddress(const sockaddr* address) {
     if (address->sa_family == AF_INET) {
@@ -164,7 +158,8 @@ HttpDestination HttpGate::resolve(const char* url) {
     if (curl_url_set(parsed, CURLUPART_URL, url, 0) != CURLUE_OK ||
         curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
         destination.reason = "malformed URL '" + loggableURL(url) + "'";
-    } else if (destination.scheme = lowerAscii(scheme); destination.scheme != "http" && destination.scheme != "https") {
+    } else if (destination.scheme = text::asciiLower(scheme);
+               destination.scheme != "http" && destination.scheme != "https") {
         destination.reason = "scheme '" + destination.scheme + "' refused: only http and https are allowed";
     } else if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK ||
                curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK ||
@@ -180,7 +175,7 @@ HttpDestination HttpGate::resolve(const char* url) {
     if (!destination.reason.empty())
         return destination;
 
-    std::string key = lowerAscii(destination.host) + ":" + std::to_string(destination.port);
+    std::string key = text::asciiLower(destination.host) + ":" + std::to_string(destination.port);
     bool bad = false;
     destination.connectTo = mappedEndpoint(key, &bad);
     if (bad) {

@@ -307,6 +307,10 @@ bool MainLoop::isLoopThread() const {
     return s_->owner.load() == std::this_thread::get_id();
 }
 
+std::thread::id MainLoop::loopThread() const {
+    return s_->owner.load();
+}
+
 std::optional<std::string> MainLoop::currentMode() const {
     std::lock_guard<std::mutex> g(s_->mutex);
     if (s_->modeStack.empty())

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mac {
@@ -67,6 +68,8 @@ public:
     static void deferRelease(std::shared_ptr<void> object);
 
     bool isLoopThread() const;
+    // The thread the loop belongs to (none before a thread has taken it).
+    std::thread::id loopThread() const;
     // The mode the loop is running in, none when it is not running (or handling an iteration).
     std::optional<std::string> currentMode() const;
     void addCommonMode(const std::string& mode);

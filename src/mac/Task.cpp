@@ -1,7 +1,9 @@
 #include "mac/Task.h"
 
+#include "mac/Bundle.h"
 #include "mac/Clock.h"
 #include "mac/Exception.h"
+#include "mac/FileManager.h"
 #include "mac/PlatformRoot.h"
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,27 +19,46 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string_view>
 
 extern char** environ;
 
 namespace mac {
 
-ChildEnvironment::ChildEnvironment() {
+namespace {
+constexpr std::string_view kRootVariable = "RS_PLATFORM_ROOT";
+constexpr std::string_view kLaunchPathVariable = "RS_MAC_LAUNCH_PATH";
+
+// Whether an environment entry "NAME=value" sets a variable this process decides for its children.
+bool isOwnVariable(std::string_view entry) {
+    for (std::string_view name : {kRootVariable, kLaunchPathVariable})
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            return true;
+    return false;
+}
+} // namespace
+
+ChildEnvironment::ChildEnvironment(const std::string& macLaunchPath) {
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "RS_PLATFORM_ROOT=", 17) != 0)
+        if (!isOwnVariable(*e))
             entries_.emplace_back(*e);
-    finish();
+    finish(macLaunchPath);
 }
 
-ChildEnvironment::ChildEnvironment(const std::map<std::string, std::string>& replacement) {
+ChildEnvironment::ChildEnvironment(const std::map<std::string, std::string>& replacement,
+                                   const std::string& macLaunchPath) {
     for (const auto& [k, v] : replacement)
-        if (k != "RS_PLATFORM_ROOT")
+        if (k != kRootVariable && k != kLaunchPathVariable)
             entries_.push_back(k + "=" + v);
-    finish();
+    finish(macLaunchPath);
 }
 
-void ChildEnvironment::finish() {
-    entries_.push_back("RS_PLATFORM_ROOT=" + PlatformRoot::path().string());
+void ChildEnvironment::finish(const std::string& macLaunchPath) {
+    entries_.push_back(std::string(kRootVariable) + "=" + PlatformRoot::path().string());
+    if (!macLaunchPath.empty())
+        entries_.push_back(std::string(kLaunchPathVariable) + "=" + macLaunchPath);
     for (auto& e : entries_)
         pointers_.push_back(e.data());
     pointers_.push_back(nullptr);
@@ -177,7 +199,14 @@ void Task::launch() {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    ChildEnvironment env = environment_ ? ChildEnvironment(*environment_) : ChildEnvironment();
+    // The child knows the Mac path it runs as, also where a wrapper hands over to a program of the host.
+    std::string macLaunchPath;
+    if (!hostLaunchPath_) {
+        auto resolved = FileManager::makeRef(launchPath_);
+        macLaunchPath = resolved ? resolved->path : launchPath_;
+    }
+    ChildEnvironment env =
+        environment_ ? ChildEnvironment(*environment_, macLaunchPath) : ChildEnvironment(macLaunchPath);
 
     pid_t pid = -1;
     int rc = ::posix_spawn(&pid, program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), env.envp());
@@ -292,6 +321,160 @@ bool Task::isRunning() {
 void Task::terminate() {
     if (pid_ > 0 && !exited_)
         ::kill(pid_, SIGTERM);
+}
+
+// ---- Processes ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string procFile(pid_t pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The value of a variable in a NUL-separated environment block.
+std::optional<std::string> environmentValue(const std::string& block, std::string_view name) {
+    std::size_t pos = 0;
+    while (pos < block.size()) {
+        std::size_t end = block.find('\0', pos);
+        if (end == std::string::npos)
+            end = block.size();
+        std::string_view entry(block.data() + pos, end - pos);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            return std::string(entry.substr(name.size() + 1));
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The environment block of a process. A process in the middle of an exec (a child just spawned, a
+// wrapper script handing over with exec) briefly shows no environment, and no arguments either until
+// the exec sets them up, while its executable is already known; such a read is repeated until the
+// exec is done (a short real wait: this is the kernel's own step, not a time-out of the Mac's). A
+// process with arguments and an empty environment is looked at only a few times more. Kernel threads
+// and processes that have ended have no executable and are read once.
+std::string processEnvironment(pid_t pid) {
+    const std::string exeLink = "/proc/" + std::to_string(pid) + "/exe";
+    constexpr int kExecSettleRounds = 2000; // at most about two seconds
+    constexpr int kStartedRounds = 3;
+    for (int round = 0;; ++round) {
+        std::string environment = procFile(pid, "environ");
+        if (!environment.empty() || round == kExecSettleRounds ||
+            (round >= kStartedRounds && !procFile(pid, "cmdline").empty()))
+            return environment;
+        std::error_code ec;
+        fs::read_symlink(exeLink, ec);
+        if (ec)
+            return environment;
+        const timespec pause{0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// The Mac path of the process's executable when that lies inside the root.
+std::string executableInRoot(pid_t pid) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return ec ? std::string() : FileManager::macPathOfHostItem(exe).value_or(std::string());
+}
+
+// The bundle "<...>.app" whose Contents/MacOS folder holds the executable, else the executable.
+std::string bundleOrExecutable(const std::string& executable) {
+    static constexpr std::string_view kMacOS = ".app/Contents/MacOS/";
+    const std::size_t at = executable.rfind(kMacOS);
+    if (at != std::string::npos && executable.find('/', at + kMacOS.size()) == std::string::npos) {
+        const std::string bundle = executable.substr(0, at + 4);
+        bool isFolder = false;
+        if (FileManager::fileExistsAtPath(bundle, &isFolder) && isFolder)
+            return bundle;
+    }
+    return executable;
+}
+
+} // namespace
+
+pid_t Task::currentProcessIdentifier() {
+    return ::getpid();
+}
+
+ProcessState Task::processState(pid_t pid) {
+    if (pid <= 0)
+        return ProcessState::None;
+    const std::string stat = procFile(pid, "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return ProcessState::None;
+    switch (stat[close + 2]) {
+    case 'Z':
+        return ProcessState::Zombie;
+    case 'X':
+    case 'x':
+        return ProcessState::None;
+    default:
+        return ProcessState::Alive;
+    }
+}
+
+std::string Task::processLocation(pid_t pid) {
+    if (pid <= 0)
+        return {};
+    if (pid == ::getpid()) {
+        if (const char* launched = std::getenv(kLaunchPathVariable.data()); launched && *launched)
+            return bundleOrExecutable(launched);
+        if (std::string executable = executableInRoot(pid); !executable.empty())
+            return bundleOrExecutable(executable);
+        auto bundle = Bundle::main();
+        return bundle->exists() ? bundle->bundlePath() : std::string();
+    }
+    const std::string environment = processEnvironment(pid);
+    if (environmentValue(environment, kRootVariable) == PlatformRoot::path().string())
+        if (auto launched = environmentValue(environment, kLaunchPathVariable); launched && !launched->empty())
+            return bundleOrExecutable(*launched);
+    const std::string executable = executableInRoot(pid);
+    return executable.empty() ? executable : bundleOrExecutable(executable);
+}
+
+std::vector<pid_t> Task::processesOfThisMac() {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (processState(pid) == ProcessState::Alive && !processLocation(pid).empty())
+            found.push_back(pid);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void Task::waitForProcessToEnd(pid_t pid) {
+    if (processState(pid) != ProcessState::Alive)
+        return;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd ready{fd, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::close(fd);
+        return;
+    }
+    // Kernels without process descriptors: look again every 50 ms.
+    while (processState(pid) == ProcessState::Alive) {
+        const timespec interval{0, 50'000'000};
+        ::nanosleep(&interval, nullptr);
+    }
+}
+
+bool Task::debuggerAttached() {
+    const std::string status = procFile(::getpid(), "status");
+    const std::size_t at = status.find("TracerPid:");
+    return at != std::string::npos && std::atol(status.c_str() + at + 10) != 0;
 }
 
 } // namespace mac

@@ -20,23 +20,29 @@
 namespace mac {
 
 // This process's environment for a child, with RS_PLATFORM_ROOT naming the current root, so stand-in
-// programs act inside the same root. The strings stay owned by the returned object.
+// programs act inside the same root, and RS_MAC_LAUNCH_PATH naming the Mac path the child is started
+// from (none for a program of the host). The strings stay owned by the returned object.
 class ChildEnvironment {
 public:
-    ChildEnvironment();
-    explicit ChildEnvironment(const std::map<std::string, std::string>& replacement);
+    explicit ChildEnvironment(const std::string& macLaunchPath = {});
+    explicit ChildEnvironment(const std::map<std::string, std::string>& replacement,
+                              const std::string& macLaunchPath = {});
     // envp() points into the entries, so the object is never copied or moved.
     ChildEnvironment(const ChildEnvironment&) = delete;
     ChildEnvironment& operator=(const ChildEnvironment&) = delete;
     char** envp() { return pointers_.data(); }
 
 private:
-    void finish();
+    void finish(const std::string& macLaunchPath);
     std::vector<std::string> entries_;
     std::vector<char*> pointers_;
 };
 
 enum class TaskTerminationReason { Exit, UncaughtSignal };
+
+// What the kernel says of a process: alive (running, sleeping or stopped), exited but not yet
+// reaped, or no such process.
+enum class ProcessState { None, Alive, Zombie };
 
 class Task {
 public:
@@ -93,6 +99,23 @@ public:
     void terminate();
 
     static constexpr std::uint64_t kNoDeadline = std::numeric_limits<std::uint64_t>::max();
+
+    // ---- The processes of the simulated Mac (Process Manager, sysctl and debugger queries) ----
+    // A process belongs to this Mac when it is this process, runs with this root as its
+    // RS_PLATFORM_ROOT, or runs an executable inside the root. Its Mac path is the one it was launched
+    // from (RS_MAC_LAUNCH_PATH), else its executable in the root; this process, launched from neither,
+    // stands for the main bundle's program.
+    static pid_t currentProcessIdentifier();
+    static ProcessState processState(pid_t pid);
+    // GetProcessBundleLocation: the application bundle whose Contents/MacOS holds the process's
+    // executable, else the executable; empty for a process that is not of this Mac.
+    static std::string processLocation(pid_t pid);
+    // The processes of this Mac, this one included, in ascending order.
+    static std::vector<pid_t> processesOfThisMac();
+    // Blocks until the process is no longer alive: a wait for the process itself, which no clock
+    // time-out bounds.
+    static void waitForProcessToEnd(pid_t pid);
+    static bool debuggerAttached();
 
 private:
     enum class Input { Inherit, Text, Null };

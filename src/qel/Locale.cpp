@@ -1,13 +1,13 @@
 #include "qel/Locale.h"
 
 #include "qel/IcuText.h"
+#include "qel/Mutex.h"
 
 #include "mac/UserDefaults.h"
 
 #include <unicode/locid.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace Qel {
 
@@ -49,7 +49,7 @@ String DisplayName(const icu::Locale* locale, const icu::Locale* writer, NameOf 
 
 // The available-locale cache: filled on the first call that the platform answers, then unchanged.
 struct AvailableLocales {
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::vector<Locale> list;
 };
 
@@ -135,7 +135,7 @@ bool operator<(const Locale& a, const Locale& b) {
 
 std::vector<Locale> Locale::GetAvailableLocales() {
     AvailableLocales& available = Available();
-    std::lock_guard<std::recursive_mutex> lock(available.mutex);
+    MutexLocker lock(available.mutex);
     if (available.list.empty()) {
         std::int32_t count = 0;
         const icu::Locale* platform = icu::Locale::getAvailableLocales(count);

@@ -4,19 +4,19 @@
 
 #include "qel/Locale.h"
 
+#include "qel/Mutex.h"
 #include "qel/Trace.h"
 
 #include <unicode/uloc.h>
 
 #include <map>
-#include <mutex>
 
 namespace Qel {
 
 namespace {
 
 struct LcidTable {
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::map<String, std::uint32_t, StringComparer> entries;
 };
 
@@ -65,7 +65,7 @@ std::int32_t AsTraceNumber(std::uint32_t lcid) {
 std::uint32_t Locale::GetLcid() const {
     const String identifier = GetIdentifier();
     LcidTable& table = Table();
-    std::lock_guard<std::recursive_mutex> lock(table.mutex);
+    MutexLocker lock(table.mutex);
     FillTable(table);
     if (auto known = table.entries.find(identifier); known != table.entries.end())
         return known->second;
@@ -93,7 +93,7 @@ Locale Locale::FromLcid(std::uint32_t lcid) {
     String identifier;
     {
         LcidTable& table = Table();
-        std::lock_guard<std::recursive_mutex> lock(table.mutex);
+        MutexLocker lock(table.mutex);
         FillTable(table);
         for (const auto& [knownIdentifier, knownLcid] : table.entries) {
             if (knownLcid == lcid) {

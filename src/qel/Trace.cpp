@@ -1,13 +1,13 @@
 #include "qel/Trace.h"
 
 #include "qel/Guid.h"
+#include "qel/Mutex.h"
 #include "qel/Time.h"
 #include "qel/Version.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace Qel {
@@ -19,7 +19,7 @@ constinit std::atomic<bool> traceStateGone{false};
 // Built on first use and released at exit; a trace made after that (from another static's
 // destructor) goes nowhere.
 struct TraceState {
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::vector<ITraceCallback*> listeners;
 
     ~TraceState() { traceStateGone.store(true, std::memory_order_release); }
@@ -67,7 +67,7 @@ void Internal::TraceWithArguments(std::int32_t level, const char* format, const 
     TraceState* state = State();
     if (!state)
         return;
-    std::lock_guard<std::recursive_mutex> lock(state->mutex);
+    MutexLocker lock(state->mutex);
     std::vector<String> texts;
     texts.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
@@ -81,7 +81,7 @@ void Trace(std::int32_t level, const char* text) {
     TraceState* state = State();
     if (!state)
         return;
-    std::lock_guard<std::recursive_mutex> lock(state->mutex);
+    MutexLocker lock(state->mutex);
     Deliver(*state, level, String::FromAscii(text));
 }
 
@@ -89,7 +89,7 @@ void AddTraceCallback(ITraceCallback* callback) {
     TraceState* state = State();
     if (!callback || !state)
         return;
-    std::lock_guard<std::recursive_mutex> lock(state->mutex);
+    MutexLocker lock(state->mutex);
     if (std::find(state->listeners.begin(), state->listeners.end(), callback) == state->listeners.end())
         state->listeners.push_back(callback);
 }
@@ -98,7 +98,7 @@ void Internal::RemoveAllTraceCallbacks() {
     TraceState* state = State();
     if (!state)
         return;
-    std::lock_guard<std::recursive_mutex> lock(state->mutex);
+    MutexLocker lock(state->mutex);
     while (!state->listeners.empty()) {
         state->listeners.front()->OnTraceRemoved();
         state->listeners.erase(state->listeners.begin());

@@ -15,14 +15,18 @@ String Version::ToString() const {
                         String::FromInteger(parts_[2]), String::FromInteger(parts_[3]));
 }
 
-Version Version::Parse(const String& text) {
-    Version version;
+void Internal::ParseVersionParts(const String& text, std::uint16_t* parts, int count) {
     const std::vector<String> pieces = text.Split(u'.');
-    for (std::size_t i = 0; i < pieces.size() && i < 4; ++i) {
+    for (std::size_t i = 0; i < pieces.size() && i < static_cast<std::size_t>(count); ++i) {
         std::int32_t value = 0;
         if (pieces[i].ParseInteger(&value) && value >= 0 && value <= 65535)
-            version.parts_[i] = static_cast<std::uint16_t>(value);
+            parts[i] = static_cast<std::uint16_t>(value);
     }
+}
+
+Version Version::Parse(const String& text) {
+    Version version;
+    Internal::ParseVersionParts(text, version.parts_, 4);
     return version;
 }
 

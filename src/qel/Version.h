@@ -30,9 +30,21 @@ public:
     // Up to four dot-separated parts; a part that is not a whole number 0..65535 (no sign, no leading
     // zero, no blanks) stays 0, as do missing parts. Never fails.
     static Version Parse(const String& text);
+    // The version of the application bundle ("<name>.app") that holds the path: its Info.plist's
+    // "CFBundleShortVersionString" and "CFBundleVersion" joined by "." (or whichever of them there
+    // is), parsed; the zero version when there is no such bundle.
+    static Version FromBundleAtPath(const String& path);
+    // FromBundleAtPath of the running program's location.
+    static Version OfCurrentApplication();
 
 private:
     std::uint16_t parts_[4] = {0, 0, 0, 0};
 };
+
+namespace Internal {
+// Fills up to count parts from text split at "."; a piece that is not a whole number 0..65535 (no
+// sign, no leading zero, no blanks) leaves its part as it was.
+void ParseVersionParts(const String& text, std::uint16_t* parts, int count);
+} // namespace Internal
 
 } // namespace Qel

@@ -136,6 +136,39 @@ TEST(ClockTest, TwoVirtualSleepersWakeInDeadlineOrder) {
     EXPECT_EQ(Clock::monotonicMs(), start + 300);
 }
 
+TEST(ClockTest, AlarmArmedForAnotherThreadHoldsOnlyWhileThatThreadIsBusy) {
+    ScopedClockMode virtualTime(ClockMode::Virtual);
+    const std::uint64_t start = Clock::monotonicMs();
+    std::condition_variable unused;
+    ClockAlarm work(unused);
+    std::mutex lock;
+    std::condition_variable go;
+    bool busyDone = false;
+    // The owner is busy (not in a clock wait): the alarm holds time for it.
+    std::thread owner([&] {
+        std::unique_lock<std::mutex> lk(lock);
+        go.wait(lk, [&] { return busyDone; });
+        lk.unlock();
+        Clock::sleepMs(2000); // now in a clock wait of its own: the alarm no longer holds
+    });
+    work.armFor(owner.get_id(), start);
+    std::uint64_t sleeperWokeAt = 0;
+    std::thread sleeper([&] { sleeperWokeAt = Clock::sleepUntilMs(start + 1000); });
+    waitForWaiters(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Clock::monotonicMs(), start);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        busyDone = true;
+    }
+    go.notify_all();
+    sleeper.join();
+    EXPECT_EQ(sleeperWokeAt, start + 1000);
+    work.disarm(); // before the owner ends: a finished owner counts as busy
+    owner.join();
+    EXPECT_EQ(Clock::monotonicMs(), start + 2000);
+}
+
 TEST(ClockTest, SleeperStopsAtAnEarlierConditionTimeOut) {
     ScopedClockMode virtualTime(ClockMode::Virtual);
     std::uint64_t start = Clock::monotonicMs();

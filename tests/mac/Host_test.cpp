@@ -22,6 +22,26 @@ TEST(Host, ReadsTheWorldsHostPart) {
     EXPECT_NE(std::find(groups.begin(), groups.end(), "admin"), groups.end());
 }
 
+TEST(Host, MemoryAndTheProgramsOwnWidth) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    {
+        testsupport::TempRoot root(world);
+        EXPECT_EQ(mac::Host::memoryBytes(), 4ull * 1024 * 1024 * 1024);
+    }
+    world.mutableDictionary()["Host"].set("MemoryBytes", 3LL * 1024 * 1024 * 1024);
+    {
+        testsupport::TempRoot root(world);
+        EXPECT_EQ(mac::Host::memoryBytes(), 3ull * 1024 * 1024 * 1024);
+    }
+    world.mutableDictionary()["Host"].erase("MemoryBytes");
+    {
+        testsupport::TempRoot root(world);
+        EXPECT_EQ(mac::Host::memoryBytes(), 4ull * 1024 * 1024 * 1024); // a world that names none
+    }
+    // Read from this test program's own image.
+    EXPECT_EQ(mac::Host::mainImageBitness(), static_cast<int>(sizeof(void*) * 8));
+}
+
 TEST(Host, RootUsesTheSystemLibrary) {
     testsupport::TempRoot root;
     ::setenv("RS_SIM_UID", "0", 1);

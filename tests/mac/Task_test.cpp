@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace {
@@ -147,6 +149,71 @@ TEST(Task, ADetachedChildRunsInASessionOfItsOwn) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+// A child knows the Mac path it was started from, even where a wrapper hands over to a host program;
+// what this process inherited of that is never passed on.
+TEST(Task, ChildrenKnowTheMacPathTheyRunAs) {
+    testsupport::TempRoot root;
+    root.writeExecutable("/Applications/A.app/Contents/MacOS/A", "echo \"$RS_MAC_LAUNCH_PATH\"\n");
+    ::setenv("RS_MAC_LAUNCH_PATH", "/inherited", 1);
+    struct Case {
+        const char* name;
+        std::function<void(mac::Task&)> setUp;
+        std::string expected;
+    } cases[] = {
+        {"mac path", [](mac::Task& t) { t.setLaunchPath("/Applications/A.app/Contents/MacOS/A"); },
+         "/Applications/A.app/Contents/MacOS/A\n"},
+        {"through ..", [](mac::Task& t) { t.setLaunchPath("/Applications/A.app/Contents/../Contents/MacOS/A"); },
+         "/Applications/A.app/Contents/MacOS/A\n"},
+        {"host program",
+         [](mac::Task& t) {
+             t.setHostLaunchPath("/bin/sh");
+             t.setArguments({"-c", "echo \"${RS_MAC_LAUNCH_PATH-unset}\""});
+         },
+         "unset\n"},
+        {"replaced environment",
+         [](mac::Task& t) {
+             t.setHostLaunchPath("/bin/sh");
+             t.setArguments({"-c", "echo \"${RS_MAC_LAUNCH_PATH-unset}\""});
+             t.setEnvironment({{"RS_MAC_LAUNCH_PATH", "/forged"}});
+         },
+         "unset\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mac::Task t;
+        c.setUp(t);
+        t.launch();
+        std::string out;
+        t.readToEnd(&out, nullptr);
+        t.waitUntilExit();
+        EXPECT_EQ(out, c.expected);
+    }
+    ::unsetenv("RS_MAC_LAUNCH_PATH");
+}
+
+TEST(Task, TheProcessesOfThisMac) {
+    testsupport::TempRoot root;
+    root.writeExecutable("/Applications/A.app/Contents/MacOS/A", "exec sleep 600\n");
+    mac::Task t;
+    t.setLaunchPath("/Applications/A.app/Contents/MacOS/A");
+    t.setStandardInputNull();
+    t.launch();
+    const pid_t child = t.processIdentifier();
+    const std::vector<pid_t> processes = mac::Task::processesOfThisMac();
+    EXPECT_NE(std::find(processes.begin(), processes.end(), child), processes.end());
+    EXPECT_NE(std::find(processes.begin(), processes.end(), ::getpid()), processes.end());
+    EXPECT_EQ(std::find(processes.begin(), processes.end(), 1), processes.end());
+    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end()));
+    EXPECT_EQ(mac::Task::processLocation(child), "/Applications/A.app");
+    EXPECT_EQ(mac::Task::processLocation(1), "");
+    EXPECT_EQ(mac::Task::processState(child), mac::ProcessState::Alive);
+    t.terminate();
+    mac::Task::waitForProcessToEnd(child);
+    EXPECT_EQ(mac::Task::processState(child), mac::ProcessState::Zombie);
+    t.waitUntilExit();
+    EXPECT_EQ(mac::Task::processState(child), mac::ProcessState::None);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "support/CannedHttpServer.h"
 
+#include "mac/url/HttpMessage.h"
+#include "mac/url/LoopbackStall.h"
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -57,8 +60,31 @@ CannedReply CannedReply::stalled() {
     return reply;
 }
 
+CannedReply CannedReply::echoed() {
+    CannedReply reply;
+    reply.echo = true;
+    return reply;
+}
+
+CannedReply CannedReply::truncated(std::string body, std::size_t declaredLength) {
+    CannedReply reply = make(200, std::move(body), "application/octet-stream");
+    reply.declaredLength = declaredLength;
+    return reply;
+}
+
+CannedReply CannedReply::redirect(int status, std::string location, std::string body) {
+    CannedReply reply = make(status, std::move(body), "text/plain");
+    reply.withHeader("Location", std::move(location));
+    return reply;
+}
+
 CannedReply& CannedReply::withHeader(std::string name, std::string value) {
     headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
+
+CannedReply& CannedReply::after(std::chrono::milliseconds realDelay) {
+    delay = realDelay;
     return *this;
 }
 
@@ -73,6 +99,10 @@ struct CannedHttpServer::Impl {
     std::deque<CannedReply> queue;
     CannedReply defaultReply;
     std::vector<RecordedRequest> requests;
+    std::size_t stalling = 0;
+    std::string authRealm;
+    std::string expectedAuthorization;
+    std::size_t challenges = 0;
 
     void handle(const httplib::Request& request, httplib::Response& response) {
         CannedReply reply;
@@ -83,6 +113,13 @@ struct CannedHttpServer::Impl {
                 if (!isServerAddedHeader(name))
                     recorded.headers.emplace_back(name, value);
             requests.push_back(std::move(recorded));
+            if (!authRealm.empty() && request.get_header_value("Authorization") != expectedAuthorization) {
+                ++challenges;
+                response.status = 401;
+                response.set_header("WWW-Authenticate", "Basic realm=\"" + authRealm + "\"");
+                response.set_content("unauthorized", "text/plain");
+                return;
+            }
             if (!queue.empty()) {
                 reply = std::move(queue.front());
                 queue.pop_front();
@@ -90,23 +127,51 @@ struct CannedHttpServer::Impl {
                 reply = defaultReply;
             }
             if (reply.stall) {
+                mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port));
+                ++stalling;
                 released.wait_for(lock, kStallLimit, [this] { return releasing; });
+                --stalling;
                 response.status = 503;
                 return;
             }
         }
+        if (reply.delay.count() > 0)
+            std::this_thread::sleep_for(reply.delay);
+        if (reply.echo) {
+            response.status = 200;
+            response.set_header("X-Echo-Method", request.method);
+            std::string type = request.get_header_value("Content-Type");
+            response.set_content(request.body, type.empty() ? "application/octet-stream" : type);
+            return;
+        }
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             response.set_header(name, value);
+        if (reply.declaredLength > reply.body.size()) {
+            auto body = std::make_shared<std::string>(reply.body);
+            response.set_content_provider(reply.declaredLength, reply.contentType,
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset < body->size())
+                                                  sink.write(body->data() + offset, body->size() - offset);
+                                              return offset < body->size(); // then hang up
+                                          });
+            return;
+        }
         if (reply.chunks.empty()) {
             response.set_content(reply.body, reply.contentType);
             return;
         }
         auto chunks = std::make_shared<std::vector<std::string>>(std::move(reply.chunks));
-        response.set_chunked_content_provider(reply.contentType, [chunks](size_t, httplib::DataSink& sink) {
-            for (const auto& piece : *chunks)
+        const auto delay = reply.delay;
+        response.set_chunked_content_provider(reply.contentType, [chunks, delay](size_t, httplib::DataSink& sink) {
+            bool first = true;
+            for (const auto& piece : *chunks) {
+                if (!first && delay.count() > 0)
+                    std::this_thread::sleep_for(delay);
+                first = false;
                 if (!sink.write(piece.data(), piece.size()))
                     return false;
+            }
             sink.done();
             return true;
         });
@@ -175,6 +240,22 @@ void CannedHttpServer::releaseStalls() {
         impl_->releasing = true;
     }
     impl_->released.notify_all();
+}
+
+std::size_t CannedHttpServer::stallingCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->stalling;
+}
+
+void CannedHttpServer::requireBasicAuth(std::string realm, std::string user, std::string password) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->authRealm = std::move(realm);
+    impl_->expectedAuthorization = mac::basicAuthorizationValue(user, password);
+}
+
+std::size_t CannedHttpServer::challengeCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->challenges;
 }
 
 unsigned CannedHttpServer::unusedPort() {

@@ -2,7 +2,13 @@
 // A loopback HTTP server for transport tests: it answers each request with the next canned reply
 // (or the default one) and records what it was sent. It binds 127.0.0.1 on a free port, so tests
 // run in parallel. Replies are data, so a case is a reply plus the request it expects.
+//
+// A stalled reply announces its stall (mac::LoopbackStall), so a client in virtual time lets its
+// deadline pass at once; a delayed reply is a slow peer that is still answering. With Basic
+// authentication required, a request without the right credentials gets a 401 challenge and leaves
+// the canned replies alone.
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -32,10 +38,22 @@ struct CannedReply {
     std::vector<std::string> chunks;
     // Never answers: the handler waits until the server is released or destroyed.
     bool stall = false;
+    // Answers with the request's own body (and its content type), naming the method in "X-Echo-Method".
+    bool echo = false;
+    // Real time the server takes before it answers, and between two chunks.
+    std::chrono::milliseconds delay{0};
+    // More than the body's size: the answer announces this length, sends the body and hangs up.
+    std::size_t declaredLength = 0;
 
     static CannedReply make(int status, std::string body = {}, std::string contentType = "text/xml; charset=utf-8");
     static CannedReply stalled();
+    static CannedReply echoed();
+    // An answer cut short: it announces declaredLength bytes and sends only body.
+    static CannedReply truncated(std::string body, std::size_t declaredLength);
+    // A redirect to location (301, 302, 303, 307 or 308).
+    static CannedReply redirect(int status, std::string location, std::string body = {});
     CannedReply& withHeader(std::string name, std::string value);
+    CannedReply& after(std::chrono::milliseconds realDelay);
 };
 
 class CannedHttpServer {
@@ -60,6 +78,14 @@ public:
 
     // Lets stalled handlers return (they answer 503).
     void releaseStalls();
+    // How many requests stall right now.
+    std::size_t stallingCount() const;
+
+    // From now on a request whose "Authorization" is not Basic with this user and password is answered
+    // 401 with a Basic challenge for realm (the body "unauthorized"). An empty realm switches it off.
+    void requireBasicAuth(std::string realm, std::string user, std::string password);
+    // How many requests were answered with the challenge.
+    std::size_t challengeCount() const;
 
     // A loopback port on which nothing listens right now (bound, then closed).
     static unsigned unusedPort();

@@ -3,19 +3,13 @@
 #include "mac/CatalogInfo.h"
 #include "mac/PlatformRoot.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 bool SetLockedFlag(const std::string& path, bool lock) {
-    auto flags = mac::readNodeFlags(path);
-    if (!flags)
-        return false;
-    uint16_t updated = lock ? static_cast<uint16_t>(*flags | mac::kNodeLockedMask)
-                            : static_cast<uint16_t>(*flags & ~mac::kNodeLockedMask);
-    return mac::writeNodeFlags(path, updated);
+    return mac::setNodeLocked(path, lock);
 }
 
 bool SetLockedFlagRecursively(const std::string& path, bool lock) {

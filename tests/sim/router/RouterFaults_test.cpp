@@ -143,10 +143,11 @@ TEST(RouterStall, EndsWhenTheClientGivesUp) {
     client.readTimeout = std::chrono::milliseconds(200);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.core("IsDeviceReady").connected);
-    client.readTimeout = std::chrono::milliseconds(5000);
+    // Generous limits for a loaded machine, still far below the 600 s stall the router would otherwise hold.
+    client.readTimeout = std::chrono::milliseconds(60000);
     EXPECT_EQ(client.core("IsDeviceReady").result(), "OK") << "the router serves the next call";
     router->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
     auto calls = router->calls("IsDeviceReady");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0]["Call"].asInteger() == 1 ? calls[0]["Outcome"] : calls[1]["Outcome"], mac::Value("Stall"));

@@ -1,0 +1,107 @@
+#include "mac/Workspace.h"
+
+#include "mac/FileManager.h"
+#include "mac/Journal.h"
+
+#include <cctype>
+#include <string_view>
+
+namespace mac {
+
+namespace {
+
+bool isSchemeCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+bool isURLCharacter(char c) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+        return true;
+    return std::string_view("-._~:/?#[]@!$&'()*+,;=").find(c) != std::string_view::npos;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The decoded path of a file URL ("file:///Library/x" or "file://localhost/Library/x"); empty when it
+// has another host or no path.
+std::string filePathOf(const std::string& url) {
+    std::string rest = url.substr(url.find(':') + 1);
+    if (rest.rfind("//", 0) == 0) {
+        rest.erase(0, 2);
+        const std::size_t slash = rest.find('/');
+        const std::string host = slash == std::string::npos ? rest : rest.substr(0, slash);
+        if (!host.empty() && lowerCase(host) != "localhost")
+            return {};
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size()) {
+            path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path.rfind('/', 0) == 0 ? path : std::string();
+}
+
+} // namespace
+
+bool Workspace::isWellFormedURL(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!isSchemeCharacter(url[i]))
+            return false;
+    for (std::size_t i = colon + 1; i < url.size(); ++i) {
+        if (url[i] == '%') {
+            if (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(url[i + 2])))
+                return false;
+            i += 2;
+        } else if (!isURLCharacter(url[i])) {
+            return false;
+        }
+    }
+    const std::string scheme = lowerCase(url.substr(0, colon));
+    if (scheme == "http" || scheme == "https") {
+        const std::string rest = url.substr(colon + 1);
+        if (rest.rfind("//", 0) != 0)
+            return false;
+        const std::size_t hostEnd = rest.find_first_of("/?#", 2);
+        const std::string authority = rest.substr(2, hostEnd == std::string::npos ? std::string::npos : hostEnd - 2);
+        const std::string host =
+            authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+        if (host.empty() || host[0] == ':')
+            return false;
+    }
+    return true;
+}
+
+bool Workspace::openURL(const std::string& url) {
+    if (!isWellFormedURL(url))
+        return false;
+    if (lowerCase(url.substr(0, url.find(':'))) == "file") {
+        const std::string path = filePathOf(url);
+        if (path.empty() || !FileManager::fileExistsAtPath(path))
+            return false;
+    }
+    Journal::record(kWorkspaceOpenURLJournalKind, Value::dictionary({{"URL", url}}));
+    return true;
+}
+
+bool Workspace::openFile(const std::string& macPath) {
+    if (macPath.empty() || macPath[0] != '/' || !FileManager::fileExistsAtPath(macPath))
+        return false;
+    Journal::record(kWorkspaceOpenFileJournalKind, Value::dictionary({{"Path", macPath}}));
+    return true;
+}
+
+} // namespace mac

@@ -1,0 +1,230 @@
+// Transfers in virtual time: a peer that is answering holds the clock, so no deadline passes while
+// the answer is on its way however slowly the server runs; a stalled peer lets the clock run to the
+// client's deadline at once. Timings are asserted in virtual time only, so a loaded machine changes
+// nothing but how long the tests take.
+
+#include "mac/url/HttpTransfer.h"
+
+#include "mac/url/LoopbackStall.h"
+#include "mac/url/UrlConnection.h"
+#include "mac/url/UrlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using mac::Clock;
+using mac::UrlConnection;
+using mac::UrlRequest;
+using testsupport::CannedReply;
+using urltest::RecordingDelegate;
+using urltest::serveUntil;
+using namespace std::chrono_literals;
+
+class HttpTransferTest : public urltest::UrlLoadingTest {
+protected:
+    std::shared_ptr<RecordingDelegate> start(const UrlRequest& request) {
+        auto delegate = std::make_shared<RecordingDelegate>();
+        connection_ = UrlConnection::connectionWithRequest(request, delegate);
+        return delegate;
+    }
+    static UrlRequest withTimeout(const std::string& url, double seconds) {
+        return UrlRequest::requestWithURL(url, mac::UrlCachePolicy::ReloadIgnoringLocalCacheData, seconds);
+    }
+
+    std::shared_ptr<UrlConnection> connection_;
+};
+
+// A thread that wants to move the clock far ahead while the transfer runs.
+class Sleeper {
+public:
+    explicit Sleeper(std::uint64_t ms)
+        : thread_([this, ms] {
+              Clock::sleepMs(ms);
+              wokeAt_ = Clock::monotonicMs();
+          }) {}
+    ~Sleeper() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::uint64_t wokeAt() {
+        thread_.join();
+        return wokeAt_;
+    }
+
+private:
+    std::atomic<std::uint64_t> wokeAt_{0};
+    std::thread thread_;
+};
+
+TEST_F(HttpTransferTest, AnsweringPeerHoldsTheClockPastItsOwnTimeout) {
+    // The server takes real time to answer, far longer than the one second the request allows
+    // without data, while another thread sleeps ten seconds of virtual time.
+    server_.enqueue(CannedReply::make(200, "slow but sure", "text/plain").after(300ms));
+    auto delegate = start(withTimeout(server_.url("/"), 1.0));
+    Sleeper sleeper(10'000);
+    ASSERT_TRUE(serveUntil([&] { return delegate->ended(); }));
+    EXPECT_TRUE(delegate->finished);
+    EXPECT_EQ(delegate->text(), "slow but sure");
+    EXPECT_EQ(delegate->endedAtMs, start_);
+    EXPECT_EQ(sleeper.wokeAt(), start_ + 10'000);
+}
+
+TEST_F(HttpTransferTest, BodyThatTricklesInHoldsTheClock) {
+    CannedReply reply = CannedReply::make(200, {}, "text/plain").after(150ms);
+    reply.chunks = {"one ", "two ", "three ", "four"};
+    server_.enqueue(reply);
+    auto delegate = start(withTimeout(server_.url("/"), 0.1));
+    Sleeper sleeper(5'000);
+    ASSERT_TRUE(serveUntil([&] { return delegate->ended(); }));
+    EXPECT_EQ(delegate->text(), "one two three four");
+    EXPECT_EQ(delegate->endedAtMs, start_);
+}
+
+TEST_F(HttpTransferTest, StalledPeerLetsTheClockRunToTheDeadline) {
+    server_.enqueue(CannedReply::stalled());
+    auto delegate = start(withTimeout(server_.url("/"), 2.0));
+    Sleeper sleeper(10'000);
+    ASSERT_TRUE(serveUntil([&] { return delegate->ended(); }));
+    ASSERT_TRUE(delegate->failed);
+    EXPECT_EQ(delegate->error->code(), mac::kURLErrorTimedOut);
+    EXPECT_EQ(delegate->endedAtMs, start_ + 2'000);
+    EXPECT_EQ(sleeper.wokeAt(), start_ + 10'000);
+}
+
+TEST_F(HttpTransferTest, SynchronousSendSleepsToTheTimeoutOfAStalledPeer) {
+    server_.enqueue(CannedReply::stalled());
+    mac::ErrorRef error;
+    EXPECT_FALSE(UrlConnection::sendSynchronousRequest(withTimeout(server_.url("/"), 3.0), nullptr, &error));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code(), mac::kURLErrorTimedOut);
+    EXPECT_EQ(elapsed(), 3'000u);
+}
+
+TEST_F(HttpTransferTest, PeerThatNeverReadsCountsAsStalledAfterItsGracePeriod) {
+    // A listening socket nobody accepts from: the connection is made by the kernel, and no answer and
+    // no announcement ever come. Costs the grace period of real time.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    mac::ErrorRef error;
+    EXPECT_FALSE(UrlConnection::sendSynchronousRequest(withTimeout(url, 30.0), nullptr, &error));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code(), mac::kURLErrorTimedOut);
+    EXPECT_EQ(elapsed(), 30'000u);
+    ::close(listener);
+}
+
+TEST_F(HttpTransferTest, SeveralAtOnceEachEndAtItsOwnTime) {
+    // Half the peers answer slowly, half stall; every sender has its own time-out. The clock is held
+    // until every request has reached the server, so all of them start at the same virtual moment.
+    constexpr int kSenders = 8;
+    struct Result {
+        bool ok = false;
+        std::int64_t code = 0;
+        std::uint64_t endedAt = 0;
+    };
+    std::vector<Result> results(kSenders);
+    std::condition_variable unused;
+    mac::ClockAlarm holdStart(unused);
+    holdStart.arm(Clock::monotonicMs());
+    for (int i = 0; i < kSenders; ++i)
+        server_.enqueue(i % 2 == 0 ? CannedReply::make(200, "answer", "text/plain").after(100ms)
+                                   : CannedReply::stalled());
+    // Replies are handed out in arrival order, so each sender learns which kind it got from the body.
+    std::vector<std::thread> senders;
+    for (int i = 0; i < kSenders; ++i)
+        senders.emplace_back([&, i] {
+            // Busy from here (the clock waits for this thread) except while it waits for its answer.
+            std::condition_variable idle;
+            mac::ClockAlarm busy(idle);
+            busy.arm(Clock::monotonicMs());
+            mac::ErrorRef error;
+            std::optional<mac::Data> body =
+                UrlConnection::sendSynchronousRequest(withTimeout(server_.url("/"), 1.0 + i), nullptr, &error);
+            results[i] = Result{body.has_value(), error ? error->code() : 0, Clock::monotonicMs()};
+        });
+    ASSERT_TRUE(serveUntil([&] { return server_.requestCount() == kSenders && server_.stallingCount() == 4; }));
+    holdStart.disarm();
+    for (std::thread& sender : senders)
+        sender.join();
+
+    int answered = 0;
+    for (int i = 0; i < kSenders; ++i) {
+        SCOPED_TRACE(i);
+        if (results[i].ok) {
+            ++answered;
+            EXPECT_EQ(results[i].endedAt, start_);
+        } else {
+            EXPECT_EQ(results[i].code, mac::kURLErrorTimedOut);
+            EXPECT_EQ(results[i].endedAt, start_ + 1'000u * (1 + i));
+        }
+    }
+    EXPECT_EQ(answered, kSenders / 2);
+}
+
+TEST(LoopbackStall, AnnouncementsLastForTheirScope) {
+    testsupport::TempRoot root;
+    EXPECT_FALSE(mac::LoopbackStall::announced("127.0.0.1:40000"));
+    {
+        mac::LoopbackStall::Scope stall("127.0.0.1:40000");
+        EXPECT_TRUE(mac::LoopbackStall::announced("127.0.0.1:40000"));
+        EXPECT_FALSE(mac::LoopbackStall::announced("127.0.0.1:40001"));
+        // Anything but an address and a port names no file.
+        mac::LoopbackStall::begin("../../etc:1");
+        EXPECT_FALSE(mac::LoopbackStall::announced("../../etc:1"));
+    }
+    EXPECT_FALSE(mac::LoopbackStall::announced("127.0.0.1:40000"));
+}
+
+TEST(HttpRedirects, TargetsAndMethods) {
+    mac::HttpResponseHead head;
+    head.url = "http://127.0.0.1:8080/a/b?q=1";
+    head.statusCode = 302;
+    struct Case {
+        const char* location;
+        std::optional<std::string> target;
+    };
+    const Case cases[] = {
+        {"/c", "http://127.0.0.1:8080/c"},
+        {"d", "http://127.0.0.1:8080/a/d"},
+        {"  HTTPS://Example.lan/x  ", "HTTPS://Example.lan/x"}, // kept as written, case and all
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        head.headers = {{"location", c.location}};
+        EXPECT_EQ(mac::redirectTarget(head), c.target);
+    }
+    head.statusCode = 200;
+    head.headers = {{"Location", "/c"}};
+    EXPECT_EQ(mac::redirectTarget(head), std::nullopt);
+
+    EXPECT_EQ(mac::redirectedMethod(303, "PUT"), "GET");
+    EXPECT_EQ(mac::redirectedMethod(303, "HEAD"), "HEAD");
+    EXPECT_EQ(mac::redirectedMethod(302, "post"), "GET");
+    EXPECT_EQ(mac::redirectedMethod(302, "PUT"), "PUT");
+    EXPECT_EQ(mac::redirectedMethod(307, "POST"), "POST");
+}
+
+} // namespace
