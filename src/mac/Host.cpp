@@ -168,6 +168,10 @@ std::int32_t Host::gestalt(std::uint32_t selector) {
         auto bcd = [](int v) { return ((v / 10) % 10) * 16 + v % 10; };
         return bcd(major) * 256 + std::min(minor, 9) * 16 + std::min(patch, 9);
     }
+    case 0x73797361: { // 'sysa': 2 for PowerPC, 10 for Intel
+        const std::string architecture = loadHost()["Architecture"].asString("intel");
+        return architecture == "intel" ? 10 : architecture == "ppc" ? 2 : 0;
+    }
     default:
         return 0;
     }

@@ -38,7 +38,8 @@ public:
     // Major, minor and patch of the system version (Gestalt 'sys1', 'sys2', 'sys3').
     static void systemVersionParts(int& major, int& minor, int& patch);
     // Gestalt: the system version selectors 'sys1', 'sys2', 'sys3' and 'sysv' (BCD, 0x1068 for 10.6.8,
-    // with minor and bug-fix capped at 9); 0 for any other selector.
+    // with minor and bug-fix capped at 9), and 'sysa' from the world's "Architecture" ("intel", the
+    // default, gives 10; "ppc" gives 2; another name 0); 0 for any other selector.
     static std::int32_t gestalt(std::uint32_t selector);
     // A property of the I/O registry's platform entry ("IOService:/"): the world's "Platform" dictionary
     // ("model", "IOPlatformSerialNumber", ...; strings, or data as the registry keeps them); null when absent.
