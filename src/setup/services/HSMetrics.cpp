@@ -1,9 +1,13 @@
 #include "setup/services/HSMetrics.h"
 
+#include "mac/FolderLock.h"
 #include "mac/PlatformRoot.h"
 #include "platform/setup/InstallLocations.h"
 #include "setup/services/ProductFiles.h"
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -12,7 +16,72 @@ constexpr const char* kMetricsFileName = "com.tarvolk.didezez.metrics.plist";
 
 std::mutex gMetricsLock;
 
+// One change at a time across processes: the other applications of the family write the same file,
+// so a read-modify-write holds an exclusive lock on the file's folder (made sure of first). Without
+// the folder the change goes on unlocked and its commit reports the failure.
+class CrossProcessLock {
+public:
+    explicit CrossProcessLock(const std::string& folder) {
+        if (!ensurePathExists(folder))
+            return;
+        folder_ = mac::FolderLock::open(folder);
+        if (folder_ && !folder_->lock())
+            folder_.reset();
+    }
+    ~CrossProcessLock() {
+        if (folder_)
+            folder_->unlock();
+    }
+    CrossProcessLock(const CrossProcessLock&) = delete;
+    CrossProcessLock& operator=(const CrossProcessLock&) = delete;
+
+private:
+    std::unique_ptr<mac::FolderLock> folder_;
+};
+
+std::int32_t clampToInt32(double value) {
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
 } // namespace
+
+std::optional<std::int32_t> ParseMetricNumberText(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    double value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        value = value * 10 + (text[i] - '0');
+    if (i < text.size() && text[i] == '.') {
+        // The fraction only has to be well-formed: the number is cut to its whole part.
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            ++digits;
+    }
+    if (digits == 0 || i != text.size())
+        return std::nullopt;
+    return clampToInt32(negative ? -value : value);
+}
+
+std::int32_t MetricNumberOf(const mac::Value& value) {
+    switch (value.type()) {
+    case mac::Value::Type::Integer:
+        return clampToInt32(static_cast<double>(value.asInteger()));
+    case mac::Value::Type::Real:
+        return clampToInt32(value.asReal());
+    case mac::Value::Type::String:
+        return ParseMetricNumberText(value.string()).value_or(0);
+    default:
+        return 0;
+    }
+}
 
 std::string HSMetrics::metricsFilePath() {
     return mac::appendPathComponent(kProductFolderPath, kMetricsFileName);
@@ -61,6 +130,7 @@ std::optional<mac::Value> HSMetrics::findMetric(const std::string& key, int appI
 
 void HSMetrics::modify(int appId, const std::function<void(mac::Value* app)>& apply) {
     std::lock_guard<std::mutex> lock(gMetricsLock);
+    CrossProcessLock folderLock(kProductFolderPath);
     mac::Value root = getMetricsDictionary();
     apply(getDictionaryForAppId(appId, root));
     commit(root);
@@ -70,7 +140,7 @@ bool HSMetrics::getIntValueForKey(const std::string& key, int appId, std::int32_
     std::optional<mac::Value> metric = value ? findMetric(key, appId) : std::nullopt;
     if (!metric)
         return false;
-    *value = static_cast<std::int32_t>(metric->asInteger());
+    *value = MetricNumberOf(*metric);
     return true;
 }
 
@@ -105,7 +175,8 @@ void HSMetrics::incrementIntValue(const std::string& key, int appId) {
         if (!app)
             return;
         const mac::Value* metric = app->find(key);
-        app->set(key, static_cast<std::int32_t>(metric ? metric->asInteger() + 1 : 1));
+        const std::int32_t count = metric ? MetricNumberOf(*metric) : 0;
+        app->set(key, count < std::numeric_limits<std::int32_t>::max() ? count + 1 : count);
     });
 }
 
@@ -121,6 +192,7 @@ void HSMetrics::deleteValuesForAppId(int appId) {
     if (!name)
         return;
     std::lock_guard<std::mutex> lock(gMetricsLock);
+    CrossProcessLock folderLock(kProductFolderPath);
     mac::Value root = getMetricsDictionary();
     root.erase(*name);
     commit(root);

@@ -1,8 +1,10 @@
 #pragma once
 // The usage metrics store: one property-list file with a dictionary per application, from metric
 // name to an integer or a string. Every operation reads the whole file; a change writes it back at
-// once. Operations from any thread are serialised by the store's own lock; the file is not locked
-// against other processes.
+// once. Operations from any thread are serialised by the store's own lock, and each change holds an
+// exclusive lock on the file's folder, so changes from several processes never lose one another.
+// Numbers are read whole in the C locale: an integer, a real cut to its whole part, or a string that
+// is entirely a decimal number; anything else reads 0.
 
 #include "mac/Value.h"
 
@@ -10,6 +12,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+
+// A whole decimal number in the C locale ("12", "-3", "+4", "1.5" read as 1); none for any other text,
+// an empty one included. Out-of-range numbers stop at the 32-bit limits.
+std::optional<std::int32_t> ParseMetricNumberText(std::string_view text);
+// A stored metric read as a number by that rule; 0 for what is no number.
+std::int32_t MetricNumberOf(const mac::Value& value);
 
 class HSMetrics {
 public:

@@ -2,10 +2,12 @@
 
 #include "setup/services/HSMetrics.h"
 
+#include "support/ChildProgram.h"
 #include "support/HelperFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,57 @@ TEST_F(HSMetricsChangeTest, ConcurrentIncrementsLoseNothing) {
         EXPECT_EQ(own, kEach);
     }
     EXPECT_EQ(routerSetup()["st"], mac::Value(3)) << "other metrics survive";
+}
+
+TEST_F(HSMetricsChangeTest, IncrementsFromSeveralProcessesLoseNothing) {
+    constexpr int kEach = 100;
+    const std::string each = std::to_string(kEach);
+    std::vector<std::unique_ptr<testsupport::ChildProgram>> children;
+    for (int i = 0; i < 2; ++i)
+        children.push_back(std::make_unique<testsupport::ChildProgram>(
+            METRICS_INCREMENTER, std::vector<std::string>{root_.path().string(), "0", "shared", each}));
+    // This process counts along while the two others do.
+    for (int i = 0; i < kEach; ++i)
+        HSMetrics::incrementIntValue("shared", HSMetrics::kRouterSetup);
+    for (auto& child : children) {
+        // Each wait for a line ends after 20 s at the latest; a loaded machine gets several.
+        std::string line;
+        for (int attempt = 0; attempt < 6 && line != "done"; ++attempt)
+            line = child->readLine();
+        EXPECT_EQ(line, "done");
+    }
+    std::int32_t total = 0;
+    ASSERT_TRUE(HSMetrics::getIntValueForKey("shared", HSMetrics::kRouterSetup, &total));
+    EXPECT_EQ(total, 3 * kEach);
+    EXPECT_EQ(routerSetup()["st"], mac::Value(3));
+}
+
+TEST_F(HSMetricsChangeTest, NumbersAreReadWhole) {
+    struct Case {
+        mac::Value stored;
+        std::int32_t read;
+        std::int32_t afterIncrement;
+    };
+    const Case cases[] = {
+        {mac::Value(41), 41, 42},
+        {mac::Value("17"), 17, 18},
+        {mac::Value("17 apples"), 0, 1},
+        {mac::Value("-2.5"), -2, -1},
+        {mac::Value(7.9), 7, 8},
+        {mac::Value(true), 0, 1},
+        {mac::Value(std::int64_t{5000000000}), 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.stored.asString("(not a string)")));
+        mac::Value root = *file();
+        root.mutableDictionary()["RouterSetup"].set("n", c.stored);
+        ASSERT_TRUE(mac::writePlistFile(root_.host(HSMetrics::metricsFilePath()), root));
+        std::int32_t number = 0;
+        EXPECT_TRUE(HSMetrics::getIntValueForKey("n", HSMetrics::kRouterSetup, &number));
+        EXPECT_EQ(number, c.read);
+        HSMetrics::incrementIntValue("n", HSMetrics::kRouterSetup);
+        EXPECT_EQ(routerSetup()["n"], mac::Value(c.afterIncrement));
+    }
 }
 
 } // namespace
