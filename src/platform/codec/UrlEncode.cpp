@@ -1,7 +1,6 @@
 #include "platform/codec/UrlEncode.h"
 
 #include "text/Hex.h"
-#include "text/Utf8.h"
 
 #include <cstdint>
 
@@ -15,13 +14,6 @@ template <typename String> void appendEscape(String& out, uint32_t byte) {
     out.push_back('%');
     out.push_back(static_cast<typename String::value_type>(text::hexDigit(byte >> 4)));
     out.push_back(static_cast<typename String::value_type>(text::hexDigit(byte)));
-}
-
-void appendUtf8Escapes(std::wstring& out, uint32_t cp) {
-    char bytes[4];
-    size_t length = text::encodeUtf8Char(text::isScalarValue(cp) ? cp : 0xFFFD, bytes);
-    for (size_t i = 0; i < length; ++i)
-        appendEscape(out, static_cast<unsigned char>(bytes[i]));
 }
 
 } // namespace
@@ -51,9 +43,7 @@ void UrlEncodeW(const wchar_t* text, std::wstring& out) {
             out += L"%20";
         else if (isAsciiAlphanumeric(c))
             out.push_back(*p);
-        else if (c <= 0xFF)
-            appendEscape(out, c);
         else
-            appendUtf8Escapes(out, c);
+            appendEscape(out, c & 0xFF); // the metrics service reads each character's low byte
     }
 }

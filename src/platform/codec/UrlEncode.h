@@ -8,7 +8,8 @@
 // text: NUL-terminated UTF-8 or ASCII (null gives the empty result); out is cleared first.
 void UrlEncode(const char* text, std::string& out);
 
-// The same for wide text: U+0001 to U+00FF become "%" and the two hex digits of the code (U+00E9 is
-// "%E9"); a character above U+00FF becomes the escapes of its UTF-8 bytes, so no two characters share
-// an escape (a value that is not a Unicode character is encoded as U+FFFD).
+// The same for wide text, character by character: every character but an ASCII letter, digit or space
+// becomes "%" and the two hex digits of its low 8 bits (U+00E9 is "%E9", U+0141 is "%41"). The maker's
+// metrics service decodes its queries this way, so characters above U+00FF share the escapes of
+// their low bytes.
 void UrlEncodeW(const wchar_t* text, std::wstring& out);
