@@ -4,6 +4,7 @@
 #include "HotspotRadios.h"
 #include "engine/HotspotWireless.h"
 #include "hnap/object/ZekDevice.h"
+#include "mac/SecretDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(FactoryState, AFactoryFreshRouterIsFactoryUntilItsPasswordChanges) {
     // Asked with the factory login, whatever the given device holds.
     for (const auto& call : home().journal()) {
         EXPECT_EQ(call["User"].asString(), "admin");
-        EXPECT_EQ(call["Password"].asString(), "tukel");
+        EXPECT_EQ(call["Password"].asString(), mac::secretDigest("tukel"));
     }
 
     Zek::Device owner(kWirelessRouterAddress, 80, "admin", "tukel");

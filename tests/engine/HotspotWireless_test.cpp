@@ -4,6 +4,7 @@
 #include "HotspotRadios.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/object/ZekDevice.h"
+#include "mac/SecretDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -413,7 +414,7 @@ TEST_F(WirelessSettings, TheAdministratorPasswordChangeKeepsTheDeviceName) {
     const auto sets = home().calls("SetDeviceSettings");
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0]["Members"]["DeviceName"].asString(), "Robin's Router \xc3\xa9");
-    EXPECT_EQ(sets[0]["Members"]["AdminPassword"].asString(), "N3w p\xc3\xa4ss");
+    EXPECT_EQ(sets[0]["Members"]["AdminPassword"].asString(), mac::secretDigest("N3w p\xc3\xa4ss"));
 
     // The new password now opens the router and the old one no longer does.
     Zek::Device renewed(kWirelessRouterAddress, 80, L"admin", L"N3w p\u00e4ss");
@@ -437,7 +438,7 @@ TEST_F(WirelessSettings, SingleCallWrappersSendTheirArguments) {
     ASSERT_EQ(guest.size(), 1u);
     EXPECT_EQ(guest[0]["Members"]["Enabled"].asString(), "true");
     EXPECT_EQ(guest[0]["Members"]["SSID"].asString(), "Guests");
-    EXPECT_EQ(guest[0]["Members"]["Password"].asString(), "guestpw12");
+    EXPECT_EQ(guest[0]["Members"]["Password"].asString(), mac::secretDigest("guestpw12"));
     EXPECT_EQ(guest[0]["Members"]["MaxGuestsAllowed"].asString(), "4");
 
     ASSERT_EQ(SetHotspotDefaultWireless(device_, "NewNet", "newkey123", false, "NewNet-guest", "guestpw12", 3, &result),
@@ -445,10 +446,10 @@ TEST_F(WirelessSettings, SingleCallWrappersSendTheirArguments) {
     auto wireless = home().calls("HotSpot/SetDefaultWireless");
     ASSERT_EQ(wireless.size(), 1u);
     EXPECT_EQ(wireless[0]["Members"]["SSID"].asString(), "NewNet");
-    EXPECT_EQ(wireless[0]["Members"]["Key"].asString(), "newkey123");
+    EXPECT_EQ(wireless[0]["Members"]["Key"].asString(), mac::secretDigest("newkey123"));
     EXPECT_EQ(wireless[0]["Members"]["GuestEnabled"].asString(), "false");
     EXPECT_EQ(wireless[0]["Members"]["GuestSSID"].asString(), "NewNet-guest");
-    EXPECT_EQ(wireless[0]["Members"]["GuestPassword"].asString(), "guestpw12");
+    EXPECT_EQ(wireless[0]["Members"]["GuestPassword"].asString(), mac::secretDigest("guestpw12"));
     EXPECT_EQ(wireless[0]["Members"]["MaxGuestsAllowed"].asString(), "3");
 
     // SetDefaultWireless made the key the administrator password.
