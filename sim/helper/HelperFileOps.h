@@ -24,6 +24,10 @@ bool visitTree(int folderFd, const std::string& name, const TreeVisitor& fn);
 // Changes the mode of the item a descriptor holds (an O_PATH descriptor will do).
 bool changeMode(int fd, mode_t mode);
 
+// Changes the mode of the item and, when recursive, of everything in its folder; links are skipped,
+// never followed. False with why.
+bool changeModes(const HelperTree& tree, const ClientPath& target, mode_t mode, bool recursive, std::string* why);
+
 // A link's target is acceptable in a copy when it is relative and, read from the folder the link
 // is made in, stays inside the root.
 bool linkStaysInside(const std::vector<std::string>& linkParts, const std::string& target);
@@ -56,5 +60,11 @@ struct ToolResult {
 ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+// chmod [-R] MODE PATH...: octal digits, or one symbolic clause ("u+x", "go-w", "a=r") without -R.
+ToolResult runChmodTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+// chown [-R] OWNER[:GROUP] PATH...: the simulated Mac keeps no owners of its own (the root's files
+// belong to whoever runs the simulation), so the tool checks the names and that every item can be
+// reached, and changes nothing.
+ToolResult runChownTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 
 } // namespace helper

@@ -51,7 +51,13 @@ Value writeBytes(const std::string& bytes, const Value& pathArg, const Value& en
     return success();
 }
 
-// Changes the item and, asked to, everything in its folder; links are skipped, never followed.
+bool stripQuarantine(int fd) {
+    const std::string path = mac::descriptorPath(fd);
+    return ::removexattr(path.c_str(), kQuarantineAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+} // namespace
+
 bool changeModes(const HelperTree& tree, const ClientPath& target, mode_t mode, bool recursive, std::string* why) {
     FileDescriptor item = tree.open(target, O_PATH, why);
     if (!item)
@@ -73,13 +79,6 @@ bool changeModes(const HelperTree& tree, const ClientPath& target, mode_t mode, 
          ok;
     return ok;
 }
-
-bool stripQuarantine(int fd) {
-    const std::string path = mac::descriptorPath(fd);
-    return ::removexattr(path.c_str(), kQuarantineAttribute) == 0 || errno == ENODATA || errno == ENOTSUP;
-}
-
-} // namespace
 
 Value removePath(const Arguments& a) {
     std::string why;

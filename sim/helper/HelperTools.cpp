@@ -24,16 +24,18 @@ namespace {
 
 constexpr std::uint64_t kToolTimeLimitMs = 120000;
 
-// The allow-list. Copies, moves and unpacking are the helper's own, confined to the root; the
-// other tools are stand-in programs of this project, found beside the helper's own program, never
-// a file inside the root that a client could have written.
-enum class ToolKind { Copy, Move, Unzip, StandIn };
+// The allow-list. Copies, moves, unpacking, modes and owners are the helper's own, confined to the
+// root; the other tools are stand-in programs of this project, found beside the helper's own
+// program, never a file inside the root that a client could have written.
+enum class ToolKind { Copy, Move, Unzip, Chmod, Chown, StandIn };
 
 const std::map<std::string, std::pair<ToolKind, const char*>>& allowList() {
     static const std::map<std::string, std::pair<ToolKind, const char*>> tools = {
         {"/bin/cp", {ToolKind::Copy, "cp"}},
         {"/bin/mv", {ToolKind::Move, "mv"}},
         {"/usr/bin/unzip", {ToolKind::Unzip, "unzip"}},
+        {"/bin/chmod", {ToolKind::Chmod, "chmod"}},
+        {"/usr/sbin/chown", {ToolKind::Chown, "chown"}},
         {"/bin/launchctl", {ToolKind::StandIn, "launchctl"}},
         {"/usr/bin/chflags", {ToolKind::StandIn, "chflags"}},
         {"/usr/bin/xattr", {ToolKind::StandIn, "xattr"}},
@@ -205,6 +207,12 @@ Value launchElevatedTask(const Arguments& a) {
         break;
     case ToolKind::Unzip:
         result = runUnzipTool(args, macFolder);
+        break;
+    case ToolKind::Chmod:
+        result = runChmodTool(args, macFolder);
+        break;
+    case ToolKind::Chown:
+        result = runChownTool(args, macFolder);
         break;
     case ToolKind::StandIn: {
         auto program = standInProgram();

@@ -97,11 +97,24 @@ bool Workspace::openURL(const std::string& url) {
     return true;
 }
 
-bool Workspace::openFile(const std::string& macPath) {
+namespace {
+
+// An absolute Mac path of an existing item, recorded under the kind.
+bool recordExisting(const char* kind, const std::string& macPath) {
     if (macPath.empty() || macPath[0] != '/' || !FileManager::fileExistsAtPath(macPath))
         return false;
-    Journal::record(kWorkspaceOpenFileJournalKind, Value::dictionary({{"Path", macPath}}));
+    Journal::record(kind, Value::dictionary({{"Path", macPath}}));
     return true;
+}
+
+} // namespace
+
+bool Workspace::openFile(const std::string& macPath) {
+    return recordExisting(kWorkspaceOpenFileJournalKind, macPath);
+}
+
+bool Workspace::launchApplication(const std::string& macPath) {
+    return recordExisting(kWorkspaceLaunchApplicationJournalKind, macPath);
 }
 
 } // namespace mac

@@ -60,3 +60,22 @@ TEST(Workspace, AFileOpensOnlyWhenItExists) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Workspace, AnApplicationIsLaunchedOnlyWhenItExists) {
+    testsupport::TempRoot root;
+    root.writeFile("/Applications/Tarvolk Rurarud.app/Contents/MacOS/Lantrove", "#!/bin/sh\n");
+    mac::Journal::clear();
+    EXPECT_TRUE(mac::Workspace::launchApplication("/Applications/Tarvolk Rurarud.app/Contents/MacOS/Lantrove"));
+    EXPECT_TRUE(mac::Workspace::launchApplication("/Applications/Tarvolk Rurarud.app"));
+    for (const char* missing : {"/Applications/Zorva Rurarud.app", "Applications/Tarvolk Rurarud.app", "", "/../x"})
+        EXPECT_FALSE(mac::Workspace::launchApplication(missing)) << missing;
+    const auto launched = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0]["Path"].asString(), "/Applications/Tarvolk Rurarud.app/Contents/MacOS/Lantrove");
+    EXPECT_EQ(launched[1]["Path"].asString(), "/Applications/Tarvolk Rurarud.app");
+    EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceOpenFileJournalKind).empty());
+}
+
+} // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Settings of the build: the maker's redirect and log-management hosts and the key that signs
-// log-management requests (16 bytes as base64). A build may set its own with the compile definitions
-// RS_REDIRECT_HOST, RS_LOG_MANAGEMENT_HOST and RS_LOG_MANAGEMENT_SIGNING_KEY. The key is a secret:
-// nothing logs it.
+// Settings of the build: the maker's redirect and log-management hosts, the key that signs
+// log-management requests (16 bytes as base64) and the two support sites (one for the mainstream
+// model family, one for every other model). A build may set its own with the compile definitions
+// RS_REDIRECT_HOST, RS_LOG_MANAGEMENT_HOST, RS_LOG_MANAGEMENT_SIGNING_KEY, RS_SUPPORT_URL and
+// RS_MAINSTREAM_SUPPORT_URL. The key is a secret: nothing logs it.
 
 #ifndef RS_REDIRECT_HOST
 #define RS_REDIRECT_HOST "redir.tarvolk.lan"
@@ -14,6 +15,15 @@
 #define RS_LOG_MANAGEMENT_SIGNING_KEY "HGHL9VHicT0wmu5OivNcdQ=="
 #endif
 
+#ifndef RS_SUPPORT_URL
+#define RS_SUPPORT_URL "http://support.tarvolk.lan/support"
+#endif
+#ifndef RS_MAINSTREAM_SUPPORT_URL
+#define RS_MAINSTREAM_SUPPORT_URL "http://vd.support.tarvolk.lan/support"
+#endif
+
 inline constexpr const wchar_t* kRedirectHostSetting = L"" RS_REDIRECT_HOST;
 inline constexpr const char* kLogManagementHostSetting = RS_LOG_MANAGEMENT_HOST;
 inline constexpr const char* kLogManagementSigningKeySetting = RS_LOG_MANAGEMENT_SIGNING_KEY;
+inline constexpr const char* kSupportURLSetting = RS_SUPPORT_URL;
+inline constexpr const char* kMainstreamSupportURLSetting = RS_MAINSTREAM_SUPPORT_URL;

@@ -218,6 +218,8 @@ TEST_F(HelperCommandsTest, OnlyAllowListedToolsRunWithTheirPathsMapped) {
     EXPECT_FALSE(fs::exists(root_.host("/private/tmp/work/c.txt")));
 
     // The system tools' stand-in runs with its arguments as given.
+    ASSERT_TRUE(mac::writePlistFile(root_.host("/Library/LaunchDaemons/x.plist"),
+                                    Value::dictionary({{"Label", "com.example.x"}})));
     ASSERT_TRUE(controller_->launchElevatedTask(std::string("/bin/launchctl"), std::nullopt,
                                                 Value::array({"load", "-w", "/Library/LaunchDaemons/x.plist"}), &out,
                                                 &err));

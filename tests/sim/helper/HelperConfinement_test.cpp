@@ -244,6 +244,8 @@ TEST_F(HelperConfinementTest, AllowListedToolsAreTheProjectsOwnAndTheirPathsAreN
     // A script planted there by other means is never run: the stand-in from the build is.
     const auto ran = root_.host("/private/tmp/planted-ran");
     root_.writeExecutable("/bin/launchctl", "echo ran > \"" + ran.string() + "\"\n");
+    ASSERT_TRUE(mac::writePlistFile(root_.host("/Library/LaunchDaemons/x.plist"),
+                                    Value::dictionary({{"Label", "com.example.x"}})));
     ASSERT_TRUE(controller_->launchCtlWithArguments(Value::array({"load", "-w", "/Library/LaunchDaemons/x.plist"})));
     EXPECT_FALSE(fs::exists(ran));
     auto calls = mac::Journal::entries("SystemTool");

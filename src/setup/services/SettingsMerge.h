@@ -1,0 +1,15 @@
+#pragma once
+// Carries chosen attributes of one set-up settings file's root element over to another's.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// For each of the first count names: when the source's root element has that attribute, the
+// target's loses its own and gets the source's copy. The target element is written with the settings
+// header and pretty printing to the output path, or back to the target when there is none: as a new
+// file renamed over the old one (mode 0640), so a failed write leaves the old file whole. False, with
+// an Error line, when a file cannot be read, does not parse or cannot be written.
+bool MergeSettingsAttributes(const std::optional<std::string>& sourcePath, const std::optional<std::string>& targetPath,
+                             const std::optional<std::string>& outputPath,
+                             const std::optional<std::vector<std::string>>& names, std::size_t count);
