@@ -29,12 +29,12 @@ inline constexpr const char* kBundle = "/Volumes/Tarvolk/Setup.app";
 inline const std::string kBundledHelper = std::string(kBundle) + "/" + kHelperBundleRelativePath;
 inline const std::string kBundledTool = std::string(kBundle) + "/Contents/MacOS/DeruDediza";
 
-class HelperFixture : public ::testing::Test {
-protected:
-    explicit HelperFixture(mac::Value world = testsupport::TempRoot::smallWorld()) : root_(world) {}
-
-    void SetUp() override {
-        mac::SystemLog::setEchoToStderr(false);
+// The stand-in job-blessing program, the helper and the Wi-Fi tool installed in a root (the helper
+// and the tool inside the Setup bundle), for any test that needs the privileged helper; stop() ends
+// the helper the launchd document names.
+class InstalledHelper {
+public:
+    explicit InstalledHelper(testsupport::TempRoot& root) : root_(root) {
         installWrapper("/usr/libexec/smjobbless", builtProgram("jobbless", "sim-jobbless"));
         installWrapper(kBundledHelper, builtProgram("helper", "sim-helper"));
         installWrapper(kBundledTool, builtProgram("wifitool", "sim-wifitool"));
@@ -42,7 +42,8 @@ protected:
         SMJobBlessAppController::wvt_ResetBinaryPath();
     }
 
-    void TearDown() override {
+    // Lets the controller go and stops the helper.
+    void stop() {
         SMJobBlessAppController::helperAppController()->invalidate();
         SMJobBlessAppController::wvt_ResetBinaryPath();
         stopHelper();
@@ -55,7 +56,7 @@ protected:
             ::kill(pid, SIGTERM);
     }
 
-    mac::Value helperJob() const { return mac::WorldState::read("launchd")["Jobs"][kHelperLabel]; }
+    static mac::Value helperJob() { return mac::WorldState::read("launchd")["Jobs"][kHelperLabel]; }
 
     void installWrapper(const std::string& macPath, const std::filesystem::path& program) {
         root_.writeFile(macPath, "#!/bin/sh\nexec \"" + program.string() + "\" \"$@\"\n");
@@ -70,6 +71,31 @@ protected:
                                       {"MachServices", mac::Value::dictionary({{kHelperMachServiceName, true}})}})}});
         ASSERT_TRUE(mac::writePlistFile(root_.host(kBundledHelper + ".embedded.plist"), embedded));
     }
+
+private:
+    testsupport::TempRoot& root_;
+};
+
+class HelperFixture : public ::testing::Test {
+protected:
+    explicit HelperFixture(mac::Value world = testsupport::TempRoot::smallWorld()) : root_(world) {}
+
+    void SetUp() override {
+        mac::SystemLog::setEchoToStderr(false);
+        helper_ = std::make_unique<InstalledHelper>(root_);
+    }
+
+    void TearDown() override { helper_->stop(); }
+
+    void stopHelper() { helper_->stopHelper(); }
+
+    mac::Value helperJob() const { return InstalledHelper::helperJob(); }
+
+    void installWrapper(const std::string& macPath, const std::filesystem::path& program) {
+        helper_->installWrapper(macPath, program);
+    }
+
+    void setBundledHelperVersion(const std::string& version) { helper_->setBundledHelperVersion(version); }
 
     void setAuthorizationAnswer(const std::string& answer) {
         mac::WorldState::write("Authorization", mac::Value::dictionary({{"Answer", answer}}));
@@ -86,6 +112,7 @@ protected:
     std::size_t journalCount(const std::string& kind) const { return mac::Journal::entries(kind).size(); }
 
     testsupport::TempRoot root_;
+    std::unique_ptr<InstalledHelper> helper_;
 };
 
 } // namespace simhelper

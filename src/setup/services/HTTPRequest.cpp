@@ -59,10 +59,21 @@ std::optional<mac::UrlRequest> HTTPRequest::connectionWillSendRequest(mac::UrlCo
     return makeRequest(request.url);
 }
 
-void HTTPRequest::connectionDidReceiveData(mac::UrlConnection&, const mac::Data& data) {
+void HTTPRequest::connectionDidReceiveData(mac::UrlConnection& connection, const mac::Data& data) {
+    if (completed_)
+        return; // cut short already
     if (!dataResponse_)
         dataResponse_ = mac::Data{};
-    dataResponse_->insert(dataResponse_->end(), data.begin(), data.end());
+    std::size_t take = data.size();
+    const bool overflow = maxResponseBytes_ > 0 && dataResponse_->size() + take > maxResponseBytes_;
+    if (overflow)
+        take = maxResponseBytes_ - dataResponse_->size();
+    dataResponse_->insert(dataResponse_->end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+    if (overflow) {
+        TeskLog(kTeskLogInfo, "HTTPRequest::send() answer longer than %zu bytes, cut short", maxResponseBytes_);
+        connection.cancel();
+        completed_ = true;
+    }
 }
 
 void HTTPRequest::connectionDidFailWithError(mac::UrlConnection&, const mac::ErrorRef&) {

@@ -11,6 +11,7 @@
 #include "mac/url/UrlRequest.h"
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ public:
     void setAllowRedirect(bool allow) { allowRedirect_ = allow; }
     void setRequestData(const mac::Data& data) { dataRequest_ = data; }
     void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
+    // At most this many bytes of the answer are kept (0: no limit); a longer answer is cut there and the
+    // send fails.
+    void setMaxResponseBytes(std::size_t bytes) { maxResponseBytes_ = bytes; }
 
     // A source whose cancel() answers whether to give up; it is asked on the sending thread after
     // every slice. An object without cancel() is refused (false) and the earlier source stays.
@@ -67,6 +71,7 @@ private:
     bool completed_ = false;
     bool succeeded_ = false;
     double timeoutSeconds_ = 0.0;
+    std::size_t maxResponseBytes_ = 0;
     std::shared_ptr<void> cancelSource_;
     std::function<bool()> cancelQuestion_;
     std::optional<mac::Data> dataResponse_;
