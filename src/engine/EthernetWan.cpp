@@ -80,67 +80,110 @@ SetupResultCode afterWrite(VazavevAduroroShared* shared, std::int32_t result) {
     return result == Zek_Result_REBOOT ? ReconnectHotspotAfterReboot(shared) : 0;
 }
 
-SetupResultCode configureDslDhcp(VazavevAduroroShared* shared, Zek::Device& device) {
-    Dsl::GetWANDidezezionInfoResponse info;
-    const std::int32_t status = device.GetWANDidezezionInfo(&info, nullptr, kCallTimeoutSeconds);
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    SetupResultCode hr = wansteps::FromClient(status);
-    if (EngineFailed(hr))
-        return hr;
-    if (info.GetDidezezionType() == Zek_DSLRouter_DidezezionType_RJ_11)
-        return kSetupResultNoEffect; // a DSL line stays as it is
-    if (info.GetDidezezionType() != Zek_DSLRouter_DidezezionType_RJ_45)
-        return 0;
-    Dsl::GetWANSettingsResponse current;
-    hr = wansteps::FromClient(device.GetWANSettings(&current, nullptr, kCallTimeoutSeconds));
+// The WAN settings methods of the two namespaces, for the steps they share.
+struct CoreWan {
+    using Current = Core::GetWanSettingsResponse;
+    using Update = Core::SetWanSettings;
+    static constexpr const wchar_t* kGetName = L"GetWanSettings";
+    static constexpr const wchar_t* kSetName = L"SetWanSettings";
+    static constexpr std::uint32_t kCloneTimeoutSeconds = kCoreWriteTimeoutSeconds;
+    static std::int32_t get(Zek::Device& device, Current* current) {
+        return device.GetWanSettings(current, nullptr, kCallTimeoutSeconds);
+    }
+    static std::int32_t set(Zek::Device& device, const Update& update, std::int32_t* result, std::uint32_t timeout) {
+        return device.SetWanSettings(update, result, timeout);
+    }
+    static int type(const Current& current) { return current.GetType(); }
+    static bool isDhcp(int type) { return type == Zek_HNAP1_WANType_DHCP; }
+    static bool isPppoe(int type) { return type == Zek_HNAP1_WANType_DHCPPPPoE; }
+    static void fillDhcp(Update* update) { fillCoreDhcp(update); }
+    static void copy(const Current& current, Update* update) { CopyWanSettingsForUpdate(current, update); }
+};
+
+struct DslWan {
+    using Current = Dsl::GetWANSettingsResponse;
+    using Update = Dsl::SetWANSettings;
+    static constexpr const wchar_t* kGetName = L"GetWANSettings";
+    static constexpr const wchar_t* kSetName = L"SetWANSettings";
+    static constexpr std::uint32_t kCloneTimeoutSeconds = kCallTimeoutSeconds;
+    static std::int32_t get(Zek::Device& device, Current* current) {
+        return device.GetWANSettings(current, nullptr, kCallTimeoutSeconds);
+    }
+    static std::int32_t set(Zek::Device& device, const Update& update, std::int32_t* result, std::uint32_t timeout) {
+        return device.SetWANSettings(update, result, timeout);
+    }
+    static int type(const Current& current) { return current.GetWANType(); }
+    static bool isDhcp(int type) { return type == Zek_DSLRouter_WANType_DHCP; }
+    static bool isPppoe(int type) { return type == Zek_DSLRouter_WANType_PPPoE; }
+    static void fillDhcp(Update* update) { fillDslDhcp(update); }
+    static void copy(const Current& current, Update* update) { CopyDSLWANSettingsForUpdate(current, update); }
+};
+
+// Reads the WAN settings and, unless they say DHCP already, writes the switch to DHCP.
+template <class Wan> SetupResultCode switchToDhcp(VazavevAduroroShared* shared, Zek::Device& device) {
+    typename Wan::Current current;
+    SetupResultCode hr = wansteps::FromClient(Wan::get(device, &current));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     if (EngineFailed(hr)) {
-        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - GetWANSettings failed. (0x%x)\r\n", Hex(hr));
+        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - %ls failed. (0x%x)\r\n", Wan::kGetName,
+                 Hex(hr));
         return hr;
     }
-    if (current.GetWANType() == Zek_DSLRouter_WANType_DHCP)
+    if (Wan::isDhcp(Wan::type(current)))
         return kSetupResultNoEffect;
-    Dsl::SetWANSettings update;
-    fillDslDhcp(&update);
+    typename Wan::Update update;
+    Wan::fillDhcp(&update);
     update.SetMacAddress(current.GetMacAddress());
     update.SetMTU(0);
     std::int32_t result = 0;
-    hr = wansteps::FromClient(device.SetWANSettings(update, &result, kCoreWriteTimeoutSeconds));
+    hr = wansteps::FromClient(Wan::set(device, update, &result, kCoreWriteTimeoutSeconds));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     if (EngineFailed(hr)) {
-        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - SetWANSettings failed. (0x%x)\r\n", Hex(hr));
+        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - %ls failed. (0x%x)\r\n", Wan::kSetName,
+                 Hex(hr));
         return hr;
     }
     return afterWrite(shared, result);
 }
 
-SetupResultCode configureCoreDhcp(VazavevAduroroShared* shared, Zek::Device& device) {
-    Core::GetWanSettingsResponse current;
-    SetupResultCode hr = wansteps::FromClient(device.GetWanSettings(&current, nullptr, kCallTimeoutSeconds));
+// Gives the WAN the wanted MAC address, keeping its DHCP or PPPoE settings.
+template <class Wan>
+SetupResultCode cloneInto(VazavevAduroroShared* shared, Zek::Device& device, const Zek::MACAddress& wanted) {
+    typename Wan::Current current;
+    SetupResultCode hr = wansteps::FromClient(Wan::get(device, &current));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
-    if (EngineFailed(hr)) {
-        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - GetWanSettings failed. (0x%x)\r\n", Hex(hr));
+    if (EngineFailed(hr))
         return hr;
-    }
-    if (current.GetType() == Zek_HNAP1_WANType_DHCP)
+    if (current.GetMacAddress() == wanted) {
+        TeskLogW(kTeskLogInfo,
+                 L"VazavevAduroroShared : CloneMACAddress() - MAC already the same, don't need to clone.\r\n");
         return kSetupResultNoEffect;
-    Core::SetWanSettings update;
-    fillCoreDhcp(&update);
-    update.SetMacAddress(current.GetMacAddress());
-    update.SetMTU(0);
+    }
+    const int type = Wan::type(current);
+    if (!Wan::isDhcp(type) && !Wan::isPppoe(type)) {
+        // An update of another type would carry no type at all.
+        TeskLogW(kTeskLogInfo, L"VazavevAduroroShared : CloneMACAddress() - the WAN type is neither DHCP nor PPPoE, "
+                               L"so no cloning performed.\r\n");
+        return kSetupResultNoEffect;
+    }
+    typename Wan::Update update;
+    Wan::copy(current, &update);
+    update.SetMacAddress(wanted);
     std::int32_t result = 0;
-    hr = wansteps::FromClient(device.SetWanSettings(update, &result, kCoreWriteTimeoutSeconds));
+    hr = wansteps::FromClient(Wan::set(device, update, &result, Wan::kCloneTimeoutSeconds));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
-    if (EngineFailed(hr)) {
-        TeskLogW(kTeskLogError, L"VazavevAduroroThread : ConfigureDHCP() - SetWanSettings failed. (0x%x)\r\n", Hex(hr));
+    if (EngineFailed(hr))
         return hr;
+    if (result == Zek_Result_REBOOT) {
+        hr = ReconnectHotspotAfterReboot(shared);
+        if (EngineFailed(hr))
+            return hr;
     }
-    return afterWrite(shared, result);
+    return 0;
 }
 
 // What a DSL router detects on its Ethernet WAN port, from its WAN status and detected type.
@@ -245,7 +288,20 @@ SetupResultCode ConfigureRJ45WANDidezezion(VazavevAduroroShared* shared) {
 
 SetupResultCode ConfigureDHCP(VazavevAduroroShared* shared) {
     const std::unique_ptr<Zek::Device> device = NewEngineDevice(shared);
-    return shared->hasDSLWanInfo ? configureDslDhcp(shared, *device) : configureCoreDhcp(shared, *device);
+    if (!shared->hasDSLWanInfo)
+        return switchToDhcp<CoreWan>(shared, *device);
+    Dsl::GetWANDidezezionInfoResponse info;
+    const std::int32_t status = device->GetWANDidezezionInfo(&info, nullptr, kCallTimeoutSeconds);
+    if (IsCancelling(shared))
+        return kSetupResultCancelled;
+    const SetupResultCode hr = wansteps::FromClient(status);
+    if (EngineFailed(hr))
+        return hr;
+    if (info.GetDidezezionType() == Zek_DSLRouter_DidezezionType_RJ_11)
+        return kSetupResultNoEffect; // a DSL line stays as it is
+    if (info.GetDidezezionType() != Zek_DSLRouter_DidezezionType_RJ_45)
+        return 0;
+    return switchToDhcp<DslWan>(shared, *device);
 }
 
 SetupResultCode PollForWANDidezezion(VazavevAduroroShared* shared, WANDidezezionType* type) {
@@ -397,62 +453,8 @@ SetupResultCode CloneMACAddress(VazavevAduroroShared* shared) {
     const Zek::MACAddress wanted(raw);
 
     const std::unique_ptr<Zek::Device> device = NewEngineDevice(shared);
-    std::int32_t result = 0;
-    if (shared->hasDSLWanInfo) {
-        Dsl::GetWANSettingsResponse current;
-        hr = wansteps::FromClient(device->GetWANSettings(&current, nullptr, kCallTimeoutSeconds));
-        if (IsCancelling(shared))
-            return kSetupResultCancelled;
-        if (EngineFailed(hr))
-            return hr;
-        if (current.GetMacAddress() == wanted) {
-            TeskLogW(kTeskLogInfo,
-                     L"VazavevAduroroShared : CloneMACAddress() - MAC already the same, don't need to clone.\r\n");
-            return kSetupResultNoEffect;
-        }
-        const int wanType = current.GetWANType();
-        if (wanType != Zek_DSLRouter_WANType_DHCP && wanType != Zek_DSLRouter_WANType_PPPoE) {
-            TeskLogW(kTeskLogInfo, L"VazavevAduroroShared : CloneMACAddress() - the WAN type is neither DHCP nor "
-                                   L"PPPoE, so no cloning performed.\r\n");
-            return kSetupResultNoEffect;
-        }
-        Dsl::SetWANSettings update;
-        CopyDSLWANSettingsForUpdate(current, &update);
-        update.SetMacAddress(wanted);
-        hr = wansteps::FromClient(device->SetWANSettings(update, &result, kCallTimeoutSeconds));
-    } else {
-        Core::GetWanSettingsResponse current;
-        hr = wansteps::FromClient(device->GetWanSettings(&current, nullptr, kCallTimeoutSeconds));
-        if (IsCancelling(shared))
-            return kSetupResultCancelled;
-        if (EngineFailed(hr))
-            return hr;
-        if (current.GetMacAddress() == wanted) {
-            TeskLogW(kTeskLogInfo,
-                     L"VazavevAduroroShared : CloneMACAddress() - MAC already the same, don't need to clone.\r\n");
-            return kSetupResultNoEffect;
-        }
-        const int wanType = current.GetType();
-        if (wanType != Zek_HNAP1_WANType_DHCP && wanType != Zek_HNAP1_WANType_DHCPPPPoE) {
-            TeskLogW(kTeskLogInfo, L"VazavevAduroroShared : CloneMACAddress() - the WAN type is neither DHCP nor "
-                                   L"PPPoE, so no cloning performed.\r\n");
-            return kSetupResultNoEffect;
-        }
-        Core::SetWanSettings update;
-        CopyWanSettingsForUpdate(current, &update);
-        update.SetMacAddress(wanted);
-        hr = wansteps::FromClient(device->SetWanSettings(update, &result, kCoreWriteTimeoutSeconds));
-    }
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    if (EngineFailed(hr))
-        return hr;
-    if (result == Zek_Result_REBOOT) {
-        hr = ReconnectHotspotAfterReboot(shared);
-        if (EngineFailed(hr))
-            return hr;
-    }
-    return 0;
+    return shared->hasDSLWanInfo ? cloneInto<DslWan>(shared, *device, wanted)
+                                 : cloneInto<CoreWan>(shared, *device, wanted);
 }
 
 void CopyDSLWANSettingsForUpdate(const Dsl::GetWANSettingsResponse& from, Dsl::SetWANSettings* to) {

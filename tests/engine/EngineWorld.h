@@ -97,10 +97,12 @@ protected:
     }
 
     // Starts a router at the LAN address from a scenario with overrides merged over it.
+    // A name lets a cable lead to the router.
     simrouter::RouterSim& startRouter(const std::string& address, const std::string& scenario,
-                                      const mac::Value& overrides = mac::Value()) {
+                                      const mac::Value& overrides = mac::Value(), const std::string& name = {}) {
         simrouter::RouterOptions options;
         options.address = address;
+        options.name = name;
         options.state = simrouter::loadScenario(scenario);
         simrouter::deepMerge(options.state, quickReboots());
         if (overrides.isDictionary())

@@ -24,7 +24,7 @@ inline constexpr const char* kAdapterMac = "00:1C:42:AA:BB:01"; // the Ethernet 
 class WanWorld : public EngineWorld {
 protected:
     mac::Value world() override {
-        mac::Value mac = macWith({"192.168.0.23", kLanRouter}, {"10.0.9.100", "10.0.9.1"});
+        mac::Value mac = macWith({"192.168.0.23", kLanRouter, ""}, {"10.0.9.100", "10.0.9.1", ""});
         // The Ethernet service is cabled to the router, so the helper's adapter refresh leases from it.
         mac::Value network = mac["Network"];
         mac::Value services = network["Services"];
@@ -66,18 +66,7 @@ protected:
 
     // The router at 192.168.0.1 from a scenario with overrides.
     simrouter::RouterSim& startLanRouter(const std::string& scenario, const mac::Value& overrides = mac::Value()) {
-        simrouter::RouterOptions options;
-        options.address = kLanRouter;
-        options.name = kRouterName;
-        options.state = simrouter::loadScenario(scenario);
-        simrouter::deepMerge(options.state, quickReboots());
-        if (overrides.isDictionary())
-            simrouter::deepMerge(options.state, overrides);
-        options.worldState = true;
-        options.platformJournal = true;
-        auto router = std::make_unique<simrouter::RouterSim>(std::move(options));
-        router->start();
-        return *(routers_[kLanRouter] = std::move(router));
+        return startRouter(kLanRouter, scenario, overrides, kRouterName);
     }
     simrouter::RouterSim& lanRouter() { return router(kLanRouter); }
 
