@@ -52,13 +52,5 @@ SetupResultCode HasInternet(VazavevAduroroShared* shared) {
 }
 
 SetupResultCode WaitForInternet(VazavevAduroroShared* shared, std::uint32_t milliseconds) {
-    const std::uint32_t start = GetMillisecondCounter();
-    while (wansteps::WithinWindow(start, milliseconds)) {
-        const SetupResultCode hr = HasInternet(shared);
-        if (hr != kSetupResultNoEffect)
-            return hr;
-        if (wansteps::SleepThenCancelled(shared, 5000))
-            return kSetupResultCancelled;
-    }
-    return kSetupResultNoEffect;
+    return wansteps::RepeatWhileNo(shared, milliseconds, [&] { return HasInternet(shared); });
 }

@@ -8,6 +8,8 @@
 #include "platform/log/TeskLog.h"
 #include "setup/services/VazavevAduroroError.h"
 
+#include <functional>
+
 namespace Core = Zek::Kelmarstrand_HNAP1;
 using wansteps::Hex;
 using wansteps::SleepThenCancelled;
@@ -42,45 +44,52 @@ bool isReady(Zek::Device& device) {
     return device.IsDeviceReady(&result, kReadyCallTimeoutSeconds) == 0 && result == Zek_Result_OK;
 }
 
+// A step that does something, then (unless null) sleeps: true when the owner is cancelling after either.
+bool stepCancelled(VazavevAduroroShared* shared, const std::function<void()>& action, std::uint32_t sleepMs) {
+    action();
+    if (IsCancelling(shared))
+        return true;
+    return sleepMs > 0 && SleepThenCancelled(shared, sleepMs);
+}
+
 // Over Wi-Fi: forget the network, leave it and join it again.
 SetupResultCode rejoinWirelessly(VazavevAduroroShared* shared, const TeskLibAdapterInfoRef& adapter) {
     VazavevAduroroOwner* owner = shared->owner;
-    const std::optional<std::string> ssid = owner->getCurrentWirelessSSID();
-    if (ssid)
-        helper()->wvt_removeSavedProfileWithSSID(*ssid);
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    if (SleepThenCancelled(shared, kRejoinWaitMs))
-        return kSetupResultCancelled;
-    helper()->wvt_disconnect();
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    if (SleepThenCancelled(shared, kRejoinWaitMs))
-        return kSetupResultCancelled;
-    for (int i = 0; i < 2; ++i) {
+    const auto forget = [&] {
+        if (const std::optional<std::string> ssid = owner->getCurrentWirelessSSID())
+            helper()->wvt_removeSavedProfileWithSSID(*ssid);
+    };
+    const auto rejoin = [&] {
         owner->reconnectWirelesslyToHotspot(owner->getCurrentWirelessSSID(), owner->getCurrentWirelessPassword());
-        if (IsCancelling(shared))
-            return kSetupResultCancelled;
-        if (SleepThenCancelled(shared, kRejoinWaitMs))
-            return kSetupResultCancelled;
-    }
-    if (adapter)
-        adapter->populateIPInfo();
-    return IsCancelling(shared) ? kSetupResultCancelled : 0;
+    };
+    if (stepCancelled(shared, forget, kRejoinWaitMs) ||
+        stepCancelled(
+            shared, [] { helper()->wvt_disconnect(); }, kRejoinWaitMs) ||
+        stepCancelled(shared, rejoin, kRejoinWaitMs) || stepCancelled(shared, rejoin, kRejoinWaitMs) ||
+        stepCancelled(
+            shared,
+            [&] {
+                if (adapter)
+                    adapter->populateIPInfo();
+            },
+            0))
+        return kSetupResultCancelled;
+    return 0;
 }
 
 // On the wire: renew until the adapter's router differs from the one the engine knows.
 SetupResultCode renewOnTheWire(VazavevAduroroShared* shared, const TeskLibAdapterInfoRef& adapter) {
     const std::uint32_t start = GetMillisecondCounter();
     while (wansteps::WithinWindow(start, kRenewWindowMs)) {
-        helper()->refreshEthernetAdapters();
-        if (IsCancelling(shared))
-            return kSetupResultCancelled;
-        if (SleepThenCancelled(shared, kRejoinWaitMs))
-            return kSetupResultCancelled;
-        if (adapter)
-            adapter->populateIPInfo();
-        if (IsCancelling(shared))
+        if (stepCancelled(
+                shared, [] { helper()->refreshEthernetAdapters(); }, kRejoinWaitMs) ||
+            stepCancelled(
+                shared,
+                [&] {
+                    if (adapter)
+                        adapter->populateIPInfo();
+                },
+                0))
             return kSetupResultCancelled;
         SleepMilliseconds(kRejoinWaitMs);
         const std::uint32_t router = routerAddressOf(adapter);

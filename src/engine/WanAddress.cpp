@@ -65,13 +65,5 @@ SetupResultCode HasNoWANIPAddress(VazavevAduroroShared* shared) {
 }
 
 SetupResultCode WaitForWANIPAddress(VazavevAduroroShared* shared, std::uint32_t milliseconds) {
-    const std::uint32_t start = GetMillisecondCounter();
-    while (wansteps::WithinWindow(start, milliseconds)) {
-        const SetupResultCode hr = HasNoWANIPAddress(shared);
-        if (hr != kSetupResultNoEffect)
-            return hr;
-        if (wansteps::SleepThenCancelled(shared, 5000))
-            return kSetupResultCancelled;
-    }
-    return kSetupResultNoEffect;
+    return wansteps::RepeatWhileNo(shared, milliseconds, [&] { return HasNoWANIPAddress(shared); });
 }

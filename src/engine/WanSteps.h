@@ -24,6 +24,20 @@ inline SetupResultCode FromClient(std::int32_t status) {
     return ZekErrorToHResult(static_cast<unsigned>(status));
 }
 
+// Runs the look every 5 s while it answers 1 (no): its first other answer, kSetupResultCancelled, or 1
+// when the time is up.
+template <class Look> SetupResultCode RepeatWhileNo(VazavevAduroroShared* shared, std::uint32_t windowMs, Look look) {
+    const std::uint32_t start = GetMillisecondCounter();
+    while (WithinWindow(start, windowMs)) {
+        const SetupResultCode hr = look();
+        if (hr != 1)
+            return hr;
+        if (SleepThenCancelled(shared, 5000))
+            return kSetupResultCancelled;
+    }
+    return 1;
+}
+
 // A code for a "%x" conversion.
 inline unsigned Hex(SetupResultCode hr) {
     return static_cast<unsigned>(hr);
