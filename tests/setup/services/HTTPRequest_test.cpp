@@ -67,6 +67,20 @@ TEST_F(HTTPRequestTest, AnswersOfEveryStatusAreSuccessfulSends) {
     EXPECT_TRUE(log_.contains("[Info] HTTPRequest::send() success!"));
 }
 
+TEST_F(HTTPRequestTest, AnAnswerOverTheCapIsCutAndFailsTheSend) {
+    const std::string big(300 * 1024, 'b');
+    for (const std::size_t cap : {std::size_t{1024}, big.size(), std::size_t{0}}) {
+        SCOPED_TRACE(cap);
+        server_.enqueue(CannedReply::make(200, big));
+        auto request = make("/page");
+        request->setMaxResponseBytes(cap);
+        const bool cut = cap > 0 && cap < big.size();
+        EXPECT_EQ(request->send(), !cut);
+        EXPECT_EQ(text(request).size(), cut ? cap : big.size());
+    }
+    EXPECT_TRUE(log_.contains("HTTPRequest::send() answer longer than 1024 bytes, cut short"));
+}
+
 TEST_F(HTTPRequestTest, RedirectedPostStaysAPostUnlessRedirectsAreRefused) {
     for (bool allow : {true, false}) {
         SCOPED_TRACE(allow);
