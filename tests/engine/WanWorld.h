@@ -7,7 +7,7 @@
 #include "MakerSim.h"
 #include "ScriptedOwner.h"
 #include "engine/VazavevAduroroShared.h"
-#include "platform/NetworkWorlds.h"
+#include "platform/network/NetworkWorlds.h"
 #include "platform/network/TeskLibAdapterInfo.h"
 #include "support/HelperFixture.h"
 
