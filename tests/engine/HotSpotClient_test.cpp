@@ -2,12 +2,17 @@
 
 #include "EngineWorld.h"
 #include "engine/EngineSettings.h"
+#include "engine/LaunchHotspotAdminPageThread.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/Journal.h"
+#include "mac/MainLoop.h"
 #include "mac/Workspace.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -467,6 +472,29 @@ TEST_F(RouterClientOnWiFi, TheAdminPageIsOpenedAfterTheRouterLetsThisMacIn) {
     for (const auto& entry : mac::Journal::entries())
         kinds.push_back(entry["Kind"].asString());
     EXPECT_EQ(kinds, (std::vector<std::string>{"RouterCall", mac::kWorkspaceOpenURLJournalKind}));
+    EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).at(0)["URL"].asString(), "http://192.168.0.1/");
+}
+
+TEST_F(RouterClientOnWiFi, TheAdminPageThreadAsksTheRouterThenOpensThePageAndReports) {
+    startRouter(kWirelessRouter, "factory-fresh.plist");
+    mac::MainLoop::setMainThread();
+    mac::Journal::clear();
+    struct Owner {
+        int finished = 0;
+        void launchHotspotAdminPageFinished(BackgroundThread*) { ++finished; }
+    };
+    auto owner = std::make_shared<Owner>();
+    auto thread = std::make_shared<LaunchHotspotAdminPageThread>(password_, std::string(kWirelessRouter));
+    thread->startWithDelegate(owner, &Owner::launchHotspotAdminPageFinished);
+    // The completion is performed on this (main) thread's loop; wait for it with a generous limit.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (owner->finished == 0 && std::chrono::steady_clock::now() < giveUp)
+        if (mac::MainLoop::main().drain() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(owner->finished, 1);
+    EXPECT_FALSE(thread->running());
+    EXPECT_EQ(calls(kWirelessRouter, "AddWebGUIAuthExemption").size(), 1u);
+    ASSERT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).size(), 1u);
     EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).at(0)["URL"].asString(), "http://192.168.0.1/");
 }
 
