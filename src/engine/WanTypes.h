@@ -20,3 +20,7 @@ enum class WANDidezezionType : std::int32_t {
     CableDisconnected = 3, // no WAN cable
     Detecting = 4,         // still detecting (the value callers preset)
 };
+
+// The WAN-type usage metric's indexes (RecordWANTypeMetric).
+inline constexpr std::int32_t kWanTypeMetricDHCP = 1;
+inline constexpr std::int32_t kWanTypeMetricPPPoE = 2;
