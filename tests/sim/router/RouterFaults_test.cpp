@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace simrouter::test {
 namespace {
 
@@ -143,6 +146,12 @@ TEST(RouterStall, EndsWhenTheClientGivesUp) {
     client.readTimeout = std::chrono::milliseconds(200);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.core("IsDeviceReady").connected);
+    // The router counts calls as it reads them: on a loaded machine it may read the abandoned request
+    // late, so the second call is sent only once the first has been counted and given up.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (router->calls("IsDeviceReady").empty() && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(router->calls("IsDeviceReady").size(), 1u) << "the router gives up the stall when the client leaves";
     // Generous limits for a loaded machine, still far below the 600 s stall the router would otherwise hold.
     client.readTimeout = std::chrono::milliseconds(60000);
     EXPECT_EQ(client.core("IsDeviceReady").result(), "OK") << "the router serves the next call";
