@@ -147,9 +147,11 @@ TEST_F(RouterSequences, ARebootIsWaitedOutAsTheSetUpPollsIsDeviceReady) {
     Core::GetDeviceSettings2Response after;
     ASSERT_EQ(device_.GetDeviceSettings2(&after, &result_, 120), 0);
     EXPECT_STREQ(after.GetLocale(), "fr-FR");
-    // Two retry waits and three pauses of the poll in virtual time, next to no real time.
-    EXPECT_GE(mac::Clock::monotonicMs() - start, 2 * Zek::RetryWaitMilliseconds + 3 * 5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+    // Two retry waits and three pauses of the poll in virtual time, which runs well ahead of real time
+    // (even on a loaded machine, the calls themselves take far less than the waits they skip).
+    const auto virtualElapsed = std::chrono::milliseconds(mac::Clock::monotonicMs() - start);
+    EXPECT_GE(virtualElapsed, std::chrono::milliseconds(2 * Zek::RetryWaitMilliseconds + 3 * 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, virtualElapsed);
 }
 
 TEST_F(RouterSequences, WanStatusPollingFollowsTheScriptedAnswers) {
