@@ -7,11 +7,23 @@ ZinqBindingConditional::ZinqBindingConditional(const ZinqBinding* binding, Point
     : ZinqBindingExpression(binding), condition_(std::move(condition)), trueResult_(std::move(trueResult)),
       falseResult_(std::move(falseResult)) {}
 
+ZinqBindingConditional::~ZinqBindingConditional() {
+    std::vector<Pointer> operands;
+    releaseOperands(operands);
+    releaseTree(std::move(operands));
+}
+
+void ZinqBindingConditional::releaseOperands(std::vector<Pointer>& into) {
+    into.push_back(std::move(condition_));
+    into.push_back(std::move(trueResult_));
+    into.push_back(std::move(falseResult_));
+}
+
 ZinqBindingLiteral ZinqBindingConditional::evaluate() const {
     if (!condition_ || !trueResult_ || !falseResult_)
         return ZinqBindingLiteral::undefinedLiteral();
-    const Pointer& chosen = condition_->evaluate().boolValue() ? trueResult_ : falseResult_;
-    return chosen->evaluate();
+    const Pointer& chosen = evaluateOperand(condition_.get()).boolValue() ? trueResult_ : falseResult_;
+    return evaluateOperand(chosen.get());
 }
 
 std::string ZinqBindingConditional::description() const {

@@ -7,6 +7,7 @@
 class ZinqBindingConditional final : public ZinqBindingExpression {
 public:
     ZinqBindingConditional(const ZinqBinding* binding, Pointer condition, Pointer trueResult, Pointer falseResult);
+    ~ZinqBindingConditional() override;
 
     const ZinqBindingExpression* condition() const { return condition_.get(); }
     const ZinqBindingExpression* trueResult() const { return trueResult_.get(); }
@@ -14,6 +15,7 @@ public:
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
+    void releaseOperands(std::vector<Pointer>& into) override;
 
 private:
     Pointer condition_;

@@ -7,7 +7,50 @@
 #include "zinq/binding/ZinqBindingLiteral.h"
 #include "zinq/binding/ZinqBindingOperation.h"
 
+#include "zinq/util/ZinqAssertion.h"
+
+#include <utility>
+
+namespace {
+
+thread_local int tEvaluationDepth = 0;
+// One report for each cut-off subtree, however many of its operands lie past the limit.
+thread_local bool tDepthReported = false;
+
+} // namespace
+
 ZinqBindingExpression::~ZinqBindingExpression() = default;
+
+ZinqBindingLiteral ZinqBindingExpression::evaluateOperand(const ZinqBindingExpression* operand) {
+    if (!operand)
+        return ZinqBindingLiteral::undefinedLiteral();
+    if (tEvaluationDepth >= kMaximumEvaluationDepth) {
+        if (!std::exchange(tDepthReported, true)) {
+            ZINQ_ASSERTION_FAILURE("ZinqBindingExpression", "evaluate",
+                                   "The expression nests more than %d operands deep; the rest is undefined.",
+                                   kMaximumEvaluationDepth);
+        }
+        return ZinqBindingLiteral::undefinedLiteral();
+    }
+    ++tEvaluationDepth;
+    struct Leave {
+        ~Leave() {
+            if (--tEvaluationDepth == 0)
+                tDepthReported = false;
+        }
+    } leave;
+    return operand->evaluate();
+}
+
+void ZinqBindingExpression::releaseTree(std::vector<Pointer> operands) {
+    while (!operands.empty()) {
+        Pointer node = std::move(operands.back());
+        operands.pop_back();
+        if (node)
+            node->releaseOperands(operands);
+        // The node has no operands left, so its own destruction goes no deeper.
+    }
+}
 
 std::string ZinqBindingExpression::description() const {
     return "<expression>";

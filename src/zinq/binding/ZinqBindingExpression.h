@@ -25,6 +25,16 @@ public:
     virtual ZinqBindingLiteral evaluate() const = 0;
     virtual std::string description() const;
 
+    // Operands nested deeper than this below one evaluation answer undefined: the C++ stack stays bounded
+    // whatever the expression's shape. (Chains down the left side, as "a + b + c ..." parses, are walked in a
+    // loop and do not count.)
+    static constexpr int kMaximumEvaluationDepth = 1000;
+    // An operand's value; undefined for no operand or one nested too deep.
+    static ZinqBindingLiteral evaluateOperand(const ZinqBindingExpression* operand);
+
+    // Moves the node's operands into `into`, leaving it without any.
+    virtual void releaseOperands(std::vector<Pointer>&) {}
+
     // What the binding's delegate answers for `name`; none when there is no binding or delegate.
     std::optional<std::string> resolveIdentifier(const std::string& name) const;
     const ZinqBinding* binding() const { return binding_; }
@@ -44,6 +54,10 @@ public:
     static Pointer nanExpression();
 
 protected:
+    // Frees the operands below a node with a work list instead of nested destructors, so a tree of any depth
+    // is freed without deep recursion. Nodes with operands call it from their destructors.
+    static void releaseTree(std::vector<Pointer> operands);
+
     explicit ZinqBindingExpression(const ZinqBinding* binding) : binding_(binding) {}
     ZinqBindingExpression(const ZinqBindingExpression&) = default;
     ZinqBindingExpression& operator=(const ZinqBindingExpression&) = default;

@@ -77,6 +77,18 @@ ZinqBindingFunction::ZinqBindingFunction(const ZinqBinding* binding, std::string
     : ZinqBindingExpression(binding), function_(std::move(function)), arguments_(std::move(arguments)),
       builtin_(findBuiltin(function_)) {}
 
+ZinqBindingFunction::~ZinqBindingFunction() {
+    std::vector<Pointer> operands;
+    releaseOperands(operands);
+    releaseTree(std::move(operands));
+}
+
+void ZinqBindingFunction::releaseOperands(std::vector<Pointer>& into) {
+    for (Pointer& argument : arguments_)
+        into.push_back(std::move(argument));
+    arguments_.clear();
+}
+
 ZinqBindingLiteral ZinqBindingFunction::evaluate() const {
     if (function_ == kIsDefined)
         return isDefined(arguments_);
@@ -85,7 +97,7 @@ ZinqBindingLiteral ZinqBindingFunction::evaluate() const {
     Arguments values;
     values.reserve(arguments_.size());
     for (const Pointer& argument : arguments_)
-        values.push_back(argument ? argument->evaluate() : ZinqBindingLiteral::undefinedLiteral());
+        values.push_back(evaluateOperand(argument.get()));
     if (!builtin_ || values.size() < builtin_->minArguments || values.size() > builtin_->maxArguments)
         return ZinqBindingLiteral::undefinedLiteral();
     return builtin_->call(values);

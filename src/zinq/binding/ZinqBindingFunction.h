@@ -13,12 +13,14 @@ public:
     using Arguments = std::vector<ZinqBindingLiteral>;
 
     ZinqBindingFunction(const ZinqBinding* binding, std::string function, std::vector<Pointer> arguments);
+    ~ZinqBindingFunction() override;
 
     const std::string& function() const { return function_; }
     const std::vector<Pointer>& arguments() const { return arguments_; }
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
+    void releaseOperands(std::vector<Pointer>& into) override;
 
     // The built-ins, over evaluated arguments; IsDefined alone looks at its argument unevaluated.
     static ZinqBindingLiteral concat(const Arguments& arguments);

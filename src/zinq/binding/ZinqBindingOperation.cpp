@@ -1,6 +1,7 @@
 #include "zinq/binding/ZinqBindingOperation.h"
 
 #include "zinq/binding/ZinqBindingLiteral.h"
+#include "zinq/util/ZinqAssertion.h"
 
 #include <cstdio>
 
@@ -43,14 +44,40 @@ ZinqBindingOperation::ZinqBindingOperation(const ZinqBinding* binding, ZinqBindi
                                            Pointer right)
     : ZinqBindingExpression(binding), operator_(op), left_(std::move(left)), right_(std::move(right)) {}
 
+ZinqBindingOperation::~ZinqBindingOperation() {
+    std::vector<Pointer> operands;
+    releaseOperands(operands);
+    releaseTree(std::move(operands));
+}
+
+void ZinqBindingOperation::releaseOperands(std::vector<Pointer>& into) {
+    into.push_back(std::move(left_));
+    into.push_back(std::move(right_));
+}
+
 ZinqBindingLiteral ZinqBindingOperation::evaluate() const {
-    const ZinqBindingLiteral left = left_ ? left_->evaluate() : ZinqBindingLiteral::undefinedLiteral();
+    // "a + b + c ..." nests its operations down the left side, one per term: walk that side in a loop, then
+    // apply the operators from the innermost out, so a chain of any length costs no stack. Each operation
+    // still evaluates its left operand before its right one.
+    std::vector<const ZinqBindingOperation*> chain{this};
+    const ZinqBindingExpression* innermost = left_.get();
+    while (const auto* operation = dynamic_cast<const ZinqBindingOperation*>(innermost)) {
+        chain.push_back(operation);
+        innermost = operation->left_.get();
+    }
+    ZinqBindingLiteral value = evaluateOperand(innermost);
+    for (auto operation = chain.rbegin(); operation != chain.rend(); ++operation)
+        value = (*operation)->apply(value);
+    return value;
+}
+
+ZinqBindingLiteral ZinqBindingOperation::apply(const ZinqBindingLiteral& left) const {
     if (isPrefixOperator(operator_)) {
         if (operator_ == ZinqBindingOperator::LogicalNot)
             return left.logicalNegative();
         return left.arithmaticNegative();
     }
-    const ZinqBindingLiteral right = right_ ? right_->evaluate() : ZinqBindingLiteral::undefinedLiteral();
+    const ZinqBindingLiteral right = evaluateOperand(right_.get());
     switch (operator_) {
     case ZinqBindingOperator::Mod:
         return left.modBy(right);
@@ -83,6 +110,7 @@ ZinqBindingLiteral ZinqBindingOperation::evaluate() const {
         break;
     }
     std::fprintf(stderr, "Unknown operator: %d\n", static_cast<int>(operator_));
+    ZINQ_ASSERTION_FAILURE("ZinqBindingOperation", "evaluate", "Unknown operator: %d", static_cast<int>(operator_));
     return ZinqBindingLiteral::undefinedLiteral();
 }
 

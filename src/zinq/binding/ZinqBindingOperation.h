@@ -8,6 +8,7 @@ class ZinqBindingOperation final : public ZinqBindingExpression {
 public:
     // `right` is null for the prefix operators.
     ZinqBindingOperation(const ZinqBinding* binding, ZinqBindingOperator op, Pointer left, Pointer right);
+    ~ZinqBindingOperation() override;
 
     ZinqBindingOperator op() const { return operator_; }
     const ZinqBindingExpression* left() const { return left_.get(); }
@@ -15,8 +16,12 @@ public:
 
     ZinqBindingLiteral evaluate() const override;
     std::string description() const override;
+    void releaseOperands(std::vector<Pointer>& into) override;
 
 private:
+    // This operator applied to the value of the left operand (and the right operand's value).
+    ZinqBindingLiteral apply(const ZinqBindingLiteral& left) const;
+
     ZinqBindingOperator operator_;
     Pointer left_;
     Pointer right_;

@@ -97,6 +97,9 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
                                "An element cannot become a child of itself or of its own descendant.");
         return kZinqElementFull;
     }
+    // A full element refuses every child, its own included, and changes nothing.
+    if (children_.size() >= maxChildren())
+        return kZinqElementFull;
     const auto current = std::find(children_.begin(), children_.end(), child);
     if (current != children_.end()) {
         // Already a child: only its place changes.
@@ -106,8 +109,6 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
         children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(position), child);
         return kZinqChildAdded;
     }
-    if (children_.size() >= maxChildren())
-        return kZinqElementFull;
     if (index < 0 || static_cast<std::size_t>(index) > children_.size()) {
         ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "insertChild:index:", "Index %d is beyond the %d children.", index,
                                childCount());

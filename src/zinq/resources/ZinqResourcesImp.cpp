@@ -1,17 +1,14 @@
 #include "zinq/resources/ZinqResourcesImp.h"
 
-#include "mac/PlatformRoot.h"
 #include "mac/XmlParser.h"
-#include "text/Hex.h"
 #include "zinq/binding/ZinqBinding.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/properties/ZinqPropertyParser.h"
 #include "zinq/util/ZinqAssertion.h"
+#include "zinq/util/ZinqFiles.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -25,42 +22,6 @@ std::map<std::string, std::string> attributesOf(const mac::XmlAttributes& attrib
     for (const auto& [name, value] : attributes)
         map.insert_or_assign(name, value);
     return map;
-}
-
-// The Mac path of a location: a path as it is, a "file://" URL (optionally "file://localhost") with its
-// percent escapes decoded.
-std::string macPathOf(const std::string& location) {
-    std::string_view rest(location);
-    if (!rest.starts_with("file://"))
-        return location;
-    rest.remove_prefix(std::string_view("file://").size());
-    if (rest.starts_with("localhost/"))
-        rest.remove_prefix(std::string_view("localhost").size());
-    std::string path;
-    for (std::size_t index = 0; index < rest.size(); ++index) {
-        if (rest[index] == '%' && index + 2 < rest.size() && text::hexDigitValue(rest[index + 1]) >= 0 &&
-            text::hexDigitValue(rest[index + 2]) >= 0) {
-            path += static_cast<char>(text::hexDigitValue(rest[index + 1]) * 16 + text::hexDigitValue(rest[index + 2]));
-            index += 2;
-        } else {
-            path += rest[index];
-        }
-    }
-    return path;
-}
-
-std::optional<std::string> readFile(const std::string& macPath, std::string& error) {
-    const std::optional<std::filesystem::path> path = mac::PlatformRoot::tryMap(macPath, &error);
-    if (!path)
-        return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
-        error = "The file " + macPath + " could not be opened.";
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
 }
 
 } // namespace
@@ -81,9 +42,9 @@ std::shared_ptr<ZinqPropertyParser> ZinqResourcesImp::propertyParser() {
 
 bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
     // The platform reads these on a global queue while the caller waits; reading right here is the same thing.
-    const std::string macPath = macPathOf(location);
+    const std::string macPath = zinq::macPathOf(location);
     std::string error;
-    const std::optional<std::string> contents = readFile(macPath, error);
+    const std::optional<std::string> contents = zinq::readFile(macPath, error);
     bool complete = false;
     if (contents) {
         mac::XmlParser reader;

@@ -17,6 +17,10 @@ public:
 
     static void failInMethod(std::string_view className, std::string_view selector, std::string_view fileName,
                              int lineNumber, const std::string& description);
+    // The same outside a method ("*** Assertion failure in void ZinqRegisterElements(), file:line"); a replaced
+    // reporter gets an empty class name and the function as the selector.
+    static void failInFunction(std::string_view functionName, std::string_view fileName, int lineNumber,
+                               const std::string& description);
 
     // Replaces the console reporter for the whole process; an empty reporter restores the console. Answers the
     // previous reporter.
@@ -31,3 +35,6 @@ public:
 
 #define ZINQ_ASSERTION_FAILURE(className, selector, ...)                                                               \
     ZinqAssertion::failInMethod(className, selector, __FILE__, __LINE__, ZinqAssertion::describe(__VA_ARGS__))
+
+#define ZINQ_FUNCTION_ASSERTION_FAILURE(functionName, ...)                                                             \
+    ZinqAssertion::failInFunction(functionName, __FILE__, __LINE__, ZinqAssertion::describe(__VA_ARGS__))

@@ -1,6 +1,7 @@
 // Evaluation of whole expressions: operators, comparison coercion, the conditional and what the delegate is
 // asked.
 
+#include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/ZinqBindingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,36 @@ TEST(ZinqBindingEvaluation, OnlyTheChosenBranchAsksTheDelegate) {
     const auto delegate = pageValues();
     EXPECT_EQ(evaluateAttribute("~Flag ? Router : Count", delegate), "DSLRouterRJ11");
     EXPECT_EQ(delegate->asked, (std::vector<std::string>{"Flag", "Router"}));
+}
+
+TEST(ZinqBindingEvaluation, LongChainsAndDeepNestingKeepTheStackBounded) {
+    ZinqAssertionRecorder assertions;
+    const auto repeated = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    const struct {
+        std::string attribute;
+        std::string value;
+        std::size_t reported;
+    } cases[] = {
+        // Left-nested chains of any length evaluate (and are freed) in full.
+        {"~" + repeated("1 + ", 200000) + "1", "200001", 0},
+        {"~Count" + repeated(" - 1", 100000), "-99990", 0},
+        {"~" + repeated("!", 9000) + "true", "true", 0},
+        // Operands nested past the limit answer undefined, once reported.
+        {"~" + repeated("Max(1, ", 2000) + "1" + repeated(")", 2000), "1", 1},
+        {"~" + repeated("1 - (", 2000) + "1" + repeated(")", 2000), "0", 1},
+        {"~" + repeated("Max(1, ", 900) + "2" + repeated(")", 900), "2", 0},
+    };
+    const auto delegate = pageValues();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attribute.substr(0, 20));
+        EXPECT_EQ(evaluateAttribute(c.attribute, delegate), c.value);
+        EXPECT_EQ(assertions.take().size(), c.reported);
+    }
 }
 
 } // namespace

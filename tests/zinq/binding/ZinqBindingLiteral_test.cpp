@@ -1,5 +1,7 @@
 #include "zinq/binding/ZinqBindingLiteral.h"
 
+#include "zinq/ZinqAssertionRecorder.h"
+
 #include "zinq/binding/ZinqBindingOperation.h"
 
 #include <gtest/gtest.h>
@@ -117,9 +119,13 @@ TEST(ZinqBindingLiteral, AnOperationWithAnUnknownCodeComplainsAndIsUndefined) {
     ZinqBindingOperation operation(nullptr, static_cast<ZinqBindingOperator>(42),
                                    ZinqBindingExpression::integerExpressionWithValue(1),
                                    ZinqBindingExpression::integerExpressionWithValue(2));
+    ZinqAssertionRecorder assertions;
     testing::internal::CaptureStderr();
     EXPECT_EQ(operation.evaluate().type(), ZinqBindingType::Undefined);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown operator: 42\n");
+    // The toolkit's assertion handler hears of it too.
+    EXPECT_EQ(assertions.failures, std::vector<std::string>{"Unknown operator: 42"});
+    EXPECT_EQ(assertions.methods, std::vector<std::string>{"[ZinqBindingOperation evaluate]"});
     EXPECT_EQ(operation.description(), "(1 <\?\?\?> 2)");
 }
 

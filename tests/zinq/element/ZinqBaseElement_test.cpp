@@ -36,6 +36,13 @@ TEST_F(ZinqElementTest, ChildrenAreRefusedOnceTheElementIsFull) {
             EXPECT_EQ(offered[i]->parent(), nullptr);
         // Full elements refuse insertion too; the panel never fills.
         EXPECT_EQ(c.parent->insertChild(make(), 0), c.accepted < 3 ? kZinqElementFull : kZinqChildAdded);
+        // A full element refuses its own child as well, and the child stays where it was.
+        if (c.accepted > 0 && c.accepted < 3) {
+            EXPECT_EQ(c.parent->addChild(offered.front()), kZinqElementFull);
+            EXPECT_EQ(c.parent->insertChild(offered.front(), 0), kZinqElementFull);
+            EXPECT_EQ(c.parent->children(), std::vector<Pointer>(offered.begin(), offered.begin() + c.accepted));
+            EXPECT_EQ(offered.front()->parent(), c.parent);
+        }
     }
 }
 

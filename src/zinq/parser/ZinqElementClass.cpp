@@ -1,0 +1,62 @@
+#include "zinq/parser/ZinqElementClass.h"
+
+#include "zinq/element/ZinqBaseElement.h"
+#include "zinq/elements/ZinqColoredBlock.h"
+#include "zinq/elements/ZinqInclude.h"
+
+#include <map>
+
+namespace {
+
+using Catalogue = std::map<std::string, ZinqElementClass, std::less<>>;
+
+// The toolkit's own kinds; every other kind comes from the library that builds it.
+Catalogue& catalogue() {
+    static Catalogue classes = [] {
+        Catalogue initial;
+        for (ZinqElementClass elementClass : {
+                 ZinqElementClass::of<ZinqColoredBlock>("ZinqColoredBlock", "ColoredBlock"),
+                 ZinqElementClass::of<ZinqInclude>("ZinqInclude", "Include"),
+             }) {
+            std::string name = elementClass.className;
+            initial.emplace(std::move(name), std::move(elementClass));
+        }
+        return initial;
+    }();
+    return classes;
+}
+
+} // namespace
+
+const ZinqElementClass& ZinqElementClass::unknownClass() {
+    // An element of an unknown name keeps the base kind's class defaults but comes into being as a block, so
+    // the screen still loads and shows where the element would be.
+    static const ZinqElementClass unknown{"ZinqUnknown", "Unknown", [] { return std::make_shared<ZinqColoredBlock>(); },
+                                          [] { return ZinqBaseElement::elementDefaults(); }};
+    return unknown;
+}
+
+std::optional<ZinqElementClass> ZinqElementClasses::classNamed(std::string_view className) {
+    const Catalogue& classes = catalogue();
+    const auto found = classes.find(className);
+    if (found == classes.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<ZinqElementClass> ZinqElementClasses::defineClass(ZinqElementClass elementClass) {
+    std::optional<ZinqElementClass> previous = undefineClass(elementClass.className);
+    std::string name = elementClass.className;
+    catalogue().emplace(std::move(name), std::move(elementClass));
+    return previous;
+}
+
+std::optional<ZinqElementClass> ZinqElementClasses::undefineClass(std::string_view className) {
+    Catalogue& classes = catalogue();
+    const auto found = classes.find(className);
+    if (found == classes.end())
+        return std::nullopt;
+    std::optional<ZinqElementClass> removed = std::move(found->second);
+    classes.erase(found);
+    return removed;
+}

@@ -1,0 +1,139 @@
+// Toolkit start-up and tear-down: counted registration, missing and doubly registered kinds, the unknown-name
+// placeholder, an unbalanced tear-down, and the printable-character predicate.
+
+#include "zinq/parser/ZinqInitialize.h"
+
+#include "zinq/ZinqAssertionRecorder.h"
+#include "zinq/ZinqParserTestSupport.h"
+#include "zinq/elements/ZinqColoredBlock.h"
+#include "zinq/parser/ZinqElementClass.h"
+#include "zinq/parser/ZinqParserImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using parsertest::kGridPanel;
+using parsertest::Kind;
+
+class ZinqInitializeTest : public ::testing::Test {
+protected:
+    ZinqInitializeTest() {
+        ZinqElementClasses::defineClass(ZinqElementClass::of<Kind<kGridPanel>>("ZinqGridPanel", kGridPanel));
+    }
+    ~ZinqInitializeTest() override {
+        ZinqElementClasses::undefineClass("ZinqGridPanel");
+        ZinqParserImp::unregisterAllElements();
+    }
+
+    // The registered markup names among those of the start-up list.
+    static std::vector<std::string> registered() {
+        std::vector<std::string> names;
+        for (const char* className : ZinqRegisteredElementClassNames()) {
+            const std::string name = std::string(className).substr(4);
+            if (ZinqParserImp::elementIsRegistered(name))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    ZinqAssertionRecorder assertions;
+};
+
+TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInListOrder) {
+    const std::vector<const char*>& list = ZinqRegisteredElementClassNames();
+    ASSERT_EQ(list.size(), 47u);
+    EXPECT_STREQ(list.front(), "ZinqBackgroundImage");
+    EXPECT_STREQ(list[45], "ZinqInclude");
+    EXPECT_STREQ(list.back(), "ZinqRichTextLink");
+
+    ZinqInitialize();
+    EXPECT_EQ(registered(), (std::vector<std::string>{"ColoredBlock", "GridPanel", "Include"}));
+    std::vector<std::string> expected;
+    for (const char* className : list) {
+        const std::string name(className);
+        if (name != "ZinqColoredBlock" && name != "ZinqGridPanel" && name != "ZinqInclude")
+            expected.push_back("Can't load class " + name);
+    }
+    EXPECT_EQ(assertions.failures, expected);
+    ASSERT_FALSE(assertions.methods.empty());
+    EXPECT_EQ(assertions.methods.front(), "[ void ZinqRegisterElements()]");
+    ZinqTerminate();
+}
+
+TEST_F(ZinqInitializeTest, CallsAreCountedAndAnUnbalancedTerminateChangesNothing) {
+    struct Step {
+        void (*call)();
+        bool registeredAfter;
+        std::vector<std::string> reported;
+    } steps[] = {
+        {ZinqInitialize, true, {}},
+        {ZinqInitialize, true, {}},
+        {ZinqTerminate, true, {}},
+        {ZinqTerminate, false, {}},
+        // One terminate too many: reported, and the count does not go below 0...
+        {ZinqTerminate, false, {"g_initCount > 0"}},
+        // ... so the next initialise registers again, and its terminate empties the registry.
+        {ZinqInitialize, true, {}},
+        {ZinqTerminate, false, {}},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        assertions.take();
+        step.call();
+        EXPECT_EQ(ZinqParserImp::elementIsRegistered("GridPanel"), step.registeredAfter);
+        std::vector<std::string> reported;
+        for (const std::string& failure : assertions.failures) {
+            if (!failure.starts_with("Can't load class"))
+                reported.push_back(failure);
+        }
+        EXPECT_EQ(reported, step.reported);
+    }
+}
+
+TEST_F(ZinqInitializeTest, ANameRegisteredTwiceIsReportedAndRegisteredAgain) {
+    ZinqParserImp::registerClassForElement(ZinqElementClass::unknownClass(), "GridPanel");
+    ZinqInitialize();
+    EXPECT_EQ(assertions.failures.back(), "Can't load class ZinqRichTextLink");
+    EXPECT_NE(
+        std::find(assertions.failures.begin(), assertions.failures.end(), "Element GridPanel is already registered"),
+        assertions.failures.end());
+    EXPECT_EQ(ZinqParserImp::classForElement("GridPanel").className, "ZinqGridPanel");
+    ZinqTerminate();
+}
+
+TEST_F(ZinqInitializeTest, UnregisteredNamesGiveTheUnknownClassWhoseInstanceIsAColouredBlock) {
+    ZinqInitialize();
+    assertions.take();
+    EXPECT_EQ(ZinqParserImp::classForElement("GridPanel").className, "ZinqGridPanel");
+    EXPECT_EQ(ZinqParserImp::classForElement("GridPanel").make()->elementName(), "GridPanel");
+    for (const char* name : {"Button", "gridpanel", "", "Unknown"}) {
+        SCOPED_TRACE(name);
+        const ZinqElementClass& elementClass = ZinqParserImp::classForElement(name);
+        EXPECT_EQ(elementClass.className, "ZinqUnknown");
+        const std::shared_ptr<ZinqBaseElement> element = elementClass.make();
+        EXPECT_TRUE(std::dynamic_pointer_cast<ZinqColoredBlock>(element));
+        EXPECT_EQ(element->elementName(), "ColoredBlock");
+        EXPECT_EQ(element->maxChildren(), 0u);
+    }
+    EXPECT_TRUE(assertions.failures.empty());
+    ZinqTerminate();
+}
+
+TEST(ZinqPrintableAscii, IsTrueFromSpaceToTilde) {
+    const struct {
+        char16_t character;
+        bool printable;
+    } cases[] = {{32, true},  {65, true},   {126, true},  {0, false},
+                 {31, false}, {127, false}, {160, false}, {0xFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.character));
+        EXPECT_EQ(ZinqIsPrintableAsciiCharacter(c.character), c.printable);
+    }
+}
+
+} // namespace
