@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <system_error>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,13 +28,15 @@ Registry& registry() {
     return elements;
 }
 
-// The files being loaded on this thread, outermost first: an include loads its file while the including file's
-// parse waits, so a file met again here would include itself without end.
-thread_local std::vector<std::filesystem::path> tLoadChain;
+// The files being loaded on this thread, outermost first, each known by its device and inode (so another path
+// or a link to the same file is the same file): an include loads its file while the including file's parse
+// waits, so a file met again here would include itself without end.
+using FileIdentity = std::pair<dev_t, ino_t>;
+thread_local std::vector<FileIdentity> tLoadChain;
 
 class LoadChainEntry {
 public:
-    explicit LoadChainEntry(std::filesystem::path path) { tLoadChain.push_back(std::move(path)); }
+    explicit LoadChainEntry(FileIdentity file) { tLoadChain.push_back(file); }
     ~LoadChainEntry() { tLoadChain.pop_back(); }
     LoadChainEntry(const LoadChainEntry&) = delete;
     LoadChainEntry& operator=(const LoadChainEntry&) = delete;
@@ -185,12 +187,11 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
 
     bool complete = false;
     std::string error;
-    if (const std::optional<std::filesystem::path> path = zinq::hostPathOf(location, &error)) {
-        std::error_code ignored;
-        std::filesystem::path key = std::filesystem::weakly_canonical(*path, ignored);
-        if (key.empty())
-            key = *path;
-        if (std::find(tLoadChain.begin(), tLoadChain.end(), key) != tLoadChain.end()) {
+    const std::optional<std::filesystem::path> path = zinq::hostPathOf(location, &error);
+    struct stat status {};
+    if (path && ::stat(path->c_str(), &status) == 0) {
+        const FileIdentity file{status.st_dev, status.st_ino};
+        if (std::find(tLoadChain.begin(), tLoadChain.end(), file) != tLoadChain.end()) {
             ZINQ_ASSERTION_FAILURE("ZinqParserImp", "loadFile:",
                                    "%@ is already being loaded; a file that includes itself is not loaded again.",
                                    zinq::macPathOf(location));
@@ -198,8 +199,8 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
             ZINQ_ASSERTION_FAILURE("ZinqParserImp",
                                    "loadFile:", "%@ is not loaded: files are nested more than %lu deep.",
                                    zinq::macPathOf(location), static_cast<unsigned long>(kMaximumLoadDepth));
-        } else if (const std::optional<std::string> contents = zinq::readFile(location, error)) {
-            const LoadChainEntry entry(std::move(key));
+        } else if (const std::optional<std::string> contents = zinq::readHostFile(*path, error)) {
+            const LoadChainEntry entry(file);
             complete = parseMarkup(*contents, *this);
         }
     }

@@ -34,13 +34,16 @@ std::optional<std::filesystem::path> hostPathOf(const std::string& location, std
 }
 
 std::optional<std::string> readFile(const std::string& location, std::string& error) {
-    const std::string macPath = macPathOf(location);
-    const std::optional<std::filesystem::path> path = mac::PlatformRoot::tryMap(macPath, &error);
+    const std::optional<std::filesystem::path> path = mac::PlatformRoot::tryMap(macPathOf(location), &error);
     if (!path)
         return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
+    return readHostFile(*path, error);
+}
+
+std::optional<std::string> readHostFile(const std::filesystem::path& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "The file " + macPath + " could not be opened.";
+        error = "The file " + path.string() + " could not be opened.";
         return std::nullopt;
     }
     std::ostringstream contents;

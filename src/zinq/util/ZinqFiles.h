@@ -17,5 +17,7 @@ std::optional<std::filesystem::path> hostPathOf(const std::string& location, std
 
 // The whole file at a location, or none with error filled.
 std::optional<std::string> readFile(const std::string& location, std::string& error);
+// The whole file at a host path already mapped into the root.
+std::optional<std::string> readHostFile(const std::filesystem::path& path, std::string& error);
 
 } // namespace zinq
