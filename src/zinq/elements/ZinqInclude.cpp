@@ -5,6 +5,7 @@
 #include "zinq/parser/ZinqParser.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/util/ZinqAssertion.h"
+#include "zinq/util/ZinqFiles.h"
 
 namespace {
 
@@ -12,18 +13,13 @@ constexpr std::string_view kIncludeFailed = "Include failed to parse reference z
 
 } // namespace
 
-bool ZinqInclude::isPlainResourceName(const std::string& resourceId) {
-    return !resourceId.empty() && resourceId.find('/') == std::string::npos &&
-           resourceId.find('\0') == std::string::npos && resourceId.find("..") == std::string::npos;
-}
-
 void ZinqInclude::finishCreateElement() {
     const std::shared_ptr<ZinqHost> host = this->host();
     const std::optional<ZinqPropertyValue> value = valueForProperty(ZinqPropertyName::ResourceId, false);
     const std::string resourceId = value && value->isString() ? value->string() : std::string();
 
     std::shared_ptr<ZinqElement> content;
-    if (!isPlainResourceName(resourceId)) {
+    if (!zinq::isPlainFileName(resourceId)) {
         ZINQ_ASSERTION_FAILURE("ZinqInclude", "finishCreateElement",
                                "The resource id \"%@\" is not a plain file name; it is not loaded.", resourceId);
     } else if (host) {

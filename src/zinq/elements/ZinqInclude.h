@@ -14,7 +14,4 @@ public:
     std::string elementName() const override { return "Include"; }
     unsigned maxChildren() const override { return 1; }
     void finishCreateElement() override;
-
-    // Whether a resource id names a resource file by itself (not empty, no "/", not "..").
-    static bool isPlainResourceName(const std::string& resourceId);
 };

@@ -5,6 +5,7 @@
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/host/Localizer.h"
 #include "zinq/host/ZinqHost.h"
+#include "zinq/parser/ZinqXmlNode.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/properties/ZinqPropertyParser.h"
 #include "zinq/resources/ZinqDefaults.h"
@@ -41,6 +42,34 @@ public:
     LoadChainEntry(const LoadChainEntry&) = delete;
     LoadChainEntry& operator=(const LoadChainEntry&) = delete;
 };
+
+// The identity of a file that may be loaded now; none for a missing file, or (reported) one that is already
+// being loaded on this thread or would nest the loads too deep.
+std::optional<FileIdentity> identityToLoad(const std::filesystem::path& path, const std::string& location,
+                                           const char* selector) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    const FileIdentity file{status.st_dev, status.st_ino};
+    if (std::find(tLoadChain.begin(), tLoadChain.end(), file) != tLoadChain.end()) {
+        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector,
+                               "%@ is already being loaded; a file that includes itself is not loaded again.",
+                               zinq::macPathOf(location));
+        return std::nullopt;
+    }
+    if (tLoadChain.size() >= ZinqParserImp::kMaximumLoadDepth) {
+        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: files are nested more than %lu deep.",
+                               zinq::macPathOf(location), static_cast<unsigned long>(ZinqParserImp::kMaximumLoadDepth));
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::string folderOf(const std::string& location) {
+    const std::string path = zinq::macPathOf(location);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 // Names from the reader come as "namespace<separator>local" or, outside any namespace, as "local".
 constexpr char kNamespaceSeparator = '\x01';
@@ -188,19 +217,10 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
     bool complete = false;
     std::string error;
     const std::optional<std::filesystem::path> path = zinq::hostPathOf(location, &error);
-    struct stat status {};
-    if (path && ::stat(path->c_str(), &status) == 0) {
-        const FileIdentity file{status.st_dev, status.st_ino};
-        if (std::find(tLoadChain.begin(), tLoadChain.end(), file) != tLoadChain.end()) {
-            ZINQ_ASSERTION_FAILURE("ZinqParserImp", "loadFile:",
-                                   "%@ is already being loaded; a file that includes itself is not loaded again.",
-                                   zinq::macPathOf(location));
-        } else if (tLoadChain.size() >= kMaximumLoadDepth) {
-            ZINQ_ASSERTION_FAILURE("ZinqParserImp",
-                                   "loadFile:", "%@ is not loaded: files are nested more than %lu deep.",
-                                   zinq::macPathOf(location), static_cast<unsigned long>(kMaximumLoadDepth));
-        } else if (const std::optional<std::string> contents = zinq::readHostFile(*path, error)) {
-            const LoadChainEntry entry(file);
+    const std::optional<FileIdentity> file = path ? identityToLoad(*path, location, "loadFile:") : std::nullopt;
+    if (file) {
+        if (const std::optional<std::string> contents = zinq::readHostFile(*path, error)) {
+            const LoadChainEntry entry(*file);
             complete = parseMarkup(*contents, *this);
         }
     }
@@ -384,4 +404,73 @@ std::string ZinqParserImp::sanitizeText(std::string_view text) {
         text.remove_prefix(length);
     }
     return result;
+}
+
+// Include instructions of document trees.
+
+void ZinqParserImp::replaceZinqIncludesWithContent(ZinqXmlNode& node) {
+    if (parseURL_)
+        expandIncludes(node, folderOf(*parseURL_));
+}
+
+void ZinqParserImp::replaceZinqIncludesWithContent(ZinqXmlNode& node, const std::string& location) {
+    // The document's own file counts as being loaded, so an instruction naming it is refused.
+    std::optional<LoadChainEntry> own;
+    struct stat status {};
+    if (const std::optional<std::filesystem::path> path = zinq::hostPathOf(location);
+        path && ::stat(path->c_str(), &status) == 0)
+        own.emplace(FileIdentity{status.st_dev, status.st_ino});
+    expandIncludes(node, folderOf(location));
+}
+
+void ZinqParserImp::expandIncludes(ZinqXmlNode& node, const std::string& folder) {
+    if (node.kind != ZinqXmlNode::Kind::Element)
+        return;
+    for (std::size_t index = 0; index < node.children.size();) {
+        ZinqXmlNode& child = *node.children[index];
+        if (child.kind == ZinqXmlNode::Kind::Element) {
+            expandIncludes(child, folder);
+            ++index;
+            continue;
+        }
+        if (child.kind != ZinqXmlNode::Kind::ProcessingInstruction) {
+            ++index;
+            continue;
+        }
+        const std::unique_ptr<ZinqXmlNode> instruction = std::move(node.children[index]);
+        node.children.erase(node.children.begin() + static_cast<std::ptrdiff_t>(index));
+        if (instruction->name != "Zinq-Include" || !instruction->value.starts_with("ResourceId"))
+            continue;
+        const std::size_t first = instruction->value.find('\'');
+        const std::size_t last = instruction->value.rfind('\'');
+        if (first == std::string::npos || last <= first + 1)
+            continue;
+        const std::string name = instruction->value.substr(first + 1, last - first - 1);
+        if (!zinq::isPlainFileName(name)) {
+            ZINQ_ASSERTION_FAILURE("ZinqParserImp", "replaceZinqIncludesWithContent:",
+                                   "The resource id \"%@\" is not a plain file name; it is not loaded.", name);
+            continue;
+        }
+        if (std::unique_ptr<ZinqXmlNode> content = loadIncludedDocument(folder + "/" + name)) {
+            // Its own instructions are expanded already, while its file was on the chain.
+            node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(content));
+            ++index;
+        }
+    }
+}
+
+std::unique_ptr<ZinqXmlNode> ZinqParserImp::loadIncludedDocument(const std::string& macPath) {
+    std::string error;
+    const std::optional<std::filesystem::path> path = zinq::hostPathOf(macPath, &error);
+    const std::optional<FileIdentity> file =
+        path ? identityToLoad(*path, macPath, "replaceZinqIncludesWithContent:") : std::nullopt;
+    if (!file)
+        return nullptr;
+    const std::optional<std::string> contents = zinq::readHostFile(*path, error);
+    std::unique_ptr<ZinqXmlNode> root = contents ? ZinqXmlNode::parseDocument(*contents, "US-ASCII") : nullptr;
+    if (!root)
+        return nullptr;
+    const LoadChainEntry entry(*file);
+    expandIncludes(*root, folderOf(macPath));
+    return root;
 }

@@ -27,6 +27,7 @@ class ZinqBaseElement;
 class ZinqDefaults;
 class ZinqPropertyParser;
 class ZinqResourcesImp;
+struct ZinqXmlNode;
 
 class ZinqParserImp : public ZinqParser {
 public:
@@ -49,6 +50,16 @@ public:
     static bool elementIsRegistered(std::string_view elementName);
     static void unregisterAllElements();
 
+    // Expands include instructions in a document tree below an element node: every processing instruction
+    // among the children is removed, and one with the target "Zinq-Include" whose content begins with
+    // "ResourceId" (ResourceId='Banner.zinq') is replaced by the root element of the file named between its
+    // first and last "'", read from the folder of the file being loaded as ASCII text, with its own instructions
+    // expanded in turn. A name that is not plain, a file already being expanded or loaded further up, or a chain
+    // deeper than kMaximumLoadDepth is refused with a report; the instruction is then only removed.
+    void replaceZinqIncludesWithContent(ZinqXmlNode& node);
+    // The same for a document read from `location` (outside any load).
+    void replaceZinqIncludesWithContent(ZinqXmlNode& node, const std::string& location);
+
     // Normalised character data: runs of white space (Unicode space separators, tab, line breaks U+000A to
     // U+000D and U+0085) become one space, with none at either end.
     static std::string sanitizeText(std::string_view text);
@@ -69,6 +80,8 @@ private:
     void flushText();
     void localize(const std::shared_ptr<ZinqBaseElement>& element);
     std::shared_ptr<ZinqBaseElement> topElement() const;
+    void expandIncludes(ZinqXmlNode& node, const std::string& folder);
+    std::unique_ptr<ZinqXmlNode> loadIncludedDocument(const std::string& macPath);
 
     std::weak_ptr<ZinqHost> host_;
     std::shared_ptr<ZinqResourcesImp> resources_;

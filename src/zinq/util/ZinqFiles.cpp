@@ -29,6 +29,11 @@ std::string macPathOf(const std::string& location) {
     return path;
 }
 
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
 std::optional<std::filesystem::path> hostPathOf(const std::string& location, std::string* error) {
     return mac::PlatformRoot::tryMap(macPathOf(location), error);
 }

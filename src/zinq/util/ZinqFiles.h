@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zinq {
 
@@ -14,6 +15,10 @@ std::string macPathOf(const std::string& location);
 
 // The host path of a location, or none (error filled) when it cannot be mapped into the root.
 std::optional<std::filesystem::path> hostPathOf(const std::string& location, std::string* error = nullptr);
+
+// Whether a name names a file by itself, so that joined to a folder it stays in that folder: not empty, no "/",
+// no "..", no NUL.
+bool isPlainFileName(std::string_view name);
 
 // The whole file at a location, or none with error filled.
 std::optional<std::string> readFile(const std::string& location, std::string& error);

@@ -83,7 +83,6 @@ TEST_F(ZinqIncludeTest, AnIncludeThatCannotLoadIsReportedLoggedAndLeftEmpty) {
         EXPECT_EQ(assertions.failures, c.reported);
         EXPECT_EQ(occurrences(systemLog(), kIncludeFailed), logged + 1);
     }
-    EXPECT_TRUE(ZinqInclude::isPlainResourceName("Banner.zinq"));
 }
 
 TEST_F(ZinqIncludeTest, AnIncludeCycleIsRefusedOnceAndTheOuterTreeStaysWhole) {

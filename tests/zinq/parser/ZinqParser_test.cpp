@@ -4,6 +4,7 @@
 #include "zinq/parser/ZinqParserImp.h"
 
 #include "zinq/ZinqParserTestSupport.h"
+#include "zinq/parser/ZinqXmlNode.h"
 #include "zinq/properties/ZinqPropertyParser.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,19 @@ using parsertest::UpperCaseLocalizer;
 
 ZinqPropertyValue colour(const char* name) {
     return ZinqPropertyParser::globalParser()->parseValue(name, ZinqPropertyName::TextColor);
+}
+
+// The elements of a document tree as "Name(Child,Child)".
+std::string outline(const ZinqXmlNode& node) {
+    std::string text = node.name;
+    std::string children;
+    for (const auto& child : node.children) {
+        if (child->kind == ZinqXmlNode::Kind::Element)
+            children += (children.empty() ? "" : ",") + outline(*child);
+        else if (child->kind == ZinqXmlNode::Kind::ProcessingInstruction)
+            children += (children.empty() ? "?" : ",?") + child->name;
+    }
+    return children.empty() ? text : text + "(" + children + ")";
 }
 
 constexpr const char* kStyles = R"(<Resources>
@@ -259,6 +273,38 @@ TEST_F(ParserTest, ALocalizerRewritesPlainTextsAndLeavesBoundTextsBound) {
     // A localized text is plain text.
     const auto attribute = std::dynamic_pointer_cast<ZinqBaseElement>(page->findElementWithId("attribute"));
     EXPECT_FALSE(attribute->explicitValueForProperty(ZinqPropertyName::Text)->isBinding());
+}
+
+TEST_F(ParserTest, IncludeInstructionsOfADocumentTreeAreReplacedByTheirFiles) {
+    file("Banner.zinq", "<Banner><Title/><?keep-me no?></Banner>");
+    file("Accented.zinq", "<Accented>caf\u00E9</Accented>");
+    const std::string page = file("page.xml", R"(<Page>
+  <?Zinq-Include ResourceId='Banner.zinq'?><?Other ResourceId='Banner.zinq'?><Text/>
+  <Group><?Zinq-Include ResourceId = 'Banner.zinq' ?></Group>
+  <?Zinq-Include ResourceId=''?><?Zinq-Include ResourceId='Missing.zinq'?><?Zinq-Include Id='Banner.zinq'?>
+  <?Zinq-Include ResourceId='Accented.zinq'?><?Zinq-Include ResourceId='../zinq/Banner.zinq'?>
+</Page>)");
+    std::unique_ptr<ZinqXmlNode> document = ZinqXmlNode::parseDocument(root.readFile(page));
+    ASSERT_TRUE(document);
+    ZinqParserImp(host).replaceZinqIncludesWithContent(*document, page);
+    // Every instruction is gone, those of the included files too; a file that is not ASCII is not included.
+    EXPECT_EQ(outline(*document), "Page(Banner(Title),Text,Group(Banner(Title)))");
+    EXPECT_EQ(assertions.failures, std::vector<std::string>{"The resource id \"../zinq/Banner.zinq\" is not a plain "
+                                                            "file name; it is not loaded."});
+}
+
+TEST_F(ParserTest, IncludeInstructionsThatFormACycleAreRefused) {
+    const std::string a = file("A.xml", "<A><?Zinq-Include ResourceId='B.xml'?><AfterB/></A>");
+    file("B.xml", "<B><?Zinq-Include ResourceId='A.xml'?><?Zinq-Include ResourceId='B.xml'?><Own/></B>");
+    std::unique_ptr<ZinqXmlNode> document = ZinqXmlNode::parseDocument(root.readFile(a));
+    ASSERT_TRUE(document);
+    ZinqParserImp(host).replaceZinqIncludesWithContent(*document, a);
+    EXPECT_EQ(outline(*document), "A(B(Own),AfterB)");
+    EXPECT_EQ(
+        assertions.failures,
+        (std::vector<std::string>{
+            "/private/tmp/zinq/A.xml is already being loaded; a file that includes itself is not loaded again.",
+            "/private/tmp/zinq/B.xml is already being loaded; a file that includes itself is not loaded again."}));
 }
 
 } // namespace
