@@ -8,9 +8,7 @@ ZinqBindingConditional::ZinqBindingConditional(const ZinqBinding* binding, Point
       falseResult_(std::move(falseResult)) {}
 
 ZinqBindingConditional::~ZinqBindingConditional() {
-    std::vector<Pointer> operands;
-    releaseOperands(operands);
-    releaseTree(std::move(operands));
+    releaseOperandTree();
 }
 
 void ZinqBindingConditional::releaseOperands(std::vector<Pointer>& into) {

@@ -42,7 +42,9 @@ ZinqBindingLiteral ZinqBindingExpression::evaluateOperand(const ZinqBindingExpre
     return operand->evaluate();
 }
 
-void ZinqBindingExpression::releaseTree(std::vector<Pointer> operands) {
+void ZinqBindingExpression::releaseOperandTree() {
+    std::vector<Pointer> operands;
+    releaseOperands(operands);
     while (!operands.empty()) {
         Pointer node = std::move(operands.back());
         operands.pop_back();

@@ -54,9 +54,9 @@ public:
     static Pointer nanExpression();
 
 protected:
-    // Frees the operands below a node with a work list instead of nested destructors, so a tree of any depth
-    // is freed without deep recursion. Nodes with operands call it from their destructors.
-    static void releaseTree(std::vector<Pointer> operands);
+    // Frees the operands below this node with a work list instead of nested destructors, so a tree of any
+    // depth is freed without deep recursion. Nodes with operands call it from their own destructors.
+    void releaseOperandTree();
 
     explicit ZinqBindingExpression(const ZinqBinding* binding) : binding_(binding) {}
     ZinqBindingExpression(const ZinqBindingExpression&) = default;

@@ -78,9 +78,7 @@ ZinqBindingFunction::ZinqBindingFunction(const ZinqBinding* binding, std::string
       builtin_(findBuiltin(function_)) {}
 
 ZinqBindingFunction::~ZinqBindingFunction() {
-    std::vector<Pointer> operands;
-    releaseOperands(operands);
-    releaseTree(std::move(operands));
+    releaseOperandTree();
 }
 
 void ZinqBindingFunction::releaseOperands(std::vector<Pointer>& into) {

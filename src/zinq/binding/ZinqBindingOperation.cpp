@@ -45,9 +45,7 @@ ZinqBindingOperation::ZinqBindingOperation(const ZinqBinding* binding, ZinqBindi
     : ZinqBindingExpression(binding), operator_(op), left_(std::move(left)), right_(std::move(right)) {}
 
 ZinqBindingOperation::~ZinqBindingOperation() {
-    std::vector<Pointer> operands;
-    releaseOperands(operands);
-    releaseTree(std::move(operands));
+    releaseOperandTree();
 }
 
 void ZinqBindingOperation::releaseOperands(std::vector<Pointer>& into) {
