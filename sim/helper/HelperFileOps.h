@@ -66,5 +66,9 @@ ToolResult runChmodTool(const std::vector<std::string>& arguments, const std::op
 // belong to whoever runs the simulation), so the tool checks the names and that every item can be
 // reached, and changes nothing.
 ToolResult runChownTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+// rm [-r|-R] [-f] PATH...: a folder only with -r; a missing item is no failure with -f.
+ToolResult runRemoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+// touch PATH...: the item's times set to now (a link's own), or an empty file made.
+ToolResult runTouchTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 
 } // namespace helper

@@ -27,7 +27,7 @@ constexpr std::uint64_t kToolTimeLimitMs = 120000;
 // The allow-list. Copies, moves, unpacking, modes and owners are the helper's own, confined to the
 // root; the other tools are stand-in programs of this project, found beside the helper's own
 // program, never a file inside the root that a client could have written.
-enum class ToolKind { Copy, Move, Unzip, Chmod, Chown, StandIn };
+enum class ToolKind { Copy, Move, Unzip, Chmod, Chown, Remove, Touch, StandIn };
 
 const std::map<std::string, std::pair<ToolKind, const char*>>& allowList() {
     static const std::map<std::string, std::pair<ToolKind, const char*>> tools = {
@@ -36,10 +36,14 @@ const std::map<std::string, std::pair<ToolKind, const char*>>& allowList() {
         {"/usr/bin/unzip", {ToolKind::Unzip, "unzip"}},
         {"/bin/chmod", {ToolKind::Chmod, "chmod"}},
         {"/usr/sbin/chown", {ToolKind::Chown, "chown"}},
+        {"/bin/rm", {ToolKind::Remove, "rm"}},
+        {"/usr/bin/touch", {ToolKind::Touch, "touch"}},
         {"/bin/launchctl", {ToolKind::StandIn, "launchctl"}},
         {"/usr/bin/chflags", {ToolKind::StandIn, "chflags"}},
         {"/usr/bin/xattr", {ToolKind::StandIn, "xattr"}},
         {"/usr/sbin/diskutil", {ToolKind::StandIn, "diskutil"}},
+        {"/sbin/kextunload", {ToolKind::StandIn, "kextunload"}},
+        {"/usr/sbin/pkgutil", {ToolKind::StandIn, "pkgutil"}},
     };
     return tools;
 }
@@ -213,6 +217,12 @@ Value launchElevatedTask(const Arguments& a) {
         break;
     case ToolKind::Chown:
         result = runChownTool(args, macFolder);
+        break;
+    case ToolKind::Remove:
+        result = runRemoveTool(args, macFolder);
+        break;
+    case ToolKind::Touch:
+        result = runTouchTool(args, macFolder);
         break;
     case ToolKind::StandIn: {
         auto program = standInProgram();

@@ -1,7 +1,7 @@
 // sim-systool <tool> [arguments...]: the stand-in for the system tools the privileged helper runs
-// ("launchctl", "chflags", "xattr", "diskutil"). The helper finds this program beside its own and
-// never runs a file of the root in its place. It records what it was asked in the journal (kind
-// "SystemTool": "Tool", "Arguments" and "Status").
+// ("launchctl", "chflags", "xattr", "diskutil", and "kextunload" and "pkgutil" of DriverTools.h). The helper finds this
+// program beside its own and never runs a file of the root in its place. It records what it was asked in the journal
+// (kind "SystemTool": "Tool", "Arguments" and "Status").
 //
 // launchctl keeps the daemons of the simulated Mac in the "launchd" world-state document
 // (Jobs = {label = {Label; ProgramArguments; Plist; Domain = "system"; Loaded = YES}}; Disabled =
@@ -14,6 +14,7 @@
 // process of its own (the blessed helper) is never forgotten here.
 // The other tools and launchctl's other subcommands succeed without changing anything.
 
+#include "DriverTools.h"
 #include "mac/ConfinedTree.h"
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
@@ -168,14 +169,20 @@ Outcome launchctl(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    static const std::set<std::string> kTools = {"launchctl", "chflags", "xattr", "diskutil"};
+    static const std::set<std::string> kTools = {"launchctl", "chflags", "xattr", "diskutil", "kextunload", "pkgutil"};
     if (argc < 2 || !kTools.count(argv[1])) {
-        std::fprintf(stderr, "usage: sim-systool launchctl|chflags|xattr|diskutil [arguments...]\n");
+        std::fprintf(stderr, "usage: sim-systool launchctl|chflags|xattr|diskutil|kextunload|pkgutil [arguments...]\n");
         return 64;
     }
     const std::string tool = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
-    Outcome outcome = tool == "launchctl" ? launchctl(args) : Outcome{};
+    Outcome outcome;
+    if (tool == "launchctl")
+        outcome = launchctl(args);
+    else if (tool == "kextunload")
+        outcome.status = systool::kextunload(args, &outcome.message);
+    else if (tool == "pkgutil")
+        outcome.status = systool::pkgutil(args, &outcome.message);
     mac::Value arguments(mac::Array{});
     for (const auto& arg : args)
         arguments.append(arg);

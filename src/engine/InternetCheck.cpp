@@ -42,7 +42,7 @@ SetupResultCode HasInternet(VazavevAduroroShared* shared) {
     request->setTimeout(kInternetCheckTimeoutSeconds);
     request->setMaxResponseBytes(kInternetCheckMaxBodyBytes);
     const bool answered = request->send();
-    if (IsCancelling(shared))
+    if (shared && IsCancelling(shared))
         return kSetupResultCancelled;
     const std::string content = bodyText(request->response());
     TeskLog(kTeskLogInfo, "internet check content %@", logPrefix(content, kInternetCheckLoggedBytes));

@@ -14,6 +14,7 @@ inline constexpr std::size_t kInternetCheckLoggedBytes = 256;
 inline constexpr double kInternetCheckTimeoutSeconds = 5.0;
 
 // 0 when the Internet is reachable, 1 when not, kSetupResultCancelled when the owner is cancelling.
+// Without a record (null) there is no owner to ask.
 SetupResultCode HasInternet(VazavevAduroroShared* shared);
 // Repeats the check every 5 s: 0 as soon as it succeeds, 1 when the time is up, or a failure.
 SetupResultCode WaitForInternet(VazavevAduroroShared* shared, std::uint32_t milliseconds);
