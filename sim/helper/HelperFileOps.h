@@ -57,6 +57,8 @@ struct ToolResult {
     std::string standardOut;
     std::string standardError;
 };
+// A refused call of a tool: exit status 64 and "<tool>: <why>" on standard error.
+ToolResult usage(const char* tool, const std::string& why);
 ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);

@@ -13,6 +13,13 @@ namespace helper {
 
 using mac::FileDescriptor;
 
+ToolResult usage(const char* tool, const std::string& why) {
+    ToolResult result;
+    result.exitStatus = 64;
+    result.standardError = std::string(tool) + ": " + why + "\n";
+    return result;
+}
+
 namespace {
 
 struct ModeOperands {
@@ -20,13 +27,6 @@ struct ModeOperands {
     std::string spec; // the mode or the owner
     std::vector<ClientPath> paths;
 };
-
-ToolResult usage(const char* tool, const std::string& why) {
-    ToolResult result;
-    result.exitStatus = 64;
-    result.standardError = std::string(tool) + ": " + why + "\n";
-    return result;
-}
 
 // [-R] SPEC PATH...
 std::optional<ModeOperands> parseModeOperands(const char* tool, const std::vector<std::string>& arguments,

@@ -15,13 +15,6 @@ namespace helper {
 
 namespace {
 
-ToolResult usageOf(const char* tool, const std::string& why) {
-    ToolResult result;
-    result.exitStatus = 64;
-    result.standardError = std::string(tool) + ": " + why + "\n";
-    return result;
-}
-
 void failOperand(ToolResult& result, const char* tool, const std::string& path, const std::string& why) {
     result.exitStatus = 1;
     result.standardError += std::string(tool) + ": " + path + ": " + why + "\n";
@@ -42,14 +35,14 @@ ToolResult runRemoveTool(const std::vector<std::string>& arguments, const std::o
                 else if (flag == 'f')
                     force = true;
                 else
-                    return usageOf("rm", std::string("option -") + flag + " is not allowed");
+                    return usage("rm", std::string("option -") + flag + " is not allowed");
             }
         } else {
             operands.push_back(argument);
         }
     }
     if (operands.empty() && !force)
-        return usageOf("rm", "at least one path is needed");
+        return usage("rm", "at least one path is needed");
     ToolResult result;
     HelperTree tree;
     for (const std::string& operand : operands) {
@@ -85,12 +78,12 @@ ToolResult runRemoveTool(const std::vector<std::string>& arguments, const std::o
 
 ToolResult runTouchTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
     if (arguments.empty())
-        return usageOf("touch", "at least one path is needed");
+        return usage("touch", "at least one path is needed");
     ToolResult result;
     HelperTree tree;
     for (const std::string& operand : arguments) {
         if (!operand.empty() && operand[0] == '-')
-            return usageOf("touch", "option " + operand + " is not allowed");
+            return usage("touch", "option " + operand + " is not allowed");
         std::string why;
         auto path = clientOperand(operand, macFolder, &why);
         if (!path) {
