@@ -1,6 +1,8 @@
 #pragma once
 // The event-driven XML parser (NSXMLParser stand-in) on expat: element starts and ends with their
-// attributes in document order. Text, comments and processing instructions are not reported.
+// attributes in document order, and character data when asked for. Comments and processing
+// instructions are not reported. External entities are never resolved: a document that refers to
+// one fails to parse, so no file or URL outside the document is ever read.
 
 #include <cstddef>
 #include <functional>
@@ -23,6 +25,8 @@ class XmlParser {
 public:
     std::function<void(const std::string& name, const XmlAttributes& attributes)> didStartElement;
     std::function<void(const std::string& name)> didEndElement;
+    // Character data as it arrives; one run of text may come in several pieces.
+    std::function<void(std::string_view characters)> foundCharacters;
 
     // Without an encoding the document's own declaration decides (UTF-8 when it has none); with one
     // it overrides the declaration.
@@ -31,6 +35,9 @@ public:
     // Parses the whole document; false (and error filled when given) when it is not well-formed or
     // the parser cannot be made. Handlers may have run for the part before the error.
     bool parse(std::string_view document, XmlParseError* error = nullptr) const;
+    // Reads the file at a Mac path (mapped into the platform root) and parses it; a file that cannot
+    // be read is a failure with line 0.
+    bool parseFile(const std::string& macPath, XmlParseError* error = nullptr) const;
 
 private:
     std::string encoding_;

@@ -1,6 +1,11 @@
 #include "mac/XmlParser.h"
 
+#include "mac/PlatformRoot.h"
+#include "support/TempRoot.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -77,6 +82,71 @@ TEST(XmlParser, AGivenEncodingOverridesTheDeclaration) {
     mac::XmlParseError error;
     events(latin1, &ok, &error, "UTF-8");
     EXPECT_FALSE(ok) << "a lone 0xE9 is not UTF-8";
+}
+
+TEST(XmlParser, CharacterDataArrivesBetweenTheElementsItBelongsTo) {
+    std::vector<std::string> seen;
+    mac::XmlParser parser;
+    parser.didStartElement = [&](const std::string& name, const mac::XmlAttributes&) { seen.push_back("<" + name); };
+    parser.didEndElement = [&](const std::string& name) { seen.push_back("/" + name); };
+    std::string text;
+    parser.foundCharacters = [&](std::string_view characters) { text += characters; };
+    // Pieces of one run are appended; the caller decides what a run is (here: until the next end).
+    auto flush = parser.didEndElement;
+    parser.didEndElement = [&](const std::string& name) {
+        seen.push_back("'" + text + "'");
+        text.clear();
+        flush(name);
+    };
+    ASSERT_TRUE(parser.parse("<a> x &amp; <b>8</b>\n<![CDATA[<y>]]></a>"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"<a", "<b", "' x & 8'", "/b", "'\n<y>'", "/a"}));
+}
+
+TEST(XmlParser, ExternalEntitiesAreRefusedNeverRead) {
+    testsupport::TempRoot root;
+    {
+        std::ofstream secret(mac::PlatformRoot::map("/secret.txt"));
+        secret << "do not read";
+    }
+    const std::string path = mac::PlatformRoot::map("/secret.txt").string();
+    struct Case {
+        const char* name;
+        std::string document;
+        bool parses;
+    } cases[] = {
+        {"general entity in content", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + path + "\">]><a>&e;</a>", false},
+        {"parameter entity", "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + path + "\"> %p;]><a/>", true},
+        {"external subset", "<!DOCTYPE a SYSTEM \"file://" + path + "\"><a/>", true},
+        {"internal entity", "<!DOCTYPE a [<!ENTITY e \"fine\">]><a>&e;</a>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        mac::XmlParser parser;
+        parser.foundCharacters = [&](std::string_view characters) { text += characters; };
+        EXPECT_EQ(parser.parse(c.document), c.parses);
+        EXPECT_EQ(text.find("do not read"), std::string::npos);
+    }
+}
+
+TEST(XmlParser, ParseFileReadsBeneathTheRootOnly) {
+    testsupport::TempRoot root;
+    {
+        std::ofstream file(mac::PlatformRoot::map("/list.xml"));
+        file << "<list><item/></list>";
+    }
+    int starts = 0;
+    mac::XmlParser parser;
+    parser.didStartElement = [&](const std::string&, const mac::XmlAttributes&) { ++starts; };
+    EXPECT_TRUE(parser.parseFile("/list.xml"));
+    EXPECT_EQ(starts, 2);
+    for (const char* path : {"/missing.xml", "/../outside.xml", "relative.xml", "/"}) {
+        SCOPED_TRACE(path);
+        mac::XmlParseError error;
+        EXPECT_FALSE(parser.parseFile(path, &error));
+        EXPECT_FALSE(error.message.empty());
+        EXPECT_EQ(error.line, 0u) << error.message;
+    }
 }
 
 } // namespace
