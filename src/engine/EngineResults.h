@@ -17,6 +17,7 @@ inline constexpr SetupResultCode kSetupResultWanPortConflict = static_cast<std::
 inline constexpr SetupResultCode kSetupResultWanCableWrongPort = static_cast<std::int32_t>(0x82BD011Bu);
 inline constexpr SetupResultCode kSetupResultWanLinkDetecting = static_cast<std::int32_t>(0x82BD011Cu);
 inline constexpr SetupResultCode kSetupResultWanLinkUnknown = static_cast<std::int32_t>(0x82BD011Du);
+inline constexpr SetupResultCode kSetupResultPppDetectionTimedOut = static_cast<std::int32_t>(0x82BD011Eu);
 inline constexpr SetupResultCode kSetupResultDslSettingsRefused = static_cast<std::int32_t>(0x82BD0129u);
 // A failed HNAP exchange: 0x82BD0300 + client result - 1 for the results 1 to 5, 0x82BD0305 for any
 // other client status (ZekErrorToHResult).

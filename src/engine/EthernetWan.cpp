@@ -506,3 +506,15 @@ void CopyWanSettingsForUpdate(const Core::GetWanSettingsResponse& from, Core::Se
     to->SetMacAddress(from.GetMacAddress());
     to->SetMTU(from.GetMTU());
 }
+
+void FillDSLWANSettingsForTypeChange(const Dsl::GetWANSettingsResponse& from, Dsl::SetWANSettings* to) {
+    fillDslDhcp(to);
+    to->SetMacAddress(from.GetMacAddress());
+    to->SetMTU(from.GetMTU());
+}
+
+void FillWanSettingsForTypeChange(const Core::GetWanSettingsResponse& from, Core::SetWanSettings* to) {
+    fillCoreDhcp(to);
+    to->SetMacAddress(from.GetMacAddress());
+    to->SetMTU(from.GetMTU());
+}

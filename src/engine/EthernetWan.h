@@ -35,3 +35,9 @@ void CopyDSLWANSettingsForUpdate(const Zek::Zorva_DSLRouter::GetWANSettingsRespo
                                  Zek::Zorva_DSLRouter::SetWANSettings* to);
 void CopyWanSettingsForUpdate(const Zek::Kelmarstrand_HNAP1::GetWanSettingsResponse& from,
                               Zek::Kelmarstrand_HNAP1::SetWanSettings* to);
+// The members an update to another WAN type needs besides the new type's own: no credentials, blank
+// addresses and DNS, the MAC address and MTU as read. The caller sets the type and its members.
+void FillDSLWANSettingsForTypeChange(const Zek::Zorva_DSLRouter::GetWANSettingsResponse& from,
+                                     Zek::Zorva_DSLRouter::SetWANSettings* to);
+void FillWanSettingsForTypeChange(const Zek::Kelmarstrand_HNAP1::GetWanSettingsResponse& from,
+                                  Zek::Kelmarstrand_HNAP1::SetWanSettings* to);
