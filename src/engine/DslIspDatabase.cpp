@@ -3,34 +3,12 @@
 #include "mac/Bundle.h"
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
+#include "platform/validate/Validators.h"
 
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-// White space and line breaks as the platform's trimming set knows them.
-bool isTrimmed(wchar_t c) {
-    switch (c) {
-    case L' ':
-    case L'\t':
-    case L'\n':
-    case L'\v':
-    case L'\f':
-    case L'\r':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
 
 // The text's leading decimal integer, as the platform's intValue reads it: white space, an optional
 // sign, digits; 0 without digits; limited to the 32-bit range.
@@ -159,9 +137,9 @@ void DslIspDatabase::trimString() {
     std::wstring wide = getwstring(*currentProperty_);
     std::size_t first = 0;
     std::size_t last = wide.size();
-    while (first < last && isTrimmed(wide[first]))
+    while (first < last && IsWhiteSpaceOrNewline(wide[first]))
         ++first;
-    while (last > first && isTrimmed(wide[last - 1]))
+    while (last > first && IsWhiteSpaceOrNewline(wide[last - 1]))
         --last;
     *currentProperty_ = mac::wideToUtf8(std::wstring_view(wide).substr(first, last - first));
 }

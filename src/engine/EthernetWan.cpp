@@ -6,6 +6,7 @@
 #include "engine/SubnetConflicts.h"
 #include "engine/UsageMetrics.h"
 #include "engine/WanConfiguration.h"
+#include "engine/WanSettingsTraits.h"
 #include "engine/WanSteps.h"
 #include "hnap/object/ZekDevice.h"
 #include "platform/log/TeskLog.h"
@@ -15,6 +16,8 @@
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;
+using wansteps::CoreWan;
+using wansteps::DslWan;
 using wansteps::Hex;
 
 namespace {
@@ -80,45 +83,6 @@ SetupResultCode afterWrite(VazavevAduroroShared* shared, std::int32_t result) {
     return result == Zek_Result_REBOOT ? ReconnectHotspotAfterReboot(shared) : 0;
 }
 
-// The WAN settings methods of the two namespaces, for the steps they share.
-struct CoreWan {
-    using Current = Core::GetWanSettingsResponse;
-    using Update = Core::SetWanSettings;
-    static constexpr const wchar_t* kGetName = L"GetWanSettings";
-    static constexpr const wchar_t* kSetName = L"SetWanSettings";
-    static constexpr std::uint32_t kCloneTimeoutSeconds = kCoreWriteTimeoutSeconds;
-    static std::int32_t get(Zek::Device& device, Current* current) {
-        return device.GetWanSettings(current, nullptr, kCallTimeoutSeconds);
-    }
-    static std::int32_t set(Zek::Device& device, const Update& update, std::int32_t* result, std::uint32_t timeout) {
-        return device.SetWanSettings(update, result, timeout);
-    }
-    static int type(const Current& current) { return current.GetType(); }
-    static bool isDhcp(int type) { return type == Zek_HNAP1_WANType_DHCP; }
-    static bool isPppoe(int type) { return type == Zek_HNAP1_WANType_DHCPPPPoE; }
-    static void fillDhcp(Update* update) { fillCoreDhcp(update); }
-    static void copy(const Current& current, Update* update) { CopyWanSettingsForUpdate(current, update); }
-};
-
-struct DslWan {
-    using Current = Dsl::GetWANSettingsResponse;
-    using Update = Dsl::SetWANSettings;
-    static constexpr const wchar_t* kGetName = L"GetWANSettings";
-    static constexpr const wchar_t* kSetName = L"SetWANSettings";
-    static constexpr std::uint32_t kCloneTimeoutSeconds = kCallTimeoutSeconds;
-    static std::int32_t get(Zek::Device& device, Current* current) {
-        return device.GetWANSettings(current, nullptr, kCallTimeoutSeconds);
-    }
-    static std::int32_t set(Zek::Device& device, const Update& update, std::int32_t* result, std::uint32_t timeout) {
-        return device.SetWANSettings(update, result, timeout);
-    }
-    static int type(const Current& current) { return current.GetWANType(); }
-    static bool isDhcp(int type) { return type == Zek_DSLRouter_WANType_DHCP; }
-    static bool isPppoe(int type) { return type == Zek_DSLRouter_WANType_PPPoE; }
-    static void fillDhcp(Update* update) { fillDslDhcp(update); }
-    static void copy(const Current& current, Update* update) { CopyDSLWANSettingsForUpdate(current, update); }
-};
-
 // Reads the WAN settings and, unless they say DHCP already, writes the switch to DHCP.
 template <class Wan> SetupResultCode switchToDhcp(VazavevAduroroShared* shared, Zek::Device& device) {
     typename Wan::Current current;
@@ -133,8 +97,7 @@ template <class Wan> SetupResultCode switchToDhcp(VazavevAduroroShared* shared, 
     if (Wan::isDhcp(Wan::type(current)))
         return kSetupResultNoEffect;
     typename Wan::Update update;
-    Wan::fillDhcp(&update);
-    update.SetMacAddress(current.GetMacAddress());
+    Wan::fillForTypeChange(current, &update); // DHCP, the MAC address as read
     update.SetMTU(0);
     std::int32_t result = 0;
     hr = wansteps::FromClient(Wan::set(device, update, &result, kCoreWriteTimeoutSeconds));
@@ -173,7 +136,7 @@ SetupResultCode cloneInto(VazavevAduroroShared* shared, Zek::Device& device, con
     Wan::copy(current, &update);
     update.SetMacAddress(wanted);
     std::int32_t result = 0;
-    hr = wansteps::FromClient(Wan::set(device, update, &result, Wan::kCloneTimeoutSeconds));
+    hr = wansteps::FromClient(Wan::set(device, update, &result, Wan::kWriteTimeoutSeconds));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     if (EngineFailed(hr))

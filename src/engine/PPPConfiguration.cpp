@@ -1,11 +1,11 @@
 #include "engine/PPPConfiguration.h"
 
 #include "engine/DslIspDatabase.h"
-#include "engine/EthernetWan.h"
 #include "engine/HotspotLocale.h"
 #include "engine/RouterReboots.h"
 #include "engine/WanAddress.h"
 #include "engine/WanConfiguration.h"
+#include "engine/WanSettingsTraits.h"
 #include "engine/WanSteps.h"
 #include "hnap/core/ZekValueTypes.h"
 #include "hnap/object/ZekDevice.h"
@@ -20,7 +20,6 @@ using wansteps::Hex;
 namespace {
 
 constexpr std::uint32_t kCallTimeoutSeconds = 120;
-constexpr std::uint32_t kCoreWriteTimeoutSeconds = 180;
 constexpr std::uint32_t kKestrinAddressWaitMs = 90000;
 constexpr std::uint32_t kAddressSettleMs = 5000;
 constexpr std::uint32_t kDetectionWindowMs = 360000;
@@ -49,57 +48,32 @@ void logDetectedSettings(const Dsl::GetDSLSettingsResponse& dsl) {
     TeskLogW(kTeskLogInfo, L"*******************************\r\n");
 }
 
-// The PPPoE update of an Ethernet WAN, in either namespace: the current settings kept, the type and
+// The PPPoE write of an Ethernet WAN, in either namespace: the current settings kept, the type and
 // the user's credentials set.
-template <class Current, class Update>
-void fillPppoeUpdate(VazavevAduroroShared* shared, const Current& current, Update* update, bool currentIsDhcpOrPppoe,
-                     void (*copy)(const Current&, Update*), void (*fillForTypeChange)(const Current&, Update*)) {
+template <class Wan>
+SetupResultCode writePppoe(VazavevAduroroShared* shared, Zek::Device& device, std::int32_t* result) {
+    typename Wan::Current current;
+    const std::int32_t status = Wan::get(device, &current);
+    if (IsCancelling(shared))
+        return kSetupResultCancelled;
+    SetupResultCode hr = wansteps::FromClient(status);
+    if (EngineFailed(hr))
+        return hr;
+    typename Wan::Update update;
     // The copy keeps only a DHCP or PPPoE WAN; from any other type the update would miss members the
     // router requires.
-    if (currentIsDhcpOrPppoe)
-        copy(current, update);
+    const int type = Wan::type(current);
+    if (Wan::isDhcp(type) || Wan::isPppoe(type))
+        Wan::copy(current, &update);
     else
-        fillForTypeChange(current, update);
-    update->SetUsernameW(shared->pppUser.c_str());
-    update->SetPasswordW(shared->pppPassword.c_str());
-    update->SetMaxIdleTime(0);
-    update->SetAutoReconnect(true);
-    update->SetMTU(0);
-}
-
-SetupResultCode writeCorePppoe(VazavevAduroroShared* shared, Zek::Device& device, std::int32_t* result) {
-    Core::GetWanSettingsResponse current;
-    const std::int32_t status = device.GetWanSettings(&current, nullptr, kCallTimeoutSeconds);
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    SetupResultCode hr = wansteps::FromClient(status);
-    if (EngineFailed(hr))
-        return hr;
-    Core::SetWanSettings update;
-    const int type = current.GetType();
-    fillPppoeUpdate(shared, current, &update, type == Zek_HNAP1_WANType_DHCP || type == Zek_HNAP1_WANType_DHCPPPPoE,
-                    &CopyWanSettingsForUpdate, &FillWanSettingsForTypeChange);
-    update.SetType(Zek_HNAP1_WANType_DHCPPPPoE);
-    hr = wansteps::FromClient(device.SetWanSettings(update, result, kCoreWriteTimeoutSeconds));
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    return hr;
-}
-
-SetupResultCode writeDslEthernetPppoe(VazavevAduroroShared* shared, Zek::Device& device, std::int32_t* result) {
-    Dsl::GetWANSettingsResponse current;
-    const std::int32_t status = device.GetWANSettings(&current, nullptr, kCallTimeoutSeconds);
-    if (IsCancelling(shared))
-        return kSetupResultCancelled;
-    SetupResultCode hr = wansteps::FromClient(status);
-    if (EngineFailed(hr))
-        return hr;
-    Dsl::SetWANSettings update;
-    const int type = current.GetWANType();
-    fillPppoeUpdate(shared, current, &update, type == Zek_DSLRouter_WANType_DHCP || type == Zek_DSLRouter_WANType_PPPoE,
-                    &CopyDSLWANSettingsForUpdate, &FillDSLWANSettingsForTypeChange);
-    update.SetWANType(Zek_DSLRouter_WANType_PPPoE);
-    hr = wansteps::FromClient(device.SetWANSettings(update, result, kCallTimeoutSeconds));
+        Wan::fillForTypeChange(current, &update);
+    Wan::setPppoe(&update);
+    update.SetUsernameW(shared->pppUser.c_str());
+    update.SetPasswordW(shared->pppPassword.c_str());
+    update.SetMaxIdleTime(0);
+    update.SetAutoReconnect(true);
+    update.SetMTU(0);
+    hr = wansteps::FromClient(Wan::set(device, update, result, Wan::kWriteTimeoutSeconds));
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     return hr;
@@ -137,10 +111,10 @@ SetupResultCode configurePPPSettings(VazavevAduroroShared* shared, bool firstTim
     bool pushed = false;
     switch (shared->wanLinkRouterType) {
     case RouterType::Router:
-        hr = writeCorePppoe(shared, *device, &result);
+        hr = writePppoe<wansteps::CoreWan>(shared, *device, &result);
         break;
     case RouterType::DSLRouterRJ45:
-        hr = writeDslEthernetPppoe(shared, *device, &result);
+        hr = writePppoe<wansteps::DslWan>(shared, *device, &result);
         break;
     case RouterType::DSLRouterRJ11: {
         bool ask = true;

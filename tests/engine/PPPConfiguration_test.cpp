@@ -260,8 +260,12 @@ TEST_F(PPPConfiguration, EveryPushRefusedEndsWithoutInternet) {
         EXPECT_FALSE(owner_.wanTypeIsPPPAndWanIPIsValid());
         const std::string log = logText().substr(logBefore);
         EXPECT_NE(log.find("ConfigurePPPDevice : Failed to get a valid WAN IP address.\r\n"), std::string::npos);
-        if (c.dsl)
+        if (c.dsl) {
             EXPECT_NE(log.find("VazavevAduroroShared : PPPPush() - SetDSLSettings failed.\r\n"), std::string::npos);
+            std::int32_t result = 0;
+            EXPECT_EQ(PPPPush(&shared_, &result), kSetupResultDslSettingsRefused);
+            EXPECT_EQ(result, Zek_Result_ERROR);
+        }
     }
 }
 

@@ -137,6 +137,9 @@ TEST_F(WanStep, ADslLineGoesToThePppConfiguration) {
     EXPECT_EQ(sequence[0], "GetWANDidezezionInfo");
     EXPECT_EQ(sequence[1], "StartWANDidezezionDetection");
     EXPECT_NE(logText().find("DetectWANLinkType : Type detected: RJ-11.\r\n"), std::string::npos);
+    // The line needs credentials: the owner is asked once, then for the DSL settings in both attempts.
+    EXPECT_EQ(owner_.count("getPPPName:andPasswd:"), 1);
+    EXPECT_EQ(owner_.count("getPPPName:getPasswd:getVpi:getVci:getMux:getType:getIp:getSubnet:getGateway:andDNS:"), 2);
 }
 
 TEST_F(WanStep, ACoreRouterStillConnectingCountsAsAnEthernetCable) {

@@ -68,28 +68,6 @@ uint32_t valueOf(const std::array<uint32_t, 4>& bytes) {
     return (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
 }
 
-bool isWhiteSpaceOrNewline(char32_t c) {
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 } // namespace
 
 bool StringConsistsOfCharacters(const std::string& text, const CharacterClass& characters) {
@@ -141,7 +119,7 @@ bool IsValidNameString(const std::string& text, const std::optional<std::string>
     for (char32_t c : decoded) {
         if (!allowed.contains(c))
             return false;
-        if (!isWhiteSpaceOrNewline(c))
+        if (!IsWhiteSpaceOrNewline(c))
             onlyWhiteSpace = false;
     }
     if (onlyWhiteSpace)
@@ -232,4 +210,26 @@ bool IsPublicIPv4Address(const std::optional<std::string>& text) {
         return true;
     auto bytes = parseDottedQuad(t);
     return !((*bytes)[1] >= 16 && (*bytes)[1] <= 31);
+}
+
+bool IsWhiteSpaceOrNewline(char32_t c) {
+    switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
 }

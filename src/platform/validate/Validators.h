@@ -15,6 +15,9 @@
 bool StringConsistsOfCharacters(const std::string& text, const CharacterClass& characters);
 bool StringConsistsOfCharactersInString(const std::string& text, const std::string& allowed);
 
+// White space and line breaks as the platform's trimming set knows them (Unicode spaces included).
+bool IsWhiteSpaceOrNewline(char32_t c);
+
 bool IsHexString(const std::string& text);
 bool IsHexCharacter(char16_t c);
 bool IsAlphanumericString(const std::string& text, bool allowSpace);
