@@ -1,11 +1,7 @@
 #include "platform/xml/XmlDocument.h"
 
-#include "mac/PlatformRoot.h"
 #include "mac/XmlParser.h"
 #include "text/XmlEscape.h"
-
-#include <fstream>
-#include <sstream>
 
 const std::string* XmlElement::attribute(const std::string& attributeName) const {
     for (const auto& [key, value] : attributes) {
@@ -15,7 +11,10 @@ const std::string* XmlElement::attribute(const std::string& attributeName) const
     return nullptr;
 }
 
-std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error, const char* encoding) {
+namespace {
+
+// Builds the tree from the events of one parse (of a text or of a file).
+template <class Parse> std::unique_ptr<XmlElement> buildTree(std::string* error, const char* encoding, Parse parse) {
     std::unique_ptr<XmlElement> root;
     std::vector<XmlElement*> open;
     mac::XmlParser parser(encoding);
@@ -35,7 +34,7 @@ std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::stri
             open.pop_back();
     };
     mac::XmlParseError failure;
-    if (!parser.parse(bytes, &failure)) {
+    if (!parse(parser, &failure)) {
         if (error)
             *error = failure.line == 0 ? failure.message : failure.message + " at line " + std::to_string(failure.line);
         return nullptr;
@@ -45,28 +44,18 @@ std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::stri
     return root;
 }
 
+} // namespace
+
+std::unique_ptr<XmlElement> ParseXmlDocument(const std::string& bytes, std::string* error, const char* encoding) {
+    return buildTree(error, encoding, [&](const mac::XmlParser& parser, mac::XmlParseError* failure) {
+        return parser.parse(bytes, failure);
+    });
+}
+
 std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string* error, const char* encoding) {
-    std::string mapError;
-    auto hostPath = mac::PlatformRoot::tryMap(macPath, &mapError);
-    if (!hostPath) {
-        if (error)
-            *error = mapError;
-        return nullptr;
-    }
-    std::ifstream in(*hostPath, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = "cannot open the file";
-        return nullptr;
-    }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) {
-        if (error)
-            *error = "cannot read the file";
-        return nullptr;
-    }
-    return ParseXmlDocument(contents.str(), error, encoding);
+    return buildTree(error, encoding, [&](const mac::XmlParser& parser, mac::XmlParseError* failure) {
+        return parser.parseFile(macPath, failure);
+    });
 }
 
 namespace {
