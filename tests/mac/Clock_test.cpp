@@ -16,8 +16,9 @@ namespace {
 using std::chrono::steady_clock;
 
 // Real time a test may spend on something that should take none; far above what it really takes,
-// even under the sanitizers, and far below the virtual spans the tests cover.
-constexpr auto kPrompt = std::chrono::seconds(2);
+// even under the sanitizers on a loaded machine, and far below the virtual spans the tests cover (a
+// minute and more).
+constexpr auto kPrompt = std::chrono::seconds(20);
 
 // Spins (without sleeping) until the clock tracks count deadlines; fails rather than hangs.
 void waitForWaiters(std::size_t count) {
@@ -74,7 +75,7 @@ TEST(ClockTest, ScaledModeShortensWaitsAndSpeedsTheCounter) {
     auto realElapsed = steady_clock::now() - realStart;
 
     EXPECT_GE(elapsed, 3000u);
-    EXPECT_LT(realElapsed, kPrompt);
+    EXPECT_LT(realElapsed, std::chrono::milliseconds(3000)) << "the wait was not shortened";
     // The counter was read inside the real interval, so it cannot have run more than scale times it.
     auto realUs = std::chrono::duration_cast<std::chrono::microseconds>(realElapsed).count();
     EXPECT_LE(elapsed, static_cast<std::uint64_t>(realUs * kScale / 1000) + 1);
