@@ -25,6 +25,11 @@ public:
     // launchApplication: the application (a bundle or an executable) at an absolute Mac path.
     static bool launchApplication(const std::string& macPath);
 
+    // fullPathForApplication: the bundle "<name>.app" (the name may carry ".app") in /Applications, its
+    // Utilities folder, the user's Applications folder or /System/Library/CoreServices, in that order;
+    // empty when none exists in the platform root.
+    static std::string fullPathForApplication(const std::string& name);
+
     // Whether the text forms an absolute URL as openURL takes it.
     static bool isWellFormedURL(const std::string& url);
 };

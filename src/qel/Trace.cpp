@@ -1,6 +1,7 @@
 #include "qel/Trace.h"
 
 #include "qel/Guid.h"
+#include "qel/Log.h"
 #include "qel/Mutex.h"
 #include "qel/Time.h"
 #include "qel/Version.h"
@@ -20,6 +21,7 @@ constinit std::atomic<bool> traceStateGone{false};
 // destructor) goes nowhere.
 struct TraceState {
     Mutex mutex;
+    Io::Log log;
     std::vector<ITraceCallback*> listeners;
 
     ~TraceState() { traceStateGone.store(true, std::memory_order_release); }
@@ -38,6 +40,8 @@ ByteArray ReadOnly(ByteArray bytes) {
 }
 
 void Deliver(TraceState& state, std::int32_t level, const String& message) {
+    if (!state.log.IsNull())
+        state.log.WriteLine(level, "%1", message);
     // Listeners added while this message is delivered get the next one.
     const std::size_t count = state.listeners.size();
     for (std::size_t i = 0; i < count && i < state.listeners.size(); ++i)
@@ -92,6 +96,14 @@ void AddTraceCallback(ITraceCallback* callback) {
     MutexLocker lock(state->mutex);
     if (std::find(state->listeners.begin(), state->listeners.end(), callback) == state->listeners.end())
         state->listeners.push_back(callback);
+}
+
+void SetTraceLog(const Io::Log& log) {
+    TraceState* state = State();
+    if (!state)
+        return;
+    MutexLocker lock(state->mutex);
+    state->log = log;
 }
 
 void Internal::RemoveAllTraceCallbacks() {

@@ -15,6 +15,9 @@ namespace Qel {
 class Guid;
 class Time;
 class Version;
+namespace Io {
+class Log;
+}
 
 enum TraceLevel : std::int32_t {
     TraceLevelError = 0,
@@ -72,5 +75,9 @@ requires(sizeof...(Args) >= 1 && sizeof...(Args) <= 9 &&
 
 // Appends a listener unless it is already on the list; null is ignored.
 void AddTraceCallback(ITraceCallback* callback);
+
+// Every trace message is first written to this log (subject to its level) as the line '%1'; a null
+// Log detaches it.
+void SetTraceLog(const Io::Log& log);
 
 } // namespace Qel
