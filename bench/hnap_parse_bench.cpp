@@ -12,6 +12,7 @@
 //   under 30 with the log on).
 
 #include "BenchRoot.h"
+#include "ThreadCpuClock.h"
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
@@ -161,21 +162,6 @@ void BM_BareExpatParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sample.body.size()));
 }
 BENCHMARK(BM_BareExpatParse)->Apply(sampleArguments);
-
-// The CPU time of the calling thread: a parse runs on one thread without waiting, and this clock leaves
-// out the time other processes take the core, which a loaded machine would add to either side at random.
-struct ThreadCpuClock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<ThreadCpuClock>;
-    static constexpr bool is_steady = true;
-    static time_point now() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
-    }
-};
 
 // Both in one run, alternating, so that the ratio compares like with like.
 void BM_KitVersusExpat(benchmark::State& state) {

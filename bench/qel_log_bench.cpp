@@ -5,6 +5,7 @@
 // at most 1.5.
 
 #include "BenchRoot.h"
+#include "ThreadCpuClock.h"
 
 #include "qel/Io.h"
 #include "qel/Log.h"
@@ -24,19 +25,11 @@ constexpr int kLines = 100000;
 
 BenchRoot& Root();
 
-// The CPU time of the calling thread, which leaves out what other processes take of the core.
-struct ThreadCpuClock {
-    using duration = std::chrono::nanoseconds;
-    using rep = duration::rep;
-    using period = duration::period;
-    using time_point = std::chrono::time_point<ThreadCpuClock>;
-    static constexpr bool is_steady = true;
-    static time_point now() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
-    }
-};
+clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
+}
+}
+;
 
 const Qel::String kFolder = Qel::String::FromAscii("/private/tmp/bench-logs");
 const Qel::String kName = Qel::String::FromAscii("router-setup");

@@ -148,17 +148,22 @@ OSStatus Keychain::copySecret(std::int64_t itemID, std::string* secret) const {
     return errSecItemNotFound;
 }
 
+OSStatus Keychain::readForWriting(std::optional<Value>* list) const {
+    *list = readFile(path_);
+    if (!*list)
+        return errSecNoSuchKeychain;
+    if (isLocked())
+        return errSecInteractionNotAllowed;
+    return mayWrite() ? 0 : errSecWritePermission;
+}
+
 OSStatus Keychain::createGenericPassword(const KeychainAttributes& attributes, const std::string& secret,
                                          const std::string& accessDescription,
                                          const std::vector<std::string>& trustedApplications) {
     std::lock_guard lock(filesLock);
-    std::optional<Value> list = readFile(path_);
-    if (!list)
-        return errSecNoSuchKeychain;
-    if (isLocked())
-        return errSecInteractionNotAllowed;
-    if (!mayWrite())
-        return errSecWritePermission;
+    std::optional<Value> list;
+    if (const OSStatus status = readForWriting(&list); status != 0)
+        return status;
     Value tags{Dictionary{}};
     for (const auto& [tag, value] : attributes)
         tags.set(tag, value);
@@ -179,13 +184,9 @@ OSStatus Keychain::createGenericPassword(const KeychainAttributes& attributes, c
 
 OSStatus Keychain::deleteItem(std::int64_t itemID) {
     std::lock_guard lock(filesLock);
-    std::optional<Value> list = readFile(path_);
-    if (!list)
-        return errSecNoSuchKeychain;
-    if (isLocked())
-        return errSecInteractionNotAllowed;
-    if (!mayWrite())
-        return errSecWritePermission;
+    std::optional<Value> list;
+    if (const OSStatus status = readForWriting(&list); status != 0)
+        return status;
     Array items = (*list)["Items"].arrayValue();
     const auto before = items.size();
     std::erase_if(items, [&](const Value& item) { return item["ID"].asInteger() == itemID; });

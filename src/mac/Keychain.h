@@ -9,9 +9,11 @@
 // Writing needs an unlocked keychain and the effective user (mac::UserIds) to be its owner or root.
 
 #include "mac/MacErrors.h"
+#include "mac/Value.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,8 @@ public:
 private:
     bool isLocked() const;
     bool mayWrite() const;
+    // The keychain's contents when it may be changed now; else why not.
+    OSStatus readForWriting(std::optional<Value>* list) const;
     std::string path_;
 };
 

@@ -45,6 +45,18 @@ template <typename Step> bool AsOwner(std::int32_t owner, Step step) {
     return result;
 }
 
+// The label always, then the description, account and service that are not empty.
+mac::KeychainAttributes AttributesOf(const KeychainPassword& item) {
+    mac::KeychainAttributes attributes{{kLabel, Utf8(item.GetLabel())}};
+    if (!item.GetDescription().IsEmpty())
+        attributes[kDescription] = Utf8(item.GetDescription());
+    if (!item.GetAccount().IsEmpty())
+        attributes[kAccount] = Utf8(item.GetAccount());
+    if (!item.GetService().IsEmpty())
+        attributes[kService] = Utf8(item.GetService());
+    return attributes;
+}
+
 } // namespace
 
 // ---- Passwords ----
@@ -263,13 +275,7 @@ std::vector<KeychainPassword> Keychain::FindPasswords(const String& label) const
 bool Keychain::FindItem(const KeychainPassword& item, mac::Keychain* keychain, std::int64_t* itemID) const {
     if (item.GetLabel().IsEmpty() || !Open(keychain))
         return false;
-    mac::KeychainAttributes attributes{{kLabel, Utf8(item.GetLabel())}};
-    if (!item.GetDescription().IsEmpty())
-        attributes[kDescription] = Utf8(item.GetDescription());
-    if (!item.GetAccount().IsEmpty())
-        attributes[kAccount] = Utf8(item.GetAccount());
-    if (!item.GetService().IsEmpty())
-        attributes[kService] = Utf8(item.GetService());
+    const mac::KeychainAttributes attributes = AttributesOf(item);
     std::vector<mac::KeychainItem> items;
     if (keychain->search(attributes, &items) != 0)
         return false;
@@ -294,13 +300,7 @@ String Keychain::ReadPassword(const KeychainPassword& item) const {
 bool Keychain::SavePassword(const KeychainPassword& item, const std::vector<String>& trustedPrograms) {
     if (item.GetLabel().IsEmpty() || !item.HasPassword() || !IsWritable())
         return false;
-    mac::KeychainAttributes attributes{{kLabel, Utf8(item.GetLabel())}};
-    if (!item.GetDescription().IsEmpty())
-        attributes[kDescription] = Utf8(item.GetDescription());
-    if (!item.GetAccount().IsEmpty())
-        attributes[kAccount] = Utf8(item.GetAccount());
-    if (!item.GetService().IsEmpty())
-        attributes[kService] = Utf8(item.GetService());
+    const mac::KeychainAttributes attributes = AttributesOf(item);
     // A trusted program is one that exists; others are skipped.
     std::vector<std::string> trusted;
     for (const String& path : trustedPrograms)
