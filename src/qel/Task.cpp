@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace Qel::MacOsX {
 
@@ -148,6 +149,15 @@ std::int32_t Task::InternalRun(bool wait) {
             // A termination asked while the process was being started reaches it now.
             if (wait && data.terminating)
                 task.terminate();
+        }
+        if (!wait) {
+            // Nobody follows a launched process; it is reaped when it ends, so it leaves no zombie.
+            const pid_t child = task.processIdentifier();
+            std::thread([child] {
+                int status = 0;
+                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
         }
         if (wait) {
             std::string output;
