@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kLines = 100000;
 
-BenchRoot& Root();
-
-clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-return time_point(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec));
-}
-}
-;
-
 const Qel::String kFolder = Qel::String::FromAscii("/private/tmp/bench-logs");
 const Qel::String kName = Qel::String::FromAscii("router-setup");
 
