@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <stdlib.h>
 
 namespace fs = std::filesystem;
 
@@ -61,7 +64,10 @@ TEST(World, InstallsHelpersAndToolsFromTheBuildFolder) {
                                         mac::Value::dictionary({{"Program", "sim/helper/x"}, {"Version", "2.1"}})}}));
     world.mutableDictionary()["Bundles"] = mac::Value::array({bundle});
     world.set("Tools", mac::Value::dictionary({{"/usr/libexec/smjobbless", "sim/jobbless/y"}}));
-    auto dir = fs::temp_directory_path() / "rs-world-tools";
+    // A folder of its own, so that test runs side by side do not lay out one folder at once.
+    std::string pattern = (fs::temp_directory_path() / "rs-world-tools.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
     sim::LayoutOptions options;
     options.programFolder = "/build";
     sim::layoutRoot(world, dir, options);
