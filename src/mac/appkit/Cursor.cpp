@@ -1,5 +1,7 @@
 #include "mac/appkit/Cursor.h"
 
+#include <atomic>
+
 namespace mac {
 
 std::string_view Cursor::name() const {
@@ -20,6 +22,20 @@ std::string_view Cursor::name() const {
         return "resizeUpDownCursor";
     }
     return "arrowCursor";
+}
+
+namespace {
+
+std::atomic<Cursor::Kind> currentKind{Cursor::Kind::Arrow};
+
+} // namespace
+
+Cursor Cursor::currentCursor() {
+    return Cursor(currentKind.load());
+}
+
+void Cursor::set() const {
+    currentKind = kind_;
 }
 
 } // namespace mac

@@ -29,6 +29,10 @@ public:
     static constexpr Cursor resizeLeftRightCursor() { return Cursor(Kind::ResizeLeftRight); }
     static constexpr Cursor resizeUpDownCursor() { return Cursor(Kind::ResizeUpDown); }
 
+    // The cursor on screen (the arrow until one is set); set makes this cursor the current one.
+    static Cursor currentCursor();
+    void set() const;
+
     constexpr Kind kind() const { return kind_; }
     // The platform's class-method name of the cursor ("arrowCursor").
     std::string_view name() const;

@@ -1,10 +1,20 @@
 #include "mac/appkit/View.h"
 
+#include "mac/NotificationCenter.h"
+#include "mac/appkit/GraphicsContext.h"
 #include "mac/appkit/Window.h"
 
 #include <algorithm>
 
 namespace mac {
+
+void View::setFrame(Rect frame) {
+    if (frame == frame_)
+        return;
+    frame_ = frame;
+    if (postsFrameChanges_)
+        NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, static_cast<const View*>(this));
+}
 
 void View::addSubview(const std::shared_ptr<View>& view) {
     if (!view || view.get() == this || isDescendantOf(*view))
@@ -60,6 +70,50 @@ Rect View::frameInWindow() const {
         rect.origin.y += current->frame_.origin.y;
     }
     return rect;
+}
+
+} // namespace mac
+
+namespace mac {
+
+Rect View::visibleRect() const {
+    if (isHiddenOrHasHiddenAncestor())
+        return kZeroRect;
+    // The bounds, then each superview's bounds moved into this view's coordinates.
+    Rect visible = bounds();
+    float dx = 0, dy = 0;
+    for (const View* current = this; current;) {
+        const std::shared_ptr<View> superview = current->superview_.lock();
+        if (!superview)
+            break;
+        dx += current->frame_.origin.x;
+        dy += current->frame_.origin.y;
+        visible = visible.intersection(superview->bounds().offsetBy(-dx, -dy));
+        current = superview.get();
+    }
+    return visible;
+}
+
+void View::drawRect(Rect) {}
+
+void View::display() {
+    if (GraphicsContext* context = GraphicsContext::currentContext())
+        displayInContext(*context);
+}
+
+void View::displayInContext(GraphicsContext& context) {
+    if (hidden_)
+        return;
+    context.saveGraphicsState();
+    context.translate(frame_.origin.x, frame_.origin.y);
+    context.clipToRect(bounds());
+    drawRect(bounds());
+    needsDisplay_ = false;
+    // Drawing may change the tree; the snapshot keeps every subview alive while it draws.
+    const std::vector<std::shared_ptr<View>> subviews = subviews_;
+    for (const std::shared_ptr<View>& subview : subviews)
+        subview->displayInContext(context);
+    context.restoreGraphicsState();
 }
 
 } // namespace mac

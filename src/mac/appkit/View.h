@@ -9,12 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "mac/appkit/Cursor.h"
 #include "mac/appkit/Event.h"
 #include "mac/appkit/Geometry.h"
 
 namespace mac {
 
+class GraphicsContext;
 class Window;
+
+// Posted synchronously to the default notification centre, with the view as a `const View*` object, when the
+// frame of a view that posts frame changes has changed (NSViewFrameDidChangeNotification).
+inline constexpr const char* kViewFrameDidChangeNotification = "NSViewFrameDidChangeNotification";
+
+// One cursor rectangle: while the mouse is inside the rect (view coordinates), the cursor is shown.
+struct CursorRect {
+    Rect rect;
+    Cursor cursor;
+    bool operator==(const CursorRect&) const = default;
+};
 
 class View : public std::enable_shared_from_this<View> {
 public:
@@ -24,8 +37,11 @@ public:
     View& operator=(const View&) = delete;
 
     Rect frame() const { return frame_; }
-    void setFrame(Rect frame) { frame_ = frame; }
-    void setFrameSize(Size size) { frame_.size = size; }
+    void setFrame(Rect frame);
+    void setFrameSize(Size size) { setFrame(Rect{frame_.origin, size}); }
+    void setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
+    bool postsFrameChangedNotifications() const { return postsFrameChanges_; }
+    void setPostsFrameChangedNotifications(bool posts) { postsFrameChanges_ = posts; }
     // The frame's size at the origin: a view's own coordinates.
     Rect bounds() const { return Rect{{}, frame_.size}; }
 
@@ -53,6 +69,23 @@ public:
 
     // The frame moved into window coordinates (the sum of the origins up to the content view).
     Rect frameInWindow() const;
+    // The part of the bounds that the superviews do not clip away; empty for a hidden view.
+    Rect visibleRect() const;
+
+    // Drawing. drawRect draws the view's own content into the current graphics context, in the view's
+    // coordinates; the base draws nothing. display draws the view and its subviews (later ones above) into the
+    // current context, each moved to its frame's origin and clipped to its bounds; hidden views and their
+    // subviews are skipped; every drawn view no longer needs display. Nothing happens without a context.
+    virtual void drawRect(Rect dirtyRect);
+    void display();
+    void displayInContext(GraphicsContext& context);
+    virtual bool isOpaque() const { return false; }
+
+    // Cursor rectangles (addCursorRect:cursor:); resetCursorRects rebuilds them (the base adds none).
+    void addCursorRect(Rect rect, Cursor cursor) { cursorRects_.push_back({rect, cursor}); }
+    void discardCursorRects() { cursorRects_.clear(); }
+    const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
+    virtual void resetCursorRects() {}
 
     // Responder (NSResponder): a plain view takes no keyboard focus.
     virtual bool acceptsFirstResponder() { return false; }
@@ -74,8 +107,10 @@ private:
     std::weak_ptr<Window> window_; // set on a window's content view only
     std::weak_ptr<View> nextKeyView_;
     std::string toolTip_;
+    std::vector<CursorRect> cursorRects_;
     bool hidden_ = false;
     bool needsDisplay_ = false;
+    bool postsFrameChanges_ = false;
 };
 
 } // namespace mac

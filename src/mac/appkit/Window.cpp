@@ -1,5 +1,7 @@
 #include "mac/appkit/Window.h"
 
+#include "mac/appkit/GraphicsContext.h"
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -41,9 +43,12 @@ Window::~Window() {
 }
 
 void Window::setFrame(Rect frame) {
+    const bool resized = frame.size != frame_.size;
     frame_ = frame;
     if (contentView_)
         contentView_->setFrame(Rect{{}, frame.size});
+    if (const std::shared_ptr<WindowDelegate> delegate = delegate_.lock(); delegate && resized)
+        delegate->windowDidResize(*this);
 }
 
 void Window::setContentSize(Size size) {
@@ -69,8 +74,30 @@ void Window::makeKeyAndOrderFront() {
 }
 
 void Window::close() {
+    if (const std::shared_ptr<WindowDelegate> delegate = delegate_.lock())
+        delegate->windowWillClose(*this);
     visible_ = false;
     key_ = false;
+}
+
+bool Window::performClose() {
+    if (const std::shared_ptr<WindowDelegate> delegate = delegate_.lock();
+        delegate && !delegate->windowShouldClose(*this))
+        return false;
+    close();
+    return true;
+}
+
+void Window::display() {
+    GraphicsContext* context = GraphicsContext::currentContext();
+    if (!context)
+        return;
+    context->saveGraphicsState();
+    context->setFillColor(backgroundColor_);
+    context->fillRect(Rect{{}, frame_.size});
+    context->restoreGraphicsState();
+    if (contentView_)
+        contentView_->displayInContext(*context);
 }
 
 bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {

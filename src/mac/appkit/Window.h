@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "mac/appkit/Color.h"
 #include "mac/appkit/Event.h"
 #include "mac/appkit/Geometry.h"
 #include "mac/appkit/View.h"
@@ -23,6 +24,19 @@ enum WindowStyleMask : unsigned {
 };
 
 enum class BackingStoreType { Retained, Nonretained, Buffered };
+
+class Window;
+
+// What a window asks of its delegate (NSWindowDelegate); every answer has a default.
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    // performClose: closes only when the delegate agrees.
+    virtual bool windowShouldClose(Window&) { return true; }
+    virtual void windowWillClose(Window&) {}
+    // The content size changed.
+    virtual void windowDidResize(Window&) {}
+};
 
 class Window : public std::enable_shared_from_this<Window> {
 public:
@@ -57,8 +71,22 @@ public:
     void makeKeyAndOrderFront();
     void orderOut() { visible_ = false; }
     bool isKeyWindow() const { return key_; }
+    // Tells the delegate (windowWillClose) and hides the window.
     void close();
+    // The close button: the delegate may refuse (windowShouldClose); answers whether the window closed.
+    bool performClose();
     bool isReleasedWhenClosed() const { return false; }
+
+    // Held weakly, as the platform does not retain a window's delegate.
+    std::shared_ptr<WindowDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<WindowDelegate>& delegate) { delegate_ = delegate; }
+
+    // The colour behind the content view; the platform's window background colour at first.
+    Color backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(Color color) { backgroundColor_ = color; }
+    // Fills the content rect with the background colour, then displays the content view, into the current
+    // graphics context.
+    void display();
 
     // The view with the keyboard focus; null when the window itself has it.
     std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
@@ -96,6 +124,8 @@ private:
     std::weak_ptr<View> firstResponder_;
     std::weak_ptr<View> defaultButton_;
     std::weak_ptr<View> initialFirstResponder_;
+    std::weak_ptr<WindowDelegate> delegate_;
+    Color backgroundColor_ = Color::windowBackgroundColor();
     bool visible_ = false;
     bool key_ = false;
 };

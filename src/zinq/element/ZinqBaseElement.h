@@ -12,6 +12,8 @@
 // child is kept alive until the end of the current main-loop iteration, so code that removed it while handling
 // an event can still use it.
 
+#include <any>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,8 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "mac/appkit/AttributedString.h"
 #include "mac/appkit/Geometry.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/element/ZinqGeometry.h"
 #include "zinq/host/ZinqElementParent.h"
 #include "zinq/properties/ZinqPropertyValue.h"
 
@@ -28,6 +32,18 @@ class ZinqDefaults;
 class ZinqObjectCache;
 class ZinqPropertyParser;
 class ZinqResources;
+
+// A view class: its name (for reports) and how to make an instance with a frame.
+struct ZinqViewClass {
+    std::string name;
+    std::function<std::shared_ptr<mac::View>(mac::Rect frame)> make;
+};
+
+// A window class: its name and how to make a window with a content rect and style mask.
+struct ZinqWindowClass {
+    std::string name;
+    std::function<std::shared_ptr<mac::Window>(mac::Rect contentRect, unsigned styleMask)> make;
+};
 
 class ZinqBaseElement : public ZinqElement, public ZinqElementParent {
 public:
@@ -157,36 +173,107 @@ public:
     bool fillHorizontal();
     bool fillVertical();
 
-    // Layout. The full layout validates bindings with the layout cache on; the measuring and arranging passes
-    // and the views build on it.
+    // Layout (see ZinqBaseElementLayout.cpp). A full layout validates bindings with the layout cache on, makes
+    // the missing views, measures the tree from the leaves up, arranges it from the root down and rebuilds the
+    // key-view loop. Rects: the element rect is where the parent put the element (parent's layout coordinates);
+    // the border rect is that less the outer padding, relative to the element rect's origin; the content rect is
+    // the border rect less the inner padding and the layout rect that less the layout padding, both relative to
+    // the border rect. No full layout starts in a tree while one runs there.
     mac::Rect borderRect() const override { return borderRect_; }
     mac::Rect elementRect() const { return elementRect_; }
     mac::Rect contentRect() const { return contentRect_; }
     mac::Rect layoutRect() const { return layoutRect_; }
+    mac::Size elementSize() const { return elementRect_.size; }
     void updateLayoutAll() override;
     void updateTopLevelLayout() override;
+    // True while a full layout runs in this element's tree.
+    bool isLayingOut() const;
     void setLayoutCacheEnabled(bool enabled);
     std::shared_ptr<ZinqObjectCache> layoutCache() const { return layoutCache_; }
+    // The cache's object for the key; empty while the cache is off.
+    std::any cachedLayoutObject(const std::string& key) const;
+    void setCachedLayoutObject(std::any object, const std::string& key);
 
-    // Views and windows.
+    ZinqInsets outerPadding();
+    ZinqInsets innerPadding();
+    // Hook: room for what the kind draws beside its children (bullets); none in the base.
+    virtual ZinqInsets layoutPadding() { return {}; }
+    mac::Size minContentSize();
+    mac::Size maxContentSize();
+    mac::Rect borderRectFromElementSize(mac::Size size);
+    mac::Rect contentRectFromBorderSize(mac::Size size);
+    mac::Rect layoutRectFromBorderSize(mac::Size size);
+    mac::Rect elementRectFromBorderSize(mac::Size size);
+
+    // Measuring pass of this element within the maximum size, and the arranging pass below it.
+    void updateElementSizeWithMax(mac::Size maxSize);
+    void updateChildLayout();
+    // Hooks of measuring: the size the kind wants for its border rect (none in the base), the children in the
+    // order they are measured, and the bookkeeping of the room left while they are measured.
+    virtual mac::Size desiredContentSizeWithMax(mac::Size) { return {}; }
+    virtual std::vector<Pointer> childEnumeratorForMeasurement() const { return childEnumerator(); }
+    virtual void beginUpdatingChildSizesWithMax(mac::Size size) { availableLayoutSize_ = size; }
+    virtual mac::Size maxLayoutSizeForNextChild() { return availableLayoutSize_; }
+    virtual void lastChildHasElementSize(mac::Size size);
+    virtual mac::Size subtractChildSizeFromLayoutSize(mac::Size, mac::Size layoutSize) { return layoutSize; }
+    virtual void doneUpdatingChildSizes() { availableLayoutSize_ = {}; }
+    // Hook of arranging: places the children inside the layout rect; nothing in the base.
+    virtual void arrangeChildrenInRect(mac::Rect) {}
+
+    // Records the measured border size; the element rect then lies at the origin.
+    void setBorderSize(mac::Size size);
+    // The parent places the element; the inner rects follow the given size.
+    void setElementFrame(mac::Rect rect);
+    void setElementOrigin(mac::Point origin);
+    // Places a child; with allowRTL in a right-to-left element the rect is mirrored within the border width.
+    void placeChildWithFrame(const Pointer& child, mac::Rect rect, bool allowRTL);
+    void placeChildWithOrigin(const Pointer& child, mac::Point origin, bool allowRTL);
+    // Alignment values: 0 near, 1 centre, 2 far (anything else near); read on the arranging element.
+    mac::Rect alignChildRectInLayoutRect(mac::Rect childRect, mac::Rect layoutRect);
+    static mac::Rect applyHorizontalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect);
+    static mac::Rect applyVerticalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect);
+    // Moves parent by minus child's origin, then puts child's origin at (0, 0).
+    static void invertRectRelationship(mac::Rect& parent, mac::Rect& child);
+    // (x, y) -> (content width - x, y); kept in the layout cache during a layout.
+    mac::AffineTransform rtlLayoutTransform();
+
+    // Views and windows (see ZinqBaseElementViews.cpp). An element has a border view (a JovView over its
+    // border rect, held by the parent's content view) and a content view of its kind's view class filling it;
+    // a window element has a window whose content view is its content view, and no border view; a virtual
+    // element (no view class) has no views and its children's views go into its nearest ancestor's.
     std::shared_ptr<mac::Window> window() override;
     std::shared_ptr<mac::View> view() override;
     std::shared_ptr<mac::View> borderView() const { return borderView_; }
     std::shared_ptr<mac::View> contentView() const { return contentView_; }
-    // Installs the element's views (the view creation of a layout pass); the content view should lie inside
-    // the border view, which may be none (a window element's content view).
+    // Hook: the kind's content view class; none makes a virtual element. The base answers JovView.
+    virtual std::optional<ZinqViewClass> viewClass() const;
+    bool isVirtualElement() const { return !viewClass().has_value(); }
+    // Hook: the kind configures a newly made content view.
+    virtual void initializeView(const std::shared_ptr<mac::View>&) {}
+    // The platform window class (window elements); and the style mask from CanClose, CanResize, CanMinimize.
+    virtual std::optional<ZinqWindowClass> windowClass() const;
+    unsigned windowStyleMask();
+    // Makes the missing views below the element (collapsed subtrees get none) and applies the border state.
+    void ensureViewHierarchyInSuperview(const std::shared_ptr<mac::View>& superview);
+    void ensureViewObjectsInSuperview(const std::shared_ptr<mac::View>& superview);
+    // Installs views made elsewhere; the content view should lie inside the border view, which may be none.
     void setViews(std::shared_ptr<mac::View> borderView, std::shared_ptr<mac::View> contentView);
     void setWindow(std::shared_ptr<mac::Window> window) { window_ = std::move(window); }
     std::shared_ptr<mac::View> outermostView() const;
+    std::shared_ptr<mac::View> outerContentView() const { return contentView_; }
     // Hook: the view that holds the children's views.
     virtual std::shared_ptr<mac::View> innerContentView() const { return contentView_; }
     void removeViewFromParent();
-    // Visibility and tool tip of the border view.
+    // Colours, corners, visibility and tool tip of the border view.
     virtual void updateBorderView();
+    void updateViewFrames();
+    void hideChildViews();
     // Hook: kinds push their property values into the view and call the base, which gives an owed initial
     // focus.
     virtual void updateView(const std::shared_ptr<mac::View>& view);
     virtual bool isWindow() const { return false; }
+    // The window of the outermost view recalculates its key-view loop.
+    void createKeyViewLoop();
     void viewWillBeInstalled() override;
     void viewHasBeenRemoved() override;
     void releaseCachedObjectsInTree() override;
@@ -195,6 +282,20 @@ public:
     // Hook: animated kinds start and stop their frame timers. An animated kind stops its timers in its own
     // destructor too; the base cannot reach them once the kind's part is gone.
     virtual void setAnimationRunning(bool) {}
+
+    // Text attributes and fonts (see ZinqBaseElementText.cpp): the font from FontName, FontSize (pixels at 96
+    // dots per inch), FontWeight and Italic; the colour by state; underline; paragraph style. Built once per
+    // element in a full layout (layout cache), on every call otherwise.
+    mac::TextAttributes textAttributes();
+    mac::AttributedString attributedText();
+    mac::Font font();
+    // Underlining only on a system whose version has three parts, the second above 4.
+    static bool allowUnderlineStyle();
+    // The weight words: table A (what FontWeight accepts) and the larger table B; 0 for an unknown word.
+    static int fontWeightForName(std::string_view word);
+    static int extendedFontWeightForName(std::string_view word);
+    // The font stepped by the font manager to the weight (0 leaves it alone).
+    static mac::Font fontSteppedToWeight(const mac::Font& font, int weight);
 
     // Focus.
     bool isFocusable() override { return false; }
@@ -228,6 +329,17 @@ protected:
     bool deferredInitialFocus_ = false;
 
 private:
+    // The full layout's steps; the guard keeps a second one from starting inside it.
+    void runFullLayout();
+    ZinqBaseElement* parentBaseElement() const;
+    struct Paddings {
+        ZinqInsets outer;
+        ZinqInsets inner;
+        ZinqInsets layout;
+    };
+    // The three paddings, kept for the length of a full layout.
+    Paddings paddings();
+
     using PropertyMap = std::map<std::string, ZinqPropertyValue, std::less<>>;
     // A cached absence is an entry holding none.
     using LoadedPropertyMap = std::map<std::string, std::optional<ZinqPropertyValue>, std::less<>>;
@@ -253,4 +365,6 @@ private:
     std::shared_ptr<mac::View> contentView_;
     bool highlighted_ = false;
     std::shared_ptr<void> storedObject_;
+    std::optional<Paddings> passPaddings_;
+    bool layingOut_ = false;
 };

@@ -198,12 +198,14 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
 }
 
 void ZinqBaseElement::validateLoadedBindings() {
-    // Change handling may read and cache properties again, so the walk goes over a snapshot.
-    const LoadedPropertyMap snapshot = loadedProperties_;
-    for (const auto& [name, value] : snapshot) {
-        if (!value || !value->isBinding())
-            continue;
-        const std::shared_ptr<ZinqBinding> binding = value->binding();
+    // Change handling may read and cache properties again, so the walk goes over the bindings found first
+    // (most elements have none, and every full layout comes here).
+    std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
+    for (const auto& [name, value] : loadedProperties_) {
+        if (value && value->isBinding())
+            bindings.emplace_back(name, value->binding());
+    }
+    for (const auto& [name, binding] : bindings) {
         if (!binding || !binding->evaluationHasChanged())
             continue;
         invalidateLoadedProperty(name);

@@ -1,14 +1,17 @@
-// The parts of layout, views, animation and focus that the tree itself needs: the full layout's frame (cache on,
-// bindings validated), the element's views and window, their removal, the border view's visibility and tool
-// tip, and keyboard focus.
+// Views, animation and focus: the views and window an element makes in a layout (border view with its helper's
+// colours and corners, tool tip and visibility; content view of the kind's class; window with its style mask),
+// their frames, their removal, the key-view loop, animation start and stop, and keyboard focus.
 
 #include "zinq/element/ZinqBaseElement.h"
 
 #include "mac/MainLoop.h"
 #include "mac/appkit/View.h"
 #include "mac/appkit/Window.h"
+#include "zinq/host/ZinqView.h"
 #include "zinq/properties/ZinqPropertyNames.h"
-#include "zinq/resources/ZinqObjectCache.h"
+#include "zinq/util/ZinqAssertion.h"
+#include "zinq/views/JovView.h"
+#include "zinq/views/ZinqViewHelper.h"
 
 namespace {
 
@@ -18,49 +21,113 @@ const mac::RunLoopModes kFocusModes = {mac::kDefaultRunLoopMode, "NSConnectionRe
 
 } // namespace
 
-// Layout.
-
-void ZinqBaseElement::updateLayoutAll() {
-    setLayoutCacheEnabled(true);
-    validateLoadedBindingsInTree();
-    setLayoutCacheEnabled(false);
-}
-
-void ZinqBaseElement::updateTopLevelLayout() {
-    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
-        parent->updateTopLevelLayout();
-    else
-        updateLayoutAll();
-}
-
-void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
-    layoutCache_->setEnabled(enabled);
-    const std::vector<Pointer> children = children_;
-    for (const Pointer& child : children) {
-        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            element->setLayoutCacheEnabled(enabled);
-    }
-}
-
 // Views.
+
+std::optional<ZinqViewClass> ZinqBaseElement::viewClass() const {
+    return ZinqViewClass{"JovView", [](mac::Rect frame) { return std::make_shared<JovView>(frame); }};
+}
+
+std::optional<ZinqWindowClass> ZinqBaseElement::windowClass() const {
+    return ZinqWindowClass{"NSWindow", [](mac::Rect contentRect, unsigned styleMask) {
+                               return mac::Window::create(contentRect, styleMask, mac::BackingStoreType::Buffered,
+                                                          true);
+                           }};
+}
+
+unsigned ZinqBaseElement::windowStyleMask() {
+    unsigned mask = mac::kTitledWindowMask;
+    if (boolPropertyWithName(ZinqPropertyName::CanClose))
+        mask |= mac::kClosableWindowMask;
+    if (boolPropertyWithName(ZinqPropertyName::CanResize))
+        mask |= mac::kResizableWindowMask;
+    if (boolPropertyWithName(ZinqPropertyName::CanMinimize))
+        mask |= mac::kMiniaturizableWindowMask;
+    return mask;
+}
 
 std::shared_ptr<mac::View> ZinqBaseElement::outermostView() const {
     return borderView_ ? borderView_ : contentView_;
 }
 
 std::shared_ptr<mac::View> ZinqBaseElement::view() {
-    if (!outermostView())
+    // Elements that never get views (virtual and collapsed ones) would otherwise lay the tree out on every call,
+    // and without end when asked during a layout.
+    if (!outermostView() && !isLayingOut())
         updateTopLevelLayout();
     return outermostView();
 }
 
 std::shared_ptr<mac::Window> ZinqBaseElement::window() {
-    if (!window_)
-        updateTopLevelLayout();
-    return window_;
+    if (isWindow()) {
+        if (!window_ && !isLayingOut())
+            updateTopLevelLayout();
+        return window_;
+    }
+    // Any other element is in the window of its outermost view; a virtual one in its nearest ancestor's.
+    if (const std::shared_ptr<mac::View> outermost = view())
+        return outermost->window();
+    if (ZinqBaseElement* parent = parentBaseElement())
+        return parent->window();
+    return nullptr;
 }
 
 void ZinqBaseElement::setViews(std::shared_ptr<mac::View> borderView, std::shared_ptr<mac::View> contentView) {
+    borderView_ = std::move(borderView);
+    contentView_ = std::move(contentView);
+}
+
+void ZinqBaseElement::ensureViewHierarchyInSuperview(const std::shared_ptr<mac::View>& superview) {
+    if (superview && isWindow())
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement",
+                               "ensureViewHierarchyInSuperview:", "Trying to embed a window in another element!");
+    ensureViewObjectsInSuperview(superview);
+    updateBorderView();
+    updateView(contentView_);
+    // Collapsed subtrees get no new views.
+    if (isCollapsed())
+        return;
+    const std::shared_ptr<mac::View> inner = innerContentView();
+    const std::shared_ptr<mac::View>& childSuperview = inner ? inner : superview;
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->ensureViewHierarchyInSuperview(childSuperview);
+    }
+}
+
+void ZinqBaseElement::ensureViewObjectsInSuperview(const std::shared_ptr<mac::View>& superview) {
+    if (contentView_)
+        return;
+    const mac::Rect initialFrame = mac::Rect::make(0, 0, 25, 25);
+    std::shared_ptr<mac::View> borderView;
+    std::shared_ptr<mac::View> contentView;
+    if (isWindow()) {
+        const std::optional<ZinqWindowClass> windowClass = this->windowClass();
+        if (!windowClass || !windowClass->make) {
+            ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "ensureViewObjectsInSuperview:", "Got a Nil window class");
+            return;
+        }
+        window_ = windowClass->make(initialFrame, windowStyleMask());
+        if (!window_)
+            return;
+        contentView = window_->contentView();
+    } else {
+        const std::optional<ZinqViewClass> viewClass = this->viewClass();
+        if (!viewClass || !viewClass->make)
+            return; // a virtual element
+        contentView = viewClass->make(initialFrame);
+        if (!contentView)
+            return;
+        if (!dynamic_cast<ZinqView*>(contentView.get()))
+            ZINQ_ASSERTION_FAILURE("ZinqBaseElement",
+                                   "ensureViewObjectsInSuperview:", "%@ does not conform to ZinqView", viewClass->name);
+        borderView = std::make_shared<JovView>(initialFrame);
+        borderView->addSubview(contentView);
+        if (superview)
+            superview->addSubview(borderView);
+    }
+    if (contentView)
+        initializeView(contentView);
     borderView_ = std::move(borderView);
     contentView_ = std::move(contentView);
 }
@@ -73,13 +140,60 @@ void ZinqBaseElement::removeViewFromParent() {
 }
 
 void ZinqBaseElement::updateBorderView() {
-    if (!borderView_)
+    if (!borderView_) {
+        if (isVirtualElement() && !isVisible())
+            hideChildViews();
         return;
+    }
     borderView_->setHidden(!isVisible());
+    if (auto* zinqView = dynamic_cast<ZinqView*>(borderView_.get()); zinqView && zinqView->viewHelper()) {
+        const std::shared_ptr<ZinqViewHelper> helper = zinqView->viewHelper();
+        const auto colour = [this](std::string_view name) -> std::optional<mac::Color> {
+            const std::optional<ZinqPropertyValue> value = propertyWithName(name, false);
+            if (!value || !value->isColor())
+                return std::nullopt;
+            return value->color();
+        };
+        helper->setBorderColor(colour(ZinqPropertyName::BorderColor));
+        helper->setBackgroundColor(colour(ZinqPropertyName::BackgroundColor));
+        helper->setRoundedCorners(boolPropertyWithName(ZinqPropertyName::RoundedCorners));
+    } else {
+        ZINQ_ASSERTION_FAILURE("ZinqBaseElement", "updateBorderView", "%@ is returning a nil viewHelper",
+                               std::string(zinqView ? "JovView" : "NSView"));
+    }
     borderView_->removeAllToolTips();
     const std::string toolTip = stringPropertyWithName(ZinqPropertyName::ToolTipText);
     if (!toolTip.empty())
         borderView_->setToolTip(toolTip);
+}
+
+void ZinqBaseElement::hideChildViews() {
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+        if (!element)
+            continue;
+        if (element->isVirtualElement())
+            element->hideChildViews();
+        else if (const std::shared_ptr<mac::View> outermost = element->outermostView())
+            outermost->setHidden(true);
+    }
+}
+
+void ZinqBaseElement::updateViewFrames() {
+    if (isWindow()) {
+        if (window_)
+            window_->setContentSize(contentRect_.size);
+        return;
+    }
+    if (borderView_) {
+        borderView_->setFrame(borderRect_.offsetBy(elementRect_.origin.x, elementRect_.origin.y));
+        borderView_->setNeedsDisplay(true);
+    }
+    if (contentView_) {
+        contentView_->setFrame(mac::Rect{{}, borderRect_.size});
+        contentView_->setNeedsDisplay(true);
+    }
 }
 
 void ZinqBaseElement::updateView(const std::shared_ptr<mac::View>&) {
@@ -91,6 +205,14 @@ void ZinqBaseElement::updateView(const std::shared_ptr<mac::View>&) {
         return;
     if (const std::shared_ptr<mac::Window> window = inner->window())
         window->makeFirstResponder(inner);
+}
+
+void ZinqBaseElement::createKeyViewLoop() {
+    const std::shared_ptr<mac::View> outermost = outermostView();
+    if (!outermost)
+        return;
+    if (const std::shared_ptr<mac::Window> window = outermost->window())
+        window->recalculateKeyViewLoop();
 }
 
 void ZinqBaseElement::viewWillBeInstalled() {

@@ -3,6 +3,7 @@
 
 #include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/ZinqElementTestSupport.h"
+#include "zinq/views/JovView.h"
 
 #include "mac/appkit/Window.h"
 #include "zinq/resources/ZinqDefaults.h"
@@ -291,8 +292,8 @@ TEST_F(ZinqElementTest, HighlightReachesEveryDescendantAndRedrawsTheView) {
     auto top = make(), child = make(), grandchild = make();
     top->addChild(child);
     child->addChild(grandchild);
-    auto border = std::make_shared<mac::View>();
-    top->setViews(border, nullptr);
+    auto border = std::make_shared<JovView>();
+    top->setViews(border, std::make_shared<JovView>());
 
     top->setHighlighted(true);
     EXPECT_TRUE(child->highlighted());

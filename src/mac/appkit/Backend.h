@@ -1,0 +1,49 @@
+#pragma once
+// The display backend behind appkit: the services that depend on how text and pictures reach a screen. The
+// headless backend (the default) has a fixed set of fonts and fixed text metrics, so layouts are exact in tests;
+// a windowing backend installs itself once at start-up, before any view is made, with setCurrent.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mac/appkit/AttributedString.h"
+#include "mac/appkit/Font.h"
+#include "mac/appkit/Geometry.h"
+
+namespace mac {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The installed font faces and the family of the system font.
+    virtual const std::vector<FontFace>& fontFaces() const = 0;
+    virtual const std::string& systemFontFamily() const = 0;
+    // The size of the laid-out text within maxWidth (0: no limit), following the paragraph style of its first
+    // run: lines break at spaces (word wrapping) or anywhere (character wrapping), only at line feeds otherwise.
+    virtual Size sizeOfText(const AttributedString& text, float maxWidth) const = 0;
+
+    static Backend& current();
+    // Null puts the headless backend back.
+    static void setCurrent(std::shared_ptr<Backend> backend);
+};
+
+// Fixed metrics: every character (code point) advances half the font's point size, whatever the face; a line
+// is 1.25 point sizes high (the largest font on it); trailing spaces of a line take no width.
+class HeadlessBackend : public Backend {
+public:
+    static constexpr double kAdvancePerPoint = 0.5;
+    static constexpr double kLineHeightPerPoint = 1.25;
+
+    HeadlessBackend();
+    const std::vector<FontFace>& fontFaces() const override { return faces_; }
+    const std::string& systemFontFamily() const override { return systemFamily_; }
+    Size sizeOfText(const AttributedString& text, float maxWidth) const override;
+
+private:
+    std::vector<FontFace> faces_;
+    std::string systemFamily_;
+};
+
+} // namespace mac

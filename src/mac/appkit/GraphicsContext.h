@@ -1,0 +1,70 @@
+#pragma once
+// Drawing (NSGraphicsContext, NSColor set, NSBezierPath fill and stroke stand-ins). Each thread has a current
+// context that views draw into; a display backend makes one for each window it paints, and tests make a
+// RecordingGraphicsContext. Coordinates are the drawing view's own (unflipped); View::display moves the origin
+// and clips for every view it draws.
+
+#include <memory>
+
+#include "mac/appkit/AttributedString.h"
+#include "mac/appkit/BezierPath.h"
+#include "mac/appkit/Color.h"
+#include "mac/appkit/Geometry.h"
+#include "mac/appkit/Image.h"
+
+namespace mac {
+
+class GraphicsContext {
+public:
+    virtual ~GraphicsContext() = default;
+
+    // The context of the calling thread; null when none is set.
+    static GraphicsContext* currentContext();
+    static void setCurrentContext(GraphicsContext* context);
+
+    // The state (origin, clip, colours) is saved and restored as a stack.
+    virtual void saveGraphicsState() = 0;
+    virtual void restoreGraphicsState() = 0;
+    // Moves the origin of the coordinates used by later calls.
+    virtual void translate(float dx, float dy) = 0;
+    // Narrows the clip to the rect (in current coordinates).
+    virtual void clipToRect(Rect rect) = 0;
+
+    virtual void setFillColor(Color color) = 0;
+    virtual void setStrokeColor(Color color) = 0;
+    // [NSColor set]: the colour both fills and strokes.
+    void setColor(Color color) {
+        setFillColor(color);
+        setStrokeColor(color);
+    }
+
+    virtual void fillPath(const BezierPath& path) = 0;
+    // Strokes with the path's line width.
+    virtual void strokePath(const BezierPath& path) = 0;
+    // The text laid out in the rect with its attributes (drawInRect:).
+    virtual void drawAttributedString(const AttributedString& text, Rect rect) = 0;
+    // The image scaled into the rect, with the opacity `fraction` (0 to 1).
+    virtual void drawImage(const Image& image, Rect rect, float fraction) = 0;
+    // The keyboard focus ring around the path (NSSetFocusRingStyle with ring only, then a fill).
+    virtual void drawFocusRing(const BezierPath& path) = 0;
+
+    // NSRectFill and NSFrameRect: the rect filled with the fill colour, or a frame one unit wide inside it.
+    void fillRect(Rect rect) { fillPath(BezierPath::bezierPathWithRect(rect)); }
+    void frameRect(Rect rect);
+};
+
+// Makes a context current on this thread for its own lifetime, then the previous one again.
+class ScopedGraphicsContext {
+public:
+    explicit ScopedGraphicsContext(GraphicsContext& context) : previous_(GraphicsContext::currentContext()) {
+        GraphicsContext::setCurrentContext(&context);
+    }
+    ~ScopedGraphicsContext() { GraphicsContext::setCurrentContext(previous_); }
+    ScopedGraphicsContext(const ScopedGraphicsContext&) = delete;
+    ScopedGraphicsContext& operator=(const ScopedGraphicsContext&) = delete;
+
+private:
+    GraphicsContext* previous_;
+};
+
+} // namespace mac

@@ -1,0 +1,286 @@
+// Layout: the full layout's order, the measuring pass from the leaves up, the arranging pass from the root down,
+// the rect conversions with their paddings, child placement with alignment and right-to-left mirroring, and the
+// per-element layout cache.
+
+#include "zinq/element/ZinqBaseElement.h"
+
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/resources/ZinqObjectCache.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const std::string kCachedRTLLayoutTransform = "CachedRTLLayoutTransform";
+
+} // namespace
+
+// The full layout.
+
+void ZinqBaseElement::updateLayoutAll() {
+    // A layout asked for while one runs (a view asked for during measuring) would start over without end.
+    if (isLayingOut())
+        return;
+    layingOut_ = true;
+    struct Done {
+        ZinqBaseElement& element;
+        ~Done() {
+            element.setLayoutCacheEnabled(false);
+            element.layingOut_ = false;
+        }
+    } done{*this};
+    runFullLayout();
+}
+
+void ZinqBaseElement::runFullLayout() {
+    setLayoutCacheEnabled(true);
+    validateLoadedBindingsInTree();
+    ensureViewHierarchyInSuperview(nullptr);
+    updateElementSizeWithMax({FLT_MAX, FLT_MAX});
+    updateChildLayout();
+    createKeyViewLoop();
+}
+
+void ZinqBaseElement::updateTopLevelLayout() {
+    if (const std::shared_ptr<ZinqElementParent> parent = parent_.lock())
+        parent->updateTopLevelLayout();
+    else
+        updateLayoutAll();
+}
+
+ZinqBaseElement* ZinqBaseElement::parentBaseElement() const {
+    // The parent is owned further up the tree (or by whoever holds the root), so the pointer outlives the lock.
+    return dynamic_cast<ZinqBaseElement*>(parent_.lock().get());
+}
+
+bool ZinqBaseElement::isLayingOut() const {
+    for (const ZinqBaseElement* element = this; element; element = element->parentBaseElement()) {
+        if (element->layingOut_)
+            return true;
+    }
+    return false;
+}
+
+// Layout cache.
+
+void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
+    layoutCache_->setEnabled(enabled);
+    passPaddings_.reset();
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->setLayoutCacheEnabled(enabled);
+    }
+}
+
+std::any ZinqBaseElement::cachedLayoutObject(const std::string& key) const {
+    return layoutCache_->objectForKey(key);
+}
+
+void ZinqBaseElement::setCachedLayoutObject(std::any object, const std::string& key) {
+    layoutCache_->setObject(std::move(object), key);
+}
+
+// Paddings and size limits.
+
+ZinqBaseElement::Paddings ZinqBaseElement::paddings() {
+    // Read once per element and full layout: the measuring and placing steps convert rects many times.
+    if (passPaddings_)
+        return *passPaddings_;
+    Paddings paddings;
+    const bool rightToLeft = isRightToLeft();
+    const auto read = [&](std::string_view top, std::string_view right, std::string_view bottom,
+                          std::string_view left) {
+        ZinqInsets insets = ZinqMakeInsets(
+            static_cast<float>(intPropertyWithName(top)), static_cast<float>(intPropertyWithName(right)),
+            static_cast<float>(intPropertyWithName(bottom)), static_cast<float>(intPropertyWithName(left)));
+        if (rightToLeft)
+            std::swap(insets.left, insets.right);
+        return insets;
+    };
+    paddings.outer = read(ZinqPropertyName::PaddingTop, ZinqPropertyName::PaddingRight, ZinqPropertyName::PaddingBottom,
+                          ZinqPropertyName::PaddingLeft);
+    paddings.inner = read(ZinqPropertyName::InnerPaddingTop, ZinqPropertyName::InnerPaddingRight,
+                          ZinqPropertyName::InnerPaddingBottom, ZinqPropertyName::InnerPaddingLeft);
+    paddings.layout = layoutPadding();
+    if (layoutCache_->enabled())
+        passPaddings_ = paddings;
+    return paddings;
+}
+
+ZinqInsets ZinqBaseElement::outerPadding() {
+    return paddings().outer;
+}
+
+ZinqInsets ZinqBaseElement::innerPadding() {
+    return paddings().inner;
+}
+
+mac::Size ZinqBaseElement::minContentSize() {
+    return {floatPropertyWithName(ZinqPropertyName::MinWidth), floatPropertyWithName(ZinqPropertyName::MinHeight)};
+}
+
+mac::Size ZinqBaseElement::maxContentSize() {
+    return {floatPropertyWithName(ZinqPropertyName::MaxWidth), floatPropertyWithName(ZinqPropertyName::MaxHeight)};
+}
+
+// Rect conversions.
+
+mac::Rect ZinqBaseElement::borderRectFromElementSize(mac::Size size) {
+    return ZinqInsetRect(mac::Rect{{}, size}, paddings().outer);
+}
+
+mac::Rect ZinqBaseElement::contentRectFromBorderSize(mac::Size size) {
+    return ZinqInsetRect(mac::Rect{{}, size}, paddings().inner);
+}
+
+mac::Rect ZinqBaseElement::layoutRectFromBorderSize(mac::Size size) {
+    const Paddings p = paddings();
+    const ZinqInsets both = ZinqMakeInsets(p.layout.top + p.inner.top, p.layout.right + p.inner.right,
+                                           p.layout.bottom + p.inner.bottom, p.layout.left + p.inner.left);
+    return ZinqInsetRect(mac::Rect{{}, size}, both);
+}
+
+mac::Rect ZinqBaseElement::elementRectFromBorderSize(mac::Size size) {
+    return ZinqOutsetRect(mac::Rect{{}, size}, paddings().outer);
+}
+
+// Measuring.
+
+void ZinqBaseElement::updateElementSizeWithMax(mac::Size maxSize) {
+    const mac::Size mn = minContentSize();
+    const mac::Size mx = maxContentSize();
+    const mac::Size border = borderRectFromElementSize(maxSize).size;
+    const mac::Size content = contentRectFromBorderSize(border).size;
+    const mac::Size available = ZinqMinSize(mx, content);
+    const ZinqInsets layout = paddings().layout;
+    beginUpdatingChildSizesWithMax(
+        {available.width - layout.left - layout.right, available.height - layout.top - layout.bottom});
+    for (const Pointer& child : childEnumeratorForMeasurement()) {
+        const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+        // Collapsed children are not measured and keep their previous rects.
+        if (!element || element->isCollapsed())
+            continue;
+        element->updateElementSizeWithMax(maxLayoutSizeForNextChild());
+        lastChildHasElementSize(element->elementSize());
+    }
+    doneUpdatingChildSizes();
+    const mac::Size desired = desiredContentSizeWithMax(available);
+    // The minimum raises the size, the room available caps it, and the cap wins.
+    setBorderSize(ZinqMinSize(available, ZinqMaxSize(mn, desired)));
+}
+
+void ZinqBaseElement::lastChildHasElementSize(mac::Size size) {
+    availableLayoutSize_ = subtractChildSizeFromLayoutSize(size, availableLayoutSize_);
+}
+
+void ZinqBaseElement::setBorderSize(mac::Size size) {
+    borderRect_ = mac::Rect{{}, size};
+    elementRect_ = elementRectFromBorderSize(size);
+    contentRect_ = contentRectFromBorderSize(size);
+    layoutRect_ = layoutRectFromBorderSize(size);
+    invertRectRelationship(borderRect_, elementRect_);
+    updateViewFrames();
+}
+
+void ZinqBaseElement::invertRectRelationship(mac::Rect& parent, mac::Rect& child) {
+    parent.origin.x -= child.origin.x;
+    parent.origin.y -= child.origin.y;
+    child.origin = {};
+}
+
+// Arranging and placing.
+
+void ZinqBaseElement::updateChildLayout() {
+    if (isCollapsed())
+        return;
+    arrangeChildrenInRect(layoutRect_);
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->updateChildLayout();
+    }
+}
+
+void ZinqBaseElement::setElementFrame(mac::Rect rect) {
+    elementRect_ = rect;
+    borderRect_ = borderRectFromElementSize(rect.size);
+    contentRect_ = contentRectFromBorderSize(borderRect_.size);
+    layoutRect_ = layoutRectFromBorderSize(borderRect_.size);
+    updateViewFrames();
+}
+
+void ZinqBaseElement::setElementOrigin(mac::Point origin) {
+    elementRect_.origin = origin;
+    updateViewFrames();
+}
+
+void ZinqBaseElement::placeChildWithFrame(const Pointer& child, mac::Rect rect, bool allowRTL) {
+    const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+    if (!element)
+        return;
+    if (allowRTL && isRightToLeft()) {
+        // Mirrored within this element's border width.
+        const ZinqInsets inner = innerPadding();
+        rect.origin.x = (contentRect_.size.width + inner.left + inner.right) - rect.size.width - rect.origin.x;
+    }
+    element->setElementFrame(rect);
+}
+
+void ZinqBaseElement::placeChildWithOrigin(const Pointer& child, mac::Point origin, bool allowRTL) {
+    const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+    if (!element)
+        return;
+    placeChildWithFrame(child, mac::Rect{origin, element->elementSize()}, allowRTL);
+}
+
+mac::Rect ZinqBaseElement::applyHorizontalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect) {
+    switch (alignment) {
+    case 1:
+        childRect.origin.x = static_cast<float>(std::floor(static_cast<double>(parentRect.origin.x) +
+                                                           static_cast<double>(parentRect.size.width) * 0.5 -
+                                                           static_cast<double>(childRect.size.width) * 0.5));
+        break;
+    case 2:
+        childRect.origin.x = std::floor(parentRect.origin.x + parentRect.size.width - childRect.size.width);
+        break;
+    default:
+        childRect.origin.x = std::ceil(parentRect.origin.x);
+        break;
+    }
+    return childRect;
+}
+
+mac::Rect ZinqBaseElement::applyVerticalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect) {
+    switch (alignment) {
+    case 1:
+        childRect.origin.y = static_cast<float>(std::floor(static_cast<double>(parentRect.origin.y) +
+                                                           static_cast<double>(parentRect.size.height) * 0.5 -
+                                                           static_cast<double>(childRect.size.height) * 0.5));
+        break;
+    case 2: // bottom: the origin side
+        childRect.origin.y = std::ceil(parentRect.origin.y);
+        break;
+    default: // top
+        childRect.origin.y = std::floor(parentRect.origin.y + parentRect.size.height - childRect.size.height);
+        break;
+    }
+    return childRect;
+}
+
+mac::Rect ZinqBaseElement::alignChildRectInLayoutRect(mac::Rect childRect, mac::Rect layoutRect) {
+    childRect =
+        applyHorizontalAlignment(intPropertyWithName(ZinqPropertyName::HorizontalAlignment), childRect, layoutRect);
+    return applyVerticalAlignment(intPropertyWithName(ZinqPropertyName::VerticalAlignment), childRect, layoutRect);
+}
+
+mac::AffineTransform ZinqBaseElement::rtlLayoutTransform() {
+    if (const auto* cached = layoutCache_->objectForKeyAs<mac::AffineTransform>(kCachedRTLLayoutTransform))
+        return *cached;
+    mac::AffineTransform transform;
+    transform.translate(contentRect_.size.width, 0).scale(-1, 1);
+    layoutCache_->setObject(transform, kCachedRTLLayoutTransform);
+    return transform;
+}
