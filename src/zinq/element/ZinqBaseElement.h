@@ -268,6 +268,10 @@ public:
     virtual void updateBorderView();
     void updateViewFrames();
     void hideChildViews();
+    // Hides or shows the border view by the element's visibility and that of the virtual elements above it up
+    // to the nearest one with views; a virtual element passes the question to its children.
+    void updateVisibility();
+    bool isHiddenByVirtualAncestor() const;
     // Hook: kinds push their property values into the view and call the base, which gives an owed initial
     // focus.
     virtual void updateView(const std::shared_ptr<mac::View>& view);

@@ -228,8 +228,7 @@ void ZinqBaseElement::validateLoadedBindingsInTree() {
 
 bool ZinqBaseElement::handlePropertyChanged(std::string_view name) {
     if (name == ZinqPropertyName::Visible) {
-        if (borderView_)
-            borderView_->setHidden(!isVisible());
+        updateVisibility();
         startAnimatingAll();
         return true;
     }

@@ -145,7 +145,7 @@ void ZinqBaseElement::updateBorderView() {
             hideChildViews();
         return;
     }
-    borderView_->setHidden(!isVisible());
+    borderView_->setHidden(!isVisible() || isHiddenByVirtualAncestor());
     if (auto* zinqView = dynamic_cast<ZinqView*>(borderView_.get()); zinqView && zinqView->viewHelper()) {
         const std::shared_ptr<ZinqViewHelper> helper = zinqView->viewHelper();
         const auto colour = [this](std::string_view name) -> std::optional<mac::Color> {
@@ -165,6 +165,30 @@ void ZinqBaseElement::updateBorderView() {
     const std::string toolTip = stringPropertyWithName(ZinqPropertyName::ToolTipText);
     if (!toolTip.empty())
         borderView_->setToolTip(toolTip);
+}
+
+bool ZinqBaseElement::isHiddenByVirtualAncestor() const {
+    // The children of an invisible row or column stay hidden, whatever their own visibility says.
+    for (ZinqBaseElement* ancestor = parentBaseElement(); ancestor && ancestor->isVirtualElement();
+         ancestor = ancestor->parentBaseElement()) {
+        if (!ancestor->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void ZinqBaseElement::updateVisibility() {
+    if (borderView_) {
+        borderView_->setHidden(!isVisible() || isHiddenByVirtualAncestor());
+        return;
+    }
+    if (!isVirtualElement())
+        return;
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->updateVisibility();
+    }
 }
 
 void ZinqBaseElement::hideChildViews() {
