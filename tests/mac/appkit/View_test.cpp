@@ -1,0 +1,122 @@
+// Headless views drawing into a recording context (hidden views skipped, each view moved to its place and
+// clipped to its bounds), the frame-change notification, and windows: background, delegate.
+
+#include "mac/appkit/View.h"
+
+#include "mac/NotificationCenter.h"
+#include "mac/appkit/RecordingGraphicsContext.h"
+#include "mac/appkit/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = mac::RecordingGraphicsContext::Operation::Kind;
+
+// Fills its whole bounds with its colour.
+class SwatchView : public mac::View {
+public:
+    SwatchView(mac::Rect frame, mac::Color colour) : mac::View(frame), colour_(colour) {}
+    void drawRect(mac::Rect rect) override {
+        mac::GraphicsContext* context = mac::GraphicsContext::currentContext();
+        context->setFillColor(colour_);
+        context->fillRect(rect);
+    }
+
+private:
+    mac::Color colour_;
+};
+
+TEST(AppKitView, DisplayMovesClipsAndSkipsHiddenViews) {
+    const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0),
+                     blue = mac::Color::colorWithCalibratedRed(0, 0, 1);
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
+    window->setBackgroundColor(mac::Color::whiteColor());
+    auto outer = std::make_shared<SwatchView>(mac::Rect::make(10, 20, 50, 40), red);
+    auto inner = std::make_shared<SwatchView>(mac::Rect::make(30, 30, 40, 40), blue);
+    auto hidden = std::make_shared<SwatchView>(mac::Rect::make(0, 0, 5, 5), blue);
+    auto belowHidden = std::make_shared<SwatchView>(mac::Rect::make(0, 0, 5, 5), red);
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    window->contentView()->addSubview(hidden);
+    hidden->addSubview(belowHidden);
+    hidden->setHidden(true);
+    inner->setNeedsDisplay(true);
+
+    mac::RecordingGraphicsContext context;
+    window->display();
+    EXPECT_TRUE(context.operations().empty()) << "no current context, nothing drawn";
+    {
+        mac::ScopedGraphicsContext current(context);
+        window->display();
+    }
+    EXPECT_EQ(mac::GraphicsContext::currentContext(), nullptr);
+    const auto& ops = context.operations();
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].rect, mac::Rect::make(0, 0, 200, 100));
+    EXPECT_EQ(ops[0].color, mac::Color::whiteColor()) << "the window's background first";
+    EXPECT_EQ(ops[1].rect, mac::Rect::make(10, 20, 50, 40));
+    EXPECT_EQ(ops[1].color, red);
+    EXPECT_EQ(ops[2].rect, mac::Rect::make(40, 50, 40, 40)) << "moved by both origins";
+    EXPECT_EQ(ops[2].clip, mac::Rect::make(40, 50, 20, 10)) << "clipped to its own and its superview's bounds";
+    EXPECT_FALSE(inner->needsDisplay());
+    EXPECT_EQ(context.stateDepth(), 0u) << "every save restored";
+    EXPECT_EQ(inner->visibleRect(), mac::Rect::make(0, 0, 20, 10));
+    EXPECT_EQ(belowHidden->visibleRect(), mac::kZeroRect);
+}
+
+TEST(AppKitView, FrameChangesArePostedOnlyWhenAskedForAndWhenTheFrameChanged) {
+    auto view = std::make_shared<mac::View>(mac::Rect::make(0, 0, 10, 10));
+    std::vector<const mac::View*> posted;
+    const mac::ObserverToken token = mac::NotificationCenter::defaultCenter().addObserver(
+        mac::kViewFrameDidChangeNotification,
+        [&](const mac::Notification& n) { posted.push_back(std::any_cast<const mac::View*>(n.object)); });
+
+    view->setFrameSize({20, 20});
+    EXPECT_TRUE(posted.empty()) << "not asked for";
+    view->setPostsFrameChangedNotifications(true);
+    view->setFrameSize({20, 20});
+    EXPECT_TRUE(posted.empty()) << "the same frame";
+    view->setFrameOrigin({1, 1});
+    view->setFrame(mac::Rect::make(1, 1, 30, 5));
+    EXPECT_EQ(posted, (std::vector<const mac::View*>{view.get(), view.get()}));
+    mac::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(AppKitWindow, TheDelegateMayRefuseToCloseAndHearsResizes) {
+    struct Delegate : mac::WindowDelegate {
+        bool windowShouldClose(mac::Window&) override { return allows; }
+        void windowWillClose(mac::Window&) override { ++closes; }
+        void windowDidResize(mac::Window&) override { ++resizes; }
+        bool allows = false;
+        int closes = 0;
+        int resizes = 0;
+    };
+    auto window =
+        mac::Window::create(mac::Rect::make(0, 0, 100, 100), mac::kTitledWindowMask | mac::kClosableWindowMask);
+    auto delegate = std::make_shared<Delegate>();
+    window->setDelegate(delegate);
+    window->makeKeyAndOrderFront();
+
+    EXPECT_FALSE(window->performClose());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate->closes, 0);
+    delegate->allows = true;
+    EXPECT_TRUE(window->performClose());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(delegate->closes, 1);
+
+    window->setContentSize({100, 100});
+    EXPECT_EQ(delegate->resizes, 0);
+    window->setContentSize({120, 90});
+    EXPECT_EQ(delegate->resizes, 1);
+    EXPECT_EQ(window->contentView()->frame(), mac::Rect::make(0, 0, 120, 90));
+    EXPECT_EQ(window->backgroundColor(), mac::Color::windowBackgroundColor());
+
+    // The delegate is not kept alive by its window.
+    delegate.reset();
+    EXPECT_EQ(window->delegate(), nullptr);
+    EXPECT_TRUE(window->performClose());
+}
+
+} // namespace
