@@ -335,6 +335,7 @@ protected:
 private:
     // The full layout's steps; the guard keeps a second one from starting inside it.
     void runFullLayout();
+    void updateViewFramesInTree();
     ZinqBaseElement* parentBaseElement() const;
     struct Paddings {
         ZinqInsets outer;

@@ -40,7 +40,18 @@ void ZinqBaseElement::runFullLayout() {
     ensureViewHierarchyInSuperview(nullptr);
     updateElementSizeWithMax({FLT_MAX, FLT_MAX});
     updateChildLayout();
+    // The views move once, to the rects the passes ended with (see setBorderSize).
+    updateViewFramesInTree();
     createKeyViewLoop();
+}
+
+void ZinqBaseElement::updateViewFramesInTree() {
+    updateViewFrames();
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->updateViewFramesInTree();
+    }
 }
 
 void ZinqBaseElement::updateTopLevelLayout() {
@@ -182,7 +193,10 @@ void ZinqBaseElement::setBorderSize(mac::Size size) {
     contentRect_ = contentRectFromBorderSize(size);
     layoutRect_ = layoutRectFromBorderSize(size);
     invertRectRelationship(borderRect_, elementRect_);
-    updateViewFrames();
+    // Within a full layout the parent usually places the element next, so the views would move to the origin
+    // and back (and post two frame changes) for nothing; the layout moves every view once at its end instead.
+    if (!layoutCache_->enabled())
+        updateViewFrames();
 }
 
 void ZinqBaseElement::invertRectRelationship(mac::Rect& parent, mac::Rect& child) {
@@ -209,12 +223,14 @@ void ZinqBaseElement::setElementFrame(mac::Rect rect) {
     borderRect_ = borderRectFromElementSize(rect.size);
     contentRect_ = contentRectFromBorderSize(borderRect_.size);
     layoutRect_ = layoutRectFromBorderSize(borderRect_.size);
-    updateViewFrames();
+    if (!layoutCache_->enabled())
+        updateViewFrames();
 }
 
 void ZinqBaseElement::setElementOrigin(mac::Point origin) {
     elementRect_.origin = origin;
-    updateViewFrames();
+    if (!layoutCache_->enabled())
+        updateViewFrames();
 }
 
 void ZinqBaseElement::placeChildWithFrame(const Pointer& child, mac::Rect rect, bool allowRTL) {
