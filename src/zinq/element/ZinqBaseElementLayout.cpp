@@ -252,37 +252,42 @@ void ZinqBaseElement::placeChildWithOrigin(const Pointer& child, mac::Point orig
     placeChildWithFrame(child, mac::Rect{origin, element->elementSize()}, allowRTL);
 }
 
-mac::Rect ZinqBaseElement::applyHorizontalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect) {
-    switch (alignment) {
-    case 1:
-        childRect.origin.x = static_cast<float>(std::floor(static_cast<double>(parentRect.origin.x) +
-                                                           static_cast<double>(parentRect.size.width) * 0.5 -
-                                                           static_cast<double>(childRect.size.width) * 0.5));
-        break;
-    case 2:
-        childRect.origin.x = std::floor(parentRect.origin.x + parentRect.size.width - childRect.size.width);
-        break;
-    default:
-        childRect.origin.x = std::ceil(parentRect.origin.x);
+namespace {
+
+enum class AxisPlace { OriginSide, Centre, FarSide };
+
+// The child's origin on one axis: at the parent's origin (rounded up), centred (the half pixel floored, in double
+// precision) or at the far end (rounded down).
+float placeOnAxis(AxisPlace place, float parentOrigin, float parentLength, float childLength) {
+    switch (place) {
+    case AxisPlace::Centre:
+        return static_cast<float>(std::floor(static_cast<double>(parentOrigin) +
+                                             static_cast<double>(parentLength) * 0.5 -
+                                             static_cast<double>(childLength) * 0.5));
+    case AxisPlace::FarSide:
+        return std::floor(parentOrigin + parentLength - childLength);
+    case AxisPlace::OriginSide:
         break;
     }
+    return std::ceil(parentOrigin);
+}
+
+} // namespace
+
+mac::Rect ZinqBaseElement::applyHorizontalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect) {
+    const AxisPlace place = alignment == 1   ? AxisPlace::Centre
+                            : alignment == 2 ? AxisPlace::FarSide // right
+                                             : AxisPlace::OriginSide;
+    childRect.origin.x = placeOnAxis(place, parentRect.origin.x, parentRect.size.width, childRect.size.width);
     return childRect;
 }
 
 mac::Rect ZinqBaseElement::applyVerticalAlignment(int alignment, mac::Rect childRect, mac::Rect parentRect) {
-    switch (alignment) {
-    case 1:
-        childRect.origin.y = static_cast<float>(std::floor(static_cast<double>(parentRect.origin.y) +
-                                                           static_cast<double>(parentRect.size.height) * 0.5 -
-                                                           static_cast<double>(childRect.size.height) * 0.5));
-        break;
-    case 2: // bottom: the origin side
-        childRect.origin.y = std::ceil(parentRect.origin.y);
-        break;
-    default: // top
-        childRect.origin.y = std::floor(parentRect.origin.y + parentRect.size.height - childRect.size.height);
-        break;
-    }
+    // y grows upwards: the top (near) is the far side of the axis, the bottom (far) its origin side.
+    const AxisPlace place = alignment == 1   ? AxisPlace::Centre
+                            : alignment == 2 ? AxisPlace::OriginSide
+                                             : AxisPlace::FarSide;
+    childRect.origin.y = placeOnAxis(place, parentRect.origin.y, parentRect.size.height, childRect.size.height);
     return childRect;
 }
 
