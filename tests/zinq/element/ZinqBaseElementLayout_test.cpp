@@ -3,7 +3,9 @@
 
 #include "zinq/ZinqElementTestSupport.h"
 
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Geometry.h"
+#include "mac/appkit/View.h"
 #include "zinq/resources/ZinqObjectCache.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +269,14 @@ TEST_F(ZinqLayoutTest, AFullLayoutMeasuresArrangesAndPlacesTheViews) {
     EXPECT_EQ(first->borderView()->superview(), top->contentView());
     EXPECT_TRUE(hidden->borderView()->isHidden());
     EXPECT_TRUE(collapsed->borderView()->isHidden());
+
+    // A layout that changes nothing moves no view (and posts no frame change).
+    int frameChanges = 0;
+    const mac::ObserverToken token = mac::NotificationCenter::defaultCenter().addObserver(
+        mac::kViewFrameDidChangeNotification, [&](const mac::Notification&) { ++frameChanges; });
+    top->updateLayoutAll();
+    mac::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(frameChanges, 0);
 
     // Expanding and laying out again shows the child in its place.
     collapsed->setValueForProperty(std::string("false"), "Collapsed");
