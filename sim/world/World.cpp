@@ -3,6 +3,7 @@
 #include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
+#include "world/CodeSigning.h"
 #include "world/Files.h"
 #include "world/Tls.h"
 
@@ -193,6 +194,9 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         const mac::Value document = section == "Files" ? layoutFiles(content, root, options) : content;
         writePlist(root / ".sim" / "state" / (section + ".plist"), document, 0600);
     }
+
+    // Bundles signed with the world's own keys, once their contents and the trust document stand.
+    layoutCodeSigning(world["CodeSigning"], root);
 
     writePlist(root / ".sim" / "world.plist", world, 0600);
 }

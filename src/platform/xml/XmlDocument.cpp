@@ -33,6 +33,10 @@ template <class Parse> std::unique_ptr<XmlElement> buildTree(std::string* error,
         if (!open.empty())
             open.pop_back();
     };
+    parser.foundCharacters = [&](std::string_view characters) {
+        if (!open.empty())
+            open.back()->text.append(characters);
+    };
     mac::XmlParseError failure;
     if (!parse(parser, &failure)) {
         if (error)

@@ -1,7 +1,7 @@
 #pragma once
-// A small XML element tree built with expat, for the platform's resource readers and the set-up's
-// settings files, and its pretty-printed text. Text and comments are not kept: the readers look only
-// at elements and attributes.
+// A small XML element tree built with expat, for the platform's resource readers, the set-up's
+// settings files and the update service's answers, and its pretty-printed text. Comments are not
+// kept; an element's own character data is (its string value when it has no child elements).
 
 #include <map>
 #include <memory>
@@ -13,6 +13,7 @@ struct XmlElement {
     std::string name; // qualified name, as written
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<std::unique_ptr<XmlElement>> children;
+    std::string text; // the element's own character data, its children's not included
 
     const std::string* attribute(const std::string& attributeName) const;
 };

@@ -1,0 +1,27 @@
+#pragma once
+// Putting a downloaded update package in place: it is unpacked by the user's unzip into an empty
+// folder of its own beside the Update folder, and takes the Update folder's place only once it is
+// complete, holds no link that leads out of it, and its application ("Rurarud.app", else "Setup.app")
+// carries a valid code signature of the running application's signing identity. Only then are the
+// modes opened to 775 through the helper (links are never followed). A package that fails leaves the
+// Update folder as it was.
+#include <functional>
+#include <string>
+
+// The folder the package is unpacked into before it takes the Update folder's place.
+std::string GetUnpackingFolderPath();
+
+enum class UpdatePackageResult {
+    Installed,
+    UnpackFailed,  // unzip could not be started, or refused or could not unpack an entry
+    EscapingLink,  // a link in the package leads out of it
+    NoApplication, // neither "Rurarud.app" nor "Setup.app" was unpacked
+    SignatureFailed,
+    Stopped,     // the stop question said stop; unzip was ended
+    PlaceFailed, // the unpacked folder could not take the Update folder's place
+};
+
+// Unpacks and checks the package (Mac path); the stop question is asked every 0.1 s while unzip runs.
+// Every failure but NoApplication and Stopped is logged at Error.
+UpdatePackageResult InstallUpdatePackage(const std::string& packagePath,
+                                         const std::function<bool()>& stopQuestion = {});

@@ -1,0 +1,177 @@
+// The pre-set-up update threads against the maker's update service in virtual time: the check, and
+// the download that verifies, unpacks and checks the package before it takes the Update folder's
+// place.
+#include "setup/update/PreemptiveUpdateThreads.h"
+#include "setup/update/UpdatePackage.h"
+
+#include "UpdateWorld.h"
+
+namespace {
+
+using namespace updatetest;
+
+const std::string kUpdateFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";
+const std::string kDownloaded = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Temp/update";
+
+class PreemptiveUpdateTest : public UpdateFixture {
+protected:
+    std::shared_ptr<CheckPreemptiveUpdateBackgroundThread> check(std::optional<std::string> model) {
+        auto thread = std::make_shared<CheckPreemptiveUpdateBackgroundThread>(1033, std::move(model));
+        EXPECT_TRUE(runToCompletion(thread));
+        return thread;
+    }
+    std::shared_ptr<DownloadPreemptiveUpdateBackgroundThread> download(std::uint32_t crc) {
+        auto thread = std::make_shared<DownloadPreemptiveUpdateBackgroundThread>(
+            "http://download.tarvolk.lan/" + std::string(kPackageName), crc);
+        EXPECT_TRUE(runToCompletion(thread));
+        return thread;
+    }
+    std::uint32_t packageCRC() const { return sim::files::crc32(*sim::files::read(kPackageName)); }
+    bool exists(const std::string& macPath) const { return std::filesystem::exists(root_.host(macPath)); }
+    // An earlier update that a failed download must leave alone.
+    void earlierUpdate() { root_.writeFile(kUpdateFolder + "/Setup.app/Contents/Info.plist", "earlier"); }
+};
+
+TEST_F(PreemptiveUpdateTest, CheckFindsTheOfferOrFailsWithoutAModel) {
+    publishPackage(signedApplication());
+    auto found = check("Vd52");
+    EXPECT_TRUE(found->succeeded());
+    EXPECT_EQ(found->updateURL(), "http://download.tarvolk.lan/" + std::string(kPackageName));
+    EXPECT_EQ(found->updateCRC(), packageCRC());
+
+    auto none = check(std::nullopt);
+    EXPECT_FALSE(none->succeeded());
+    EXPECT_FALSE(none->updateURL());
+    EXPECT_EQ(maker_->requests("SoftwareUpdate").size(), 1u);
+}
+
+TEST_F(PreemptiveUpdateTest, DownloadUnpacksAVerifiedPackageInPlaceOfTheEarlierOne) {
+    earlierUpdate();
+    publishPackage(signedApplication());
+    auto thread = download(packageCRC());
+    EXPECT_TRUE(thread->succeeded());
+    EXPECT_EQ(thread->extractedPath(), kUpdateFolderPath);
+    EXPECT_EQ(root_.readFile(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud"), "#!/bin/sh\n");
+    EXPECT_FALSE(exists(kUpdateFolder + "/Setup.app")) << "the earlier update is replaced whole";
+    EXPECT_TRUE(std::filesystem::is_symlink(root_.host(kUpdateFolder + "/Rurarud.app/Contents/Resources/Current")));
+    EXPECT_FALSE(exists(kDownloaded));
+    EXPECT_FALSE(exists(GetUnpackingFolderPath()));
+    const auto mode =
+        std::filesystem::status(root_.host(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud")).permissions();
+    EXPECT_EQ(mode & std::filesystem::perms::all, static_cast<std::filesystem::perms>(0775));
+}
+
+TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNothing) {
+    struct Case {
+        const char* name;
+        Items items;
+        std::string identity;
+        Items afterSigning;
+        Items extraEntries;
+        bool wrongCRC;
+        const char* line;
+    } cases[] = {
+        {"CRC mismatch",
+         signedApplication(),
+         kIdentity,
+         {},
+         {},
+         true,
+         "DownloadPreemptiveUpdateBackgroundThread : crc check failed on downloaded file."},
+        {"another bundle name", signedApplication("Other.app"), kIdentity, {}, {}, false, nullptr},
+        {"unsigned", signedApplication(), "", {}, {}, false, "the bundle is not signed"},
+        {"signed by another identity",
+         signedApplication(),
+         "Somebody Else",
+         {},
+         {},
+         false,
+         "The update's code signature is not the running application's"},
+        {"changed after signing",
+         signedApplication(),
+         kIdentity,
+         {{"Rurarud.app/Contents/MacOS/Rurarud", "changed"}},
+         {},
+         false,
+         "the bundle's contents differ from what was signed"},
+        {"file added after signing",
+         signedApplication(),
+         kIdentity,
+         {{"Rurarud.app/Contents/MacOS/extra", "x"}},
+         {},
+         false,
+         "the bundle's contents differ from what was signed"},
+        {"entry climbing out",
+         signedApplication(),
+         kIdentity,
+         {},
+         {{"zz/zz/escaped", "x"}},
+         false,
+         "could not be unpacked whole"},
+        {"link leading out", signedApplication(), kIdentity, {}, {}, false, "a link that leads out of it"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        earlierUpdate();
+        if (std::string(c.name) == "link leading out")
+            c.items["Rurarud.app/Contents/Resources/Up"] = "->../../../../Temp";
+        publishPackage(c.items, c.identity, c.afterSigning, c.extraEntries);
+        auto thread = download(c.wrongCRC ? packageCRC() + 1 : packageCRC());
+        EXPECT_FALSE(thread->succeeded());
+        EXPECT_FALSE(thread->extractedPath());
+        if (c.line)
+            EXPECT_TRUE(log_->contains(c.line)) << log_->text();
+        EXPECT_EQ(root_.readFile(kUpdateFolder + "/Setup.app/Contents/Info.plist"), "earlier");
+        EXPECT_FALSE(exists(kUpdateFolder + "/Rurarud.app"));
+        EXPECT_FALSE(exists(kDownloaded));
+        EXPECT_FALSE(exists(GetUnpackingFolderPath()));
+        EXPECT_FALSE(exists("/Library/Application Support/Tarvolk/escaped"));
+    }
+}
+
+TEST_F(PreemptiveUpdateTest, DownloadThreadEndsNoSoonerThanTwoSecondsAfterItStarted) {
+    publishPackage(signedApplication());
+    struct Case {
+        const char* name;
+        std::uint64_t stallMs;
+        std::uint64_t least;
+        std::uint64_t most;
+    } cases[] = {
+        {"quick download", 0, 2000, 2100},
+        {"download of 3 s", 3000, 3000, 119000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maker_->clearFaults();
+        if (c.stallMs)
+            maker_->addFault(
+                {.service = "Download", .call = 0, .kind = simmaker::FaultKind::Stall, .stallMs = c.stallMs});
+        const std::uint64_t start = mac::Clock::monotonicMs();
+        auto thread = download(packageCRC());
+        const std::uint64_t took = mac::Clock::monotonicMs() - start;
+        EXPECT_GE(took, c.least);
+        EXPECT_LE(took, c.most);
+    }
+}
+
+TEST_F(PreemptiveUpdateTest, AFailedDownloadIsLoggedAndLeavesNoFile) {
+    earlierUpdate();
+    publishPackage(signedApplication());
+    maker_->addFault({.service = "Download", .call = 0, .kind = simmaker::FaultKind::NotFound});
+    auto missing =
+        std::make_shared<DownloadPreemptiveUpdateBackgroundThread>("http://download.tarvolk.lan/updates/none.zip", 0);
+    ASSERT_TRUE(runToCompletion(missing));
+    // A 404 page is downloaded like any other body; its CRC then fails.
+    EXPECT_FALSE(missing->succeeded());
+    auto refused = std::make_shared<DownloadPreemptiveUpdateBackgroundThread>("http://10.1.2.3/update.zip", 0);
+    ASSERT_TRUE(runToCompletion(refused));
+    EXPECT_FALSE(refused->succeeded());
+    EXPECT_TRUE(log_->contains("DownloadPreemptiveUpdateBackgroundThread : downloaded failed."));
+    EXPECT_FALSE(exists(kDownloaded));
+    EXPECT_EQ(root_.readFile(kUpdateFolder + "/Setup.app/Contents/Info.plist"), "earlier");
+    auto none = std::make_shared<DownloadPreemptiveUpdateBackgroundThread>(std::nullopt, 0);
+    ASSERT_TRUE(runToCompletion(none));
+    EXPECT_FALSE(none->succeeded());
+}
+
+} // namespace
