@@ -10,7 +10,10 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -74,8 +77,13 @@ UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const s
         TeskLog(kTeskLogError, "%@", exception.description());
         return UpdatePackageResult::UnpackFailed;
     }
+    // unzip is a real process that the clock cannot see: while it runs, time is held where it is (a
+    // reached alarm), and the looks are paced by the host's clock.
+    std::condition_variable wake;
+    mac::ClockAlarm hold(wake);
+    hold.arm(mac::Clock::monotonicMs());
     while (unzip.isRunning()) {
-        mac::Clock::sleepMs(kPollMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         if (stopQuestion && stopQuestion()) {
             unzip.terminate();
             unzip.waitUntilExit();
@@ -83,6 +91,7 @@ UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const s
             return UpdatePackageResult::Stopped;
         }
     }
+    hold.disarm();
     if (unzip.terminationReason() != mac::TaskTerminationReason::Exit || unzip.terminationStatus() != 0) {
         removeFolder(unpacking);
         TeskLog(kTeskLogError, "The update package %@ could not be unpacked whole (unzip status %d).", packagePath,

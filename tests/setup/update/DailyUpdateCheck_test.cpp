@@ -69,6 +69,8 @@ TEST_F(DailyUpdateCheckTest, AFailedRunStoresNoDay) {
              t.maker_->addFault({.service = "SoftwareUpdate", .kind = simmaker::FaultKind::Drop});
          },
          "_CheckForSoftwareUpdate : Failed to send the software update request."},
+        {"bad signature", [](DailyUpdateCheckTest& t) { t.publishPackage(signedApplication(), "Somebody Else"); },
+         "checkForSoftwareUpdate : Failed to extract downloaded software update."},
         {"CRC mismatch",
          [](DailyUpdateCheckTest& t) {
              t.maker_->updateSection([](mac::Value& s) {
@@ -80,8 +82,6 @@ TEST_F(DailyUpdateCheckTest, AFailedRunStoresNoDay) {
              });
          },
          "downloadFile : crc check failed on downloaded file."},
-        {"bad signature", [](DailyUpdateCheckTest& t) { t.publishPackage(signedApplication(), "Somebody Else"); },
-         "checkForSoftwareUpdate : Failed to extract downloaded software update."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,11 +75,14 @@ template <class Thread> bool runToCompletion(const std::shared_ptr<Thread>& thre
 using Items = std::map<std::string, std::string>;
 
 class UpdateFixture : public simhelper::HelperFixture {
-protected:
+public:
     UpdateFixture() : simhelper::HelperFixture(updateWorld()) {}
 
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
+        // The helper and the Wi-Fi tool were put into the running bundle after the layout signed it.
+        sim::signBundle(root_.path(), kRunningBundle, kIdentity);
+        connectedController();
         mac::MainLoop::setMainThread();
         mac::Clock::setVirtualWallStart(std::chrono::system_clock::from_time_t(1700000000));
         mac::Host::reload();
