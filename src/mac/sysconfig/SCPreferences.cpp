@@ -1,6 +1,7 @@
 #include "mac/sysconfig/SCPreferences.h"
 
 #include "mac/PlatformRoot.h"
+#include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
 #include "mac/sysconfig/SCSchema.h"
 
@@ -88,11 +89,52 @@ std::optional<std::string> NetworkInterface::hardwareAddressString() const {
     return bsd ? hardwareAddressForBSDName(*bsd) : std::nullopt;
 }
 
+namespace {
+
+constexpr const char* kWiFiDocument = "WiFi";
+constexpr const char* kJoinModeFallback = "JoinModeFallback";
+
+std::string configurationEntityName(const NetworkInterface& iface) {
+    const std::string type = iface.interfaceType();
+    return type == kSCNetworkInterfaceTypeIEEE80211 ? kSCEntNetAirPort : type;
+}
+
+// The Mac's Wi-Fi adapter is the "WiFi" document's device ("en1" when it names none).
+bool isWiFiAdapter(const NetworkInterface& iface, const Value& wifi) {
+    if (!wifi.isDictionary() || !wifi["Exists"].asBool(true) ||
+        iface.interfaceType() != kSCNetworkInterfaceTypeIEEE80211)
+        return false;
+    auto bsd = iface.bsdName();
+    return bsd && *bsd == wifi["Interface"].asString("en1");
+}
+
+} // namespace
+
 Value NetworkInterface::configuration() const {
-    const std::string type = interfaceType();
-    const char* entity = type == kSCNetworkInterfaceTypeIEEE80211 ? kSCEntNetAirPort : nullptr;
-    std::string name = entity ? entity : type;
-    return prefs_->pathGetValue("/NetworkServices/" + serviceID_ + "/" + name);
+    Value config = prefs_->pathGetValue("/NetworkServices/" + serviceID_ + "/" + configurationEntityName(*this));
+    try {
+        Value wifi = WorldState::read(kWiFiDocument);
+        if (config.isDictionary() && isWiFiAdapter(*this, wifi))
+            config.set(kJoinModeFallback, Value(Array{Value(wifi[kJoinModeFallback].asString("Prompt"))}));
+    } catch (const std::exception&) {
+        // no usable root: the preferences alone
+    }
+    return config;
+}
+
+bool NetworkInterface::setConfiguration(const Value& configuration) {
+    if (!configuration.isDictionary())
+        return false;
+    if (!prefs_->pathSetValue("/NetworkServices/" + serviceID_ + "/" + configurationEntityName(*this), configuration))
+        return false;
+    try {
+        const Value& mode = configuration[kJoinModeFallback];
+        const Value& first = mode.isArray() && !mode.arrayValue().empty() ? mode.arrayValue().front() : mode;
+        if (first.isString() && isWiFiAdapter(*this, WorldState::read(kWiFiDocument)))
+            prefs_->setPendingJoinModeFallback(first.string());
+    } catch (const std::exception&) {
+    }
+    return true;
 }
 
 // --- NetworkService
@@ -315,6 +357,13 @@ bool Preferences::commit() {
     try {
         int fd = lockFd_ >= 0 ? -1 : openLock(true);
         bool ok = commitPreferences(doc_);
+        if (ok && pendingJoinMode_) {
+            WorldState::update(kWiFiDocument, [&](Value& wifi) {
+                if (wifi.isDictionary())
+                    wifi.set(kJoinModeFallback, *pendingJoinMode_);
+            });
+            pendingJoinMode_.reset();
+        }
         closeLock(fd);
         lastError_ = ok ? kSCStatusOK : kSCStatusFailed;
         return ok;

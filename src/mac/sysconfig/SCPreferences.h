@@ -33,8 +33,12 @@ public:
     // From the simulated hardware (the live network), not from the preferences.
     std::optional<std::string> hardwareAddressString() const;
     // The service entity named after the interface type ("AirPort" for Wi-Fi, "Ethernet", "PPP"...);
-    // null when the service has none.
+    // null when the service has none. For the Mac's Wi-Fi adapter (the "WiFi" document's device) the
+    // "JoinModeFallback" is the adapter's live value, the one the Wi-Fi tool reads and sets.
     Value configuration() const;
+    // SCNetworkInterfaceSetConfiguration: replaces the entity in the session (a dictionary only);
+    // the Wi-Fi adapter's "JoinModeFallback" reaches the "WiFi" document when the session commits.
+    bool setConfiguration(const Value& configuration);
     const Value& entity() const { return entity_; }
 
 private:
@@ -115,6 +119,9 @@ public:
     std::optional<NetworkService> service(const std::string& serviceID);
     std::vector<NetworkService> allServices();
 
+    // A join mode set through an interface configuration, written to the "WiFi" document at commit.
+    void setPendingJoinModeFallback(std::string mode) { pendingJoinMode_ = std::move(mode); }
+
 private:
     explicit Preferences(std::string name) : name_(std::move(name)) {}
     bool load();
@@ -124,6 +131,7 @@ private:
     Value doc_;
     int lockFd_ = -1;
     int lastError_ = 0;
+    std::optional<std::string> pendingJoinMode_;
 };
 
 } // namespace mac::sysconfig

@@ -14,6 +14,30 @@ inline constexpr int kSCStatusNoPrefsSession = 3001;
 inline constexpr int kSCStatusPrefsBusy = 3002;
 inline constexpr int kSCStatusNoConfigFile = 3003;
 
+// SCErrorString: the text of a status code.
+inline const char* scErrorString(int status) {
+    switch (status) {
+    case kSCStatusOK:
+        return "Success!";
+    case kSCStatusFailed:
+        return "Failed!";
+    case kSCStatusInvalidArgument:
+        return "Invalid argument!";
+    case kSCStatusAccessError:
+        return "Permission denied!";
+    case kSCStatusNoKey:
+        return "No such key!";
+    case kSCStatusNoPrefsSession:
+        return "Preference session not active!";
+    case kSCStatusPrefsBusy:
+        return "Preferences update currently in progress!";
+    case kSCStatusNoConfigFile:
+        return "Configuration file not found!";
+    default:
+        return "Unknown error!";
+    }
+}
+
 // Dynamic-store domains and components.
 inline constexpr const char* kSCDynamicStoreDomainState = "State:";
 inline constexpr const char* kSCDynamicStoreDomainSetup = "Setup:";
