@@ -2,7 +2,10 @@
 
 #include "qel/Trace.h"
 
+#include "mac/PlatformRoot.h"
 #include "mac/sysconfig/SCSchema.h"
+
+#include <filesystem>
 
 namespace Qel::MacOsX {
 
@@ -26,6 +29,10 @@ SCPreferences::SCPreferences(const String& name, bool lock) {
         return;
     std::shared_ptr<SCPreferencesObject> session;
     try {
+        // Without the simulated Mac there are no system preferences to open (and none to make).
+        std::error_code error;
+        if (!std::filesystem::is_directory(mac::PlatformRoot::path(), error))
+            return;
         session = SCPreferencesObject::create(name.ToCFString());
     } catch (const std::exception&) {
         session = nullptr;
@@ -45,7 +52,7 @@ bool SCPreferences::Lock(bool wait) {
     if (data_->locked)
         return true;
     if (!data_->session->lock(wait)) {
-        TraceFailure("Failed to lock SCPreferences!\n\tSCError == %1, SCErrorString == \"%2\"", *data_->session);
+        TraceFailure("Failed to lock SCPreferences!\n\tSCError == %1, SCErrorString == \"%2\"", *data_->session.Get());
         return false;
     }
     data_->locked = true;
@@ -58,7 +65,8 @@ bool SCPreferences::Unlock() {
     if (!data_->locked)
         return true;
     if (!data_->session->unlock()) {
-        TraceFailure("Failed to unlock SCPreferences!\n\tSCError == %1, SCErrorString == \"%2\"", *data_->session);
+        TraceFailure("Failed to unlock SCPreferences!\n\tSCError == %1, SCErrorString == \"%2\"",
+                     *data_->session.Get());
         return false;
     }
     data_->locked = false;
@@ -69,7 +77,8 @@ bool SCPreferences::Commit() {
     if (!IsLocked())
         return false;
     if (!data_->session->commit()) {
-        TraceFailure("Failed to commit SCPreferences!\n\t  SCError == %1, SCErrorString == \"%2\"", *data_->session);
+        TraceFailure("Failed to commit SCPreferences!\n\t  SCError == %1, SCErrorString == \"%2\"",
+                     *data_->session.Get());
         return false;
     }
     return true;
@@ -79,7 +88,8 @@ bool SCPreferences::Apply() {
     if (!IsLocked())
         return false;
     if (!data_->session->apply()) {
-        TraceFailure("Failed to apply SCPreferences!\n\t  SCError == %1, SCErrorString == \"%2\"", *data_->session);
+        TraceFailure("Failed to apply SCPreferences!\n\t  SCError == %1, SCErrorString == \"%2\"",
+                     *data_->session.Get());
         return false;
     }
     return true;

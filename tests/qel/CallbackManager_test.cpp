@@ -135,6 +135,7 @@ TEST_F(CallbackManagerTest, PowerEventsReachTheirKindsOnce) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"a:sleep", "b:wake", "b:unregistered", "c:wake", "c:power 30"}));
     Tick();
     EXPECT_TRUE(Take().empty());
+    EXPECT_TRUE(CallbackManager::UnregisterAll()); // before the callbacks go
 }
 
 TEST_F(CallbackManagerTest, DrivesMountedEjectedAndRemounted) {
@@ -170,6 +171,7 @@ TEST_F(CallbackManagerTest, DrivesMountedEjectedAndRemounted) {
                   "2:Qel::CallbackManager::_MacDiskAppearedCallback - DriveRemoved - /Volumes/Stick",
                   "2:Qel::CallbackManager::_MacDiskAppearedCallback - DriveInserted - /Volumes/Stick 1",
               }));
+    EXPECT_TRUE(CallbackManager::UnregisterAll());
 }
 
 } // namespace

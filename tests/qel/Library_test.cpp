@@ -5,6 +5,7 @@
 
 #include "qel/CallbackManager.h"
 #include "qel/Log.h"
+#include "qel/Version.h"
 #include "qel/OsPopups.h"
 #include "qel/QelTestSupport.h"
 

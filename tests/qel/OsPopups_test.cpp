@@ -56,7 +56,8 @@ std::string SecondMode() {
     MacOsX::SmartCFRef<MacOsX::SCNetworkInterfaceObject> iface;
     if (!session.FindServiceAndInterface(S(kSecondWiFi), service, iface))
         return "?";
-    const mac::Value& mode = iface->configuration()["JoinModeFallback"];
+    const mac::Value configuration = iface->configuration();
+    const mac::Value& mode = configuration["JoinModeFallback"];
     return mode.isArray() && !mode.arrayValue().empty() ? mode.arrayValue()[0].asString() : "";
 }
 
