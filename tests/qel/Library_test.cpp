@@ -5,9 +5,9 @@
 
 #include "qel/CallbackManager.h"
 #include "qel/Log.h"
-#include "qel/Version.h"
 #include "qel/OsPopups.h"
 #include "qel/QelTestSupport.h"
+#include "qel/Version.h"
 
 #include "mac/MainLoop.h"
 #include "mac/PlatformRoot.h"
