@@ -1,0 +1,395 @@
+// The worker's object: lifetime, thread dictionary, signals, the question protocol, progress and
+// failure. The thread body and the chain are in WorkerThreadBody.cpp, the engine's callbacks in
+// WorkerEngineServices.cpp.
+
+#include "setup/worker/VazavevAduroroThreadObject.h"
+
+#include "mac/Clock.h"
+#include "mac/MainLoop.h"
+#include "mac/NotificationCenter.h"
+#include "platform/log/TeskLog.h"
+
+#include <thread>
+
+namespace {
+
+std::mutex gGlobalMutex;
+std::shared_ptr<VazavevAduroroThreadObject> gGlobalObject;
+
+template <typename T> std::string referenceCount(const std::shared_ptr<T>& member) {
+    return member ? std::to_string(member.use_count()) : std::string("N/A");
+}
+
+} // namespace
+
+std::shared_ptr<VazavevAduroroThreadObject> VazavevAduroroThreadObject::globalObject() {
+    std::lock_guard<std::mutex> lock(gGlobalMutex);
+    if (!gGlobalObject)
+        gGlobalObject = std::make_shared<VazavevAduroroThreadObject>();
+    return gGlobalObject;
+}
+
+void VazavevAduroroThreadObject::invalidateGlobalObject() {
+    std::shared_ptr<VazavevAduroroThreadObject> released;
+    {
+        std::lock_guard<std::mutex> lock(gGlobalMutex);
+        released.swap(gGlobalObject);
+    }
+}
+
+void VazavevAduroroThreadObject::invalidateGlobalObjectIfCurrent(const VazavevAduroroThreadObject* worker) {
+    std::shared_ptr<VazavevAduroroThreadObject> released;
+    {
+        std::lock_guard<std::mutex> lock(gGlobalMutex);
+        if (gGlobalObject.get() == worker)
+            released.swap(gGlobalObject);
+    }
+}
+
+const std::vector<std::string>& VazavevAduroroThreadObject::notificationNames() {
+    return WorkerNotificationNames();
+}
+
+VazavevAduroroThreadObject::VazavevAduroroThreadObject() : shared_(std::make_unique<VazavevAduroroShared>(this)) {
+    TeskLog(kTeskLogVerbose, "VazavevAduroroThreadObject init");
+}
+
+VazavevAduroroThreadObject::~VazavevAduroroThreadObject() {
+    TeskLog(kTeskLogVerbose, "HostpotDidezezThreadObject dealloc");
+    if (threadRunning())
+        setBoolThreadValue(true, WorkerKey::kTerm);
+    TeskLog(kTeskLogVerbose, "m_lastError count = %@", referenceCount(lastError_));
+    TeskLog(kTeskLogVerbose, "m_selectedAdapter count = %@", referenceCount(selectedAdapter_));
+    TeskLog(kTeskLogVerbose, "m_resourceLoader count = %@", referenceCount(resourceLoader_));
+    TeskLog(kTeskLogVerbose, "m_threadStart count = %@",
+            threadStarted_ ? std::string("1") : std::string("N/A"));
+    std::fill(adminPassword_.begin(), adminPassword_.end(), L'\0');
+}
+
+// ---- configuration
+
+void VazavevAduroroThreadObject::setResourceLoader(std::shared_ptr<ResourceLoader> loader) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        resourceLoader_ = loader;
+    }
+    if (auto dict = dictionary())
+        dict->set(WorkerKey::kResourceLoader, loader ? std::any(loader) : std::any());
+}
+
+std::shared_ptr<ResourceLoader> VazavevAduroroThreadObject::resourceLoader() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resourceLoader_;
+}
+
+void VazavevAduroroThreadObject::setCurrentLCID(int lcid) {
+    shared_->lcid = lcid;
+    if (auto dict = dictionary())
+        dict->setInt(WorkerKey::kCurrentLCID, lcid);
+}
+
+void VazavevAduroroThreadObject::setExpectedRouterType(RouterType type) {
+    shared_->expectedRouterType = type;
+}
+
+void VazavevAduroroThreadObject::setSteps(std::shared_ptr<SetupSteps> steps) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    steps_ = std::move(steps);
+}
+
+void VazavevAduroroThreadObject::setProgressPauseHook(std::shared_ptr<ProgressPauseHook> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pauseHook_ = std::move(hook);
+}
+
+void VazavevAduroroThreadObject::setThreadEndHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threadEndHandler_ = std::move(handler);
+}
+
+void VazavevAduroroThreadObject::startThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (dictionary_)
+            return;
+        // The dictionary belongs to the thread from here on, so that a signal sent right after the
+        // start is not lost.
+        dictionary_ = std::make_shared<mac::ThreadDictionary>();
+    }
+    std::thread([self = shared_from_this()] { self->openThread(); }).detach();
+}
+
+bool VazavevAduroroThreadObject::threadRunning() const {
+    return threadExists() && threadRunning_;
+}
+
+bool VazavevAduroroThreadObject::threadExists() const {
+    return dictionary() != nullptr;
+}
+
+// ---- signals
+
+void VazavevAduroroThreadObject::signalBACK() {
+    if (auto dict = dictionary()) {
+        dict->setBool(WorkerKey::kBack, true);
+        dict->setBool(WorkerKey::kWaitForUserInput, false);
+    }
+}
+
+void VazavevAduroroThreadObject::signalCANCEL() {
+    if (auto dict = dictionary()) {
+        dict->setBool(WorkerKey::kCancel, true);
+        dict->setBool(WorkerKey::kWaitForUserInput, false);
+    }
+}
+
+void VazavevAduroroThreadObject::signalTERM() {
+    auto dict = dictionary();
+    if (!dict)
+        return;
+    cleanup();
+    dict->setBool(WorkerKey::kTerm, true);
+}
+
+void VazavevAduroroThreadObject::pauseThread() {
+    auto dict = dictionary();
+    if (!dict || dict->getBool(WorkerKey::kPauseThread))
+        return;
+    TeskLog(kTeskLogInfo, "VazavevAduroroThread: pausing background thread");
+    dict->setBool(WorkerKey::kPauseThread, true);
+    std::shared_ptr<ProgressPauseHook> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = pauseHook_;
+    }
+    if (hook)
+        hook->pause();
+}
+
+void VazavevAduroroThreadObject::resumeThreadAfterPause() {
+    auto dict = dictionary();
+    if (!dict || !dict->getBool(WorkerKey::kPauseThread))
+        return;
+    TeskLog(kTeskLogInfo, "VazavevAduroroThread: resuming background thread after pause");
+    dict->setBool(WorkerKey::kPauseThread, false);
+    std::shared_ptr<ProgressPauseHook> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = pauseHook_;
+    }
+    if (hook)
+        hook->resume();
+}
+
+// ---- results
+
+VazavevAduroroErrorRef VazavevAduroroThreadObject::lastError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastError_;
+}
+
+bool VazavevAduroroThreadObject::isAlreadySetUp() const {
+    auto cached = cachedSettings();
+    return cached && cached->isAlreadySetUp();
+}
+
+std::uint32_t VazavevAduroroThreadObject::hotspotIPAddress() const {
+    return GetHotspotIPAddress(shared_.get());
+}
+
+RouterType VazavevAduroroThreadObject::getActualRouterType() const {
+    return GetWANLinkRouterType(shared_.get());
+}
+
+// ---- thread dictionary
+
+std::shared_ptr<mac::ThreadDictionary> VazavevAduroroThreadObject::dictionary() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dictionary_;
+}
+
+std::any VazavevAduroroThreadObject::threadObjectForKey(const std::string& key) const {
+    auto dict = dictionary();
+    return dict ? dict->get(key) : std::any();
+}
+
+void VazavevAduroroThreadObject::setThreadObject(std::any value, const std::string& forKey) {
+    if (auto dict = dictionary())
+        dict->set(forKey, std::move(value));
+}
+
+void VazavevAduroroThreadObject::setBoolThreadValue(bool value, const std::string& forKey) {
+    if (auto dict = dictionary())
+        dict->setBool(forKey, value);
+}
+
+bool VazavevAduroroThreadObject::boolThreadValueForKey(const std::string& key) {
+    return flag(key.c_str());
+}
+
+std::string VazavevAduroroThreadObject::stringThreadValueForKey(const std::string& key) const {
+    auto dict = dictionary();
+    return dict ? dict->getString(key) : std::string();
+}
+
+bool VazavevAduroroThreadObject::flag(const char* key) const {
+    auto dict = dictionary();
+    return dict && dict->getBool(key);
+}
+
+bool VazavevAduroroThreadObject::flagsClear() const {
+    return !flag(WorkerKey::kTerm) && !flag(WorkerKey::kCancel) && !flag(WorkerKey::kBack);
+}
+
+bool VazavevAduroroThreadObject::cancelOrBack() const {
+    return flag(WorkerKey::kCancel) || flag(WorkerKey::kBack);
+}
+
+std::shared_ptr<HSSettings> VazavevAduroroThreadObject::settings() const {
+    auto dict = dictionary();
+    auto value = dict ? dict->getAs<std::shared_ptr<HSSettings>>(WorkerKey::kSettings) : std::nullopt;
+    return value ? *value : nullptr;
+}
+
+std::shared_ptr<HSSettings> VazavevAduroroThreadObject::cachedSettings() const {
+    auto dict = dictionary();
+    auto value = dict ? dict->getAs<std::shared_ptr<HSSettings>>(WorkerKey::kCachedSettings) : std::nullopt;
+    return value ? *value : nullptr;
+}
+
+// ---- questions and answers
+
+void VazavevAduroroThreadObject::waitIfNeeded() {
+    const std::uint64_t quietUntil = threadStartMs_ + kQuietStartMs;
+    if (mac::Clock::monotonicMs() < quietUntil)
+        mac::Clock::sleepUntilMs(quietUntil);
+}
+
+void VazavevAduroroThreadObject::waitForUserInput() {
+    if (!flagsClear())
+        return;
+    setBoolThreadValue(true, WorkerKey::kWaitForUserInput);
+    // Quit stops the wait too, so that nothing runs on after the quit's clean-up.
+    while (flag(WorkerKey::kWaitForUserInput) && !flag(WorkerKey::kTerm))
+        mac::Clock::sleepMs(kAnswerPollMs);
+    mac::Clock::sleepMs(kAfterAnswerMs);
+}
+
+void VazavevAduroroThreadObject::waitForPausedThread() {
+    while (flag(WorkerKey::kPauseThread) && !flag(WorkerKey::kTerm))
+        mac::Clock::sleepMs(kAnswerPollMs);
+}
+
+bool VazavevAduroroThreadObject::ask(const char* notification, bool waitOutStart) {
+    if (waitOutStart)
+        waitIfNeeded();
+    postNotification(notification);
+    waitForUserInput();
+    return flagsClear();
+}
+
+void VazavevAduroroThreadObject::resumeThreadAfterUserInput() {
+    setBoolThreadValue(false, WorkerKey::kWaitForUserInput);
+}
+
+void VazavevAduroroThreadObject::doNotRetryIndefinitely() {
+    setBoolThreadValue(false, WorkerKey::kShouldRetryIndefinitely);
+}
+
+void VazavevAduroroThreadObject::setSkipPPPOECredentials(bool skip) {
+    setBoolThreadValue(skip, WorkerKey::kSkipCredentials);
+}
+
+void VazavevAduroroThreadObject::setPPPoEUsername(const std::string& username, const std::string& andPassword) {
+    if (auto dict = dictionary()) {
+        dict->setString(WorkerKey::kPPPoEUsername, username);
+        dict->setString(WorkerKey::kPPPoEPassword, andPassword);
+    }
+}
+
+void VazavevAduroroThreadObject::setDSLSettingsVpi(const mac::Value& vpi, const mac::Value& vci,
+                                                   const mac::Value& mux) {
+    if (auto dict = dictionary()) {
+        dict->set(WorkerKey::kDslSettingsVpi, vpi);
+        dict->set(WorkerKey::kDslSettingsVci, vci);
+        dict->set(WorkerKey::kDslSettingsMux, mux);
+    }
+}
+
+void VazavevAduroroThreadObject::setDSLSettingsType(const mac::Value& type) {
+    setThreadObject(type, WorkerKey::kDslSettingsType);
+}
+
+void VazavevAduroroThreadObject::setStaticDSLSettingsIpAddress(const mac::Value& ip, const mac::Value& subnet,
+                                                               const mac::Value& gateway, const mac::Value& dns) {
+    if (auto dict = dictionary()) {
+        dict->set(WorkerKey::kDslSettingsIp, ip);
+        dict->set(WorkerKey::kDslSettingsSubnet, subnet);
+        dict->set(WorkerKey::kDslSettingsGateway, gateway);
+        dict->set(WorkerKey::kDslSettingsDNS, dns);
+    }
+}
+
+void VazavevAduroroThreadObject::setOverwriteInstall(bool overwrite) {
+    setBoolThreadValue(overwrite, WorkerKey::kOverwriteInstall);
+}
+
+// ---- progress
+
+void VazavevAduroroThreadObject::progressBarSetRange(std::uint16_t start, std::uint16_t end, std::uint16_t seconds,
+                                                     std::int32_t titleId) {
+    setProgressBarData(mac::Value::dictionary({{WorkerKey::kStartPercentage, static_cast<int>(start)},
+                                               {WorkerKey::kEndPercentage, static_cast<int>(end)},
+                                               {WorkerKey::kSuggestedElapsedTimeInSeconds, static_cast<int>(seconds)},
+                                               {WorkerKey::kTitleId, static_cast<int>(titleId)}}));
+    postNotification(kHSCProgressBar);
+}
+
+void VazavevAduroroThreadObject::progressBarStop() {
+    postNotification(kHSCProgressBarStop);
+}
+
+void VazavevAduroroThreadObject::setProgressBarData(const mac::Value& data) {
+    setThreadObject(data, WorkerKey::kProgressBarData);
+}
+
+mac::Value VazavevAduroroThreadObject::getProgressBarData() const {
+    auto dict = dictionary();
+    auto value = dict ? dict->getAs<mac::Value>(WorkerKey::kProgressBarData) : std::nullopt;
+    return value ? *value : mac::Value();
+}
+
+// ---- failure and notifications
+
+void VazavevAduroroThreadObject::bailWithError(const VazavevAduroroErrorRef& error) {
+    if (!error || error->code() == 0)
+        return;
+    auto self = shared_from_this();
+    mac::MainLoop::performOnMain(
+        [self, error] {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->lastError_ = error;
+        },
+        true);
+    setThreadObject(error, WorkerKey::kFailure);
+    setBoolThreadValue(true, WorkerKey::kTerm);
+    postNotification(kHSCErrorFound);
+}
+
+void VazavevAduroroThreadObject::postNotification(const std::string& name) {
+    if (flag(WorkerKey::kCancel) && flag(WorkerKey::kBack) && name != kHSCBackCancelSucceeded &&
+        name != kHSCBackCancelFailed)
+        return;
+    mac::NotificationCenter::defaultCenter().postOnMain(name, std::any(static_cast<const void*>(this)), {}, true);
+}
+
+void VazavevAduroroThreadObject::setHotspotCurrentAdminPassword(const std::wstring& password) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fill(adminPassword_.begin(), adminPassword_.end(), L'\0');
+    adminPassword_ = password;
+}
+
+void VazavevAduroroThreadObject::setSelectedAdapter(TeskLibAdapterInfoRef adapter) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    selectedAdapter_ = std::move(adapter);
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The world of the worker's tests: the engine's Mac (Wi-Fi router 192.168.0.1 started fresh from the
+// factory) in virtual time, the disk utility's stand-in installed, a worker with stub steps and the
+// headless page harness around it.
+
+#include "engine/EngineWorld.h"
+#include "support/HelperFixture.h"
+#include "support/FixtureResourceLoader.h"
+#include "support/SetupPageHarness.h"
+
+#include "engine/EngineSettings.h"
+#include "mac/RemovableMedia.h"
+#include "platform/setup/HSSettings.h"
+#include "setup/services/HSStoredPreferences.h"
+#include "setup/worker/MountedDriveInfo.h"
+#include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace workertest {
+
+using testsupport::PageAction;
+using testsupport::PageAnswer;
+using testsupport::ProgressRange;
+using Worker = VazavevAduroroThreadObject;
+
+// Steps that record their calls and answer what the test says. Discovery finds the Wi-Fi router and
+// takes the factory administrator password, so that the worker's own readiness wait reaches it.
+class StubSteps : public SetupSteps {
+public:
+    using Action = std::function<VazavevAduroroErrorCode(Worker&)>;
+
+    // The step answers this code (0 unless set).
+    void fail(const std::string& step, VazavevAduroroErrorCode code) { results_[step] = code; }
+    // The step runs this instead.
+    void on(const std::string& step, Action action) { actions_[step] = std::move(action); }
+    void setRestoreResult(VazavevAduroroErrorCode code) { restoreResult_ = code; }
+
+    std::vector<std::string> called() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return called_;
+    }
+    std::vector<bool> restores() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return restores_;
+    }
+
+    VazavevAduroroErrorCode prepAdapter(Worker& w) override { return run("prepAdapter", w); }
+    VazavevAduroroErrorCode discoverHotspotAndDidezez(Worker& w) override {
+        SetHotspotIPAddress(w.shared(), enginetest::kWirelessRouterAddress);
+        w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
+        return run("discover", w);
+    }
+    VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Worker& w) override {
+        return run("password", w);
+    }
+    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker& w) override {
+        return run("serial", w);
+    }
+    VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(Worker& w) override { return run("model", w); }
+    VazavevAduroroErrorCode reconcileHotspotSettings(Worker& w) override { return run("reconcile", w); }
+    VazavevAduroroErrorCode configureHotspotWANDidezezion(Worker& w) override { return run("wan", w); }
+    VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(Worker& w) override {
+        return run("configureIfNecessary", w);
+    }
+    VazavevAduroroErrorCode generateHotspotSettingsIfNecessary(Worker& w) override { return run("generate", w); }
+    VazavevAduroroErrorCode configureHotspotSettings(Worker& w) override { return run("configure", w); }
+    void performFinalSetupInternetCheck(Worker& w) override { run("internetCheck", w); }
+    VazavevAduroroErrorCode install(Worker& w) override { return run("install", w); }
+    VazavevAduroroErrorCode ensureSavedProfile(Worker& w) override { return run("savedProfile", w); }
+    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker&, bool goingBack) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        restores_.push_back(goingBack);
+        return restoreResult_;
+    }
+    VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker& w) override { return run("reconnect", w); }
+    VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker& w, const std::optional<std::string>&,
+                                                         const std::optional<std::string>&) override {
+        return run("reconnectWirelessly", w);
+    }
+    void buildDslRegionList(Worker& w) override { run("dslRegions", w); }
+
+private:
+    VazavevAduroroErrorCode run(const std::string& step, Worker& w) {
+        Action action;
+        VazavevAduroroErrorCode code = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            called_.push_back(step);
+            if (auto it = actions_.find(step); it != actions_.end())
+                action = it->second;
+            if (auto it = results_.find(step); it != results_.end())
+                code = it->second;
+        }
+        return action ? action(w) : code;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> called_;
+    std::vector<bool> restores_;
+    std::map<std::string, VazavevAduroroErrorCode> results_;
+    std::map<std::string, Action> actions_;
+    VazavevAduroroErrorCode restoreResult_ = 0;
+};
+
+// A step that asks a question and gives up with "cancelled" when the user did not answer.
+inline StubSteps::Action asking(const char* question, VazavevAduroroErrorCode answered = 0) {
+    return [question, answered](Worker& w) { return w.ask(question) ? answered : VazavevAduroroErrorCode(kVAErrorCancelled); };
+}
+
+class WorkerWorld : public enginetest::EngineWorld {
+protected:
+    mac::Value world() override {
+        mac::Value w = EngineWorld::world();
+        mac::Value tools = w["Tools"].isDictionary() ? w["Tools"] : mac::Value(mac::Dictionary{});
+        tools.set(MountedDriveInfo::kDiskUtilityPath, "sim/diskutil/sim-diskutil");
+        w.set("Tools", tools);
+        return w;
+    }
+
+    void SetUp() override {
+        EngineWorld::SetUp();
+        HSSettings::resetSharedSettings();
+        HSStoredPreferences::resetSharedPreferences();
+        mac::RemovableMedia::reset();
+        mac::SystemLog::setEchoToStderr(false);
+        helper_ = std::make_unique<simhelper::InstalledHelper>(*root_);
+        ASSERT_TRUE(SMJobBlessAppController::helperAppController()->isValid(true));
+        startRouter(enginetest::kWirelessRouter, "factory-fresh.plist");
+        steps_ = std::make_shared<StubSteps>();
+        worker_ = std::make_shared<Worker>();
+        worker_->setSteps(steps_);
+        harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_);
+        harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
+    }
+
+    void TearDown() override {
+        harness_.reset();
+        worker_.reset();
+        helper_->stop();
+        helper_.reset();
+        HSSettings::resetSharedSettings();
+        HSStoredPreferences::resetSharedPreferences();
+        EngineWorld::TearDown();
+    }
+
+    // The set-up key's settings beside the application.
+    void writeSettings(const std::string& ssid, const std::string& wifiPassword, const std::string& adminPassword,
+                       const std::string& model = {}) {
+        HSSettings settings;
+        if (!model.empty())
+            settings.setModelName(model);
+        if (!ssid.empty())
+            settings.setWirelessSSID(ssid);
+        if (!wifiPassword.empty())
+            settings.setWirelessPassword(wifiPassword);
+        if (!adminPassword.empty())
+            settings.setAdminPassword(adminPassword);
+        root_->writeFile(HSSettings::settingsFilePathForSiblingSettings(), settingsXml(settings));
+        HSSettings::resetSharedSettings();
+    }
+
+    // The set-up key's settings file as saved, empty when there is none.
+    std::string settingsText() const {
+        std::ifstream in(root_->host(HSSettings::settingsFilePathForSiblingSettings()));
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    static std::string settingsXml(const HSSettings& settings) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings";
+        auto attribute = [&](const char* name, const std::optional<std::string>& value) {
+            if (value)
+                xml += std::string(" ") + name + "=\"" + *value + "\"";
+        };
+        attribute("ModelName", settings.modelName());
+        attribute("WirelessSSID", settings.wirelessSSID());
+        attribute("WirelessPassword", settings.wirelessPassword());
+        attribute("AdminPassword", settings.adminPassword());
+        xml += "></Settings>\n";
+        return xml;
+    }
+
+    std::shared_ptr<StubSteps> steps_;
+    std::shared_ptr<Worker> worker_;
+    std::unique_ptr<testsupport::SetupPageHarness> harness_;
+    std::unique_ptr<simhelper::InstalledHelper> helper_;
+};
+
+} // namespace workertest
