@@ -42,12 +42,13 @@ int main(int argc, char** argv) {
     }
     const mac::Value volumes = mac::WorldState::read("Volumes");
     const mac::Value* facts = volumes.isDictionary() ? volumes.find(path) : nullptr;
-    mac::Value info = mac::Value::dictionary({{"MountPoint", path},
-                                              {"VolumeName", path == "/" ? std::string("Macintosh HD") : path.substr(9)},
-                                              {"BusProtocol", "SATA"},
-                                              {"FilesystemName", "Journaled HFS+"},
-                                              {"Internal", true},
-                                              {"Removable", false}});
+    mac::Value info =
+        mac::Value::dictionary({{"MountPoint", path},
+                                {"VolumeName", path == "/" ? std::string("Macintosh HD") : path.substr(9)},
+                                {"BusProtocol", "SATA"},
+                                {"FilesystemName", "Journaled HFS+"},
+                                {"Internal", true},
+                                {"Removable", false}});
     if (facts && facts->isDictionary()) {
         info.set("Internal", false);
         info.set("Removable", (*facts)["Removable"].asBool(false));

@@ -20,9 +20,9 @@ constexpr std::uint64_t kPollMs = 100;
 
 bool IsWorkerQuestion(const std::string& name) {
     static const std::set<std::string> questions = {
-        kHSCNoAdaptersFound,  kHSCWrongWirelessSSID, kHSCWrongWirelessPassword,     kHSCWrongAdminPassword,
-        kHSCUpdateSettings,   kHSCMultipleHotspotSSIDsFound, kHSCNeedLANCable,      kHSCNeedWANCable,
-        kHSCNeedPPPoECreds,   kHSCNeedDSLSettings,   kHSCAirportNeedsPower,         kHSCGatewayConflict,
+        kHSCNoAdaptersFound,       kHSCWrongWirelessSSID,         kHSCWrongWirelessPassword, kHSCWrongAdminPassword,
+        kHSCUpdateSettings,        kHSCMultipleHotspotSSIDsFound, kHSCNeedLANCable,          kHSCNeedWANCable,
+        kHSCNeedPPPoECreds,        kHSCNeedDSLSettings,           kHSCAirportNeedsPower,     kHSCGatewayConflict,
         kHSCEditGeneratedSettings, kHSCOverwriteInstall};
     return questions.count(name) != 0;
 }
@@ -47,15 +47,17 @@ PageAnswer PageAnswer::networkChoice(std::string ssid) {
 }
 
 PageAnswer PageAnswer::pppoeCredentials(std::string user, std::string password, bool skip) {
-    return PageAnswer{kHSCNeedPPPoECreds, PageAction::Answer, {}, [user, password, skip](VazavevAduroroThreadObject& w) {
-                          w.setPPPoEUsername(user, password);
-                          w.setSkipPPPOECredentials(skip);
-                      }};
+    return PageAnswer{
+        kHSCNeedPPPoECreds, PageAction::Answer, {}, [user, password, skip](VazavevAduroroThreadObject& w) {
+            w.setPPPoEUsername(user, password);
+            w.setSkipPPPOECredentials(skip);
+        }};
 }
 
 PageAnswer PageAnswer::overwriteInstall(bool overwrite) {
-    return PageAnswer{kHSCOverwriteInstall, PageAction::Answer, {},
-                      [overwrite](VazavevAduroroThreadObject& w) { w.setOverwriteInstall(overwrite); }};
+    return PageAnswer{kHSCOverwriteInstall, PageAction::Answer, {}, [overwrite](VazavevAduroroThreadObject& w) {
+                          w.setOverwriteInstall(overwrite);
+                      }};
 }
 
 PageAnswer PageAnswer::cancel(std::string question) {
@@ -141,24 +143,23 @@ void SetupPageHarness::answerWhenWaiting(PageAnswer answer) {
     auto worker = worker_;
     auto pending = std::make_shared<PageAnswer>(std::move(answer));
     auto timer = std::make_shared<mac::TimerId>(0);
-    *timer = mac::MainLoop::main().addTimer(
-        kPollMs, true,
-        [this, worker, pending, timer, askedAt] {
-            if (!worker->threadExists()) {
-                mac::MainLoop::main().cancelTimer(*timer);
-                return;
-            }
-            if (mac::Clock::monotonicMs() - askedAt < answerDelayMs_ ||
-                !worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
-                return;
-            mac::MainLoop::main().cancelTimer(*timer);
-            for (const auto& [key, value] : pending->values)
-                worker->setThreadObject(value, key);
-            if (pending->apply)
-                pending->apply(*worker);
-            worker->resumeThreadAfterUserInput();
-        },
-        {mac::kCommonModes});
+    *timer = mac::MainLoop::main().addTimer(kPollMs, true,
+                                            [this, worker, pending, timer, askedAt] {
+                                                if (!worker->threadExists()) {
+                                                    mac::MainLoop::main().cancelTimer(*timer);
+                                                    return;
+                                                }
+                                                if (mac::Clock::monotonicMs() - askedAt < answerDelayMs_ ||
+                                                    !worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
+                                                    return;
+                                                mac::MainLoop::main().cancelTimer(*timer);
+                                                for (const auto& [key, value] : pending->values)
+                                                    worker->setThreadObject(value, key);
+                                                if (pending->apply)
+                                                    pending->apply(*worker);
+                                                worker->resumeThreadAfterUserInput();
+                                            },
+                                            {mac::kCommonModes});
 }
 
 // The Cancel, Back or quit prompt: open for the page's time, then confirmed.

@@ -49,7 +49,7 @@ struct RecordedNotification {
     std::optional<ProgressRange> progress;
 };
 
-// How a page ends its answer.
+// How a page ends its answer. For a prompt opened with actOn, Answer means the user declined it.
 enum class PageAction { Answer, Cancel, Back, Quit };
 
 struct PageAnswer {

@@ -94,9 +94,9 @@ MountedDriveInfo::driveInfoWithProtocol(std::optional<std::string> protocol, std
                                               std::move(hotspotVersion), std::move(format));
 }
 
-MountedDriveInfo::MountedDriveInfo(std::optional<std::string> protocol, std::optional<std::string> path,
-                                   bool readWrite, std::optional<std::string> driveType,
-                                   std::optional<std::string> hotspotVersion, std::optional<std::string> format)
+MountedDriveInfo::MountedDriveInfo(std::optional<std::string> protocol, std::optional<std::string> path, bool readWrite,
+                                   std::optional<std::string> driveType, std::optional<std::string> hotspotVersion,
+                                   std::optional<std::string> format)
     : hotspotVersion_(std::move(hotspotVersion)), isReadWrite_(readWrite), protocol_(std::move(protocol)),
       path_(std::move(path)), format_(std::move(format)), driveType_(std::move(driveType)) {}
 

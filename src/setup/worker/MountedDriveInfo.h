@@ -16,10 +16,11 @@ public:
     // The facts of the drive that holds the path (a folder's volume root is asked of the disk utility);
     // null for no path.
     static std::shared_ptr<MountedDriveInfo> driveInfoWithMountPath(const std::optional<std::string>& path);
-    static std::shared_ptr<MountedDriveInfo>
-    driveInfoWithProtocol(std::optional<std::string> protocol, std::optional<std::string> path, bool readWrite,
-                          std::optional<std::string> driveType, std::optional<std::string> hotspotVersion,
-                          std::optional<std::string> format);
+    static std::shared_ptr<MountedDriveInfo> driveInfoWithProtocol(std::optional<std::string> protocol,
+                                                                   std::optional<std::string> path, bool readWrite,
+                                                                   std::optional<std::string> driveType,
+                                                                   std::optional<std::string> hotspotVersion,
+                                                                   std::optional<std::string> format);
 
     MountedDriveInfo(std::optional<std::string> protocol, std::optional<std::string> path, bool readWrite,
                      std::optional<std::string> driveType, std::optional<std::string> hotspotVersion,

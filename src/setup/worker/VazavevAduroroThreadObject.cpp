@@ -61,8 +61,7 @@ VazavevAduroroThreadObject::~VazavevAduroroThreadObject() {
     TeskLog(kTeskLogVerbose, "m_lastError count = %@", referenceCount(lastError_));
     TeskLog(kTeskLogVerbose, "m_selectedAdapter count = %@", referenceCount(selectedAdapter_));
     TeskLog(kTeskLogVerbose, "m_resourceLoader count = %@", referenceCount(resourceLoader_));
-    TeskLog(kTeskLogVerbose, "m_threadStart count = %@",
-            threadStarted_ ? std::string("1") : std::string("N/A"));
+    TeskLog(kTeskLogVerbose, "m_threadStart count = %@", threadStarted_ ? std::string("1") : std::string("N/A"));
     std::fill(adminPassword_.begin(), adminPassword_.end(), L'\0');
 }
 

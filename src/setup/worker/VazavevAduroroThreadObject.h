@@ -42,9 +42,9 @@ class VazavevAduroroThreadObject : public VazavevAduroroOwner,
                                    public std::enable_shared_from_this<VazavevAduroroThreadObject> {
 public:
     // The question protocol's waits.
-    static constexpr std::uint64_t kQuietStartMs = 3000;   // no question in the first 3 s of a run
-    static constexpr std::uint64_t kAnswerPollMs = 200;    // "WaitForUserInput" and "PauseThread" tests
-    static constexpr std::uint64_t kAfterAnswerMs = 500;   // after the answer
+    static constexpr std::uint64_t kQuietStartMs = 3000; // no question in the first 3 s of a run
+    static constexpr std::uint64_t kAnswerPollMs = 200;  // "WaitForUserInput" and "PauseThread" tests
+    static constexpr std::uint64_t kAfterAnswerMs = 500; // after the answer
     // The readiness wait.
     static constexpr int kReadyAttempts = 24;
     static constexpr int kReadyCallTimeoutSeconds = 120;
@@ -184,8 +184,8 @@ public:
     bool hasInternet();
     VazavevAduroroErrorCode notifyUserWANCableUnplugged() override;
     VazavevAduroroErrorCode getPPPName(std::string* name, std::string* andPasswd) override;
-    VazavevAduroroErrorCode getPPPName(std::string* name, std::string* getPasswd, mac::Value* getVpi, mac::Value* getVci,
-                                       mac::Value* getMux, mac::Value* getType, mac::Value* getIp,
+    VazavevAduroroErrorCode getPPPName(std::string* name, std::string* getPasswd, mac::Value* getVpi,
+                                       mac::Value* getVci, mac::Value* getMux, mac::Value* getType, mac::Value* getIp,
                                        mac::Value* getSubnet, mac::Value* getGateway, mac::Value* andDNS) override;
     // IsDeviceReady up to 24 times (120 s each), 5 s after each failure; 0 or 2041.
     VazavevAduroroErrorCode waitUntilHotspotIsReady() override;

@@ -134,8 +134,8 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::getPPPName(std::string* name
         return kVAErrorNoInternet;
     *name = std::move(user);
     *getPasswd = std::move(password);
-    const char* keys[] = {WorkerKey::kDslSettingsVpi,    WorkerKey::kDslSettingsVci,    WorkerKey::kDslSettingsMux,
-                          WorkerKey::kDslSettingsType,   WorkerKey::kDslSettingsIp,     WorkerKey::kDslSettingsSubnet,
+    const char* keys[] = {WorkerKey::kDslSettingsVpi,     WorkerKey::kDslSettingsVci, WorkerKey::kDslSettingsMux,
+                          WorkerKey::kDslSettingsType,    WorkerKey::kDslSettingsIp,  WorkerKey::kDslSettingsSubnet,
                           WorkerKey::kDslSettingsGateway, WorkerKey::kDslSettingsDNS};
     for (std::size_t i = 0; i < std::size(keys); ++i)
         *values[i] = valueOf(threadObjectForKey(keys[i]));

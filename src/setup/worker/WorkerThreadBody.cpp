@@ -102,7 +102,9 @@ void VazavevAduroroThreadObject::openThread() {
         },
         true);
     mac::MainLoop::performOnMain(
-        [self] { self->setThreadObject(static_cast<std::int64_t>(self->shared_->lcid.load()), WorkerKey::kCurrentLCID); },
+        [self] {
+            self->setThreadObject(static_cast<std::int64_t>(self->shared_->lcid.load()), WorkerKey::kCurrentLCID);
+        },
         true);
 
     initCurrentThreadValues();

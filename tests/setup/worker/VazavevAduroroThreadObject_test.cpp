@@ -25,10 +25,9 @@ const ProgressRange kConfiguration{75, 90, 45, 10095};
 const ProgressRange kFinalCheck{90, 95, 60, 10096};
 const ProgressRange kDone{95, 100, 1, 10096};
 
-const std::vector<std::string> kWholeChain = {"dslRegions", "prepAdapter", "discover",  "password",
-                                              "serial",     "model",       "reconcile", "wan",
-                                              "generate",   "configure",   "internetCheck", "install",
-                                              "savedProfile"};
+const std::vector<std::string> kWholeChain = {"dslRegions",    "prepAdapter", "discover",    "password", "serial",
+                                              "model",         "reconcile",   "wan",         "generate", "configure",
+                                              "internetCheck", "install",     "savedProfile"};
 
 // The chain's calls up to and including the step.
 std::vector<std::string> chainUpTo(const std::string& step) {
@@ -66,14 +65,13 @@ TEST_F(WorkerRun, SuccessPostsEveryRangeAndSavesTheRouterAsSetUp) {
         EXPECT_THAT(harness_->names(),
                     ElementsAre(kHSCThreadStarted, kHSCProgressBar, kHSCProgressBar, kHSCProgressBar, kHSCProgressBar,
                                 kHSCProgressBar, kHSCProgressBar, kHSCProgressBar, kHSCThreadFinishedSuccessfully));
-        EXPECT_THAT(harness_->progressRanges(), ElementsAre(kPreparing, kAdapter, kDiscovery, c.wanRange,
-                                                            kConfiguration, kFinalCheck, kDone));
+        EXPECT_THAT(harness_->progressRanges(),
+                    ElementsAre(kPreparing, kAdapter, kDiscovery, c.wanRange, kConfiguration, kFinalCheck, kDone));
         EXPECT_THAT(steps_->called(), ElementsAreArray(kWholeChain));
         EXPECT_TRUE(steps_->restores().empty());
         EXPECT_EQ(worker_->lastError(), nullptr);
         EXPECT_FALSE(worker_->threadExists());
-        EXPECT_THAT(settingsText(),
-                    HasSubstr("IsAlreadySetUp=\"true\""));
+        EXPECT_THAT(settingsText(), HasSubstr("IsAlreadySetUp=\"true\""));
         EXPECT_THAT(logText(), HasSubstr("The setup operation took 3 seconds"));
         std::int32_t seconds = -1;
         EXPECT_TRUE(GetMetricIntValue(kMetricsAppRouterSetup, L"st", &seconds));
@@ -306,6 +304,29 @@ TEST_F(WorkerRun, TheStartTellsAMainstreamModelAndARunFromAnOpticalDisc) {
         EXPECT_THAT(names, ElementsAreArray(c.start));
         EXPECT_EQ(worker_->firedIsMainstream(), c.model == "Vd51");
     }
+}
+
+struct RecordingPauseHook : ProgressPauseHook {
+    std::vector<std::string> calls;
+    void pause() override { calls.push_back("pause"); }
+    void resume() override { calls.push_back("resume"); }
+};
+
+TEST_F(WorkerRun, ADeclinedPromptPausesAndResumesTheProgress) {
+    auto hook = std::make_shared<RecordingPauseHook>();
+    worker_->setProgressPauseHook(hook);
+    // The user opens the Cancel prompt while discovery runs, then declines it.
+    harness_->actOn(kHSCProgressBar, 2, PageAction::Answer);
+    steps_->on("discover", [](Worker& w) {
+        mac::Clock::sleepMs(5000);
+        return VazavevAduroroErrorCode(0);
+    });
+    ASSERT_TRUE(harness_->run());
+    EXPECT_THAT(hook->calls, ElementsAre("pause", "resume"));
+    EXPECT_THAT(steps_->called(), ElementsAreArray(kWholeChain));
+    EXPECT_EQ(harness_->names().back(), kHSCThreadFinishedSuccessfully);
+    EXPECT_THAT(logText(), HasSubstr("VazavevAduroroThread: pausing background thread"));
+    EXPECT_THAT(logText(), HasSubstr("VazavevAduroroThread: resuming background thread after pause"));
 }
 
 TEST_F(WorkerRun, SignalsWithoutAThreadChangeNothing) {

@@ -4,8 +4,8 @@
 // headless page harness around it.
 
 #include "engine/EngineWorld.h"
-#include "support/HelperFixture.h"
 #include "support/FixtureResourceLoader.h"
+#include "support/HelperFixture.h"
 #include "support/SetupPageHarness.h"
 
 #include "engine/EngineSettings.h"
@@ -62,9 +62,7 @@ public:
     VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Worker& w) override {
         return run("password", w);
     }
-    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker& w) override {
-        return run("serial", w);
-    }
+    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker& w) override { return run("serial", w); }
     VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(Worker& w) override { return run("model", w); }
     VazavevAduroroErrorCode reconcileHotspotSettings(Worker& w) override { return run("reconcile", w); }
     VazavevAduroroErrorCode configureHotspotWANDidezezion(Worker& w) override { return run("wan", w); }
@@ -113,7 +111,9 @@ private:
 
 // A step that asks a question and gives up with "cancelled" when the user did not answer.
 inline StubSteps::Action asking(const char* question, VazavevAduroroErrorCode answered = 0) {
-    return [question, answered](Worker& w) { return w.ask(question) ? answered : VazavevAduroroErrorCode(kVAErrorCancelled); };
+    return [question, answered](Worker& w) {
+        return w.ask(question) ? answered : VazavevAduroroErrorCode(kVAErrorCancelled);
+    };
 }
 
 class WorkerWorld : public enginetest::EngineWorld {
