@@ -156,12 +156,7 @@ void VazavevAduroroThreadObject::pauseThread() {
         return;
     TeskLog(kTeskLogInfo, "VazavevAduroroThread: pausing background thread");
     dict->setBool(WorkerKey::kPauseThread, true);
-    std::shared_ptr<ProgressPauseHook> hook;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hook = pauseHook_;
-    }
-    if (hook)
+    if (auto hook = pauseHook())
         hook->pause();
 }
 
@@ -171,12 +166,7 @@ void VazavevAduroroThreadObject::resumeThreadAfterPause() {
         return;
     TeskLog(kTeskLogInfo, "VazavevAduroroThread: resuming background thread after pause");
     dict->setBool(WorkerKey::kPauseThread, false);
-    std::shared_ptr<ProgressPauseHook> hook;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hook = pauseHook_;
-    }
-    if (hook)
+    if (auto hook = pauseHook())
         hook->resume();
 }
 
@@ -205,6 +195,16 @@ RouterType VazavevAduroroThreadObject::getActualRouterType() const {
 std::shared_ptr<mac::ThreadDictionary> VazavevAduroroThreadObject::dictionary() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dictionary_;
+}
+
+std::shared_ptr<SetupSteps> VazavevAduroroThreadObject::steps() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return steps_;
+}
+
+std::shared_ptr<ProgressPauseHook> VazavevAduroroThreadObject::pauseHook() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pauseHook_;
 }
 
 std::any VazavevAduroroThreadObject::threadObjectForKey(const std::string& key) const {

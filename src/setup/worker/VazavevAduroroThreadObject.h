@@ -204,6 +204,10 @@ public:
 
 private:
     std::shared_ptr<mac::ThreadDictionary> dictionary() const;
+    std::shared_ptr<SetupSteps> steps() const;
+    std::shared_ptr<ProgressPauseHook> pauseHook() const;
+    // The PPP answers of the pages: 2042 when neither text was given and the credentials were not skipped.
+    VazavevAduroroErrorCode takePPPCredentials(std::string* name, std::string* password);
     bool flag(const char* key) const;
     void cacheSettings();
     void initCurrentThreadValues();

@@ -107,12 +107,16 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::getPPPName(std::string* name
     andPasswd->clear();
     if (!ask(kHSCNeedPPPoECreds))
         return kVAErrorNone;
+    return takePPPCredentials(name, andPasswd);
+}
+
+VazavevAduroroErrorCode VazavevAduroroThreadObject::takePPPCredentials(std::string* name, std::string* password) {
     std::string user = stringThreadValueForKey(WorkerKey::kPPPoEUsername);
-    std::string password = stringThreadValueForKey(WorkerKey::kPPPoEPassword);
-    if (user.empty() && password.empty() && !flag(WorkerKey::kSkipCredentials))
+    std::string secret = stringThreadValueForKey(WorkerKey::kPPPoEPassword);
+    if (user.empty() && secret.empty() && !flag(WorkerKey::kSkipCredentials))
         return kVAErrorNoInternet;
     *name = std::move(user);
-    *andPasswd = std::move(password);
+    *password = std::move(secret);
     return kVAErrorNone;
 }
 
@@ -128,12 +132,8 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::getPPPName(std::string* name
         *value = mac::Value();
     if (!ask(kHSCNeedDSLSettings))
         return kVAErrorNone;
-    std::string user = stringThreadValueForKey(WorkerKey::kPPPoEUsername);
-    std::string password = stringThreadValueForKey(WorkerKey::kPPPoEPassword);
-    if (user.empty() && password.empty() && !flag(WorkerKey::kSkipCredentials))
-        return kVAErrorNoInternet;
-    *name = std::move(user);
-    *getPasswd = std::move(password);
+    if (VazavevAduroroErrorCode code = takePPPCredentials(name, getPasswd); code != kVAErrorNone)
+        return code;
     const char* keys[] = {WorkerKey::kDslSettingsVpi,     WorkerKey::kDslSettingsVci, WorkerKey::kDslSettingsMux,
                           WorkerKey::kDslSettingsType,    WorkerKey::kDslSettingsIp,  WorkerKey::kDslSettingsSubnet,
                           WorkerKey::kDslSettingsGateway, WorkerKey::kDslSettingsDNS};
@@ -160,21 +160,13 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::waitUntilHotspotIsReady() {
 }
 
 VazavevAduroroErrorCode VazavevAduroroThreadObject::reconnectToHotspotAfterReboot() {
-    std::shared_ptr<SetupSteps> steps;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        steps = steps_;
-    }
+    std::shared_ptr<SetupSteps> steps = this->steps();
     return steps ? steps->reconnectToHotspotAfterReboot(*this) : kVAErrorCouldNotConnect;
 }
 
 VazavevAduroroErrorCode
 VazavevAduroroThreadObject::reconnectWirelesslyToHotspot(const std::optional<std::string>& ssid,
                                                          const std::optional<std::string>& password) {
-    std::shared_ptr<SetupSteps> steps;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        steps = steps_;
-    }
+    std::shared_ptr<SetupSteps> steps = this->steps();
     return steps ? steps->reconnectWirelesslyToHotspot(*this, ssid, password) : kVAErrorCouldNotConnect;
 }

@@ -64,11 +64,7 @@ void VazavevAduroroThreadObject::initCurrentThreadValues() {
                     WorkerKey::kCurrentAdminPassword);
     setBoolThreadValue(true, WorkerKey::kRadioEnabled);
     setBoolThreadValue(true, WorkerKey::kSSIDBroadcast);
-    std::shared_ptr<SetupSteps> steps;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        steps = steps_;
-    }
+    std::shared_ptr<SetupSteps> steps = this->steps();
     if (steps)
         steps->buildDslRegionList(*this);
 }
@@ -150,11 +146,7 @@ void VazavevAduroroThreadObject::openThread() {
 
 VazavevAduroroErrorCode
 VazavevAduroroThreadObject::runStep(VazavevAduroroErrorCode (SetupSteps::*step)(SetupSteps::Worker&)) {
-    std::shared_ptr<SetupSteps> steps;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        steps = steps_;
-    }
+    std::shared_ptr<SetupSteps> steps = this->steps();
     return steps ? ((*steps).*step)(*this) : kVAErrorUndefined;
 }
 
@@ -213,11 +205,7 @@ void VazavevAduroroThreadObject::doVazavevAduroro() {
                 current->setAlreadySetUp(true);
                 current->save();
             }
-            std::shared_ptr<SetupSteps> steps;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                steps = steps_;
-            }
+            std::shared_ptr<SetupSteps> steps = this->steps();
             if (steps)
                 steps->performFinalSetupInternetCheck(*this);
         }
@@ -238,11 +226,7 @@ void VazavevAduroroThreadObject::doVazavevAduroro() {
 }
 
 void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std::uint64_t startMs) {
-    std::shared_ptr<SetupSteps> steps;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        steps = steps_;
-    }
+    std::shared_ptr<SetupSteps> steps = this->steps();
     waitForPausedThread();
 
     if (cancelOrBack()) {
