@@ -160,6 +160,7 @@ void SetupPageHarness::answerWhenWaiting(PageAnswer answer) {
                                                 worker->resumeThreadAfterUserInput();
                                             },
                                             {mac::kCommonModes});
+    answerTimers_.push_back(*timer);
 }
 
 // The Cancel, Back or quit prompt: open for the page's time, then confirmed.
@@ -230,6 +231,9 @@ bool SetupPageHarness::run(std::uint64_t realTimeoutMs) {
     watchdog.join();
 
     loop.cancelPerforms(this);
+    for (mac::TimerId timer : answerTimers_)
+        loop.cancelTimer(timer);
+    answerTimers_.clear();
     receiver.setDelegate(nullptr);
     receiver.reset();
     return ended_;

@@ -129,6 +129,7 @@ private:
     RouterType routerType_ = RouterType::Router;
     int lcid_ = 1033;
     std::shared_ptr<ResourceLoader> loader_;
+    std::vector<mac::TimerId> answerTimers_; // cancelled when the run ends
     bool ended_ = false;
 };
 
