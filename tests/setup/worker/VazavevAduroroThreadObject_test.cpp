@@ -79,42 +79,44 @@ TEST_F(WorkerRun, SuccessPostsEveryRangeAndSavesTheRouterAsSetUp) {
     }
 }
 
-TEST_F(WorkerRun, AFailingStepEndsTheChainWithItsErrorAndNoInstall) {
-    struct Case {
-        const char* step;
-        std::vector<ProgressRange> ranges;
-    };
-    const Case cases[] = {
-        {"prepAdapter", {kPreparing, kAdapter}},
-        {"discover", {kPreparing, kAdapter, kDiscovery}},
-        {"password", {kPreparing, kAdapter, kDiscovery}},
-        {"serial", {kPreparing, kAdapter, kDiscovery}},
-        {"model", {kPreparing, kAdapter, kDiscovery}},
-        {"reconcile", {kPreparing, kAdapter, kDiscovery, kWan}},
-        {"wan", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
-        {"generate", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
-        {"configure", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
-        {"install", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration, kFinalCheck}},
-        {"savedProfile", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration, kFinalCheck, kDone}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.step);
-        TearDown();
-        SetUp();
-        steps_->fail(c.step, kVAErrorCouldNotConnect);
-        ASSERT_TRUE(harness_->run());
-        EXPECT_THAT(withoutProgress(harness_->names()),
-                    ElementsAre(kHSCThreadStarted, kHSCErrorFound, kHSCThreadFinishedWithFailure));
-        EXPECT_THAT(harness_->progressRanges(), ElementsAreArray(c.ranges));
-        EXPECT_THAT(steps_->called(), ElementsAreArray(chainUpTo(c.step)));
-        EXPECT_THAT(steps_->restores(), ElementsAre(false));
-        ASSERT_NE(worker_->lastError(), nullptr);
-        EXPECT_EQ(worker_->lastError()->code(), kVAErrorCouldNotConnect);
-        // The settings are saved as set up once the router's configuration went through.
-        const bool configured = std::string(c.step) == "install" || std::string(c.step) == "savedProfile";
-        EXPECT_EQ(settingsText().find("IsAlreadySetUp=\"true\"") != std::string::npos, configured);
-    }
+struct FailureCase {
+    const char* step;
+    std::vector<ProgressRange> ranges;
+};
+
+class FailingStep : public WorkerWorld, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingStep, EndsTheChainWithItsErrorAndNoInstall) {
+    const FailureCase& c = GetParam();
+    steps_->fail(c.step, kVAErrorCouldNotConnect);
+    ASSERT_TRUE(harness_->run());
+    EXPECT_THAT(withoutProgress(harness_->names()),
+                ElementsAre(kHSCThreadStarted, kHSCErrorFound, kHSCThreadFinishedWithFailure));
+    EXPECT_THAT(harness_->progressRanges(), ElementsAreArray(c.ranges));
+    EXPECT_THAT(steps_->called(), ElementsAreArray(chainUpTo(c.step)));
+    EXPECT_THAT(steps_->restores(), ElementsAre(false));
+    ASSERT_NE(worker_->lastError(), nullptr);
+    EXPECT_EQ(worker_->lastError()->code(), kVAErrorCouldNotConnect);
+    // The settings are saved as set up once the router's configuration went through.
+    const bool configured = std::string(c.step) == "install" || std::string(c.step) == "savedProfile";
+    EXPECT_EQ(settingsText().find("IsAlreadySetUp=\"true\"") != std::string::npos, configured);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStep, FailingStep,
+    ::testing::Values(FailureCase{"prepAdapter", {kPreparing, kAdapter}},
+                      FailureCase{"discover", {kPreparing, kAdapter, kDiscovery}},
+                      FailureCase{"password", {kPreparing, kAdapter, kDiscovery}},
+                      FailureCase{"serial", {kPreparing, kAdapter, kDiscovery}},
+                      FailureCase{"model", {kPreparing, kAdapter, kDiscovery}},
+                      FailureCase{"reconcile", {kPreparing, kAdapter, kDiscovery, kWan}},
+                      FailureCase{"wan", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
+                      FailureCase{"generate", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
+                      FailureCase{"configure", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration}},
+                      FailureCase{"install", {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration, kFinalCheck}},
+                      FailureCase{"savedProfile",
+                                  {kPreparing, kAdapter, kDiscovery, kWan, kConfiguration, kFinalCheck, kDone}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.step); });
 
 TEST_F(WorkerRun, NoInternetFromTheWanStepLetsTheChainGoOn) {
     steps_->fail("wan", kVAErrorNoInternet);
