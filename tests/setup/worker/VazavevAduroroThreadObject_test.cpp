@@ -154,50 +154,52 @@ struct StopCase {
     VazavevAduroroErrorCode lastError; // 0: none
 };
 
-TEST_F(WorkerRun, CancelBackAndQuitAtAQuestionStopTheChainAndRestore) {
-    const StopCase cases[] = {
-        {"cancel", PageAction::Cancel, 0, {kHSCBackCancelSucceeded, kHSCThreadFinishedWithFailure}, {false}, 0},
-        {"back", PageAction::Back, 0, {kHSCBackCancelSucceeded}, {true}, 0},
-        {"quit", PageAction::Quit, 0, {kHSCErrorFound, kHSCThreadFinishedWithFailure}, {false}, kVAErrorCancelled},
-        {"cancel, restore fails",
-         PageAction::Cancel,
-         kVAErrorUpdateRouterSettings,
-         {kHSCBackCancelFailed, kHSCErrorFound, kHSCThreadFinishedWithFailure},
-         {false},
-         kVAErrorUpdateRouterSettings},
-        {"back, restore fails",
-         PageAction::Back,
-         kVAErrorUpdateRouterSettings,
-         {kHSCBackCancelFailed, kHSCErrorFound},
-         {true},
-         kVAErrorUpdateRouterSettings},
-    };
-    for (const StopCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        TearDown();
-        SetUp();
-        steps_->on("discover", asking(kHSCWrongWirelessSSID));
-        steps_->setRestoreResult(c.restoreResult);
-        PageAnswer answer{kHSCWrongWirelessSSID, c.action, {}, {}};
-        harness_->setScript({answer});
-        ASSERT_TRUE(harness_->run());
+class StopAtAQuestion : public WorkerWorld, public ::testing::WithParamInterface<StopCase> {};
 
-        std::vector<std::string> expected = {kHSCThreadStarted, kHSCWrongWirelessSSID};
-        expected.insert(expected.end(), c.afterQuestion.begin(), c.afterQuestion.end());
-        EXPECT_THAT(withoutProgress(harness_->names()), ElementsAreArray(expected));
-        // The range after discovery still follows the step the user stopped.
-        EXPECT_THAT(harness_->progressRanges(), ElementsAre(kPreparing, kAdapter, kDiscovery));
-        EXPECT_THAT(steps_->called(), ElementsAreArray(chainUpTo("discover")));
-        EXPECT_THAT(steps_->restores(), ElementsAreArray(c.restores));
-        if (c.lastError) {
-            ASSERT_NE(worker_->lastError(), nullptr);
-            EXPECT_EQ(worker_->lastError()->code(), c.lastError);
-        } else {
-            EXPECT_EQ(worker_->lastError(), nullptr);
-        }
-        EXPECT_TRUE(harness_->unexpectedQuestions().empty());
+TEST_P(StopAtAQuestion, StopsTheChainAndRestores) {
+    const StopCase& c = GetParam();
+    steps_->on("discover", asking(kHSCWrongWirelessSSID));
+    steps_->setRestoreResult(c.restoreResult);
+    PageAnswer answer{kHSCWrongWirelessSSID, c.action, {}, {}};
+    harness_->setScript({answer});
+    ASSERT_TRUE(harness_->run());
+
+    std::vector<std::string> expected = {kHSCThreadStarted, kHSCWrongWirelessSSID};
+    expected.insert(expected.end(), c.afterQuestion.begin(), c.afterQuestion.end());
+    EXPECT_THAT(withoutProgress(harness_->names()), ElementsAreArray(expected));
+    // The range after discovery still follows the step the user stopped.
+    EXPECT_THAT(harness_->progressRanges(), ElementsAre(kPreparing, kAdapter, kDiscovery));
+    EXPECT_THAT(steps_->called(), ElementsAreArray(chainUpTo("discover")));
+    EXPECT_THAT(steps_->restores(), ElementsAreArray(c.restores));
+    if (c.lastError) {
+        ASSERT_NE(worker_->lastError(), nullptr);
+        EXPECT_EQ(worker_->lastError()->code(), c.lastError);
+    } else {
+        EXPECT_EQ(worker_->lastError(), nullptr);
     }
+    EXPECT_TRUE(harness_->unexpectedQuestions().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelBackQuit, StopAtAQuestion,
+    ::testing::Values(
+        StopCase{"cancel", PageAction::Cancel, 0, {kHSCBackCancelSucceeded, kHSCThreadFinishedWithFailure}, {false}, 0},
+        StopCase{"back", PageAction::Back, 0, {kHSCBackCancelSucceeded}, {true}, 0},
+        StopCase{
+            "quit", PageAction::Quit, 0, {kHSCErrorFound, kHSCThreadFinishedWithFailure}, {false}, kVAErrorCancelled},
+        StopCase{"cancel_restore_fails",
+                 PageAction::Cancel,
+                 kVAErrorUpdateRouterSettings,
+                 {kHSCBackCancelFailed, kHSCErrorFound, kHSCThreadFinishedWithFailure},
+                 {false},
+                 kVAErrorUpdateRouterSettings},
+        StopCase{"back_restore_fails",
+                 PageAction::Back,
+                 kVAErrorUpdateRouterSettings,
+                 {kHSCBackCancelFailed, kHSCErrorFound},
+                 {true},
+                 kVAErrorUpdateRouterSettings}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.label); });
 
 TEST_F(WorkerRun, WithBackAndCancelBothSetOnlyTheRestoreOutcomeIsDelivered) {
     steps_->on("discover", [](Worker& w) {

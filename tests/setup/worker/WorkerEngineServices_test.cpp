@@ -12,47 +12,49 @@ using ::testing::ElementsAre;
 
 using EngineServices = WorkerWorld;
 
-TEST_F(EngineServices, PPPCredentialsAreHandedOutAsThePageAnswered) {
-    struct Case {
-        const char* label;
-        PageAnswer answer;
-        VazavevAduroroErrorCode code;
-        std::string user, password;
+struct PPPCase {
+    const char* label;
+    PageAnswer answer;
+    VazavevAduroroErrorCode code;
+    std::string user, password;
+};
+
+class PPPQuestion : public WorkerWorld, public ::testing::WithParamInterface<PPPCase> {};
+
+TEST_P(PPPQuestion, HandsOutTheCredentialsAsThePageAnswered) {
+    const PPPCase& c = GetParam();
+    struct Seen {
+        VazavevAduroroErrorCode code = -1;
+        std::string user = "stale", password = "stale";
     };
-    const Case cases[] = {
-        {"credentials", PageAnswer::pppoeCredentials("alice@isp", "open-sesame"), 0, "alice@isp", "open-sesame"},
-        {"only a user name", PageAnswer::pppoeCredentials("alice@isp", ""), 0, "alice@isp", ""},
-        {"nothing, skipped", PageAnswer::pppoeCredentials("", "", true), 0, "", ""},
-        {"nothing", PageAnswer::pppoeCredentials("", "", false), kVAErrorNoInternet, "", ""},
-        {"cancel", PageAnswer::cancel(kHSCNeedPPPoECreds), 0, "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        TearDown();
-        SetUp();
-        struct Seen {
-            VazavevAduroroErrorCode code = -1;
-            std::string user = "stale", password = "stale";
-        };
-        auto seen = std::make_shared<Seen>();
-        steps_->on("wan", [seen](Worker& w) {
-            seen->code = w.getPPPName(&seen->user, &seen->password);
-            return seen->code;
-        });
-        harness_->setScript({c.answer});
-        ASSERT_TRUE(harness_->run());
-        EXPECT_EQ(seen->code, c.code);
-        EXPECT_EQ(seen->user, c.user);
-        EXPECT_EQ(seen->password, c.password);
-        // No question reaches the pages in the first 3 s of a run.
-        const auto& recorded = harness_->notifications();
-        auto question =
-            std::find_if(recorded.begin(), recorded.end(), [](const auto& n) { return n.name == kHSCNeedPPPoECreds; });
-        ASSERT_NE(question, recorded.end());
-        EXPECT_GE(question->atMs, VazavevAduroroThreadObject::kQuietStartMs);
-        EXPECT_EQ(harness_->unusedAnswers(), 0u);
-    }
+    auto seen = std::make_shared<Seen>();
+    steps_->on("wan", [seen](Worker& w) {
+        seen->code = w.getPPPName(&seen->user, &seen->password);
+        return seen->code;
+    });
+    harness_->setScript({c.answer});
+    ASSERT_TRUE(harness_->run());
+    EXPECT_EQ(seen->code, c.code);
+    EXPECT_EQ(seen->user, c.user);
+    EXPECT_EQ(seen->password, c.password);
+    // No question reaches the pages in the first 3 s of a run.
+    const auto& recorded = harness_->notifications();
+    auto question =
+        std::find_if(recorded.begin(), recorded.end(), [](const auto& n) { return n.name == kHSCNeedPPPoECreds; });
+    ASSERT_NE(question, recorded.end());
+    EXPECT_GE(question->atMs, VazavevAduroroThreadObject::kQuietStartMs);
+    EXPECT_EQ(harness_->unusedAnswers(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PPPQuestion,
+    ::testing::Values(PPPCase{"credentials", PageAnswer::pppoeCredentials("alice@isp", "open-sesame"), 0, "alice@isp",
+                              "open-sesame"},
+                      PPPCase{"only_a_user_name", PageAnswer::pppoeCredentials("alice@isp", ""), 0, "alice@isp", ""},
+                      PPPCase{"nothing_skipped", PageAnswer::pppoeCredentials("", "", true), 0, "", ""},
+                      PPPCase{"nothing", PageAnswer::pppoeCredentials("", "", false), kVAErrorNoInternet, "", ""},
+                      PPPCase{"cancel", PageAnswer::cancel(kHSCNeedPPPoECreds), 0, "", ""}),
+    [](const ::testing::TestParamInfo<PPPCase>& info) { return std::string(info.param.label); });
 
 TEST_F(EngineServices, DSLSettingsAreHandedOutAsThePagesStoredThem) {
     struct Seen {
