@@ -1,0 +1,45 @@
+#include "setup/worker/AlertPanels.h"
+
+#include "mac/Journal.h"
+#include "mac/Value.h"
+#include "setup/services/MarkupText.h"
+#include "setup/services/ProductIdentity.h"
+
+#include <unicode/uloc.h>
+
+namespace {
+
+constexpr double kAccessoryTextWidth = 270;
+
+} // namespace
+
+bool LocaleIsRightToLeft(const std::string& locale) {
+    return !locale.empty() && uloc_isRightToLeft(locale.c_str());
+}
+
+std::string AlertString(ResourceLoader& strings, int stringId) {
+    return UnescapeMarkupText(strings.localizedStringForID(stringId)).value_or(std::string());
+}
+
+void ShowAlertPanel(ResourceLoader& strings, const std::string& title, const std::string& message,
+                    const std::string& button) {
+    mac::Journal::record(kAlertPanelJournalKind, mac::Value::dictionary({
+                                                     {"Title", title},
+                                                     {"Message", message},
+                                                     {"Button", button},
+                                                     {"WindowTitle", GetProductDisplayName(true)},
+                                                     {"RightToLeft", LocaleIsRightToLeft(strings.locale())},
+                                                 }));
+}
+
+int RunAlertWithAccessoryText(ResourceLoader& strings, const std::string& message, const std::string& button) {
+    mac::Journal::record(kAlertPanelJournalKind, mac::Value::dictionary({
+                                                     {"Title", ""},
+                                                     {"Message", ""},
+                                                     {"AccessoryText", message},
+                                                     {"AccessoryWidth", kAccessoryTextWidth},
+                                                     {"Button", button},
+                                                     {"RightToLeft", LocaleIsRightToLeft(strings.locale())},
+                                                 }));
+    return kAlertFirstButtonReturn;
+}
