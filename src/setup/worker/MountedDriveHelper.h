@@ -51,6 +51,13 @@ public:
     static bool drivePathCanSupportHotSpot(const std::string& path);
     // Whether a mount path holds a path: equal, or a prefix that ends at a path separator.
     static bool mountPathHolds(const std::string& mountPath, const std::string& path);
+    // Whether a set-up key made for one router may be refreshed for this one: with a serial number on the
+    // key, exactly when it is the router's; without one, exactly when the models are equal. False when
+    // the key's model, the router's serial number or the router's model is missing. (UsbSetupKey.cpp)
+    static bool canUSBKeyBeUpdatedWithSerialNumber(const std::optional<std::string>& keySerialNumber,
+                                                   const std::optional<std::string>& keyModelName,
+                                                   const std::optional<std::string>& routerSerialNumber,
+                                                   const std::optional<std::string>& routerModelName);
 
 private:
     void prepHelper();

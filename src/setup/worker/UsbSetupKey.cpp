@@ -1,0 +1,24 @@
+// The set-up key's rules of MountedDriveHelper.
+
+#include "setup/worker/MountedDriveHelper.h"
+
+#include "platform/log/TeskLog.h"
+
+bool MountedDriveHelper::canUSBKeyBeUpdatedWithSerialNumber(const std::optional<std::string>& keySerialNumber,
+                                                            const std::optional<std::string>& keyModelName,
+                                                            const std::optional<std::string>& routerSerialNumber,
+                                                            const std::optional<std::string>& routerModelName) {
+    if (!keyModelName || !routerSerialNumber || !routerModelName)
+        return false;
+    if (keySerialNumber && !keySerialNumber->empty()) {
+        if (*keySerialNumber == *routerSerialNumber)
+            return true;
+        TeskLog(kTeskLogInfo, "canUSBKeyBeUpdatedWithSerialNumber: usb key not allowed - serial number mismatch");
+        return false;
+    }
+    if (*keyModelName == *routerModelName)
+        return true;
+    TeskLog(kTeskLogInfo,
+            "canUSBKeyBeUpdatedWithSerialNumber: usb key not allowed - blank serial number but model name mismatch");
+    return false;
+}
