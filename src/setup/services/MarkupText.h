@@ -7,7 +7,8 @@
 
 // "&apos;", "&quot;", "&lt;", "&gt;" and "&#160;" by their characters, then "&amp;" by "&", then every
 // "<LineBreak/>" by a line feed. None gives none. Each entity of the source is unescaped exactly once:
-// "&amp;lt;" becomes "&lt;" and "&amp;amp;" becomes "&amp;".
+// "&amp;lt;" becomes "&lt;" and "&amp;amp;" becomes "&amp;". The line-break element is
+// replaced after the entities, so an escaped one ("&lt;LineBreak/&gt;") is a line break too.
 std::optional<std::string> UnescapeMarkupText(const std::optional<std::string>& text);
 
 // Every occurrence of search in text replaced by replacement, left to right; the search goes on after

@@ -19,7 +19,7 @@ TEST(MarkupText, UnescapesEachEntityOnceAndLineBreaksLast) {
         {"&amp;lt;", "&lt;"},
         {"&amp;amp;", "&amp;"},
         {"&amp;apos;&amp;#160;", "&apos;&#160;"},
-        {"&lt;LineBreak/&gt;", "<LineBreak/>"},
+        {"&lt;LineBreak/&gt;", "\n"}, // the element is replaced after the entities
         {"&&amp;;", "&&;"},
         {"&unknown; &amp", "&unknown; &amp"},
     };
