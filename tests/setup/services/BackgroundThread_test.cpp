@@ -4,6 +4,8 @@
 #include "mac/MainLoop.h"
 #include "support/TempRoot.h"
 
+#include "support/ServeMainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -24,14 +26,7 @@ constexpr auto kEventLimit = std::chrono::seconds(30);
 
 // Serves the main loop (without moving virtual time) until pred holds.
 bool serveUntil(const std::function<bool()>& pred) {
-    const auto giveUp = std::chrono::steady_clock::now() + kEventLimit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        if (MainLoop::main().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::serveMainLoopUntil(pred, kEventLimit);
 }
 
 // A body that waits to be let go, and notes what it saw of its thread dictionary.

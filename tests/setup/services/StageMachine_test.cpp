@@ -6,6 +6,8 @@
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
 
+#include "support/ServeMainLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,18 +23,9 @@ namespace {
 using mac::Clock;
 using mac::MainLoop;
 
-constexpr auto kEventLimit = std::chrono::seconds(60);
-
 // Serves the main loop (without moving virtual time) until pred holds.
 bool serveUntil(const std::function<bool()>& pred) {
-    const auto giveUp = std::chrono::steady_clock::now() + kEventLimit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        if (MainLoop::main().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::serveMainLoopUntil(pred);
 }
 
 // A client whose stages record the virtual time (ms since the test began) and the thread they ran on.
