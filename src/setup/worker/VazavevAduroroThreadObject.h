@@ -105,6 +105,8 @@ public:
     RouterType getActualRouterType() const;
     bool doRestoreIfCancelled() const { return doRestoreIfCancelled_; }
     bool firedIsMainstream() const { return firedIsMainstream_; }
+    // Sets the flag; true when it was clear (the notification is then posted by the caller).
+    bool markFiredIsMainstream() { return !firedIsMainstream_.exchange(true); }
     bool wanTypeIsPPPAndWanIPIsValid() const { return wanTypeIsPPPAndWanIPIsValid_; }
 
     // ---- thread dictionary (any thread)

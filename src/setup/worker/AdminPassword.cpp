@@ -1,0 +1,204 @@
+#include "setup/worker/AdminPassword.h"
+
+#include "engine/EngineSettings.h"
+#include "engine/VazavevAduroroShared.h"
+#include "hnap/ZekClasses.gen.h"
+#include "hnap/object/ZekDevice.h"
+#include "hnap/object/ZekStruct.h"
+#include "mac/FileManager.h"
+#include "mac/StringCase.h"
+#include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
+#include "setup/services/HSMetrics.h"
+#include "setup/services/ProductIdentity.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+
+#include <vector>
+
+namespace {
+
+namespace Core = Zek::Kelmarstrand_HNAP1;
+
+Zek::Device deviceFor(std::uint32_t routerAddress, const wchar_t* password) {
+    return Zek::Device(static_cast<unsigned long>(routerAddress), 80, kHnapAdminUserSettingW, password);
+}
+
+VazavevAduroroErrorCode codeOf(std::int32_t status) {
+    return VazavevAduroroErrorFromClientResult(&status);
+}
+
+std::string utf8(const std::wstring& text) {
+    std::string out;
+    Zek::UTF8FromWide(text.c_str(), &out);
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    return Zek::WideFromUTF8(text.c_str());
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return mac::lowercaseString(a) == mac::lowercaseString(b);
+}
+
+std::optional<std::wstring> wideOptional(const std::optional<std::string>& text) {
+    return text ? std::optional<std::wstring>(wide(*text)) : std::nullopt;
+}
+
+} // namespace
+
+VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std::wstring& password) {
+    Zek::Device device = deviceFor(routerAddress, password.c_str());
+    std::int32_t result = Zek_Result_ERROR;
+    const std::int32_t status = device.IsDeviceReady(&result, kAdminPasswordCallTimeoutSeconds);
+    if (status == 0 || (status == Zek::CallResultNotOK && result == Zek_Result_ERROR))
+        return kVAErrorNone;
+    return codeOf(status);
+}
+
+VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::wstring& password,
+                                               const std::optional<std::wstring>& settingsPassword, bool noFallback,
+                                               const std::optional<std::wstring>& wifiPassword, std::wstring* out) {
+    if (!out)
+        return kVAErrorUndefined;
+    std::vector<std::wstring> candidates{password};
+    if (!noFallback) {
+        const std::wstring factory = kFactoryAdminPasswordSettingW;
+        const auto untried = [&](const std::wstring& candidate) {
+            for (const auto& tried : candidates)
+                if (tried == candidate)
+                    return false;
+            return true;
+        };
+        if (untried(factory))
+            candidates.push_back(factory);
+        if (wifiPassword && untried(*wifiPassword))
+            candidates.push_back(*wifiPassword);
+        if (settingsPassword && untried(*settingsPassword))
+            candidates.push_back(*settingsPassword);
+    }
+    VazavevAduroroErrorCode code = kVAErrorClientAuthentication;
+    for (const auto& candidate : candidates) {
+        code = TryAdminPassword(routerAddress, candidate);
+        if (code == kVAErrorNone) {
+            *out = candidate;
+            return kVAErrorNone;
+        }
+        if (code != kVAErrorClientAuthentication)
+            return code;
+    }
+    return code;
+}
+
+VazavevAduroroErrorCode GetHotspotSerialNumber(std::uint32_t routerAddress, const std::wstring& password,
+                                               std::wstring* out) {
+    if (!out)
+        return kVAErrorUndefined;
+    Zek::Device device = deviceFor(routerAddress, password.c_str());
+    Core::GetDeviceSettings2Response settings;
+    const std::int32_t status = device.GetDeviceSettings2(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
+    if (status != 0)
+        return codeOf(status);
+    const char* serial = settings.GetSerialNumber();
+    *out = wide(serial ? serial : "");
+    return kVAErrorNone;
+}
+
+VazavevAduroroErrorCode GetHotspotModelName(std::uint32_t routerAddress, std::wstring* out) {
+    if (!out)
+        return kVAErrorUndefined;
+    Zek::Device device = deviceFor(routerAddress, kFactoryAdminPasswordSettingW);
+    Core::GetDeviceSettingsResponse settings;
+    const std::int32_t status = device.GetDeviceSettings(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
+    if (status != 0)
+        return codeOf(status);
+    const char* model = settings.GetModelName();
+    const char* firmware = settings.GetFirmwareVersion();
+    *out = wide(model ? model : "");
+    TeskLog(kTeskLogInfo, "\n---Ravozuz Info:---\nModel name: %s\nFirmware version: %s\n-------------------\n",
+            model ? model : "", firmware ? firmware : "");
+    HSMetrics::setStringValue(std::string(firmware ? firmware : ""), "fv", HSMetrics::kRouterSetup);
+    return kVAErrorNone;
+}
+
+VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(VazavevAduroroThreadObject& worker) {
+    worker.setThreadObject(utf8(worker.hotspotCurrentAdminPassword()), WorkerKey::kWorkingAdminPassword);
+
+    std::shared_ptr<HSSettings> fileSettings;
+    if (mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForInstalledTool()) ||
+        mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForOldInstalledTool()))
+        fileSettings = HSSettings::installedToolSettings();
+    else if (mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForSiblingSettings()))
+        fileSettings = HSSettings::siblingSettings();
+    const std::optional<std::wstring> settingsPassword =
+        fileSettings ? wideOptional(fileSettings->adminPassword()) : std::nullopt;
+
+    const std::uint32_t router = worker.hotspotIPAddress();
+    const auto wifiPassword = [&] { return wideOptional(worker.getCurrentWirelessPassword()); };
+    const auto working = [&] { return wide(worker.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword)); };
+
+    std::wstring accepted;
+    VazavevAduroroErrorCode result =
+        DetermineAdminPassword(router, working(), settingsPassword, false, wifiPassword(), &accepted);
+    for (int question = 0; question < kWrongAdminPasswordQuestions && result == kVAErrorClientAuthentication;
+         ++question) {
+        if (!worker.ask(kHSCWrongAdminPassword))
+            return kVAErrorClientAuthentication;
+        result = DetermineAdminPassword(router, working(), std::nullopt, true, wifiPassword(), &accepted);
+        if (!worker.flagsClear())
+            return result;
+    }
+    if (result != kVAErrorNone)
+        return result;
+    worker.setHotspotCurrentAdminPassword(accepted);
+    const std::string password = utf8(accepted);
+    worker.setThreadObject(password, WorkerKey::kCurrentAdminPassword);
+    if (auto settings = worker.settings())
+        settings->setAdminPassword(password);
+    return kVAErrorNone;
+}
+
+VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(VazavevAduroroThreadObject& worker) {
+    std::wstring serial;
+    const VazavevAduroroErrorCode code =
+        GetHotspotSerialNumber(worker.hotspotIPAddress(), worker.hotspotCurrentAdminPassword(), &serial);
+    if (!worker.flagsClear() || code != kVAErrorNone)
+        return code;
+    if (serial.empty())
+        return kVAErrorMissingSerialNumber;
+    const std::string routerSerial = utf8(serial);
+    std::shared_ptr<HSSettings> settings = worker.settings();
+    if (!settings)
+        return kVAErrorDictionaryCreationFailed;
+    const std::string expected = settings->serialNumber().value_or("");
+    if (!expected.empty()) {
+        if (!sameIgnoringCase(expected, routerSerial))
+            return kVAErrorWrongSerialNumber;
+    } else {
+        settings->setSerialNumber(routerSerial);
+    }
+    const std::string recorded = settings->serialNumber().value_or("");
+    HSMetrics::setStringValue(recorded, "netid", HSMetrics::kRouterSetup);
+    HSMetrics::setStringValue(recorded, "sn", HSMetrics::kRouterSetup);
+    return kVAErrorNone;
+}
+
+VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(VazavevAduroroThreadObject& worker) {
+    std::wstring model;
+    const VazavevAduroroErrorCode code = GetHotspotModelName(worker.hotspotIPAddress(), &model);
+    if (!worker.flagsClear() || code != kVAErrorNone)
+        return code;
+    if (model.empty())
+        return kVAErrorMissingModelName;
+    const std::string routerModel = utf8(model);
+    std::shared_ptr<HSSettings> settings = worker.settings();
+    if (!settings)
+        return kVAErrorDictionaryCreationFailed;
+    const std::string expected = settings->modelName().value_or("");
+    if (!expected.empty())
+        return sameIgnoringCase(expected, routerModel) ? kVAErrorNone : kVAErrorWrongModelName;
+    settings->setModelName(routerModel);
+    if (IsMainstreamModel(routerModel) && worker.markFiredIsMainstream())
+        worker.postNotification(kHSCIsMainstream);
+    return kVAErrorNone;
+}

@@ -1,0 +1,215 @@
+// Finding and joining the router over Wi-Fi (set-up key's network, factory-reset networks, the
+// user's answers), the rejoin after a reboot, against the router simulator in virtual time.
+
+#include "setup/worker/HotspotDiscovery.h"
+
+#include "WorkerWorld.h"
+#include "hnap/object/ZekDevice.h"
+#include "mac/Journal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace workertest;
+
+constexpr const char* kFactorySSID = "TarvolkAB12C";
+constexpr const char* kNeighbourSSID = "TarvolkQR77Z";
+constexpr const char* kNeighbourRouter = "192.168.1.1";
+
+std::size_t helperCalls(const std::string& selector) {
+    std::size_t n = 0;
+    for (const auto& e : mac::Journal::entries("HelperCommand"))
+        if (e["Selector"].asString() == selector)
+            ++n;
+    return n;
+}
+
+TEST(FactoryResetNetworkName, BrandWordAndUpperCaseSuffix) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> serial;
+        bool factory;
+    } cases[] = {
+        {"TarvolkAB12C", std::nullopt, true},
+        {"ZorvaAB12C", std::nullopt, true},
+        {"Zorva-home-AB12C", std::nullopt, true}, // begins with the word, ends in five
+        {"TarvolkAB12c", std::nullopt, false},    // lower-case last character
+        {"HomeNetAB12C", std::nullopt, false},
+        {"Tarvolk", std::nullopt, false},         // the word alone ends in "rvolk"
+        {"TarvolkAB12C", std::string("TVK10A1234AB12C"), true},
+        {"TarvolkAB12C", std::string("TVK10A1234XY99Z"), false},
+        {"TarvolkAB12C", std::string("ZZZZ"), true}, // four characters: any suffix
+        {"TarvolkAB12C", std::string("AB12C"), true},
+        {"TarvolkAB12C", std::string("XAB12"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" / ") + c.serial.value_or("none"));
+        EXPECT_EQ(discovery::IsFactoryResetNetworkName(c.name, c.serial), c.factory);
+    }
+}
+
+class HotspotDiscovery : public WorkerWorld {
+protected:
+    // What discovery left in the thread dictionary, read before the thread ends.
+    struct Outcome {
+        VazavevAduroroErrorCode code = -1;
+        std::string currentSSID, originalSSID, cachedSSID;
+        bool hasWirelessPassword = false;
+        std::string wirelessPassword;
+        std::uint32_t routerAddress = 0;
+        mac::Value offered;
+    };
+
+    void SetUp() override {
+        WorkerWorld::SetUp();
+        mac::Journal::clear();
+        steps_->on("discover", [this](Worker& w) {
+            w.setBoolThreadValue(true, WorkerKey::kUseAirport);
+            w.setHotspotCurrentAdminPassword(L"");
+            outcome_.code = discovery::discoverHotspotAndDidezez(w);
+            outcome_.currentSSID = w.stringThreadValueForKey(WorkerKey::kCurrentWirelessSSID);
+            outcome_.originalSSID = w.stringThreadValueForKey(WorkerKey::kOriginalSSID);
+            outcome_.cachedSSID = w.stringThreadValueForKey(WorkerKey::kCachedDidezezionSSID);
+            outcome_.hasWirelessPassword = w.threadObjectForKey(WorkerKey::kCurrentWirelessPassword).has_value();
+            outcome_.wirelessPassword = w.stringThreadValueForKey(WorkerKey::kCurrentWirelessPassword);
+            outcome_.routerAddress = w.hotspotIPAddress();
+            std::any list = w.threadObjectForKey(WorkerKey::kMultipleHotspotNetworks);
+            if (auto* value = std::any_cast<mac::Value>(&list))
+                outcome_.offered = *value;
+            if (afterDiscovery_)
+                return afterDiscovery_(w, outcome_.code);
+            return outcome_.code;
+        });
+    }
+
+    // The settings file of the set-up key with a serial number.
+    void writeSettingsWithSerial(const std::string& ssid, const std::string& wifiPassword,
+                                 const std::string& adminPassword, const std::string& serial) {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings SerialNumber=\"" + serial +
+                          "\" WirelessSSID=\"" + ssid + "\" WirelessPassword=\"" + wifiPassword +
+                          "\" AdminPassword=\"" + adminPassword + "\"></Settings>\n";
+        root_->writeFile(HSSettings::settingsFilePathForSiblingSettings(), xml);
+        HSSettings::resetSharedSettings();
+    }
+
+    // A new worker and harness for the next case of a table.
+    void freshRun() {
+        outcome_ = {};
+        harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_ = std::make_shared<Worker>());
+        worker_->setSteps(steps_);
+        harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
+    }
+
+    void run() {
+        ASSERT_TRUE(harness_->run());
+        EXPECT_TRUE(harness_->unexpectedQuestions().empty()) << harness_->unexpectedQuestions().front();
+    }
+
+    Outcome outcome_;
+    std::function<VazavevAduroroErrorCode(Worker&, VazavevAduroroErrorCode)> afterDiscovery_;
+};
+
+TEST_F(HotspotDiscovery, AFactoryNetworkIsFoundOnceAndJoinedWithTheFactoryPassword) {
+    run();
+    EXPECT_EQ(outcome_.code, 0);
+    EXPECT_EQ(outcome_.currentSSID, kFactorySSID);
+    EXPECT_EQ(outcome_.originalSSID, kFactorySSID);
+    EXPECT_EQ(outcome_.wirelessPassword, kFactoryWifiPasswordSetting);
+    EXPECT_EQ(outcome_.routerAddress, enginetest::kWirelessRouterAddress);
+    // Both radios carry the factory name: one network, no question.
+    EXPECT_EQ(harness_->count(kHSCMultipleHotspotSSIDsFound), 0u);
+    EXPECT_EQ(helperCalls("wvt_saveProfileWithSSID:wifiType:password:index:"), 1u);
+    EXPECT_EQ(outcome_.cachedSSID, kFactorySSID);
+    // The probe's GetDeviceSettings carried the factory login.
+    EXPECT_FALSE(calls(enginetest::kWirelessRouter, "GetDeviceSettings").empty());
+    EXPECT_EQ(harness_->count(kHSCThreadFinishedSuccessfully), 1u);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Didezezed wirelessly to SSID \"TarvolkAB12C\""), std::string::npos);
+    EXPECT_NE(log.find("didezezWithSSID saving profile ssid=TarvolkAB12C wifiType=WPA2"), std::string::npos);
+    EXPECT_EQ(log.find(kFactoryWifiPasswordSetting), std::string::npos);
+}
+
+TEST_F(HotspotDiscovery, SeveralRoutersAreOfferedWeakestFirstAndThePickedOneIsJoined) {
+    startRouter(kNeighbourRouter, "factory-fresh-neighbour.plist");
+    harness_->setScript({PageAnswer::networkChoice(kNeighbourSSID)});
+    run();
+    EXPECT_EQ(outcome_.code, 0);
+    EXPECT_EQ(harness_->count(kHSCMultipleHotspotSSIDsFound), 1u);
+    ASSERT_EQ(outcome_.offered.arrayValue().size(), 2u);
+    EXPECT_EQ(outcome_.offered.arrayValue()[0]["SSID"].asString(), kNeighbourSSID) << "weakest first";
+    EXPECT_EQ(outcome_.offered.arrayValue()[1]["SSID"].asString(), kFactorySSID);
+    EXPECT_EQ(outcome_.currentSSID, kNeighbourSSID);
+    EXPECT_EQ(outcome_.routerAddress, enginetest::addressOf(kNeighbourRouter));
+}
+
+TEST_F(HotspotDiscovery, TheUsersAnswersAreTriedAfterTheKnownNetworksFail) {
+    struct Case {
+        const char* name;
+        std::vector<PageAnswer> answers;
+        VazavevAduroroErrorCode code;
+        std::size_t wrongSSIDQuestions, wrongPasswordQuestions;
+    } cases[] = {
+        {"never found", {PageAnswer::any(kHSCWrongWirelessSSID), PageAnswer::any(kHSCWrongWirelessSSID),
+                         PageAnswer::any(kHSCWrongWirelessSSID)},
+         kVAErrorWirelessNetworkNotFound, 3, 0},
+        {"the user names the router's network",
+         {PageAnswer::wirelessCredentials(kHSCWrongWirelessSSID, kFactorySSID, kFactoryWifiPasswordSetting)}, 0, 1,
+         0},
+        {"a wrong password, then the right one",
+         {PageAnswer::wirelessCredentials(kHSCWrongWirelessSSID, kFactorySSID, "not-the-key"),
+          PageAnswer::wirelessCredentials(kHSCWrongWirelessPassword, kFactorySSID, kFactoryWifiPasswordSetting)},
+         0, 1, 1},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The set-up key names a network that is not on the air and another router's serial number,
+        // so the factory network in range is not this router's.
+        writeSettingsWithSerial("Elsewhere", "elsewhere-key", "admin-key", "TVK99Z9999ZZ99Z");
+        freshRun();
+        harness_->setScript(c.answers);
+        run();
+        EXPECT_EQ(outcome_.code, c.code);
+        EXPECT_EQ(harness_->count(kHSCWrongWirelessSSID), c.wrongSSIDQuestions);
+        EXPECT_EQ(harness_->count(kHSCWrongWirelessPassword), c.wrongPasswordQuestions);
+        EXPECT_EQ(harness_->unusedAnswers(), 0u);
+        if (c.code == 0)
+            EXPECT_EQ(outcome_.currentSSID, kFactorySSID);
+        const std::string log = logText();
+        EXPECT_EQ(log.find("not-the-key"), std::string::npos);
+        EXPECT_EQ(log.find("elsewhere-key"), std::string::npos);
+    }
+}
+
+TEST_F(HotspotDiscovery, AfterARebootTheComputerRejoinsOverWiFi) {
+    struct Case {
+        const char* name;
+        bool routerComesBack;
+        VazavevAduroroErrorCode code;
+    } cases[] = {{"back", true, 0}, {"never back", false, kVAErrorRouterNeverReady}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VazavevAduroroErrorCode rejoined = -1;
+        afterDiscovery_ = [&](Worker& w, VazavevAduroroErrorCode found) {
+            if (found != 0)
+                return found;
+            if (c.routerComesBack) {
+                w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
+                std::int32_t result = 0;
+                auto device = NewEngineDevice(w.shared());
+                EXPECT_EQ(device->Reboot(&result, 10), 0);
+            } else {
+                routers_.erase(enginetest::kWirelessRouter);
+            }
+            rejoined = discovery::reconnectToHotspotAfterReboot(w);
+            return VazavevAduroroErrorCode(0);
+        };
+        freshRun();
+        run();
+        EXPECT_EQ(outcome_.code, 0);
+        EXPECT_EQ(rejoined, c.code);
+    }
+    EXPECT_NE(logText().find("reconnectToHotspotAfterReboot() - Reconnecting to hotspot."), std::string::npos);
+}
+
+} // namespace
