@@ -66,7 +66,6 @@ protected:
         mac::Journal::clear();
         steps_->on("discover", [this](Worker& w) {
             w.setBoolThreadValue(true, WorkerKey::kUseAirport);
-            w.setHotspotCurrentAdminPassword(L"");
             outcome_.code = discovery::discoverHotspotAndDidezez(w);
             outcome_.currentSSID = w.stringThreadValueForKey(WorkerKey::kCurrentWirelessSSID);
             outcome_.originalSSID = w.stringThreadValueForKey(WorkerKey::kOriginalSSID);
@@ -119,11 +118,11 @@ TEST_F(HotspotDiscovery, AFactoryNetworkIsFoundOnceAndJoinedWithTheFactoryPasswo
     EXPECT_EQ(outcome_.routerAddress, enginetest::kWirelessRouterAddress);
     // Both radios carry the factory name: one network, no question.
     EXPECT_EQ(harness_->count(kHSCMultipleHotspotSSIDsFound), 0u);
-    EXPECT_EQ(helperCalls("wvt_saveProfileWithSSID:wifiType:password:index:"), 1u);
+    EXPECT_EQ(helperCalls("wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:"), 1u);
     EXPECT_EQ(outcome_.cachedSSID, kFactorySSID);
     // The probe's GetDeviceSettings carried the factory login.
     EXPECT_FALSE(calls(enginetest::kWirelessRouter, "GetDeviceSettings").empty());
-    EXPECT_EQ(harness_->count(kHSCThreadFinishedSuccessfully), 1u);
+    EXPECT_EQ(harness_->count(kHSCThreadFinishedSuccessfully), 1u) << (worker_->lastError() ? worker_->lastError()->code() : 0) << " " << testing::PrintToString(harness_->names());
     const std::string log = logText();
     EXPECT_NE(log.find("Didezezed wirelessly to SSID \"TarvolkAB12C\""), std::string::npos);
     EXPECT_NE(log.find("didezezWithSSID saving profile ssid=TarvolkAB12C wifiType=WPA2"), std::string::npos);
