@@ -58,8 +58,8 @@ VazavevAduroroErrorCode wrongPasswordFor(VazavevAduroroErrorCode code) {
 } // namespace
 
 VazavevAduroroErrorCode discoverHotspotAndDidezez(Worker& worker) {
-    const VazavevAduroroErrorCode result = worker.isUsingAirport() ? discoverHotspotAndDidezezWirelessly(worker)
-                                                                   : discoverHotspotAndDidezezWired(worker);
+    const VazavevAduroroErrorCode result =
+        worker.isUsingAirport() ? discoverHotspotAndDidezezWirelessly(worker) : discoverHotspotAndDidezezWired(worker);
     if (worker.cancelOrBack())
         return result;
     if (result != kVAErrorNone)
@@ -78,8 +78,7 @@ VazavevAduroroErrorCode handlePossibleKestrinSubnetChange(Worker& worker, Vazave
 }
 
 VazavevAduroroErrorCode discoverHotspotAndDidezezWirelessly(Worker& worker) {
-    TeskLog(kTeskLogInfo,
-            "discoverHotspotAndDidezezWirelessly - Looking for available Hotspots on wireless adapters");
+    TeskLog(kTeskLogInfo, "discoverHotspotAndDidezezWirelessly - Looking for available Hotspots on wireless adapters");
     copyKey(worker, WorkerKey::kCurrentWirelessSSID, WorkerKey::kWorkingWirelessSSID);
     copyKey(worker, WorkerKey::kCurrentWirelessPassword, WorkerKey::kWorkingWirelessPassword);
     copyKey(worker, WorkerKey::kCurrentAdminPassword, WorkerKey::kWorkingAdminPassword);
@@ -96,8 +95,8 @@ VazavevAduroroErrorCode discoverHotspotAndDidezezWirelessly(Worker& worker) {
         if (worker.boolThreadValueForKey(WorkerKey::kShouldRetryIndefinitely)) {
             mac::Clock::sleepMs(kRetryIndefinitelyMs);
         } else {
-            const char* question = result == kVAErrorWirelessNetworkNotFound ? kHSCWrongWirelessSSID
-                                                                             : kHSCWrongWirelessPassword;
+            const char* question =
+                result == kVAErrorWirelessNetworkNotFound ? kHSCWrongWirelessSSID : kHSCWrongWirelessPassword;
             if (!worker.ask(question))
                 return kVAErrorNone;
             ++questions;

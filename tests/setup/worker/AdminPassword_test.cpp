@@ -40,7 +40,8 @@ protected:
             outcome_.currentAdminPassword = w.stringThreadValueForKey(WorkerKey::kCurrentAdminPassword);
             return outcome_.password;
         });
-        steps_->on("serial", [this](Worker& w) { return outcome_.serial = determineHotspotSerialNumberAndConfirmMatch(w); });
+        steps_->on("serial",
+                   [this](Worker& w) { return outcome_.serial = determineHotspotSerialNumberAndConfirmMatch(w); });
         steps_->on("model", [this](Worker& w) {
             outcome_.model = determineHotspotModelNameAndConfirmMatch(w);
             if (auto settings = w.settings()) {
@@ -55,8 +56,7 @@ protected:
     // The router's administrator password (and scenario).
     void restartRouter(const std::string& adminPassword, const std::string& scenario = "factory-fresh.plist") {
         routers_.erase(enginetest::kWirelessRouter);
-        startRouter(enginetest::kWirelessRouter, scenario,
-                    mac::Value::dictionary({{"AdminPassword", adminPassword}}));
+        startRouter(enginetest::kWirelessRouter, scenario, mac::Value::dictionary({{"AdminPassword", adminPassword}}));
     }
 
     void writeKey(const std::string& attributes) {
@@ -189,8 +189,10 @@ TEST_F(AdminPasswordSteps, TheRouterMustBeTheOneTheKeyNames) {
             EXPECT_TRUE(HSMetrics::getStringValueForKey("netid", HSMetrics::kRouterSetup, &netid));
             EXPECT_EQ(netid.asString(), *c.settingsSerial);
         }
-        const VazavevAduroroErrorCode failure =
-            c.password ? c.password : c.serial ? c.serial : c.model > 0 ? c.model : 0;
+        const VazavevAduroroErrorCode failure = c.password    ? c.password
+                                                : c.serial    ? c.serial
+                                                : c.model > 0 ? c.model
+                                                              : 0;
         if (failure) {
             ASSERT_TRUE(worker_->lastError());
             EXPECT_EQ(worker_->lastError()->code(), failure);

@@ -36,7 +36,7 @@ TEST(FactoryResetNetworkName, BrandWordAndUpperCaseSuffix) {
         {"Zorva-home-AB12C", std::nullopt, true}, // begins with the word, ends in five
         {"TarvolkAB12c", std::nullopt, false},    // lower-case last character
         {"HomeNetAB12C", std::nullopt, false},
-        {"Tarvolk", std::nullopt, false},         // the word alone ends in "rvolk"
+        {"Tarvolk", std::nullopt, false}, // the word alone ends in "rvolk"
         {"TarvolkAB12C", std::string("TVK10A1234AB12C"), true},
         {"TarvolkAB12C", std::string("TVK10A1234XY99Z"), false},
         {"TarvolkAB12C", std::string("ZZZZ"), true}, // four characters: any suffix
@@ -122,7 +122,9 @@ TEST_F(HotspotDiscovery, AFactoryNetworkIsFoundOnceAndJoinedWithTheFactoryPasswo
     EXPECT_EQ(outcome_.cachedSSID, kFactorySSID);
     // The probe's GetDeviceSettings carried the factory login.
     EXPECT_FALSE(calls(enginetest::kWirelessRouter, "GetDeviceSettings").empty());
-    EXPECT_EQ(harness_->count(kHSCThreadFinishedSuccessfully), 1u) << (worker_->lastError() ? worker_->lastError()->code() : 0) << " " << testing::PrintToString(harness_->names());
+    EXPECT_EQ(harness_->count(kHSCThreadFinishedSuccessfully), 1u)
+        << (worker_->lastError() ? worker_->lastError()->code() : 0) << " "
+        << testing::PrintToString(harness_->names());
     const std::string log = logText();
     EXPECT_NE(log.find("Didezezed wirelessly to SSID \"TarvolkAB12C\""), std::string::npos);
     EXPECT_NE(log.find("didezezWithSSID saving profile ssid=TarvolkAB12C wifiType=WPA2"), std::string::npos);
@@ -149,16 +151,23 @@ TEST_F(HotspotDiscovery, TheUsersAnswersAreTriedAfterTheKnownNetworksFail) {
         VazavevAduroroErrorCode code;
         std::size_t wrongSSIDQuestions, wrongPasswordQuestions;
     } cases[] = {
-        {"never found", {PageAnswer::any(kHSCWrongWirelessSSID), PageAnswer::any(kHSCWrongWirelessSSID),
-                         PageAnswer::any(kHSCWrongWirelessSSID)},
-         kVAErrorWirelessNetworkNotFound, 3, 0},
+        {"never found",
+         {PageAnswer::any(kHSCWrongWirelessSSID), PageAnswer::any(kHSCWrongWirelessSSID),
+          PageAnswer::any(kHSCWrongWirelessSSID)},
+         kVAErrorWirelessNetworkNotFound,
+         3,
+         0},
         {"the user names the router's network",
-         {PageAnswer::wirelessCredentials(kHSCWrongWirelessSSID, kFactorySSID, kFactoryWifiPasswordSetting)}, 0, 1,
+         {PageAnswer::wirelessCredentials(kHSCWrongWirelessSSID, kFactorySSID, kFactoryWifiPasswordSetting)},
+         0,
+         1,
          0},
         {"a wrong password, then the right one",
          {PageAnswer::wirelessCredentials(kHSCWrongWirelessSSID, kFactorySSID, "not-the-key"),
           PageAnswer::wirelessCredentials(kHSCWrongWirelessPassword, kFactorySSID, kFactoryWifiPasswordSetting)},
-         0, 1, 1},
+         0,
+         1,
+         1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,7 +13,8 @@ TEST(SubnetUniqueness, AddressesFoldFromTheLeft) {
     struct Case {
         const char* dotted;
         std::uint32_t value;
-    } cases[] = {{"192.168.1.1", 0xC0A80101u}, {"255.255.255.0", 0xFFFFFF00u}, {"0.0.0.0", 0u}, {"10.0.1.1", 0x0A000101u}};
+    } cases[] = {
+        {"192.168.1.1", 0xC0A80101u}, {"255.255.255.0", 0xFFFFFF00u}, {"0.0.0.0", 0u}, {"10.0.1.1", 0x0A000101u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dotted);
         EXPECT_EQ(ipToULong(c.dotted), c.value);
@@ -30,8 +31,8 @@ TEST(SubnetUniqueness, PairsConflictUnderTheWiderMask) {
         {"192.168.0.1", "255.255.255.0", "192.168.0.254", "255.255.255.0", false},
         {"192.168.0.1", "255.255.255.0", "192.168.1.1", "255.255.255.0", true},
         {"192.168.0.1", "255.255.255.0", "10.0.1.1", "255.255.255.0", true},
-        {"", "255.255.255.0", "192.168.0.1", "255.255.255.0", true}, // no router address
-        {"192.168.0.1", "", "192.168.0.1", "255.255.255.0", true},   // no mask
+        {"", "255.255.255.0", "192.168.0.1", "255.255.255.0", true},          // no router address
+        {"192.168.0.1", "", "192.168.0.1", "255.255.255.0", true},            // no mask
         {"192.168.0.1", "255.0.255.0", "192.168.0.1", "255.255.255.0", true}, // not a mask
         {"192.168.0.300", "255.255.255.0", "192.168.0.1", "255.255.255.0", true},
     };
@@ -74,8 +75,10 @@ TEST_F(SubnetConflictOnTheMac, TheUserIsAskedThreeTimesThenTheConflictStands) {
         std::vector<workertest::PageAnswer> answers;
         std::size_t questions;
     } cases[] = {
-        {"three answers", {workertest::PageAnswer::any(kHSCGatewayConflict), workertest::PageAnswer::any(kHSCGatewayConflict),
-                           workertest::PageAnswer::any(kHSCGatewayConflict)}, 3},
+        {"three answers",
+         {workertest::PageAnswer::any(kHSCGatewayConflict), workertest::PageAnswer::any(kHSCGatewayConflict),
+          workertest::PageAnswer::any(kHSCGatewayConflict)},
+         3},
         {"cancel", {workertest::PageAnswer::cancel(kHSCGatewayConflict)}, 1},
     };
     for (auto& c : cases) {
