@@ -1,5 +1,7 @@
 #include "platform/validate/Validators.h"
 
+#include "text/UnicodeSpace.h"
+
 #include <array>
 #include <limits>
 #include <string_view>
@@ -213,23 +215,5 @@ bool IsPublicIPv4Address(const std::optional<std::string>& text) {
 }
 
 bool IsWhiteSpaceOrNewline(char32_t c) {
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
+    return text::isUnicodeWhiteSpaceOrNewline(c);
 }

@@ -1,5 +1,6 @@
 #include "zinq/parser/ZinqParserImp.h"
 
+#include "text/UnicodeSpace.h"
 #include "text/Utf8.h"
 #include "zinq/binding/ZinqBinding.h"
 #include "zinq/element/ZinqBaseElement.h"
@@ -144,26 +145,6 @@ bool parseMarkup(const std::string& document, ZinqParserImp& parser) {
     } while (complete && offset < document.size());
     XML_ParserFree(reader);
     return complete;
-}
-
-bool isWhiteSpace(char32_t c) {
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
 }
 
 } // namespace
@@ -393,7 +374,7 @@ std::string ZinqParserImp::sanitizeText(std::string_view text) {
     while (!text.empty()) {
         const text::Utf8Char character = text::decodeUtf8Char(text);
         const std::size_t length = std::max<std::size_t>(character.length, 1);
-        if (character.scan == text::Utf8Scan::Ok && isWhiteSpace(character.value)) {
+        if (character.scan == text::Utf8Scan::Ok && text::isUnicodeWhiteSpace(character.value)) {
             pendingSpace = !result.empty();
         } else {
             if (pendingSpace)

@@ -8,6 +8,7 @@
 #include "mac/url/UrlConnection.h"
 #include "mac/url/UrlCredential.h"
 #include "support/CannedHttpServer.h"
+#include "support/ServeMainLoop.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,7 @@ constexpr auto kEventLimit = std::chrono::seconds(30);
 // Runs what the main loop has (without moving virtual time) until pred holds; false when nothing
 // made it hold within kEventLimit of real time.
 inline bool serveUntil(const std::function<bool()>& pred) {
-    const auto giveUp = std::chrono::steady_clock::now() + kEventLimit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        if (mac::MainLoop::main().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::serveMainLoopUntil(pred, kEventLimit);
 }
 
 class UrlLoadingTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "setup/services/HSStoredPreferences.h"
 #include "support/AppLog.h"
 #include "support/HelperFixture.h"
+#include "support/ServeMainLoop.h"
 #include "world/CodeSigning.h"
 #include "world/Files.h"
 #include "world/World.h"
@@ -50,14 +51,7 @@ inline mac::Value updateWorld() {
 
 // Serves the main loop (virtual time moves only through the sleepers) until pred holds.
 inline bool serveUntil(const std::function<bool()>& pred) {
-    const auto giveUp = std::chrono::steady_clock::now() + kEventLimit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        if (mac::MainLoop::main().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::serveMainLoopUntil(pred, kEventLimit);
 }
 
 // Starts the thread and serves the main loop until its callback has run.
