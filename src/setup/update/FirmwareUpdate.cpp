@@ -1,5 +1,10 @@
 #include "setup/update/FirmwareUpdate.h"
 
+#include "engine/EngineSettings.h"
+#include "engine/KestrinFirmware.h"
+#include "hnap/object/ZekAddresses.h"
+#include "hnap/object/ZekDevice.h"
+
 #include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
@@ -107,6 +112,19 @@ bool CheckFirmwareUpdateThread::checkForUpdate(const FirmwareInputs& inputs, std
 void CheckFirmwareUpdateThread::run() {
     TeskLog(kTeskLogInfo, "Checking for firmware updates...");
     succeeded_ = checkForUpdate(inputs_, &updateVersion_, &updateDownloadURL_, &updateCRC_);
+}
+
+void CheckKestrinFirmwareUpdateThread::run() {
+    TeskLog(kTeskLogInfo, "Checking for kestrin firmware updates...");
+    Zek::IPv4Address address;
+    if (!address.Parse(routerIPAddress_.c_str()))
+        return;
+    Zek::Device device(address.GetAddress(), 80, kHnapAdminUserSetting, adminPassword_.c_str());
+    std::wstring version;
+    if (CheckForKestrinFirmware(device, &version) != 0)
+        return;
+    updateVersion_ = mac::wideToUtf8(version);
+    succeeded_ = true;
 }
 
 void DownloadUpdateThread::run() {

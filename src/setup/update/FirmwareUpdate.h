@@ -1,6 +1,7 @@
 #pragma once
-// The firmware-update exchange with the maker's update service for a router model, its thread, and
-// the thread that downloads a firmware image and checks its CRC-32.
+// The firmware-update exchange with the maker's update service for a router model, its thread, the
+// thread that asks a self-configuring (Kestrin) router itself for new firmware, and the thread that
+// downloads a firmware image and checks its CRC-32.
 #include "setup/services/BackgroundThread.h"
 
 #include <cstdint>
@@ -64,6 +65,25 @@ private:
     std::string updateDownloadURL_;
     std::string updateVersion_;
     std::uint32_t updateCRC_ = 0;
+    bool succeeded_ = false;
+};
+
+// Asks the router at a dotted IPv4 address, over HNAP as its administrator, to look for new firmware.
+class CheckKestrinFirmwareUpdateThread : public BackgroundThread {
+public:
+    CheckKestrinFirmwareUpdateThread(std::string adminPassword, std::string routerIPAddress)
+        : adminPassword_(std::move(adminPassword)), routerIPAddress_(std::move(routerIPAddress)) {}
+    // The new firmware version the router reported (empty when it found none).
+    const std::string& updateVersion() const { return updateVersion_; }
+    bool succeeded() const { return succeeded_; }
+
+protected:
+    void run() override;
+
+private:
+    const std::string adminPassword_;
+    const std::string routerIPAddress_;
+    std::string updateVersion_;
     bool succeeded_ = false;
 };
 

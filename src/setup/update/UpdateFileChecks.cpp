@@ -1,28 +1,22 @@
 #include "setup/update/UpdateFileChecks.h"
 
-#include "mac/PlatformRoot.h"
+#include "engine/FirmwareFiles.h"
+#include "mac/Format.h"
 
-#include <zlib.h>
-
-#include <fstream>
-
-// The engine's firmware-file CRC (the same standard CRC-32) takes this place once the two share a
-// library; until then zlib computes it.
 std::uint32_t ComputeFileCRC32ForPath(const std::string& macPath) {
-    auto host = mac::PlatformRoot::tryMap(macPath);
-    if (!host)
+    bool ok = false;
+    const std::wstring path = mac::utf8ToWide(macPath, &ok);
+    std::uint32_t crc = 0;
+    if (!ok || !ComputeFileCRC32(path.c_str(), &crc))
         return 0;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in)
-        return 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    char buffer[1024];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        if (in.gcount() > 0)
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), static_cast<uInt>(in.gcount()));
-    }
-    if (in.bad())
-        return 0;
-    return static_cast<std::uint32_t>(crc);
+    return crc;
+}
+
+std::string MakeFirmwareFileNameString(const std::string& modelName, const std::string& hardwareVersion,
+                                       const std::string& firmwareVersion) {
+    std::wstring name;
+    if (!MakeFirmwareFileName(mac::utf8ToWide(modelName), mac::utf8ToWide(hardwareVersion),
+                              mac::utf8ToWide(firmwareVersion), &name))
+        return {};
+    return mac::wideToUtf8(name);
 }
