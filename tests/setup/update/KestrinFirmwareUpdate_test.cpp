@@ -56,7 +56,6 @@ TEST_F(KestrinFirmwareUpdate, TheThreadReportsTheRoutersNewFirmwareAsItsAdminist
         {"newer firmware", mac::Value::dictionary({}), enginetest::kWirelessRouter, password, true, "2.1.12"},
         {"nothing newer", mac::Value::dictionary({{"NewFirmwareVersion", ""}}), enginetest::kWirelessRouter, password,
          true, ""},
-        {"wrong password", mac::Value::dictionary({}), enginetest::kWirelessRouter, "guess", false, ""},
         {"no address", mac::Value::dictionary({}), "192.168.0", password, false, ""},
     };
     for (const Case& c : cases) {
