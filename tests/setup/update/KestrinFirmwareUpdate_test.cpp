@@ -1,7 +1,7 @@
 // The firmware file helpers (names, the CRC-32 of a path) and the thread that asks a self-configuring
 // router over HNAP for new firmware, against the router simulator in virtual time.
 
-#include "../../engine/EngineWorld.h"
+#include "../../engine/WanWorld.h"
 #include "UpdateWorld.h"
 #include "mac/MainLoop.h"
 #include "setup/update/FirmwareUpdate.h"
@@ -28,49 +28,69 @@ TEST(FirmwareFileNames, ModelRevisionAndVersionAreJoinedIntoASafeName) {
     }
 }
 
-class KestrinFirmwareUpdate : public enginetest::EngineWorld {
-protected:
-    void SetUp() override {
-        EngineWorld::SetUp();
-        mac::MainLoop::setMainThread();
-    }
-};
+class FirmwareFileChecks : public enginetest::EngineWorld {};
 
-TEST_F(KestrinFirmwareUpdate, TheCRCOfAFileAndOfAPathThatCannotBeRead) {
+TEST_F(FirmwareFileChecks, TheCRCOfAFileAndOfAPathThatCannotBeRead) {
     root_->writeFile("/Library/Firmware/image.bin", "123456789");
     EXPECT_EQ(ComputeFileCRC32ForPath("/Library/Firmware/image.bin"), 0xCBF43926u);
     EXPECT_EQ(ComputeFileCRC32ForPath("/Library/Firmware/missing.bin"), 0u);
     EXPECT_EQ(ComputeFileCRC32ForPath("/Library/Firmware/../../../etc/passwd"), 0u);
 }
 
+// The Mac is cabled to the self-configuring router, whose WAN leads to the maker's Internet check: the
+// router's check runs only once the Internet is reachable.
+class KestrinFirmwareUpdate : public enginetest::WanWorld {
+protected:
+    void SetUp() override {
+        WanWorld::SetUp();
+        mac::MainLoop::setMainThread();
+    }
+};
+
 TEST_F(KestrinFirmwareUpdate, TheThreadReportsTheRoutersNewFirmwareAsItsAdministrator) {
     const std::string password = "kestrin pass 7";
+    const auto firmware = [](mac::Dictionary members) {
+        return mac::Value::dictionary({{"Firmware", mac::Value(std::move(members))}});
+    };
     struct Case {
         const char* name;
-        mac::Value firmware;
+        mac::Value overrides;
         std::string address;
         std::string password;
         bool succeeded;
         const char* version;
+        bool routerAsked;
+        const char* outcome; // what the router journalled for the first firmware call
     } cases[] = {
-        {"newer firmware", mac::Value::dictionary({}), enginetest::kWirelessRouter, password, true, "2.1.12"},
-        {"nothing newer", mac::Value::dictionary({{"NewFirmwareVersion", ""}}), enginetest::kWirelessRouter, password,
-         true, ""},
-        {"no address", mac::Value::dictionary({}), "192.168.0", password, false, ""},
+        {"newer firmware", mac::Value(), enginetest::kLanRouter, password, true, "2.1.12", true, "OK"},
+        {"nothing newer", firmware({{"NewFirmwareVersion", ""}}), enginetest::kLanRouter, password, true, "", true,
+         "OK"},
+        {"wrong password", mac::Value(), enginetest::kLanRouter, "kestrin pass 8", false, "", true, "Unauthorized"},
+        {"no Internet: the router is not asked",
+         mac::Value::dictionary({{"ISP", mac::Value::dictionary({{"Internet", false}})}}), enginetest::kLanRouter,
+         password, true, "", false, ""},
+        {"not a dotted address", mac::Value(), "192.168.0", password, false, "", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         routers_.clear();
-        startRouter(enginetest::kWirelessRouter, "self-configuring.plist",
-                    mac::Value::dictionary({{"Configured", mac::Value::dictionary({{"AdminPassword", password}})},
-                                            {"Firmware", c.firmware}}));
+        mac::Value state =
+            mac::Value::dictionary({{"Configured", mac::Value::dictionary({{"AdminPassword", password}})}});
+        if (c.overrides.isDictionary())
+            simrouter::deepMerge(state, c.overrides);
+        startLanRouter("self-configuring.plist", state);
         auto thread = std::make_shared<CheckKestrinFirmwareUpdateThread>(c.password, c.address);
         ASSERT_TRUE(updatetest::runToCompletion(thread));
         EXPECT_EQ(thread->succeeded(), c.succeeded);
         EXPECT_EQ(thread->updateVersion(), c.version);
         EXPECT_NE(logText().find("Checking for kestrin firmware updates..."), std::string::npos);
         EXPECT_EQ(logText().find(password), std::string::npos);
-        for (const auto& call : router(enginetest::kWirelessRouter).journal())
+        const auto status = lanRouter().calls("GetFirmwareUpdateStatus");
+        EXPECT_EQ(!status.empty(), c.routerAsked);
+        if (!status.empty())
+            EXPECT_EQ(status.front()["Outcome"].asString(), c.outcome);
+        EXPECT_EQ(lanRouter().calls("GetFirmwareInfo").size(), *c.version ? 1u : 0u);
+        for (const auto& call : lanRouter().journal())
             EXPECT_EQ(call["User"].asString(), "admin");
     }
 }
