@@ -159,6 +159,31 @@ std::string makeStoredZip(const mac::Value& entries, const fs::path& sourceFolde
     return archive;
 }
 
+void writeZipEntries(const mac::Value& entries, const fs::path& folder, const fs::path& sourceFolder) {
+    fs::create_directories(folder);
+    for (const auto& [name, entry] : entries.dictionaryValue()) {
+        const bool isFolder = !name.empty() && name.back() == '/';
+        const fs::path rel = checkedName(isFolder ? name.substr(0, name.size() - 1) : name);
+        // An entry never reaches through a link an earlier entry made.
+        fs::path reached = folder;
+        for (const fs::path& part : rel.parent_path()) {
+            reached /= part;
+            if (fs::is_symlink(fs::symlink_status(reached)))
+                throw std::runtime_error("zip entry " + name + " lies beyond a link");
+        }
+        const fs::path target = folder / rel;
+        if (isFolder) {
+            fs::create_directories(target);
+        } else if (entry["Link"].isString()) {
+            fs::create_directories(target.parent_path());
+            fs::create_symlink(entry["Link"].string(), target);
+        } else {
+            writeHostFile(target, contentOf(entry, sourceFolder, "zip entry " + name));
+            fs::permissions(target, static_cast<fs::perms>(entry["Mode"].asInteger(0644) & 07777));
+        }
+    }
+}
+
 mac::Value layoutFiles(const mac::Value& section, const fs::path& root, const LayoutOptions& options) {
     mac::Value document = mac::Value(mac::Dictionary{});
     for (const auto& [name, entry] : section.dictionaryValue()) {

@@ -33,6 +33,11 @@ mac::Value layoutFiles(const mac::Value& section, const std::filesystem::path& r
 // A stored zip archive of the entries (the Zip form above). Throws std::runtime_error for a bad entry.
 std::string makeStoredZip(const mac::Value& entries, const std::filesystem::path& sourceFolder = {});
 
+// Writes the entries (the Zip form above) below a host folder the caller owns: folders, files with their
+// modes, links as links. Throws std::runtime_error for a bad entry.
+void writeZipEntries(const mac::Value& entries, const std::filesystem::path& folder,
+                     const std::filesystem::path& sourceFolder = {});
+
 namespace files {
 
 // The host path of a world file of the current root, or nothing when the world has no such file.

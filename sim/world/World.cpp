@@ -188,10 +188,12 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
 
     // Every other section seeds the world state document of the same name; "Files" describes the
     // files it laid out.
+    // Update packages the world's own identity signs carry their signatures before they are laid out.
+    const mac::Value files = signPackages(world["CodeSigning"], world["Files"], root, options.sourceFolder);
     for (const auto& [section, content] : world.dictionaryValue()) {
         if (section == "Host" || section == "Bundles" || section == "Tools")
             continue;
-        const mac::Value document = section == "Files" ? layoutFiles(content, root, options) : content;
+        const mac::Value document = section == "Files" ? layoutFiles(files, root, options) : content;
         writePlist(root / ".sim" / "state" / (section + ".plist"), document, 0600);
     }
 

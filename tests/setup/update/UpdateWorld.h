@@ -70,7 +70,9 @@ using Items = std::map<std::string, std::string>;
 
 class UpdateFixture : public simhelper::HelperFixture {
 public:
-    UpdateFixture() : simhelper::HelperFixture(updateWorld()) {}
+    // The update world by default; the maker answers over plain HTTP unless https is asked for.
+    explicit UpdateFixture(const mac::Value& world = updateWorld(), bool https = false)
+        : simhelper::HelperFixture(world), https_(https) {}
 
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
@@ -86,7 +88,7 @@ public:
         log_ = std::make_unique<testsupport::AppLog>();
         simmaker::MakerOptions options = simmaker::MakerOptions::fromSection(mac::WorldState::read("Maker"));
         options.worldState = true;
-        options.https = false;
+        options.https = https_;
         maker_ = std::make_unique<simmaker::MakerSim>(options);
         maker_->start();
     }
@@ -148,6 +150,7 @@ public:
                 {bundleName + "/Contents/Resources/Current", "->../MacOS/Rurarud"}};
     }
 
+    bool https_ = false;
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     std::unique_ptr<testsupport::AppLog> log_;
     std::unique_ptr<simmaker::MakerSim> maker_;
