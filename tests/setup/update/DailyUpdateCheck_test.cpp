@@ -96,21 +96,40 @@ TEST_F(DailyUpdateCheckTest, AFailedRunStoresNoDay) {
     }
 }
 
-TEST_F(DailyUpdateCheckTest, TermStopsTheExchangeWithinASlice) {
-    maker_->addFault({.service = "SoftwareUpdate", .kind = simmaker::FaultKind::Stall, .stallMs = 600000});
-    auto thread = std::make_shared<HandleSoftwareUpdateThread>(1033, "Vd52");
-    struct Owner {
-        std::atomic<bool> done{false};
-        void finished(BackgroundThread*) { done = true; }
+TEST_F(DailyUpdateCheckTest, TermStopsTheExchangeOrTheDownloadWithinASlice) {
+    struct Case {
+        const char* name;
+        const char* service; // the one that holds its answer back
+        const char* line;
+        bool logged;
+    } cases[] = {
+        // Runs first: nothing of the download may be logged yet.
+        {"the exchange", "SoftwareUpdate", "downloadFile : Downloading update file from", false},
+        {"the download", "Download", "checkForSoftwareUpdate : Failed to download software update to ", true},
     };
-    auto owner = std::make_shared<Owner>();
-    thread->startWithDelegate(owner, &Owner::finished);
-    ASSERT_TRUE(maker_->waitForStalls(1, kEventLimit));
-    const std::uint64_t stopAt = mac::Clock::monotonicMs();
-    thread->setThreadObject(true, "TERM");
-    ASSERT_TRUE(serveUntil([&] { return owner->done.load(); }));
-    EXPECT_LE(mac::Clock::monotonicMs() - stopAt, 1000u);
-    EXPECT_TRUE(IsDateNotToday(lastCheck()));
+    publishPackage(signedApplication());
+    std::size_t stalls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maker_->clearFaults();
+        maker_->addFault({.service = c.service, .kind = simmaker::FaultKind::Stall, .stallMs = 600000});
+        auto thread = std::make_shared<HandleSoftwareUpdateThread>(1033, "Vd52");
+        struct Owner {
+            std::atomic<bool> done{false};
+            void finished(BackgroundThread*) { done = true; }
+        };
+        auto owner = std::make_shared<Owner>();
+        thread->startWithDelegate(owner, &Owner::finished);
+        ASSERT_TRUE(maker_->waitForStalls(++stalls, kEventLimit));
+        const std::uint64_t stopAt = mac::Clock::monotonicMs();
+        thread->setThreadObject(true, "TERM");
+        ASSERT_TRUE(serveUntil([&] { return owner->done.load(); }));
+        EXPECT_LE(mac::Clock::monotonicMs() - stopAt, 1000u);
+        EXPECT_TRUE(IsDateNotToday(lastCheck()));
+        EXPECT_FALSE(std::filesystem::exists(root_.host(std::string(kTempFolderPath) + "update")));
+        EXPECT_FALSE(std::filesystem::exists(root_.host(kUpdateFolder + "/Rurarud.app")));
+        EXPECT_EQ(log_->contains(c.line), c.logged) << log_->text();
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "setup/update/UpdatePackage.h"
 
 #include "UpdateWorld.h"
+#include "mac/Journal.h"
+#include "mac/Workspace.h"
 
 namespace {
 
@@ -126,6 +128,7 @@ TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNoth
         EXPECT_FALSE(exists(kDownloaded));
         EXPECT_FALSE(exists(GetUnpackingFolderPath()));
         EXPECT_FALSE(exists("/Library/Application Support/Tarvolk/escaped"));
+        EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).empty());
     }
 }
 
