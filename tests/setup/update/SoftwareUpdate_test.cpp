@@ -10,7 +10,7 @@ namespace {
 using namespace updatetest;
 
 std::string expectedRequest(const std::string& mac, const std::string& version, const std::string& language,
-                            const std::string& country) {
+                            const std::string& country, const std::string& osName = "OSX_10_8") {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
            "<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -27,8 +27,8 @@ std::string expectedRequest(const std::string& mac, const std::string& version, 
            "<InstalledSoftwareVersion>" +
            version +
            "</InstalledSoftwareVersion><InstalledSoftwareRevision></InstalledSoftwareRevision>"
-           "<OSName>OSX_10_8</OSName><LanguageCode>" +
-           language + "</LanguageCode><CountryCode>" + country +
+           "<OSName>" +
+           osName + "</OSName><LanguageCode>" + language + "</LanguageCode><CountryCode>" + country +
            "</CountryCode></GetSoftwareByTypeRequest></soap:Body></soap:Envelope>";
 }
 
@@ -42,6 +42,24 @@ TEST_F(SoftwareUpdateTest, RequestIsOneExactLineWithOverridesEscapedWhenSet) {
     preferences->setValue(mac::Value("1.0<&>2"), "UpdateSoftwareVersionOverride");
     EXPECT_EQ(SoftwareUpdateRequest(1036, "Vd52").request(),
               expectedRequest("00:11:22:33:44:55", "1.0&lt;&amp;&gt;2", "fr", "FR"));
+}
+
+TEST_F(SoftwareUpdateTest, TheSystemNameCarriesTheMinorVersion) {
+    const std::string versionFile = "/System/Library/CoreServices/SystemVersion.plist";
+    struct Case {
+        const char* version; // nullptr: the system version cannot be read
+        const char* osName;
+    } cases[] = {{"10.10.3", "OSX_10_10"}, {"10.6", "OSX_10_6"}, {nullptr, "OSX_10_0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.osName);
+        std::filesystem::remove(root_.host(versionFile));
+        if (c.version)
+            ASSERT_TRUE(mac::writePlistFile(root_.host(versionFile),
+                                            mac::Value::dictionary({{"ProductVersion", c.version}}),
+                                            mac::PlistFormat::Xml));
+        EXPECT_EQ(SoftwareUpdateRequest(1033, "Vd52").request(),
+                  expectedRequest("", GetBundleVersionString(), "en", "US", c.osName));
+    }
 }
 
 TEST_F(SoftwareUpdateTest, AnswersAreReadByTheirPrefixedNames) {
@@ -87,7 +105,7 @@ TEST_F(SoftwareUpdateTest, CheckPostsWithoutSOAPActionAndReportsTheOffer) {
     ASSERT_TRUE(CheckForSoftwareUpdate(1033, "Vd52", &url, &crc, 5.0, {}));
     EXPECT_EQ(url, "http://download.tarvolk.lan/" + std::string(kPackageName));
     EXPECT_EQ(crc, sim::files::crc32(*sim::files::read(kPackageName)));
-    EXPECT_TRUE(log_->contains("_CheckForSoftwareUpdate : Found a software update."));
+    EXPECT_TRUE(log_->contains("[Error] _CheckForSoftwareUpdate : Found a software update."));
 
     auto requests = maker_->requests("SoftwareUpdate");
     ASSERT_EQ(requests.size(), 1u);
