@@ -35,8 +35,16 @@ std::optional<std::string> readText(const std::string& macPath, std::string* why
     return text;
 }
 
-// The root element of a settings file; none after logging why.
-std::unique_ptr<XmlElement> loadSettings(const std::string& macPath) {
+void setAttribute(XmlElement& element, const std::string& name, const std::string& value) {
+    auto& attributes = element.attributes;
+    for (auto it = attributes.begin(); it != attributes.end();)
+        it = it->first == name ? attributes.erase(it) : it + 1;
+    attributes.emplace_back(name, value);
+}
+
+} // namespace
+
+std::unique_ptr<XmlElement> LoadSettingsFileRoot(const std::string& macPath) {
     std::string why;
     const auto text = readText(macPath, &why);
     if (!text) {
@@ -50,7 +58,7 @@ std::unique_ptr<XmlElement> loadSettings(const std::string& macPath) {
 }
 
 // A new file beside the old one, renamed over it once it is whole.
-bool writeSettings(const std::string& macPath, const std::string& text, std::string* why) {
+bool WriteSettingsFileText(const std::string& macPath, const std::string& text, std::string* why) {
     auto parts = mac::ConfinedTree::components(macPath, why);
     if (!parts)
         return false;
@@ -63,24 +71,15 @@ bool writeSettings(const std::string& macPath, const std::string& text, std::str
     return mac::replaceFileAt(place->folder.get(), place->name, text, kSettingsFileMode, why);
 }
 
-void setAttribute(XmlElement& element, const std::string& name, const std::string& value) {
-    auto& attributes = element.attributes;
-    for (auto it = attributes.begin(); it != attributes.end();)
-        it = it->first == name ? attributes.erase(it) : it + 1;
-    attributes.emplace_back(name, value);
-}
-
-} // namespace
-
 bool MergeSettingsAttributes(const std::optional<std::string>& sourcePath, const std::optional<std::string>& targetPath,
                              const std::optional<std::string>& outputPath,
                              const std::optional<std::vector<std::string>>& names, std::size_t count) {
     if (!sourcePath || !targetPath || !names)
         return false;
-    const auto source = loadSettings(*sourcePath);
+    const auto source = LoadSettingsFileRoot(*sourcePath);
     if (!source)
         return false;
-    auto target = loadSettings(*targetPath);
+    auto target = LoadSettingsFileRoot(*targetPath);
     if (!target)
         return false;
     for (std::size_t i = 0; i < count && i < names->size(); ++i)
@@ -91,7 +90,7 @@ bool MergeSettingsAttributes(const std::optional<std::string>& sourcePath, const
     TeskLog(kTeskLogInfo, "Merged settings XML file:");
     const std::string written = outputPath.value_or(*targetPath);
     std::string why;
-    if (!writeSettings(written, text, &why)) {
+    if (!WriteSettingsFileText(written, text, &why)) {
         TeskLog(kTeskLogError, "Failed write XML file at %@ - %@", written, why);
         return false;
     }

@@ -1,9 +1,12 @@
 #pragma once
 // Carries chosen attributes of one set-up settings file's root element over to another's.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct XmlElement;
 
 // For each of the first count names: when the source's root element has that attribute, the
 // target's loses its own and gets the source's copy. The target element is written with the settings
@@ -13,3 +16,11 @@
 bool MergeSettingsAttributes(const std::optional<std::string>& sourcePath, const std::optional<std::string>& targetPath,
                              const std::optional<std::string>& outputPath,
                              const std::optional<std::vector<std::string>>& names, std::size_t count);
+
+// The root element of a settings file read as UTF-8; none after an Error line ("Failed to load settings
+// file at ..." when it cannot be read, "Failed initialize XML file at ..." when it does not parse).
+std::unique_ptr<XmlElement> LoadSettingsFileRoot(const std::string& macPath);
+
+// Writes a settings file's text as a new file (mode 0640) renamed over the old one; false with the
+// reason when it cannot.
+bool WriteSettingsFileText(const std::string& macPath, const std::string& text, std::string* why);

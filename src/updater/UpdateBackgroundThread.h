@@ -1,0 +1,72 @@
+#pragma once
+// The updater's installer: on a background thread of its own it installs the running (downloaded)
+// bundle as the product. It copies the Windows set-up program into the product's cache, merges the
+// update's settings with the installed ones, replaces the installed bundle and its legal notices with
+// the uninstaller job removed around the replacement, and removes the previous product generation.
+// Copies, moves, deletions, modes and launchctl go through the privileged helper. The thread reports
+// no outcome: the delegate's callback follows on the main thread however the installation ended, and
+// the log says what happened.
+//
+// Nothing is deleted to make room: a copy is made beside its destination and renamed over it, and the
+// item it replaces is removed only once the new one stands, so a failed copy or move leaves the
+// installed product, its settings and the previous generation as they were.
+
+#include "setup/services/BackgroundThread.h"
+
+#include <string>
+
+inline constexpr const char* kUninstallerJobLabel = "com.tarvolk.tarvolkrurarud.uninstaller";
+inline constexpr const char* kUninstallerJobPlistName = "com.tarvolk.tarvolkrurarud.uninstaller.plist";
+inline constexpr const char* kUpdateWindowsProgramName = "Rurarud.exe";
+inline constexpr const char* kUpdateWindowsProgramFallbackName = "Setup.exe";
+inline constexpr const char* kUpdateSettingsRelativePath = "Settings/Settings.xml";
+inline constexpr const char* kUpdateLegalFolderName = "Legal";
+inline constexpr const char* kLegalNoticesFormat = "/Library/Documentation/Applications/%@/Legal";
+inline constexpr const char* kProductName = "Tarvolk Rurarud";
+// The previous generation's installed settings: in its Application Support folder, then inside its bundle.
+inline constexpr const char* kOldBrandSupportSettingsPath =
+    "/Library/Application Support/Zorva Systems/Zorva Rurarud/Cache/Settings/Settings.xml";
+inline constexpr const char* kOldBrandBundleSettingsPath =
+    "/Applications/Zorva Rurarud.app/Contents/Resources/Cache/Settings/Settings.xml";
+
+// Modes as the helper takes them: permission digits written as a decimal number.
+inline constexpr int kInstalledItemMode = 775;
+inline constexpr int kSettingsFileHelperMode = 640;
+
+class UpdateBackgroundThread : public BackgroundThread {
+public:
+    // True when nothing exists at the path; otherwise the helper removes it ("Deleting file at ..."),
+    // and a failure is logged ("Failed to delete file at ...") and answers false.
+    bool deletePath(const std::string& path);
+    // Moves a file or folder to the destination without deleting the destination first: a file is
+    // renamed over it, a folder replaces it once it stands in its place. The destination's folder is
+    // made to exist. The moved item gets the mode (recursively for the installed modes 775).
+    bool moveFile(const std::string& from, const std::string& to, int mode = kInstalledItemMode);
+    // Copies a file or folder to a new item beside the destination, then moves that over the
+    // destination as moveFile does. A failed copy leaves the destination as it was.
+    bool copyFile(const std::string& from, const std::string& to, int mode = kInstalledItemMode);
+    // Merges the installed settings (from) into the update's settings (to); see MergeSettingsFiles.
+    bool mergeSettingsFileFrom(const std::string& from, const std::string& to);
+    // launchctl "remove" of the uninstaller job, and "load -w" of its property list.
+    bool disableUninstallDaemon();
+    bool enableUninstallDaemon();
+
+    // The folder that holds the running bundle.
+    static std::string updateRootPath();
+    // "/Library/Documentation/Applications/Tarvolk Rurarud/Legal".
+    static std::string legalNoticesPath();
+    // "/Library/LaunchDaemons/com.tarvolk.tarvolkrurarud.uninstaller.plist".
+    static std::string uninstallerJobPlistPath();
+
+protected:
+    void run() override;
+
+private:
+    // Each a step of run(); false ends the installation.
+    bool copyWindowsProgram(const std::string& root);
+    bool installSettings(const std::string& root);
+    // Replaces the destination with the staged item beside it; the destination, when it is a folder,
+    // is set aside first and removed once the staged item stands in its place (put back otherwise).
+    bool replaceWithStagedItem(const std::string& staged, const std::string& to);
+    bool runHelperTool(const char* tool, const char* options, const std::string& from, const std::string& to);
+};
