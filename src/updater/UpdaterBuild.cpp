@@ -5,6 +5,7 @@
 #include "platform/setup/HSSettings.h"
 #include "platform/xml/ResourceReaders.h"
 #include "setup/services/HSStoredPreferences.h"
+#include "setup/services/LicenceAgreement.h"
 #include "setup/services/ProductIdentity.h"
 
 #include <string_view>
@@ -48,6 +49,10 @@ std::string GetUpdaterModelName() {
 std::string GetUpdaterProductDisplayName(bool inUsersLanguage) {
     return inUsersLanguage ? GetProductDisplayNameLocalized(kUpdaterApplicationKind)
                            : GetProductDisplayNameEnglish(kUpdaterApplicationKind);
+}
+
+void LaunchUpdaterAdditionalLicense() {
+    LaunchAdditionalLicenseForModel(GetUpdaterModelName());
 }
 
 void PersistUpdaterLanguage(std::int32_t lcid) {

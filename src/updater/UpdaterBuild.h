@@ -30,6 +30,9 @@ void InitUpdaterLogging(TeskLogLevel level);
 std::string GetUpdaterModelName();
 // The generic product name in the user's language or in English.
 std::string GetUpdaterProductDisplayName(bool inUsersLanguage);
+// Opens the installed product's model's additional licence notice from the update's "Legal" folder
+// (else its "Documentation" folder): the PDF, else the HTML notice; nothing without either.
+void LaunchUpdaterAdditionalLicense();
 // Keeps the user's language choice (saved at once) and records it as the "swlcid" metric of the
 // management tool's application id.
 void PersistUpdaterLanguage(std::int32_t lcid);

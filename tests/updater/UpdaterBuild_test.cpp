@@ -64,6 +64,19 @@ TEST_F(UpdaterBuildTest, TheDisplayNameIsTheGenericProductName) {
     EXPECT_EQ(GetUpdaterProductDisplayName(false), GetProductDisplayNameEnglish(2));
 }
 
+TEST_F(UpdaterBuildTest, TheAdditionalLicenceIsTheInstalledModelsFromTheUpdatesLegalFolder) {
+    // The update's own settings name another model: only the installed product's counts.
+    root_.writeFile(kUpdateRoot + "/Settings/Settings.xml", "<Settings ModelName=\"Vd51\"/>");
+    root_.writeFile(kUpdateRoot + "/Legal/vd51.license.notice.pdf", "other model");
+    root_.writeFile(kUpdateRoot + "/Legal/vd52.license.notice.pdf", "installed model");
+    root_.writeFile(kInstalledSettings, kInstalledSettingsText);
+    mac::Journal::clear();
+    LaunchUpdaterAdditionalLicense();
+    const auto opened = mac::Journal::entries(mac::kWorkspaceOpenFileJournalKind);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["Path"].asString(), kUpdateRoot + "/Legal/vd52.license.notice.pdf");
+}
+
 TEST_F(UpdaterBuildTest, TheLanguageChoiceIsKeptAndCountedForTheManagementTool) {
     PersistUpdaterLanguage(1031);
     HSStoredPreferences::resetSharedPreferences();

@@ -17,8 +17,8 @@
 #include "platform/setup/Versioning.h"
 #include "setup/services/BackgroundThread.h"
 #include "setup/services/HSStoredPreferences.h"
+#include "setup/update/UpdateWorld.h"
 #include "support/HelperFixture.h"
-#include "support/ServeMainLoop.h"
 #include "updater/UpdateBackgroundThread.h"
 #include "updater/UpdaterBuild.h"
 
@@ -53,7 +53,6 @@ inline const std::string kOldBrandBundle = "/Applications/Zorva Rurarud.app";
 inline const std::string kOldBrandSupport = "/Library/Application Support/Zorva Systems/Zorva Rurarud";
 inline const std::string kUninstallerPlist = "/Library/LaunchDaemons/com.tarvolk.tarvolkrurarud.uninstaller.plist";
 inline constexpr const char* kEulaHash = "eula-2014-03";
-inline constexpr auto kEventLimit = std::chrono::seconds(120);
 
 inline const std::string kInstalledSettingsText =
     "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<Settings ModelName=\"Vd52\" AdminPassword=\"installed-admin\" "
@@ -108,21 +107,9 @@ inline std::vector<std::string> launchedApplications() {
     return out;
 }
 
-// Serves the main loop (virtual time moves only through the sleepers) until pred holds.
-inline bool serveUntil(const std::function<bool()>& pred) {
-    return testsupport::serveMainLoopUntil(pred, kEventLimit);
-}
-
-// Starts the thread and serves the main loop until its callback has run.
-inline bool runToCompletion(const std::shared_ptr<BackgroundThread>& thread) {
-    struct Owner {
-        bool done = false;
-        void finished(BackgroundThread*) { done = true; }
-    };
-    auto owner = std::make_shared<Owner>();
-    thread->startWithDelegate(owner, &Owner::finished);
-    return serveUntil([&] { return owner->done; });
-}
+// Serving the main loop and running a thread to its callback, as the update services' tests do.
+using updatetest::runToCompletion;
+using updatetest::serveUntil;
 
 // The pieces of the updater's world, for any fixture that owns a root.
 class UpdaterLayout {

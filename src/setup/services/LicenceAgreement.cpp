@@ -60,8 +60,12 @@ void StoreEulaHash() {
 }
 
 void LaunchAdditionalLicense() {
+    LaunchAdditionalLicenseForModel(GetSiblingModelName());
+}
+
+void LaunchAdditionalLicenseForModel(const std::string& modelName) {
     const std::string base = folderOf(mac::Bundle::main()->bundlePath());
-    const std::string model = mac::lowercaseString(GetSiblingModelName());
+    const std::string model = mac::lowercaseString(modelName);
 
     const std::string pdf = existingNotice(base, model + ".license.notice.pdf");
     if (!pdf.empty()) {

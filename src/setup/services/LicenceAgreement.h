@@ -3,6 +3,8 @@
 // bundle carries, storing the bundle's agreement once accepted, and the model's additional licence
 // notice beside the running bundle.
 
+#include <string>
+
 // The Info.plist key of the bundle's agreement hash, compared as text.
 inline constexpr const char* kEulaHashInfoKey = "HSEulaHash";
 
@@ -17,3 +19,5 @@ void StoreEulaHash();
 // "Documentation", in the folder that holds the running bundle, with the workspace's default
 // application; without such a PDF the ".html" notice the same way as a file URL; without either nothing.
 void LaunchAdditionalLicense();
+// The same for the given model (the updater's is the installed product's).
+void LaunchAdditionalLicenseForModel(const std::string& modelName);
