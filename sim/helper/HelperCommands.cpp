@@ -60,8 +60,9 @@ Value journalArgument(const std::string& selector, std::size_t index, const Valu
 }
 
 // Test hooks in the world state: {"Crash": [selectors], "Stall": [selectors]} make the helper end
-// or hang in the middle of those commands, after the request was read and before any reply.
-void injectFault(const std::string& selector) {
+// or hang in the middle of those commands, after the request was read and before any reply;
+// {"Refuse": [selectors]} makes it answer them with a failure without doing anything (true).
+bool injectFault(const std::string& selector) {
     Value faults = mac::WorldState::read("HelperFaults");
     auto listed = [&](const char* key) {
         for (const auto& s : faults[key].arrayValue())
@@ -74,6 +75,7 @@ void injectFault(const std::string& selector) {
     if (listed("Stall"))
         for (;;)
             ::pause();
+    return listed("Refuse");
 }
 
 } // namespace
@@ -121,10 +123,12 @@ Value handleMessage(Session& session, const std::string& selector, const Argumen
     for (std::size_t i = 0; i < arguments.size(); ++i)
         journalArgs.append(journalArgument(selector, i, arguments[i]));
 
-    injectFault(selector);
+    const bool refused = injectFault(selector);
 
     Value reply;
-    if (selector == "GetName") {
+    if (refused) {
+        reply = failure("refused");
+    } else if (selector == "GetName") {
         reply = Value(kHelperLabel);
     } else if (auto it = commandTable().find(selector); it != commandTable().end()) {
         reply = it->second(arguments);

@@ -58,6 +58,8 @@ protected:
         bool hasWirelessPassword = false;
         std::string wirelessPassword;
         std::uint32_t routerAddress = 0;
+        std::string workingAdminPassword;
+        std::optional<std::string> settingsWirelessPassword;
         mac::Value offered;
     };
 
@@ -73,6 +75,9 @@ protected:
             outcome_.hasWirelessPassword = w.threadObjectForKey(WorkerKey::kCurrentWirelessPassword).has_value();
             outcome_.wirelessPassword = w.stringThreadValueForKey(WorkerKey::kCurrentWirelessPassword);
             outcome_.routerAddress = w.hotspotIPAddress();
+            outcome_.workingAdminPassword = w.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword);
+            if (auto settings = w.settings())
+                outcome_.settingsWirelessPassword = settings->wirelessPassword();
             std::any list = w.threadObjectForKey(WorkerKey::kMultipleHotspotNetworks);
             if (auto* value = std::any_cast<mac::Value>(&list))
                 outcome_.offered = *value;
@@ -218,6 +223,189 @@ TEST_F(HotspotDiscovery, AfterARebootTheComputerRejoinsOverWiFi) {
         EXPECT_EQ(rejoined, c.code);
     }
     EXPECT_NE(logText().find("reconnectToHotspotAfterReboot() - Reconnecting to hotspot."), std::string::npos);
+}
+
+TEST_F(HotspotDiscovery, AnOpenFactoryNetworkIsJoinedWithoutAPassword) {
+    router(enginetest::kWirelessRouter).updateState([](mac::Value& state) {
+        mac::Value radios(mac::Array{});
+        for (mac::Value radio : state["Radios"].arrayValue()) {
+            mac::Value security = radio["Security"];
+            security.set("Enabled", false);
+            radio.set("Security", security);
+            radios.append(radio);
+        }
+        state.set("Radios", radios);
+    });
+    run();
+    EXPECT_EQ(outcome_.code, 0);
+    EXPECT_EQ(outcome_.currentSSID, kFactorySSID);
+    EXPECT_FALSE(outcome_.hasWirelessPassword);
+    EXPECT_EQ(outcome_.settingsWirelessPassword, std::nullopt);
+    EXPECT_NE(logText().find("didezezWithSSID saving profile ssid=TarvolkAB12C wifiType=Open"), std::string::npos);
+    for (const auto& e : mac::Journal::entries("HelperCommand"))
+        if (e["Selector"].asString() == "wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:")
+            EXPECT_EQ(e["Arguments"].at(2).asString(), "(nil)") << "no password saved for an open network";
+}
+
+// The product installed on the Mac names the router's network: it is joined with the installed
+// tool's key when the tool describes the same router.
+TEST_F(HotspotDiscovery, TheInstalledToolsNetworkIsJoinedWhenItDescribesTheSameRouter) {
+    routers_.erase(enginetest::kWirelessRouter);
+    startRouter(enginetest::kWirelessRouter, "already-set-up.plist");
+    root_->writeFile("/Applications/Tarvolk Rurarud.app/Contents/Info.plist", "<plist/>");
+    root_->writeFile(HSSettings::settingsFilePathForInstalledTool(),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings SerialNumber=\"TVK10A1234AB12C\" "
+                     "WirelessSSID=\"RobinsNetwork\" WirelessPassword=\"correct horse\" "
+                     "AdminPassword=\"installed-admin\"></Settings>\n");
+    struct Case {
+        const char* name;
+        const char* keySerial; // the set-up key's serial number
+        bool joined;
+    } cases[] = {{"same serial number", "TVK10A1234AB12C", true}, {"another router's", "TVK99Z9999ZZ99Z", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root_->writeFile(HSSettings::settingsFilePathForSiblingSettings(),
+                         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings SerialNumber=\"") +
+                             c.keySerial + "\"></Settings>\n");
+        HSSettings::resetSharedSettings();
+        mac::Journal::clear();
+        freshRun();
+        // Another router's tool: no known network, no factory network; the user gives up.
+        if (!c.joined)
+            harness_->setScript({PageAnswer::cancel(kHSCWrongWirelessSSID)});
+        run();
+        const bool scanned = logText().find("Scanning for configured hotspot: RobinsNetwork") != std::string::npos;
+        EXPECT_EQ(scanned, c.joined);
+        if (c.joined) {
+            EXPECT_EQ(outcome_.code, 0);
+            EXPECT_EQ(outcome_.currentSSID, "RobinsNetwork");
+            EXPECT_EQ(outcome_.wirelessPassword, "correct horse");
+            EXPECT_EQ(outcome_.workingAdminPassword, "installed-admin");
+            EXPECT_EQ(harness_->count(kHSCWrongWirelessSSID), 0u);
+        } else {
+            EXPECT_EQ(harness_->count(kHSCWrongWirelessSSID), 1u);
+            EXPECT_NE(outcome_.currentSSID, "RobinsNetwork");
+        }
+        const std::string log = logText();
+        EXPECT_EQ(log.find("correct horse"), std::string::npos);
+        EXPECT_EQ(log.find("installed-admin"), std::string::npos);
+    }
+}
+
+// A Mac with only its Ethernet service: discovery probes the wired adapter and asks for the LAN cable
+// between passes.
+class WiredDiscovery : public WorkerWorld {
+protected:
+    void SetUp() override {
+        WorkerWorld::SetUp();
+        makeWiredOnly();
+        steps_->on("discover", [this](Worker& w) {
+            w.setBoolThreadValue(false, WorkerKey::kUseAirport);
+            SetHotspotIPAddress(w.shared(), 0);
+            code_ = discovery::discoverHotspotAndDidezez(w);
+            if (auto adapter = w.selectedAdapter())
+                selectedService_ = adapter->bsdName().value_or("");
+            routerAddress_ = w.hotspotIPAddress();
+            if (afterDiscovery_)
+                return afterDiscovery_(w, code_);
+            return code_;
+        });
+    }
+
+    void freshRun() {
+        code_ = -1;
+        selectedService_.clear();
+        routerAddress_ = 0;
+        harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_ = std::make_shared<Worker>());
+        worker_->setSteps(steps_);
+        harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
+    }
+
+    VazavevAduroroErrorCode code_ = -1;
+    std::string selectedService_;
+    std::uint32_t routerAddress_ = 0;
+    std::function<VazavevAduroroErrorCode(Worker&, VazavevAduroroErrorCode)> afterDiscovery_;
+};
+
+TEST_F(WiredDiscovery, TheRouterIsFoundOnceTheCableIsPluggedIn) {
+    PageAnswer plugged = PageAnswer::any(kHSCNeedLANCable);
+    plugged.apply = [](Worker&) { plugCable(); };
+    struct Case {
+        const char* name;
+        bool cabledAtStart;
+        std::vector<PageAnswer> answers;
+        VazavevAduroroErrorCode code;
+        std::size_t questions;
+        bool found;
+    } cases[] = {
+        {"cabled from the start", true, {}, 0, 0, true},
+        {"plugged in at the first question", false, {plugged}, 0, 1, true},
+        {"never plugged in",
+         false,
+         {PageAnswer::any(kHSCNeedLANCable), PageAnswer::any(kHSCNeedLANCable)},
+         kVAErrorCouldNotConnect,
+         2,
+         false},
+        {"the user cancels", false, {PageAnswer::cancel(kHSCNeedLANCable)}, 0, 1, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::lan::setCable(nettest::kEth, "");
+        sim::lan::refreshWiredServices();
+        if (c.cabledAtStart)
+            plugCable();
+        freshRun();
+        harness_->setScript(c.answers);
+        ASSERT_TRUE(harness_->run());
+        EXPECT_TRUE(harness_->unexpectedQuestions().empty());
+        EXPECT_EQ(harness_->unusedAnswers(), 0u);
+        EXPECT_EQ(code_, c.code);
+        EXPECT_EQ(harness_->count(kHSCNeedLANCable), c.questions);
+        EXPECT_EQ(selectedService_, c.found ? "en0" : "");
+        EXPECT_EQ(routerAddress_, c.found ? enginetest::kWirelessRouterAddress : 0u);
+    }
+    EXPECT_NE(logText().find("discoverHotspotAndDidezezWired - Looking for available Hotspots on wired adapters"),
+              std::string::npos);
+}
+
+TEST_F(WiredDiscovery, AfterARebootTheComputerRejoinsOverTheCable) {
+    struct Case {
+        const char* name;
+        bool routerComesBack;
+        VazavevAduroroErrorCode code;
+    } cases[] = {{"back", true, 0}, {"never back", false, kVAErrorRouterNeverReady}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!routers_.count(enginetest::kWirelessRouter))
+            startRouter(enginetest::kWirelessRouter, "factory-fresh.plist", {}, kCabledRouterName);
+        plugCable();
+        VazavevAduroroErrorCode rejoined = -1;
+        std::uint64_t rejoinMs = 0;
+        afterDiscovery_ = [&](Worker& w, VazavevAduroroErrorCode found) {
+            if (found != 0)
+                return found;
+            if (c.routerComesBack) {
+                w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
+                std::int32_t result = 0;
+                auto device = NewEngineDevice(w.shared());
+                EXPECT_EQ(device->Reboot(&result, 10), 0);
+            } else {
+                routers_.erase(enginetest::kWirelessRouter);
+            }
+            const std::uint64_t start = mac::Clock::monotonicMs();
+            rejoined = discovery::reconnectToHotspotAfterReboot(w);
+            rejoinMs = mac::Clock::monotonicMs() - start;
+            return rejoined;
+        };
+        freshRun();
+        ASSERT_TRUE(harness_->run());
+        EXPECT_EQ(code_, 0);
+        EXPECT_EQ(rejoined, c.code);
+        // The adapter is refreshed through the helper; without a router it gives up after 120 s.
+        EXPECT_GE(helperCalls("RefreshEthernetAdapters"), 1u);
+        if (!c.routerComesBack)
+            EXPECT_GE(rejoinMs, 120000u);
+    }
 }
 
 } // namespace

@@ -10,11 +10,13 @@
 
 #include "engine/EngineSettings.h"
 #include "mac/RemovableMedia.h"
+#include "mac/WorldState.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/services/HSStoredPreferences.h"
 #include "setup/worker/MountedDriveInfo.h"
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "world/Lan.h"
 
 #include <fstream>
 #include <functional>
@@ -31,6 +33,9 @@ using testsupport::PageAction;
 using testsupport::PageAnswer;
 using testsupport::ProgressRange;
 using Worker = VazavevAduroroThreadObject;
+
+// The name of the router a cable leads to.
+inline constexpr const char* kCabledRouterName = "home";
 
 // Steps that record their calls and answer what the test says. Discovery finds the Wi-Fi router and
 // takes the factory administrator password, so that the worker's own readiness wait reaches it.
@@ -116,6 +121,58 @@ inline StubSteps::Action asking(const char* question, VazavevAduroroErrorCode an
     };
 }
 
+// The Mac's "Network" services as they are now: one removed (answered), or put back.
+inline mac::Value removeService(const std::string& id) {
+    mac::Value removed;
+    mac::WorldState::update("Network", [&](mac::Value& network) {
+        mac::Value services = network["Services"];
+        removed = services[id];
+        services.erase(id);
+        network.set("Services", services);
+        mac::Value order(mac::Array{});
+        for (const auto& other : network["ServiceOrder"].arrayValue())
+            if (other.asString() != id)
+                order.append(other);
+        network.set("ServiceOrder", order);
+    });
+    return removed;
+}
+inline void addService(const std::string& id, const mac::Value& service) {
+    mac::WorldState::update("Network", [&](mac::Value& network) {
+        mac::Value services = network["Services"];
+        services.set(id, service);
+        network.set("Services", services);
+        mac::Value order = network["ServiceOrder"];
+        order.append(id);
+        network.set("ServiceOrder", order);
+    });
+}
+
+// The LAN cable plugged into the router; the Mac takes a lease from it as it does on a link.
+inline void plugCable() {
+    sim::lan::setCable(nettest::kEth, kCabledRouterName);
+    sim::lan::refreshWiredServices();
+}
+
+// A "WiFi" world document's member changed (the radio switched on by the user, the join mode).
+inline void setWiFi(const std::string& key, const mac::Value& value) {
+    mac::WorldState::update("WiFi", [&](mac::Value& wifi) { wifi.set(key, value); });
+}
+inline mac::Value wifiState(const std::string& key) {
+    return mac::WorldState::read("WiFi")[key];
+}
+// The privileged helper answers these commands with a failure.
+inline void refuseHelperCommands(const std::vector<std::string>& selectors) {
+    mac::Value list(mac::Array{});
+    for (const auto& selector : selectors)
+        list.append(selector);
+    mac::WorldState::update("HelperFaults", [&](mac::Value& faults) {
+        if (!faults.isDictionary())
+            faults = mac::Value(mac::Dictionary{});
+        faults.set("Refuse", list);
+    });
+}
+
 class WorkerWorld : public enginetest::EngineWorld {
 protected:
     mac::Value world() override {
@@ -152,6 +209,20 @@ protected:
         EngineWorld::TearDown();
     }
 
+    // A Mac with only its Ethernet service, without a cable or a lease: the router at 192.168.0.1 is
+    // started again under the name a cable leads to.
+    void makeWiredOnly() {
+        removeService(nettest::kWiFi);
+        mac::WorldState::update("Network", [&](mac::Value& network) {
+            mac::Value services = network["Services"];
+            mac::Value ethernet = services[nettest::kEth];
+            ethernet.erase("State");
+            services.set(nettest::kEth, ethernet);
+            network.set("Services", services);
+        });
+        routers_.erase(enginetest::kWirelessRouter);
+        startRouter(enginetest::kWirelessRouter, "factory-fresh.plist", {}, kCabledRouterName);
+    }
     // The set-up key's settings beside the application.
     void writeSettings(const std::string& ssid, const std::string& wifiPassword, const std::string& adminPassword,
                        const std::string& model = {}) {
