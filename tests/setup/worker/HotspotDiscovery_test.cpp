@@ -269,12 +269,14 @@ TEST_F(HotspotDiscovery, TheInstalledToolsNetworkIsJoinedWhenItDescribesTheSameR
                              c.keySerial + "\"></Settings>\n");
         HSSettings::resetSharedSettings();
         mac::Journal::clear();
+        const std::size_t logMark = logText().size();
         freshRun();
         // Another router's tool: no known network, no factory network; the user gives up.
         if (!c.joined)
             harness_->setScript({PageAnswer::cancel(kHSCWrongWirelessSSID)});
         run();
-        const bool scanned = logText().find("Scanning for configured hotspot: RobinsNetwork") != std::string::npos;
+        const std::string runLog = logText().substr(logMark);
+        const bool scanned = runLog.find("Scanning for configured hotspot: RobinsNetwork") != std::string::npos;
         EXPECT_EQ(scanned, c.joined);
         if (c.joined) {
             EXPECT_EQ(outcome_.code, 0);
