@@ -17,13 +17,13 @@ constexpr const char* kFactorySSID = "TarvolkAB12C";
 constexpr const char* kNeighbourSSID = "TarvolkQR77Z";
 constexpr const char* kNeighbourRouter = "192.168.1.1";
 
-std::size_t helperCalls(const std::string& selector) {
-    std::size_t n = 0;
-    for (const auto& e : mac::Journal::entries("HelperCommand"))
-        if (e["Selector"].asString() == selector)
-            ++n;
-    return n;
-}
+// The rejoin after a reboot: the router comes back, or never does.
+struct RejoinCase {
+    const char* name;
+    bool routerComesBack;
+    VazavevAduroroErrorCode code;
+};
+constexpr RejoinCase kRejoinCases[] = {{"back", true, 0}, {"never back", false, kVAErrorRouterNeverReady}};
 
 TEST(FactoryResetNetworkName, BrandWordAndUpperCaseSuffix) {
     struct Case {
@@ -195,25 +195,13 @@ TEST_F(HotspotDiscovery, TheUsersAnswersAreTriedAfterTheKnownNetworksFail) {
 }
 
 TEST_F(HotspotDiscovery, AfterARebootTheComputerRejoinsOverWiFi) {
-    struct Case {
-        const char* name;
-        bool routerComesBack;
-        VazavevAduroroErrorCode code;
-    } cases[] = {{"back", true, 0}, {"never back", false, kVAErrorRouterNeverReady}};
-    for (const auto& c : cases) {
+    for (const auto& c : kRejoinCases) {
         SCOPED_TRACE(c.name);
         VazavevAduroroErrorCode rejoined = -1;
         afterDiscovery_ = [&](Worker& w, VazavevAduroroErrorCode found) {
             if (found != 0)
                 return found;
-            if (c.routerComesBack) {
-                w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
-                std::int32_t result = 0;
-                auto device = NewEngineDevice(w.shared());
-                EXPECT_EQ(device->Reboot(&result, 10), 0);
-            } else {
-                routers_.erase(enginetest::kWirelessRouter);
-            }
+            rebootOrTakeAwayRouter(w, c.routerComesBack);
             rejoined = discovery::reconnectToHotspotAfterReboot(w);
             return VazavevAduroroErrorCode(0);
         };
@@ -371,12 +359,7 @@ TEST_F(WiredDiscovery, TheRouterIsFoundOnceTheCableIsPluggedIn) {
 }
 
 TEST_F(WiredDiscovery, AfterARebootTheComputerRejoinsOverTheCable) {
-    struct Case {
-        const char* name;
-        bool routerComesBack;
-        VazavevAduroroErrorCode code;
-    } cases[] = {{"back", true, 0}, {"never back", false, kVAErrorRouterNeverReady}};
-    for (const auto& c : cases) {
+    for (const auto& c : kRejoinCases) {
         SCOPED_TRACE(c.name);
         if (!routers_.count(enginetest::kWirelessRouter))
             startRouter(enginetest::kWirelessRouter, "factory-fresh.plist", {}, kCabledRouterName);
@@ -386,14 +369,7 @@ TEST_F(WiredDiscovery, AfterARebootTheComputerRejoinsOverTheCable) {
         afterDiscovery_ = [&](Worker& w, VazavevAduroroErrorCode found) {
             if (found != 0)
                 return found;
-            if (c.routerComesBack) {
-                w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
-                std::int32_t result = 0;
-                auto device = NewEngineDevice(w.shared());
-                EXPECT_EQ(device->Reboot(&result, 10), 0);
-            } else {
-                routers_.erase(enginetest::kWirelessRouter);
-            }
+            rebootOrTakeAwayRouter(w, c.routerComesBack);
             const std::uint64_t start = mac::Clock::monotonicMs();
             rejoined = discovery::reconnectToHotspotAfterReboot(w);
             rejoinMs = mac::Clock::monotonicMs() - start;

@@ -9,6 +9,8 @@
 #include "support/SetupPageHarness.h"
 
 #include "engine/EngineSettings.h"
+#include "hnap/object/ZekDevice.h"
+#include "mac/Journal.h"
 #include "mac/RemovableMedia.h"
 #include "mac/WorldState.h"
 #include "platform/setup/HSSettings.h"
@@ -161,6 +163,14 @@ inline void setWiFi(const std::string& key, const mac::Value& value) {
 inline mac::Value wifiState(const std::string& key) {
     return mac::WorldState::read("WiFi")[key];
 }
+// How many times the helper was asked a command ("EnableEthernetAdapters:").
+inline std::size_t helperCalls(const std::string& selector) {
+    std::size_t n = 0;
+    for (const auto& e : mac::Journal::entries("HelperCommand"))
+        if (e["Selector"].asString() == selector)
+            ++n;
+    return n;
+}
 // The privileged helper answers these commands with a failure.
 inline void refuseHelperCommands(const std::vector<std::string>& selectors) {
     mac::Value list(mac::Array{});
@@ -222,6 +232,18 @@ protected:
         });
         routers_.erase(enginetest::kWirelessRouter);
         startRouter(enginetest::kWirelessRouter, "factory-fresh.plist", {}, kCabledRouterName);
+    }
+    // On the worker thread: the router at 192.168.0.1 reboots (asked with the factory password), or
+    // goes away for good.
+    void rebootOrTakeAwayRouter(Worker& w, bool comesBack) {
+        if (!comesBack) {
+            routers_.erase(enginetest::kWirelessRouter);
+            return;
+        }
+        w.setHotspotCurrentAdminPassword(kFactoryAdminPasswordSettingW);
+        std::int32_t result = 0;
+        auto device = NewEngineDevice(w.shared());
+        EXPECT_EQ(device->Reboot(&result, 10), 0);
     }
     // The set-up key's settings beside the application.
     void writeSettings(const std::string& ssid, const std::string& wifiPassword, const std::string& adminPassword,
