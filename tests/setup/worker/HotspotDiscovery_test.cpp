@@ -235,6 +235,30 @@ TEST_F(HotspotDiscovery, AnOpenFactoryNetworkIsJoinedWithoutAPassword) {
             EXPECT_EQ(e["Arguments"].at(2).asString(), "(nil)") << "no password saved for an open network";
 }
 
+// A self-configuring router found for a first set-up may move its own subnet once it sees its WAN:
+// discovery waits until it has configured its WAN; a router set up before is not waited for.
+TEST_F(HotspotDiscovery, AFirstSetUpWaitsForASelfConfiguringRoutersWAN) {
+    routers_.erase(enginetest::kWirelessRouter);
+    startRouter(enginetest::kWirelessRouter, "self-configuring.plist");
+    struct Case {
+        const char* name;
+        bool configured;
+        bool waited;
+    } cases[] = {{"first set-up", false, true}, {"set up before", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.configured)
+            writeSettingsWithSerial("TarvolkEF56G", kFactoryWifiPasswordSetting, "admin-key", "TVK30K9012EF56G");
+        freshRun();
+        const std::size_t before = calls(enginetest::kWirelessRouter, "GetWanInfo").size();
+        run();
+        EXPECT_EQ(outcome_.code, 0);
+        EXPECT_EQ(outcome_.currentSSID, "TarvolkEF56G");
+        const std::size_t asked = calls(enginetest::kWirelessRouter, "GetWanInfo").size() - before;
+        EXPECT_EQ(asked > 0, c.waited) << asked;
+    }
+}
+
 // The product installed on the Mac names the router's network: it is joined with the installed
 // tool's key when the tool describes the same router.
 TEST_F(HotspotDiscovery, TheInstalledToolsNetworkIsJoinedWhenItDescribesTheSameRouter) {
