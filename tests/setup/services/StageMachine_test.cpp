@@ -172,13 +172,21 @@ TEST_F(StageMachineTest, AStopDuringADelayEndsTheRunWhenTheSleepEnds) {
 TEST_F(StageMachineTest, AStopRightAfterAStartIsNotLost) {
     StageMachine machine;
     Client client(machine);
-    client.stage(1, std::nullopt);
+    client.stage(1, Stage::stage(2, 10));
+    client.stage(2, std::nullopt);
+    // The new run may get through its first, immediate stage before the stop; time is held so that it
+    // cannot get past its delay before the stop has been made.
+    TimeGate gate(client.start() + 1);
     machine.startWithStageNumber(1);
     machine.stop();
+    gate.release();
     ASSERT_TRUE(allRunsEnded(machine));
-    EXPECT_TRUE(client.ran().empty());
+    const auto ran = client.ran();
+    EXPECT_TRUE(ran.empty() || ran == (std::vector<std::pair<std::int32_t, std::uint64_t>>{{1, 0}}))
+        << testing::PrintToString(ran);
     EXPECT_EQ(MainLoop::main().drain(), 0u);
     EXPECT_EQ(client.finished(), 0);
+    EXPECT_FALSE(machine.running());
 }
 
 TEST_F(StageMachineTest, ARestartRunsTheNewSequenceAtOnceAndTheOldRunEndsAtItsNextCheck) {
