@@ -79,22 +79,26 @@ public:
             ZinqElementClass::of<TestHyperLink>("ZinqHyperLink", kHyperLink),
         };
         for (const ZinqElementClass& elementClass : classes) {
-            defined_.push_back(elementClass.className);
-            ZinqElementClasses::defineClass(elementClass);
+            // The toolkit's own kind of the same name comes back after the test.
+            replaced_.emplace_back(elementClass.className, ZinqElementClasses::defineClass(elementClass));
         }
         ZinqAssertionRecorder quiet; // the kinds no test defines are reported missing
         ZinqInitialize();
     }
     ~ScopedToolkit() {
         ZinqTerminate();
-        for (const std::string& className : defined_)
-            ZinqElementClasses::undefineClass(className);
+        for (const auto& [className, previous] : replaced_) {
+            if (previous)
+                ZinqElementClasses::defineClass(*previous);
+            else
+                ZinqElementClasses::undefineClass(className);
+        }
     }
     ScopedToolkit(const ScopedToolkit&) = delete;
     ScopedToolkit& operator=(const ScopedToolkit&) = delete;
 
 private:
-    std::vector<std::string> defined_;
+    std::vector<std::pair<std::string, std::optional<ZinqElementClass>>> replaced_;
 };
 
 class UpperCaseLocalizer : public Localizer {

@@ -2,6 +2,7 @@
 
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/elements/ZinqColoredBlock.h"
+#include "zinq/elements/ZinqGridPanel.h"
 #include "zinq/elements/ZinqInclude.h"
 
 #include <map>
@@ -17,6 +18,15 @@ Catalogue& catalogue() {
         for (ZinqElementClass elementClass : {
                  ZinqElementClass::of<ZinqColoredBlock>("ZinqColoredBlock", "ColoredBlock"),
                  ZinqElementClass::of<ZinqInclude>("ZinqInclude", "Include"),
+                 ZinqElementClass::of<ZinqVerticalPanel>("ZinqVerticalPanel", "VerticalPanel"),
+                 ZinqElementClass::of<ZinqHorizontalPanel>("ZinqHorizontalPanel", "HorizontalPanel"),
+                 ZinqElementClass::of<ZinqOverlapPanel>("ZinqOverlapPanel", "OverlapPanel"),
+                 ZinqElementClass::of<ZinqContainer>("ZinqContainer", "Container"),
+                 ZinqElementClass::of<ZinqGridPanel>("ZinqGridPanel", "GridPanel"),
+                 ZinqElementClass::of<ZinqRowGridPanel>("ZinqRowGridPanel", "RowGridPanel"),
+                 ZinqElementClass::of<ZinqColumnGridPanel>("ZinqColumnGridPanel", "ColumnGridPanel"),
+                 ZinqElementClass::of<ZinqRow>("ZinqRow", "Row"),
+                 ZinqElementClass::of<ZinqColumn>("ZinqColumn", "Column"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,15 @@ using parsertest::Kind;
 
 class ZinqInitializeTest : public ::testing::Test {
 protected:
-    ZinqInitializeTest() {
-        ZinqElementClasses::defineClass(ZinqElementClass::of<Kind<kGridPanel>>("ZinqGridPanel", kGridPanel));
-    }
+    // A kind defined by another library in place of the toolkit's own grid panel.
+    ZinqInitializeTest()
+        : replaced_(
+              ZinqElementClasses::defineClass(ZinqElementClass::of<Kind<kGridPanel>>("ZinqGridPanel", kGridPanel))) {}
     ~ZinqInitializeTest() override {
-        ZinqElementClasses::undefineClass("ZinqGridPanel");
+        if (replaced_)
+            ZinqElementClasses::defineClass(*replaced_);
+        else
+            ZinqElementClasses::undefineClass("ZinqGridPanel");
         ZinqParserImp::unregisterAllElements();
     }
 
@@ -41,6 +47,7 @@ protected:
     }
 
     ZinqAssertionRecorder assertions;
+    std::optional<ZinqElementClass> replaced_;
 };
 
 TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInListOrder) {
@@ -51,11 +58,15 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    EXPECT_EQ(registered(), (std::vector<std::string>{"ColoredBlock", "GridPanel", "Include"}));
+    // The toolkit's own kinds: the coloured block, the include, the stacking and grid panels and their groups.
+    const std::vector<std::string> own = {"ColoredBlock", "Column",          "ColumnGridPanel", "Container",
+                                          "GridPanel",    "HorizontalPanel", "OverlapPanel",    "Row",
+                                          "RowGridPanel", "VerticalPanel",   "Include"};
+    EXPECT_EQ(registered(), own);
     std::vector<std::string> expected;
     for (const char* className : list) {
         const std::string name(className);
-        if (name != "ZinqColoredBlock" && name != "ZinqGridPanel" && name != "ZinqInclude")
+        if (std::find(own.begin(), own.end(), name.substr(4)) == own.end())
             expected.push_back("Can't load class " + name);
     }
     EXPECT_EQ(assertions.failures, expected);

@@ -104,6 +104,44 @@ TEST(ZinqViewHelper, ThePathIsBuiltOnceAndAgainAfterTheFrameOrTheCornersChange) 
     EXPECT_TRUE(helper->hasCachedBorderPath());
 }
 
+TEST(ZinqViewHelper, TheFillAndThenTheStrokeFollowTheBorderPath) {
+    struct Case {
+        const char* what;
+        mac::Size size;
+        bool rounded;
+        float radius; // of every arc drawn; 0 for none
+    } cases[] = {
+        {"rounded, half the shorter side", {20, 8}, true, 2.5f},
+        {"rounded, capped", {100, 40}, true, 5},
+        {"square", {30, 10}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = std::make_shared<JovView>(mac::Rect{{}, c.size});
+        const std::shared_ptr<ZinqViewHelper> helper = view->viewHelper();
+        helper->setRoundedCorners(c.rounded);
+        helper->setBackgroundColor(mac::Color::blackColor());
+        helper->setBorderColor(mac::Color::whiteColor());
+        mac::RecordingGraphicsContext context;
+        mac::ScopedGraphicsContext current(context);
+        view->display();
+        ASSERT_EQ(context.operations().size(), 2u);
+        EXPECT_EQ(context.operations()[0].kind, Kind::Fill);
+        EXPECT_EQ(context.operations()[0].color, mac::Color::blackColor());
+        EXPECT_EQ(context.operations()[1].kind, Kind::Stroke);
+        EXPECT_EQ(context.operations()[1].color, mac::Color::whiteColor());
+        for (const auto& operation : context.operations()) {
+            EXPECT_EQ(operation.path, *helper->borderPath());
+            EXPECT_EQ(operation.rect, mac::Rect::make(1.5f, 1.5f, c.size.width - 3, c.size.height - 3));
+            EXPECT_EQ(operation.path.lineWidth(), 1.0f);
+            const std::vector<Element> arcs = arcsOf(operation.path);
+            EXPECT_EQ(arcs.size(), c.rounded ? 4u : 0u);
+            for (const Element& arc : arcs)
+                EXPECT_FLOAT_EQ(arc.radius, c.radius);
+        }
+    }
+}
+
 TEST(ZinqViewHelper, Opacity) {
     struct Case {
         const char* what;
