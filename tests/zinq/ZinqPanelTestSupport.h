@@ -66,6 +66,16 @@ protected:
         return measured;
     }
 
+    // The element rects of the leaves that are not collapsed.
+    static std::vector<mac::Rect> rectsOfShown(const std::vector<std::shared_ptr<Leaf>>& leaves) {
+        std::vector<mac::Rect> rects;
+        for (const auto& leaf : leaves) {
+            if (!leaf->isCollapsed())
+                rects.push_back(leaf->elementRect());
+        }
+        return rects;
+    }
+
     ZinqAssertionRecorder assertions;
 };
 

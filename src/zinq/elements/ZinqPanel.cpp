@@ -28,22 +28,30 @@ mac::Size ZinqPanel::desiredContentSizeWithMax(mac::Size) {
             gathered.height + layout.top + layout.bottom + inner.top + inner.bottom};
 }
 
+namespace {
+
+// One axis of filling: the length the children take together, and each filler's share of the extra room.
+struct AxisFill {
+    float length;
+    float share;
+};
+
+AxisFill fillAxis(float layoutLength, float gatheredLength, int fillers, bool distributes) {
+    if (fillers <= 0)
+        return {gatheredLength, 0};
+    return {layoutLength, distributes ? (layoutLength - gatheredLength) / static_cast<float>(fillers) : 0};
+}
+
+} // namespace
+
 mac::Size ZinqPanel::fillExtraSpaceInLayout(mac::Size layoutSize) {
     // A share is negative when the panel got less room than it measured: the filling children shrink.
-    float width = childLayoutSize_.width;
-    float widthShare = 0;
-    if (childrenFillingHoriz_ > 0) {
-        width = layoutSize.width;
-        if (distributeExtraWidth())
-            widthShare = (layoutSize.width - childLayoutSize_.width) / static_cast<float>(childrenFillingHoriz_);
-    }
-    float height = childLayoutSize_.height;
-    float heightShare = 0;
-    if (childrenFillingVert_ > 0) {
-        height = layoutSize.height;
-        if (distributeExtraHeight())
-            heightShare = (layoutSize.height - childLayoutSize_.height) / static_cast<float>(childrenFillingVert_);
-    }
+    const AxisFill across =
+        fillAxis(layoutSize.width, childLayoutSize_.width, childrenFillingHoriz_, distributeExtraWidth());
+    const AxisFill down =
+        fillAxis(layoutSize.height, childLayoutSize_.height, childrenFillingVert_, distributeExtraHeight());
+    const float width = across.length, widthShare = across.share;
+    const float height = down.length, heightShare = down.share;
     for (const std::shared_ptr<ZinqBaseElement>& child : includedChildren()) {
         mac::Size size = child->elementSize();
         if (child->fillHorizontal())

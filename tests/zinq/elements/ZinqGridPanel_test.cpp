@@ -242,12 +242,7 @@ TEST_F(ZinqGridPanelTest, ColumnsAndRowsSizeAndPlaceTheirCells) {
         set(grid, c.grid);
         const auto leaves = addLeaves(grid, c.children);
         EXPECT_EQ(layOut(grid), c.measured);
-        std::vector<mac::Rect> rects;
-        for (const auto& leaf : leaves) {
-            if (!leaf->isCollapsed())
-                rects.push_back(leaf->elementRect());
-        }
-        EXPECT_EQ(rects, c.rects);
+        EXPECT_EQ(rectsOfShown(leaves), c.rects);
         EXPECT_TRUE(assertions.failures.empty());
     }
 }

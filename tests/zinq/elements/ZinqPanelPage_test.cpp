@@ -68,4 +68,32 @@ TEST_F(ZinqPanelPageTest, ThePageLaysOutToExactFrames) {
     EXPECT_TRUE(assertions.failures.empty());
 }
 
+TEST_F(ZinqPanelPageTest, AnIncludedFileIsLaidOutAsTheIncludesOneChild) {
+    file("Banner.zinq",
+         R"(<VerticalPanel Id="banner"><ColoredBlock Id="x" MaxWidth="30" MaxHeight="10"/></VerticalPanel>)");
+    const auto pageElement = std::dynamic_pointer_cast<ZinqBaseElement>(
+        load(file("Including.zinq", R"(<HorizontalPanel PaddingBetweenChildren="5">
+  <ColoredBlock Id="y" MaxWidth="10" MaxHeight="20"/>
+  <Include Id="include" ResourceId="Banner.zinq" MinWidth="50" HorizontalAlignment="Right"/>
+</HorizontalPanel>)")));
+    ASSERT_TRUE(pageElement);
+    pageElement->updateLayoutAll();
+    const struct {
+        const char* id;
+        mac::Rect element;
+    } expected[] = {
+        {"y", mac::Rect::make(0, 0, 10, 20)},
+        {"include", mac::Rect::make(15, 10, 50, 10)},
+        {"banner", mac::Rect::make(20, 0, 30, 10)},
+        {"x", mac::Rect::make(0, 0, 30, 10)},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        const auto element = std::dynamic_pointer_cast<ZinqBaseElement>(pageElement->findElementWithId(e.id));
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->elementRect(), e.element);
+    }
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
 } // namespace

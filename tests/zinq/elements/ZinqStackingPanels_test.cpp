@@ -133,12 +133,7 @@ TEST_F(ZinqStackingPanelsTest, PanelsMeasureFillAndPlaceTheirChildren) {
         set(panel, c.panel);
         const auto leaves = addLeaves(panel, c.children);
         EXPECT_EQ(layOut(panel, c.frame), c.measured);
-        std::vector<mac::Rect> rects;
-        for (const auto& leaf : leaves) {
-            if (!leaf->isCollapsed())
-                rects.push_back(leaf->elementRect());
-        }
-        EXPECT_EQ(rects, c.rects);
+        EXPECT_EQ(rectsOfShown(leaves), c.rects);
         EXPECT_TRUE(assertions.failures.empty());
     }
 }
