@@ -195,21 +195,35 @@ TEST_F(RouterConfigurationTest, TimeZoneAndLocaleAndARouterThatRefusesDaylightSa
     }
 }
 
-TEST_F(RouterConfigurationTest, AGuestPasswordLongerThanTheRouterTakesIsCut) {
+TEST_F(RouterConfigurationTest, TheGuestNetworkFitsTheRoutersLimits) {
     auto loader = std::make_shared<testsupport::FixtureResourceLoader>(mac::Value::dictionary(
         {{"Strings", mac::Value::dictionary({{"10019", "-guest"}})},
          {"SSIDWords", mac::Value::array({mac::Value::array({"Long"}), mac::Value::array({"Net"})})},
          {"PasswordWords", mac::Value::array({mac::Value::array({"abcdefghijklmnopqrstu"}),
                                               mac::Value::array({"vwxyzABCDEFGHIJKLMNOP"})})}}));
-    restartRouter("factory-fresh.plist");
-    freshRun();
-    harness_->setResourceLoader(loader);
-    harness_->setScript({PageAnswer::any(kHSCEditGeneratedSettings)});
-    ASSERT_TRUE(harness_->run());
-    const mac::Value members = lastCall("SetDefaultWireless")["Members"];
-    EXPECT_EQ(members["SSID"].asString(), "LongNet");
-    EXPECT_EQ(members["GuestSSID"].asString(), "LongNet-guest");
-    EXPECT_EQ(members["GuestPassword"].asString(), mac::secretDigest("abcdefghijklmnopqrstuvwxyzABCDEF"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> ssid; // the user's edit, none: the generated one kept
+        const char* guestSSID;
+    } cases[] = {
+        {"the generated name", std::nullopt, "LongNet-guest"},
+        {"a name of 32 characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "ABCDEFGHIJKLMNOPQRSTUVWXYZ-guest"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartRouter("factory-fresh.plist");
+        freshRun();
+        harness_->setResourceLoader(loader);
+        harness_->setScript({c.ssid ? PageAnswer::wirelessCredentials(kHSCEditGeneratedSettings, *c.ssid, kNewKey)
+                                    : PageAnswer::any(kHSCEditGeneratedSettings)});
+        ASSERT_TRUE(harness_->run());
+        const mac::Value members = lastCall("SetDefaultWireless")["Members"];
+        EXPECT_EQ(members["SSID"].asString(), c.ssid.value_or("LongNet"));
+        EXPECT_EQ(members["GuestSSID"].asString(), c.guestSSID);
+        // Two words of 21 characters: the first 32.
+        EXPECT_EQ(members["GuestPassword"].asString(), mac::secretDigest("abcdefghijklmnopqrstuvwxyzABCDEF"));
+        EXPECT_EQ(lastCall("SetDefaultWireless")["Outcome"].asString(), "OK");
+    }
 }
 
 TEST_F(RouterConfigurationTest, ARebootAfterTheWirelessWriteIsWaitedOut) {
