@@ -12,6 +12,7 @@
 #include "setup/services/HSMetrics.h"
 #include "setup/services/ProductIdentity.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerRouterAccess.h"
 
 #include <vector>
 
@@ -23,26 +24,12 @@ Zek::Device deviceFor(std::uint32_t routerAddress, const wchar_t* password) {
     return Zek::Device(static_cast<unsigned long>(routerAddress), 80, kHnapAdminUserSettingW, password);
 }
 
-VazavevAduroroErrorCode codeOf(std::int32_t status) {
-    return VazavevAduroroErrorFromClientResult(&status);
-}
-
-std::string utf8(const std::wstring& text) {
-    std::string out;
-    Zek::UTF8FromWide(text.c_str(), &out);
-    return out;
-}
-
-std::wstring wide(const std::string& text) {
-    return Zek::WideFromUTF8(text.c_str());
-}
-
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return mac::lowercaseString(a) == mac::lowercaseString(b);
 }
 
 std::optional<std::wstring> wideOptional(const std::optional<std::string>& text) {
-    return text ? std::optional<std::wstring>(wide(*text)) : std::nullopt;
+    return text ? std::optional<std::wstring>(WorkerWide(*text)) : std::nullopt;
 }
 
 } // namespace
@@ -53,7 +40,7 @@ VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std:
     const std::int32_t status = device.IsDeviceReady(&result, kAdminPasswordCallTimeoutSeconds);
     if (status == 0 || (status == Zek::CallResultNotOK && result == Zek_Result_ERROR))
         return kVAErrorNone;
-    return codeOf(status);
+    return WorkerCodeFromClientStatus(status);
 }
 
 VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::wstring& password,
@@ -98,9 +85,9 @@ VazavevAduroroErrorCode GetHotspotSerialNumber(std::uint32_t routerAddress, cons
     Core::GetDeviceSettings2Response settings;
     const std::int32_t status = device.GetDeviceSettings2(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
     if (status != 0)
-        return codeOf(status);
+        return WorkerCodeFromClientStatus(status);
     const char* serial = settings.GetSerialNumber();
-    *out = wide(serial ? serial : "");
+    *out = WorkerWide(serial ? serial : "");
     return kVAErrorNone;
 }
 
@@ -111,10 +98,10 @@ VazavevAduroroErrorCode GetHotspotModelName(std::uint32_t routerAddress, std::ws
     Core::GetDeviceSettingsResponse settings;
     const std::int32_t status = device.GetDeviceSettings(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
     if (status != 0)
-        return codeOf(status);
+        return WorkerCodeFromClientStatus(status);
     const char* model = settings.GetModelName();
     const char* firmware = settings.GetFirmwareVersion();
-    *out = wide(model ? model : "");
+    *out = WorkerWide(model ? model : "");
     TeskLog(kTeskLogInfo, "\n---Ravozuz Info:---\nModel name: %s\nFirmware version: %s\n-------------------\n",
             model ? model : "", firmware ? firmware : "");
     HSMetrics::setStringValue(std::string(firmware ? firmware : ""), "fv", HSMetrics::kRouterSetup);
@@ -122,7 +109,7 @@ VazavevAduroroErrorCode GetHotspotModelName(std::uint32_t routerAddress, std::ws
 }
 
 VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(VazavevAduroroThreadObject& worker) {
-    worker.setThreadObject(utf8(worker.hotspotCurrentAdminPassword()), WorkerKey::kWorkingAdminPassword);
+    worker.setThreadObject(WorkerUtf8(worker.hotspotCurrentAdminPassword()), WorkerKey::kWorkingAdminPassword);
 
     std::shared_ptr<HSSettings> fileSettings;
     if (mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForInstalledTool()) ||
@@ -135,7 +122,7 @@ VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Vazav
 
     const std::uint32_t router = worker.hotspotIPAddress();
     const auto wifiPassword = [&] { return wideOptional(worker.getCurrentWirelessPassword()); };
-    const auto working = [&] { return wide(worker.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword)); };
+    const auto working = [&] { return WorkerWide(worker.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword)); };
 
     std::wstring accepted;
     VazavevAduroroErrorCode result =
@@ -151,7 +138,7 @@ VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Vazav
     if (result != kVAErrorNone)
         return result;
     worker.setHotspotCurrentAdminPassword(accepted);
-    const std::string password = utf8(accepted);
+    const std::string password = WorkerUtf8(accepted);
     worker.setThreadObject(password, WorkerKey::kCurrentAdminPassword);
     if (auto settings = worker.settings())
         settings->setAdminPassword(password);
@@ -166,7 +153,7 @@ VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(VazavevAduro
         return code;
     if (serial.empty())
         return kVAErrorMissingSerialNumber;
-    const std::string routerSerial = utf8(serial);
+    const std::string routerSerial = WorkerUtf8(serial);
     std::shared_ptr<HSSettings> settings = worker.settings();
     if (!settings)
         return kVAErrorDictionaryCreationFailed;
@@ -190,7 +177,7 @@ VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(VazavevAduroroT
         return code;
     if (model.empty())
         return kVAErrorMissingModelName;
-    const std::string routerModel = utf8(model);
+    const std::string routerModel = WorkerUtf8(model);
     std::shared_ptr<HSSettings> settings = worker.settings();
     if (!settings)
         return kVAErrorDictionaryCreationFailed;

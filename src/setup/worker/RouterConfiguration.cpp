@@ -31,18 +31,10 @@ namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace HotSpot = Zek::Zorva_HotSpot;
 namespace Vadrel = Zek::Zorva_Vadrel;
 
-std::wstring wide(const std::string& text) {
-    return Zek::WideFromUTF8(text.c_str());
-}
-
-VazavevAduroroErrorCode codeOf(std::int32_t status) {
-    return VazavevAduroroErrorFromClientResult(&status);
-}
-
 // The end of a write: its failure, or the rejoin after REBOOT, or 0.
 VazavevAduroroErrorCode afterWrite(VazavevAduroroThreadObject& worker, std::int32_t status, std::int32_t result) {
     if (status != 0)
-        return codeOf(status);
+        return WorkerCodeFromClientStatus(status);
     return result == Zek_Result_REBOOT ? worker.reconnectToHotspotAfterReboot() : kVAErrorNone;
 }
 
@@ -65,7 +57,7 @@ VazavevAduroroErrorCode configureHotspotWANDidezezion(VazavevAduroroThreadObject
 }
 
 VazavevAduroroErrorCode configureHotspotSettings(VazavevAduroroThreadObject& worker) {
-    const std::wstring adminPassword = wide(worker.stringThreadValueForKey(WorkerKey::kCurrentAdminPassword));
+    const std::wstring adminPassword = WorkerWide(worker.stringThreadValueForKey(WorkerKey::kCurrentAdminPassword));
     Zek::Device device = WorkerHotspotDevice(worker, adminPassword.c_str());
 
     VazavevAduroroErrorCode result = pushWirelessSettingsIntoHotspot(
@@ -111,7 +103,7 @@ VazavevAduroroErrorCode pushWirelessSettingsIntoHotspot(VazavevAduroroThreadObje
         if (worker.cancelOrBack())
             return kVAErrorNone;
         if (status != 0)
-            return codeOf(status);
+            return WorkerCodeFromClientStatus(status);
         if (std::shared_ptr<ResourceLoader> loader = WorkerResourceLoader(worker)) {
             guestSSID = loader->generateGuestSSIDFromSSID(ssid);
             guestPassword = firstCharacters(loader->generatePassword(), kMaxGuestPasswordLength);
@@ -128,14 +120,14 @@ VazavevAduroroErrorCode pushWirelessSettingsIntoHotspot(VazavevAduroroThreadObje
     if (worker.cancelOrBack())
         return kVAErrorNone;
     if (status != 0)
-        return codeOf(status);
+        return WorkerCodeFromClientStatus(status);
 
     // The router's administrator password is now the wireless password.
     worker.setThreadObject(ssid, WorkerKey::kCurrentWirelessSSID);
     worker.setThreadObject(password, WorkerKey::kCurrentWirelessPassword);
     worker.setThreadObject(password, WorkerKey::kCurrentAdminPassword);
     device.SetPassword(password.c_str());
-    worker.setHotspotCurrentAdminPassword(wide(password));
+    worker.setHotspotCurrentAdminPassword(WorkerWide(password));
     if (std::shared_ptr<HSSettings> settings = worker.settings()) {
         settings->setWirelessSSID(ssid);
         settings->setWirelessPassword(password);
@@ -154,7 +146,7 @@ VazavevAduroroErrorCode pushWirelessSettingsIntoHotspot(VazavevAduroroThreadObje
 VazavevAduroroErrorCode setHotspotDeviceNameFromWirelessSSID(VazavevAduroroThreadObject& worker, Zek::Device& device) {
     const std::string ssid = worker.stringThreadValueForKey(WorkerKey::kCurrentWirelessSSID);
     std::wstring name;
-    MakeDeviceNameFromSSID(wide(ssid).c_str(), &name);
+    MakeDeviceNameFromSSID(WorkerWide(ssid).c_str(), &name);
     if (name.empty()) {
         TeskLog(kTeskLogWarning,
                 "VazavevAduroroThreadObject : setHotspotDeviceNameFromWirelessSSID() - Failed to create a device name "
@@ -179,7 +171,7 @@ VazavevAduroroErrorCode configureTimeZoneAndLocale(VazavevAduroroThreadObject& w
     if (worker.cancelOrBack())
         return kVAErrorNone;
     if (status != 0)
-        return codeOf(status);
+        return WorkerCodeFromClientStatus(status);
 
     std::string locale;
     GetHotspotLocaleForLCID(current, GetCurrentLCID(worker.shared()), &locale);

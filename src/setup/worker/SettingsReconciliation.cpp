@@ -15,16 +15,6 @@
 
 namespace {
 
-std::string utf8(const std::wstring& text) {
-    std::string out;
-    Zek::UTF8FromWide(text.c_str(), &out);
-    return out;
-}
-
-std::wstring wide(const std::string& text) {
-    return Zek::WideFromUTF8(text.c_str());
-}
-
 std::string text(VazavevAduroroThreadObject& worker, const char* key) {
     return worker.stringThreadValueForKey(key);
 }
@@ -34,7 +24,7 @@ std::string text(VazavevAduroroThreadObject& worker, const char* key) {
 bool isHotspotFactoryReset(VazavevAduroroThreadObject& worker) {
     Zek::Device device = WorkerHotspotDevice(worker, worker.hotspotCurrentAdminPassword());
     std::shared_ptr<HSSettings> settings = worker.settings();
-    const std::wstring serial = wide(settings ? settings->serialNumber().value_or(std::string()) : std::string());
+    const std::wstring serial = WorkerWide(settings ? settings->serialNumber().value_or(std::string()) : std::string());
     bool factory = false;
     const std::int32_t status = IsHotspotInFactoryDefaultState(device, serial.c_str(), &factory);
     return status == 0 && factory;
@@ -47,9 +37,9 @@ VazavevAduroroErrorCode reconcileHotspotSettings(VazavevAduroroThreadObject& wor
 
     const std::string currentSSID = text(worker, WorkerKey::kCurrentWirelessSSID);
     const std::string currentPassword = text(worker, WorkerKey::kCurrentWirelessPassword);
-    const std::wstring adminPassword = wide(text(worker, WorkerKey::kCurrentAdminPassword));
-    const std::wstring desiredSSID = wide(currentSSID);
-    const std::wstring desiredPassword = wide(currentPassword);
+    const std::wstring adminPassword = WorkerWide(text(worker, WorkerKey::kCurrentAdminPassword));
+    const std::wstring desiredSSID = WorkerWide(currentSSID);
+    const std::wstring desiredPassword = WorkerWide(currentPassword);
     Zek::Device device = WorkerHotspotDevice(worker, worker.hotspotCurrentAdminPassword());
     std::wstring ssid, password;
     bool passwordIsAdminPassword = false, radioEnabled = false, ssidBroadcast = false;
@@ -66,8 +56,8 @@ VazavevAduroroErrorCode reconcileHotspotSettings(VazavevAduroroThreadObject& wor
     if (!passwordIsAdminPassword)
         TeskLog(kTeskLogInfo, "reconcileHotspotSettings: wireless password does not match admin password");
 
-    const std::string routerSSID = utf8(ssid);
-    const std::string routerPassword = utf8(password);
+    const std::string routerSSID = WorkerUtf8(ssid);
+    const std::string routerPassword = WorkerUtf8(password);
     if (routerSSID != currentSSID)
         TeskLog(kTeskLogInfo, "reconcileHotspotSettings: the hotspot's wireless SSID is out of sync with the settings "
                               "file. Settings will be updated with the new value");
@@ -124,7 +114,7 @@ VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(VazavevAduroroThread
     worker.setThreadObject(currentAdminPassword, WorkerKey::kWorkingAdminPassword);
 
     bool generated = false;
-    if (!IsValidWirelessPassword(wide(text(worker, WorkerKey::kWorkingWirelessPassword)).c_str())) {
+    if (!IsValidWirelessPassword(WorkerWide(text(worker, WorkerKey::kWorkingWirelessPassword)).c_str())) {
         const VazavevAduroroErrorCode code = generateHotspotSettingsIfNecessary(worker);
         generated = true;
         if (!worker.flagsClear() || code != kVAErrorNone)
@@ -139,9 +129,9 @@ VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(VazavevAduroroThread
         if (!worker.ask(kHSCUpdateSettings) || !worker.flagsClear())
             return kVAErrorNone;
         if (!generated && !passwordsEqual) {
-            Zek::Device device = WorkerHotspotDevice(worker, wide(currentAdminPassword).c_str());
+            Zek::Device device = WorkerHotspotDevice(worker, WorkerWide(currentAdminPassword).c_str());
             mac::Clock::sleepMs(kBeforeAdminPasswordChangeMs);
-            const std::wstring newPassword = wide(currentWirelessPassword);
+            const std::wstring newPassword = WorkerWide(currentWirelessPassword);
             std::int32_t routerResult = 0;
             worker.setRestoreIfCancelled(true);
             const std::int32_t status = SetHotspotAdminPassword(device, newPassword.c_str(), &routerResult);
