@@ -51,6 +51,8 @@ class ConfigurationWorld : public WorkerWorld {
 protected:
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         steps_->on("discover", [this](Worker& w) {
             SetSupportsGuestNetwork(w.shared(), guestNetwork_);
             if (overAirport_)

@@ -53,6 +53,8 @@ class DslRegionListsTest : public WorkerWorld {
 protected:
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         harness_->setResourceLoader(std::make_shared<testsupport::FixtureResourceLoader>(regionStrings()));
         steps_->on("dslRegions", [this](Worker& w) {
             initListOfRegions(w);
