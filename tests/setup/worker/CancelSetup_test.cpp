@@ -21,11 +21,7 @@ constexpr const char* kRouterSerial = "TVK10A1234AB12C";
 constexpr const char* kFactorySSID = "TarvolkAB12C";
 
 std::size_t scans() {
-    std::size_t n = 0;
-    for (const auto& e : mac::Journal::entries("HelperCommand"))
-        if (e["Selector"].asString() == "wvt_ScanWithSSID:")
-            ++n;
-    return n;
+    return helperCalls("wvt_ScanWithSSID:");
 }
 
 // Steps whose restore is the real one; it records its code, its virtual time and what the set-up

@@ -17,14 +17,6 @@ namespace {
 
 using namespace workertest;
 
-std::size_t helperCalls(const std::string& selector) {
-    std::size_t n = 0;
-    for (const auto& e : mac::Journal::entries("HelperCommand"))
-        if (e["Selector"].asString() == selector)
-            ++n;
-    return n;
-}
-
 class SetupCompletion : public WorkerWorld {
 protected:
     void freshRun() {

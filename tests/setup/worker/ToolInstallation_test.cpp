@@ -105,6 +105,14 @@ protected:
         root_->writeFile(kCacheProgram, "installed windows program");
     }
 
+    // No product installed and no package on the media.
+    void uninstall() {
+        fs::remove_all(root_->host("/Applications"));
+        fs::create_directories(root_->host("/Applications"));
+        fs::remove_all(root_->host("/Library/Application Support/Tarvolk"));
+        fs::remove(root_->host(std::string(kMedia) + "/Setup.app.zip"));
+    }
+
     bool exists(const std::string& path) const { return fs::exists(root_->host(path)); }
     std::string read(const std::string& path) const { return exists(path) ? root_->readFile(path) : std::string(); }
     fs::perms mode(const std::string& path) const {
@@ -130,10 +138,7 @@ TEST_F(ToolInstallation, AFreshInstallFromThePackageOrAsACopyOfTheRunningBundle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root_->host("/Applications"));
-        fs::create_directories(root_->host("/Applications"));
-        fs::remove_all(root_->host("/Library/Application Support/Tarvolk"));
-        fs::remove(root_->host(std::string(kMedia) + "/Setup.app.zip"));
+        uninstall();
         if (c.package)
             writePackage("from the package");
         if (c.windowsFallback) {
@@ -188,10 +193,7 @@ TEST_F(ToolInstallation, AFailedInstallLeavesNeitherBundleNorCacheFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root_->host("/Applications"));
-        fs::create_directories(root_->host("/Applications"));
-        fs::remove_all(root_->host("/Library/Application Support/Tarvolk"));
-        fs::remove(root_->host(std::string(kMedia) + "/Setup.app.zip"));
+        uninstall();
         if (std::string(c.package) == "broken")
             root_->writeFile(std::string(kMedia) + "/Setup.app.zip", "this is no archive");
         else if (std::string(c.package) == "no-info")

@@ -38,6 +38,14 @@ using Worker = VazavevAduroroThreadObject;
 
 // The name of the router a cable leads to.
 inline constexpr const char* kCabledRouterName = "home";
+// How many commands with the selector the helper was sent (the journal's "HelperCommand" entries).
+inline std::size_t helperCalls(const std::string& selector) {
+    std::size_t n = 0;
+    for (const auto& e : mac::Journal::entries("HelperCommand"))
+        if (e["Selector"].asString() == selector)
+            ++n;
+    return n;
+}
 
 // Steps that record their calls and answer what the test says. Discovery finds the Wi-Fi router and
 // takes the factory administrator password, so that the worker's own readiness wait reaches it.
