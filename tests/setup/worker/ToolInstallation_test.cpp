@@ -56,6 +56,8 @@ protected:
 
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         root_->writeFile(HSSettings::settingsFilePathForSiblingSettings(), settingsFile(kRouterSerial, "HomeNet"));
         root_->writeFile(std::string(kMedia) + "/Setup.exe", "windows program");
         root_->writeFile(std::string(kMedia) + "/Legal/licence.txt", "licence");
