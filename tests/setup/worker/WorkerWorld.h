@@ -171,14 +171,6 @@ inline void setWiFi(const std::string& key, const mac::Value& value) {
 inline mac::Value wifiState(const std::string& key) {
     return mac::WorldState::read("WiFi")[key];
 }
-// How many times the helper was asked a command ("EnableEthernetAdapters:").
-inline std::size_t helperCalls(const std::string& selector) {
-    std::size_t n = 0;
-    for (const auto& e : mac::Journal::entries("HelperCommand"))
-        if (e["Selector"].asString() == selector)
-            ++n;
-    return n;
-}
 // The privileged helper answers these commands with a failure.
 inline void refuseHelperCommands(const std::vector<std::string>& selectors) {
     mac::Value list(mac::Array{});
