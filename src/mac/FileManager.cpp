@@ -2,12 +2,14 @@
 
 #include "mac/Calendar.h"
 #include "mac/CatalogInfo.h"
+#include "mac/ConfinedTree.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -364,6 +366,23 @@ bool FileManager::replaceFileContents(const std::string& macPath, const void* da
     if (!ok)
         ::unlink(temporary.c_str());
     return ok;
+}
+
+bool FileManager::createFileAtPath(const std::string& macPath, const std::string& contents) {
+    auto parts = ConfinedTree::components(macPath, nullptr);
+    if (!parts || !PlatformRoot::tryMap(macPath))
+        return false;
+    ConfinedTree tree(PlatformRoot::path());
+    auto place = tree.valid() ? tree.place(*parts, false) : std::nullopt;
+    return place && replaceFileAt(place->folder.get(), place->name, contents, 0644);
+}
+
+std::optional<std::uint64_t> FileManager::fileSystemFreeSize(const std::string& macPath) {
+    auto host = PlatformRoot::tryMap(macPath);
+    struct statvfs info {};
+    if (!host || ::statvfs(host->c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
 } // namespace mac

@@ -99,6 +99,12 @@ public:
     // old file's mode and catalog node flags and is renamed over it; with flush they reach the disk
     // first. A link is followed to the file it names. On failure the old file stays as it was.
     static bool replaceFileContents(const std::string& macPath, const void* data, std::size_t length, bool flush);
+    // createFileAtPath:contents:attributes: the file holds exactly the bytes afterwards, made or
+    // replaced as one step (a new file renamed over the old one; mode 0644); the folder must exist.
+    static bool createFileAtPath(const std::string& macPath, const std::string& contents);
+    // NSFileSystemFreeSize: the bytes free to the user on the file system holding the existing item;
+    // none when it cannot be read.
+    static std::optional<std::uint64_t> fileSystemFreeSize(const std::string& macPath);
 };
 
 } // namespace mac

@@ -6,8 +6,10 @@
 // never added or removed while the delegates are being called.
 
 #include "mac/NotificationCenter.h"
+#include "mac/Value.h"
 #include "setup/worker/MountedDriveInfo.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,6 +60,25 @@ public:
                                                    const std::optional<std::string>& keyModelName,
                                                    const std::optional<std::string>& routerSerialNumber,
                                                    const std::optional<std::string>& routerModelName);
+
+    // Writes a set-up key at the drive's root from the product installed on this Mac: the marker that
+    // keeps the drive out of the index, the application (when missing or older than the running one),
+    // the Windows program, "autorun.inf" (copied from the given file), the legal documents and the
+    // installed tool's settings in "Settings/Settings.xml". True only when every step up to the saved
+    // settings succeeded; the first failure is logged and ends the run, leaving what was written.
+    // (UsbSetupKeyWriter.cpp)
+    static bool writeHotspotToPath(const std::string& driveRoot, const std::string& autorunInfPath);
+    // Hides the item on the Mac: a companion "._<name>" beside it, copied from the bundle's resource
+    // "hiddenforktemplate", itself hidden on Windows. Nothing for none. (UsbKeyHiding.cpp)
+    static void markFileAsHidden(const std::optional<std::string>& path);
+    // Hides the item on Windows: its file flags become the hidden flag alone, which a FAT volume keeps
+    // as the DOS hidden attribute. (UsbKeyHiding.cpp)
+    static void markFileAsHiddenOnPC(const std::optional<std::string>& path);
+    // The free bytes of the volume holding the path; 0 when it cannot be read. (UsbSetupKey.cpp)
+    static std::uint64_t freeSpaceForFileSystemAtPath(const std::string& path);
+    // The file manager's error handler: logs the error information ("Error", "Path", "ToPath") and
+    // stops the operation (false). (UsbSetupKey.cpp)
+    bool fileManagerShouldProceedAfterError(const mac::Value& errorInfo);
 
 private:
     void prepHelper();

@@ -2,6 +2,7 @@
 
 #include "setup/worker/MountedDriveHelper.h"
 
+#include "mac/FileManager.h"
 #include "platform/log/TeskLog.h"
 
 bool MountedDriveHelper::canUSBKeyBeUpdatedWithSerialNumber(const std::optional<std::string>& keySerialNumber,
@@ -20,5 +21,16 @@ bool MountedDriveHelper::canUSBKeyBeUpdatedWithSerialNumber(const std::optional<
         return true;
     TeskLog(kTeskLogInfo,
             "canUSBKeyBeUpdatedWithSerialNumber: usb key not allowed - blank serial number but model name mismatch");
+    return false;
+}
+
+std::uint64_t MountedDriveHelper::freeSpaceForFileSystemAtPath(const std::string& path) {
+    return mac::FileManager::fileSystemFreeSize(path).value_or(0);
+}
+
+bool MountedDriveHelper::fileManagerShouldProceedAfterError(const mac::Value& errorInfo) {
+    TeskLog(kTeskLogError,
+            "File manager reported error: %@, Path: %@, ToPath: %@ (not always reported on error - may be (null))",
+            errorInfo.find("Error"), errorInfo.find("Path"), errorInfo.find("ToPath"));
     return false;
 }
