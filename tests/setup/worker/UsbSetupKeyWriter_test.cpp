@@ -5,6 +5,7 @@
 #include "setup/worker/MountedDriveHelper.h"
 
 #include "mac/CatalogInfo.h"
+#include "mac/Clock.h"
 #include "mac/FileFlags.h"
 #include "mac/RemovableMedia.h"
 #include "platform/setup/HSSettings.h"
@@ -91,6 +92,9 @@ protected:
         return mac::readFileFlags(std::string(kKey) + "/" + path).value_or(0xFFFFFFFF);
     }
 
+    // The helper's replies are waited for on the clock seam: in virtual time a slow machine lets no
+    // deadline pass.
+    mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     std::unique_ptr<testsupport::AppLog> log_;
 };
 
