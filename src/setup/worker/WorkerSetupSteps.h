@@ -1,10 +1,11 @@
 #pragma once
 // The application's steps: the object the connecting page gives the worker (setSteps) for a run.
 // Adapter preparation, discovery and joining, the administrator password, the router's identity and
-// the rejoins after a reboot are built (AdapterPreparation.h, HotspotDiscovery.h, AdminPassword.h).
-// The settings, WAN, configuration, final check, installation, saved profile, restore and DSL list
-// steps live in WorkerSetupStepsPending.cpp; a step not available in this build logs so and answers
-// kStepNotAvailable where the chain cannot safely go on.
+// the rejoins after a reboot are built (AdapterPreparation.h, HotspotDiscovery.h, AdminPassword.h), and
+// so are the settings, WAN, router configuration and DSL list steps (WorkerSetupStepsConfiguration.cpp:
+// SettingsReconciliation.h, RouterConfiguration.h, DslRegionLists.h). The final check, installation,
+// saved profile and restore steps live in WorkerSetupStepsPending.cpp; a step not available in this
+// build logs so and answers kStepNotAvailable where the chain cannot safely go on.
 
 #include "setup/worker/SetupSteps.h"
 

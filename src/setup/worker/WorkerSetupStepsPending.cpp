@@ -1,9 +1,8 @@
-// The application's steps that this build does not have yet: settings reconciliation and generation,
-// the WAN and router configuration, the final Internet check, installation, the saved profile, the
-// restore after Cancel, Back or a failure, and the DSL region list. Each logs that it is not
-// available and answers the least harmful result: nothing for the DSL list and the final check, and
-// kStepNotAvailable wherever going on would report a router as set up that was not. This file is
-// replaced whole once those steps are built.
+// The application's steps that this build does not have yet: the final Internet check, installation,
+// the saved profile and the restore after Cancel, Back or a failure. Each logs that it is not
+// available and answers the least harmful result: nothing for the final check, and kStepNotAvailable
+// wherever going on would report a router as set up that was not. This file is replaced whole once
+// those steps are built.
 
 #include "setup/worker/WorkerSetupSteps.h"
 
@@ -25,26 +24,6 @@ VazavevAduroroErrorCode notAvailable(const char* step) {
 
 } // namespace
 
-VazavevAduroroErrorCode WorkerSetupSteps::reconcileHotspotSettings(Worker&) {
-    return notAvailable("reconcileHotspotSettings");
-}
-
-VazavevAduroroErrorCode WorkerSetupSteps::configureHotspotWANDidezezion(Worker&) {
-    return notAvailable("configureHotspotWANDidezezion");
-}
-
-VazavevAduroroErrorCode WorkerSetupSteps::configureHotspotSettingsIfNecessary(Worker&) {
-    return notAvailable("configureHotspotSettingsIfNecessary");
-}
-
-VazavevAduroroErrorCode WorkerSetupSteps::generateHotspotSettingsIfNecessary(Worker&) {
-    return notAvailable("generateHotspotSettingsIfNecessary");
-}
-
-VazavevAduroroErrorCode WorkerSetupSteps::configureHotspotSettings(Worker&) {
-    return notAvailable("configureHotspotSettings");
-}
-
 void WorkerSetupSteps::performFinalSetupInternetCheck(Worker&) {
     logNotAvailable("performFinalSetupInternetCheck");
 }
@@ -65,8 +44,4 @@ VazavevAduroroErrorCode WorkerSetupSteps::cancelSetupWaitForDidezezion(Worker& w
     logNotAvailable("cancelSetupWaitForDidezezion");
     worker.setBoolThreadValue(false, WorkerKey::kDontCleanupCachedSSID);
     return kVAErrorNone;
-}
-
-void WorkerSetupSteps::buildDslRegionList(Worker&) {
-    logNotAvailable("buildDslRegionList");
 }
