@@ -139,6 +139,8 @@ class FactoryState : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         startRouter(kWirelessRouter, "factory-fresh.plist");
     }
     simrouter::RouterSim& home() { return router(kWirelessRouter); }

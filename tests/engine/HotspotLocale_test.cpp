@@ -56,6 +56,8 @@ class RouterLocale : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         startRouter(kWirelessRouter, "factory-fresh.plist");
     }
 

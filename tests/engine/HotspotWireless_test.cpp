@@ -20,6 +20,8 @@ class WirelessSettings : public EngineWorld {
 protected:
     void SetUp() override {
         EngineWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         startRouter(kWirelessRouter, "factory-fresh.plist");
     }
     simrouter::RouterSim& home() { return router(kWirelessRouter); }

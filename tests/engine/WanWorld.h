@@ -38,6 +38,8 @@ protected:
 
     void SetUp() override {
         EngineWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         simmaker::MakerOptions options;
         options.https = false;
         options.worldState = true;

@@ -20,6 +20,8 @@ class CoreMethodsOnRouter : public routersimtest::RouterSimDevice {
 protected:
     void SetUp() override {
         RouterSimDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         mac::Value overrides = routersimtest::quickReboots();
         overrides.set("Firmware", mac::Value::dictionary({{"UploadVersion", "1.0.05"}}));
         start("factory-fresh.plist", overrides);
@@ -377,6 +379,8 @@ class DslMethodsOnRouter : public routersimtest::RouterSimDevice {
 protected:
     void SetUp() override {
         RouterSimDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         start("dsl-line.plist", routersimtest::quickReboots());
     }
 };

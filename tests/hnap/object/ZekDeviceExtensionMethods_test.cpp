@@ -41,6 +41,8 @@ class ExtensionMethodsOnRouter : public routersimtest::RouterSimDevice {
 protected:
     void SetUp() override {
         RouterSimDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         mac::Value overrides = routersimtest::quickReboots();
         overrides.set("Parental", mac::Value::dictionary({{"Policies", mac::Value::array({kidsPolicy()})}}));
         start("self-configuring.plist", overrides);

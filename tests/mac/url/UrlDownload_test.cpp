@@ -44,6 +44,8 @@ class UrlDownloadTest : public urltest::UrlLoadingTest {
 protected:
     void SetUp() override {
         UrlLoadingTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::filesystem::create_directories(root_.host("/Library/Application Support/Tarvolk"));
     }
     std::shared_ptr<RecordingDownloadDelegate> download(const UrlRequest& request,

@@ -128,6 +128,8 @@ class HelperCommandLogTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");
         TeskLogSetLevel(kTeskLogVerbose);
         controller_ = connectedController();

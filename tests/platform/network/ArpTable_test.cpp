@@ -120,6 +120,7 @@ TEST_F(ArpTableTest, DeletingRemovesOnlyEntriesThatCanBeDeleted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host.value_or("(none)"));
         SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         auto before = listedAddresses();
         EXPECT_EQ(ArpDeleteEntry(c.host), c.deleted);
         auto after = listedAddresses();

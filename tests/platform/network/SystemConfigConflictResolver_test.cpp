@@ -63,6 +63,8 @@ protected:
 
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
     }
 

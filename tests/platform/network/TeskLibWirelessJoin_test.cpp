@@ -36,6 +36,8 @@ class WirelessJoinTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
         ClearSupportedSSIDs();
         mac::Journal::clear();

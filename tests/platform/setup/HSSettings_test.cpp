@@ -81,6 +81,8 @@ class HSSettingsWriteTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         HSSettings::resetSharedSettings();
     }
     void TearDown() override {

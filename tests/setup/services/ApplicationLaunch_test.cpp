@@ -30,6 +30,8 @@ class ApplicationLaunchTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         connectedController();
         mac::Journal::clear();
     }

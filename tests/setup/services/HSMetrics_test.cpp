@@ -49,6 +49,8 @@ class HSMetricsChangeTest : public HSMetricsTest {
 protected:
     void SetUp() override {
         HSMetricsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // With the folder in place no change needs the helper.
         std::filesystem::create_directories(root_.host("/Library/Application Support/Tarvolk/Tarvolk Rurarud"));
         HSMetrics::setIntValue(3, "st", HSMetrics::kRouterSetup);

@@ -25,6 +25,8 @@ class LicenceAgreementTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         HSStoredPreferences::resetSharedPreferences();
         HSSettings::resetSharedSettings();
         connectedController();

@@ -42,6 +42,8 @@ class OpenRedirectURLTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         HSStoredPreferences::resetSharedPreferences();
         connectedController();
         mac::Journal::clear();

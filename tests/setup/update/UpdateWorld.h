@@ -76,6 +76,8 @@ public:
 
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // The helper and the Wi-Fi tool were put into the running bundle after the layout signed it.
         sim::signBundle(root_.path(), kRunningBundle, kIdentity);
         connectedController();

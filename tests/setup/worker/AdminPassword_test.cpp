@@ -28,6 +28,8 @@ protected:
 
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         steps_->on("discover", [](Worker& w) {
             w.setHotspotCurrentAdminPassword(L""); // a run starts without one
             return VazavevAduroroErrorCode(0);

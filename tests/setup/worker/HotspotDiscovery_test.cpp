@@ -65,6 +65,8 @@ protected:
 
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         mac::Journal::clear();
         steps_->on("discover", [this](Worker& w) {
             w.setBoolThreadValue(true, WorkerKey::kUseAirport);

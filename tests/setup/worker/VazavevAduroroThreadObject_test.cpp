@@ -60,6 +60,7 @@ TEST_F(WorkerRun, SuccessPostsEveryRangeAndSavesTheRouterAsSetUp) {
         SCOPED_TRACE(static_cast<int>(c.expected));
         TearDown();
         SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         harness_->setExpectedRouterType(c.expected);
         ASSERT_TRUE(harness_->run());
         EXPECT_THAT(harness_->names(),
@@ -244,6 +245,7 @@ TEST_F(WorkerRun, TheSettingsDecideConfiguredAndTheCurrentValues) {
         SCOPED_TRACE(c.label);
         TearDown();
         SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         writeSettings(c.ssid, c.wifiPassword, c.adminPassword);
         struct Seen {
             bool configured = false, wasConfigured = false, radio = false, broadcast = false, retry = false;
@@ -295,6 +297,7 @@ TEST_F(WorkerRun, TheStartTellsAMainstreamModelAndARunFromAnOpticalDisc) {
         SCOPED_TRACE(c.label);
         TearDown();
         SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         writeSettings("", "", "", c.model);
         mac::Value facts = mac::Value::dictionary({{"Removable", true}, {"BusProtocol", "USB"}});
         if (c.opticalType) {

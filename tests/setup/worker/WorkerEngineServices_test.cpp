@@ -102,6 +102,7 @@ TEST_F(EngineServices, TheWANCableQuestionWaitsForTheLinkOrEndsOnCancel) {
         SCOPED_TRACE(c.label);
         TearDown();
         SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         struct Seen {
             VazavevAduroroErrorCode code = -1;
             std::uint64_t returnedAtMs = 0;

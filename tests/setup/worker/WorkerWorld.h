@@ -195,6 +195,8 @@ protected:
 
     void SetUp() override {
         EngineWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         HSSettings::resetSharedSettings();
         HSStoredPreferences::resetSharedPreferences();
         mac::RemovableMedia::reset();
@@ -212,7 +214,8 @@ protected:
     void TearDown() override {
         harness_.reset();
         worker_.reset();
-        helper_->stop();
+        if (helper_)
+            helper_->stop();
         helper_.reset();
         HSSettings::resetSharedSettings();
         HSStoredPreferences::resetSharedPreferences();

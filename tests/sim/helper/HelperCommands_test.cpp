@@ -24,6 +24,8 @@ class HelperCommandsTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
     }
 

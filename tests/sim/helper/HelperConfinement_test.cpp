@@ -31,6 +31,8 @@ class HelperConfinementTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
         conn_ = mac::HelperConnection::connectionWithRegisteredName(kHelperMachServiceName);
         ASSERT_TRUE(conn_);

@@ -20,6 +20,8 @@ class HelperRemoveTouchTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
         outside_ = root_.host("/").parent_path() / "outside-of-root";
         fs::create_directories(outside_);

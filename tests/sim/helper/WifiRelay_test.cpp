@@ -17,6 +17,8 @@ class WifiRelayTest : public HelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         controller_ = connectedController();
     }
 
