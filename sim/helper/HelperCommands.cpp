@@ -1,5 +1,6 @@
 #include "HelperCommands.h"
 
+#include "mac/HelperConnection.h"
 #include "mac/Journal.h"
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
@@ -60,8 +61,9 @@ Value journalArgument(const std::string& selector, std::size_t index, const Valu
 }
 
 // Test hooks in the world state: {"Crash": [selectors], "Stall": [selectors]} make the helper end
-// or hang in the middle of those commands, after the request was read and before any reply;
-// {"Refuse": [selectors]} makes it answer them with a failure without doing anything (true).
+// or hang in the middle of those commands, after the request was read and before any reply; a hang
+// is announced as a stall. {"Refuse": [selectors]} makes it answer them with a failure without doing
+// anything (true).
 bool injectFault(const std::string& selector) {
     Value faults = mac::WorldState::read("HelperFaults");
     auto listed = [&](const char* key) {
@@ -72,9 +74,12 @@ bool injectFault(const std::string& selector) {
     };
     if (listed("Crash"))
         ::_exit(70);
-    if (listed("Stall"))
+    if (listed("Stall")) {
+        // Said aloud, so that a client in virtual time need not wait in real time to see it.
+        mac::HelperWire::announceStall(true);
         for (;;)
             ::pause();
+    }
     return listed("Refuse");
 }
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 
@@ -24,11 +26,20 @@ namespace HelperWire {
 namespace {
 
 // Waits in short real slices so that the clock seam decides when the deadline has passed: in
-// virtual time a hung peer costs nothing until the test moves the clock.
+// virtual time a hung peer costs nothing until the clock moves.
 constexpr int kPollSliceMs = 20;
 
-IoStatus waitFor(int fd, short events, std::uint64_t deadlineMs) {
+// Called on every slice of a client's wait; progressed says bytes moved since the last call.
+using SliceHook = std::function<void(bool progressed)>;
+
+void tell(const SliceHook* hook, bool progressed) {
+    if (hook && *hook)
+        (*hook)(progressed);
+}
+
+IoStatus waitFor(int fd, short events, std::uint64_t deadlineMs, const SliceHook* hook) {
     for (;;) {
+        tell(hook, false);
         pollfd p{fd, events, 0};
         int rc = ::poll(&p, 1, kPollSliceMs);
         if (rc > 0)
@@ -40,36 +51,94 @@ IoStatus waitFor(int fd, short events, std::uint64_t deadlineMs) {
     }
 }
 
-IoStatus writeAll(int fd, const char* data, std::size_t size, std::uint64_t deadlineMs) {
+IoStatus writeAll(int fd, const char* data, std::size_t size, std::uint64_t deadlineMs, const SliceHook* hook) {
     std::size_t done = 0;
     while (done < size) {
-        if (auto st = waitFor(fd, POLLOUT, deadlineMs); st != IoStatus::Ok)
+        if (auto st = waitFor(fd, POLLOUT, deadlineMs, hook); st != IoStatus::Ok)
             return st;
         ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            tell(hook, true);
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
-        else
+        } else {
             return IoStatus::Closed;
+        }
     }
     return IoStatus::Ok;
 }
 
-IoStatus readAll(int fd, char* data, std::size_t size, std::uint64_t deadlineMs) {
+IoStatus readAll(int fd, char* data, std::size_t size, std::uint64_t deadlineMs, const SliceHook* hook) {
     std::size_t done = 0;
     while (done < size) {
-        if (auto st = waitFor(fd, POLLIN, deadlineMs); st != IoStatus::Ok)
+        if (auto st = waitFor(fd, POLLIN, deadlineMs, hook); st != IoStatus::Ok)
             return st;
         ssize_t n = ::recv(fd, data + done, size - done, MSG_DONTWAIT);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<std::size_t>(n);
-        else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            tell(hook, true);
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
-        else
+        } else {
             return IoStatus::Closed;
+        }
     }
     return IoStatus::Ok;
+}
+
+IoStatus writeFrameWith(int fd, const Value& value, std::uint64_t deadlineMs, const SliceHook* hook) {
+    std::string body;
+    try {
+        body = serializePlist(value, PlistFormat::Binary);
+    } catch (const std::exception&) {
+        return IoStatus::Malformed;
+    }
+    if (body.size() > kMaxFrameBytes)
+        return IoStatus::Malformed;
+    std::uint32_t n = static_cast<std::uint32_t>(body.size());
+    char header[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                      static_cast<char>(n)};
+    if (auto st = writeAll(fd, header, sizeof header, deadlineMs, hook); st != IoStatus::Ok)
+        return st;
+    return writeAll(fd, body.data(), body.size(), deadlineMs, hook);
+}
+
+IoStatus readFrameWith(int fd, Value* value, std::uint64_t deadlineMs, const FrameLimits& limits,
+                       const SliceHook* hook) {
+    // Idle until the frame's first byte, then the frame's own deadline.
+    if (auto st = waitFor(fd, POLLIN, deadlineMs, hook); st != IoStatus::Ok)
+        return st;
+    std::uint64_t frameDeadline = deadlineMs;
+    if (limits.frameTimeoutMs != UINT64_MAX) {
+        const std::uint64_t now = Clock::monotonicMs();
+        if (limits.frameTimeoutMs < Clock::kForever - now)
+            frameDeadline = std::min(deadlineMs, now + limits.frameTimeoutMs);
+    }
+    unsigned char header[4];
+    if (auto st = readAll(fd, reinterpret_cast<char*>(header), sizeof header, frameDeadline, hook); st != IoStatus::Ok)
+        return st;
+    std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
+                      (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
+    if (n == 0 || n > limits.maxBytes || n > kMaxFrameBytes)
+        return IoStatus::Malformed;
+    std::string body;
+    char piece[64 * 1024];
+    while (body.size() < n) {
+        const std::size_t want = std::min<std::size_t>(sizeof piece, n - body.size());
+        if (auto st = readAll(fd, piece, want, frameDeadline, hook); st != IoStatus::Ok)
+            return st;
+        body.append(piece, want);
+    }
+    auto parsed = tryParsePlist(body);
+    if (!parsed)
+        return IoStatus::Malformed;
+    *value = std::move(*parsed);
+    return IoStatus::Ok;
+}
+
+fs::path stallMarker(pid_t pid) {
+    return PlatformRoot::stateFolder() / "stalls" / ("helper-" + std::to_string(pid));
 }
 
 // sun_path holds 107 characters; a deep root needs the folder reached through a descriptor.
@@ -139,52 +208,11 @@ bool parseRequest(const Value& request, std::string* selector, std::vector<Value
 }
 
 IoStatus writeFrame(int fd, const Value& value, std::uint64_t deadlineMs) {
-    std::string body;
-    try {
-        body = serializePlist(value, PlistFormat::Binary);
-    } catch (const std::exception&) {
-        return IoStatus::Malformed;
-    }
-    if (body.size() > kMaxFrameBytes)
-        return IoStatus::Malformed;
-    std::uint32_t n = static_cast<std::uint32_t>(body.size());
-    char header[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                      static_cast<char>(n)};
-    if (auto st = writeAll(fd, header, sizeof header, deadlineMs); st != IoStatus::Ok)
-        return st;
-    return writeAll(fd, body.data(), body.size(), deadlineMs);
+    return writeFrameWith(fd, value, deadlineMs, nullptr);
 }
 
 IoStatus readFrame(int fd, Value* value, std::uint64_t deadlineMs, const FrameLimits& limits) {
-    // Idle until the frame's first byte, then the frame's own deadline.
-    if (auto st = waitFor(fd, POLLIN, deadlineMs); st != IoStatus::Ok)
-        return st;
-    std::uint64_t frameDeadline = deadlineMs;
-    if (limits.frameTimeoutMs != UINT64_MAX) {
-        const std::uint64_t now = Clock::monotonicMs();
-        if (limits.frameTimeoutMs < Clock::kForever - now)
-            frameDeadline = std::min(deadlineMs, now + limits.frameTimeoutMs);
-    }
-    unsigned char header[4];
-    if (auto st = readAll(fd, reinterpret_cast<char*>(header), sizeof header, frameDeadline); st != IoStatus::Ok)
-        return st;
-    std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
-                      (std::uint32_t(header[2]) << 8) | std::uint32_t(header[3]);
-    if (n == 0 || n > limits.maxBytes || n > kMaxFrameBytes)
-        return IoStatus::Malformed;
-    std::string body;
-    char piece[64 * 1024];
-    while (body.size() < n) {
-        const std::size_t want = std::min<std::size_t>(sizeof piece, n - body.size());
-        if (auto st = readAll(fd, piece, want, frameDeadline); st != IoStatus::Ok)
-            return st;
-        body.append(piece, want);
-    }
-    auto parsed = tryParsePlist(body);
-    if (!parsed)
-        return IoStatus::Malformed;
-    *value = std::move(*parsed);
-    return IoStatus::Ok;
+    return readFrameWith(fd, value, deadlineMs, limits, nullptr);
 }
 
 int listenOnService(const std::string& serviceName, std::string* error) {
@@ -248,11 +276,87 @@ std::optional<uid_t> peerUserID(int fd) {
     return cred.uid;
 }
 
+std::optional<pid_t> peerProcessID(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.pid <= 0)
+        return std::nullopt;
+    return cred.pid;
+}
+
 bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid) {
     return peerUid && *peerUid == ownUid;
 }
 
+void announceStall(bool stalled) {
+    const fs::path marker = stallMarker(::getpid());
+    std::error_code ec;
+    if (!stalled) {
+        fs::remove(marker, ec);
+        return;
+    }
+    PlatformRoot::makePrivateFolders(marker.parent_path());
+    int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool stallAnnounced(pid_t helperPid) {
+    std::error_code ec;
+    return helperPid > 0 && fs::exists(stallMarker(helperPid), ec);
+}
+
 } // namespace HelperWire
+
+namespace {
+
+// Holds virtual time while a message waits for the helper's answer (see the header). Owned by the
+// waiting thread; a reached hold keeps the clock until that thread is back.
+class ReplyHold {
+public:
+    ReplyHold(pid_t peer, std::uint64_t deadlineMs)
+        : peer_(peer), deadlineMs_(deadlineMs), lastProgress_(std::chrono::steady_clock::now()) {
+        update(false);
+    }
+    ~ReplyHold() { alarm_.disarm(); }
+    ReplyHold(const ReplyHold&) = delete;
+    ReplyHold& operator=(const ReplyHold&) = delete;
+
+    void update(bool progressed) {
+        const auto now = std::chrono::steady_clock::now();
+        if (progressed)
+            lastProgress_ = now;
+        State next = State::Free;
+        if (Clock::mode() == ClockMode::Virtual) {
+            const bool stalled = HelperWire::stallAnnounced(peer_) ||
+                                 now - lastProgress_ > std::chrono::milliseconds(HelperConnection::kUnannouncedStallMs);
+            if (!stalled)
+                next = State::Working;
+            else if (deadlineMs_ != Clock::kForever)
+                next = State::Stalled;
+        }
+        if (next == state_)
+            return;
+        state_ = next;
+        if (next == State::Working)
+            alarm_.arm(Clock::monotonicMs());
+        else if (next == State::Stalled)
+            alarm_.arm(deadlineMs_);
+        else
+            alarm_.disarm();
+    }
+
+private:
+    enum class State { Free, Working, Stalled };
+    pid_t peer_;
+    std::uint64_t deadlineMs_;
+    std::chrono::steady_clock::time_point lastProgress_;
+    State state_ = State::Free;
+    std::condition_variable wake_;
+    ClockAlarm alarm_{wake_};
+};
+
+} // namespace
 
 std::optional<Value> HelperProxy::send(const std::string& selector, const std::vector<Value>& arguments) const {
     if (!connection_)
@@ -268,7 +372,8 @@ std::shared_ptr<HelperConnection> HelperConnection::connectionWithRegisteredName
         ::close(fd);
         return nullptr;
     }
-    return std::shared_ptr<HelperConnection>(new HelperConnection(serviceName, fd));
+    return std::shared_ptr<HelperConnection>(
+        new HelperConnection(serviceName, fd, HelperWire::peerProcessID(fd).value_or(0)));
 }
 
 HelperConnection::~HelperConnection() {
@@ -292,10 +397,12 @@ std::optional<Value> HelperConnection::sendMessage(const std::string& selector, 
         return std::nullopt;
     std::uint64_t now = Clock::monotonicMs();
     std::uint64_t deadline = replyTimeoutMs_ >= Clock::kForever - now ? Clock::kForever : now + replyTimeoutMs_;
+    ReplyHold hold(peer_, deadline);
+    const HelperWire::SliceHook hook = [&hold](bool progressed) { hold.update(progressed); };
     Value reply;
-    if (HelperWire::writeFrame(fd_, HelperWire::makeRequest(selector, arguments), deadline) !=
+    if (HelperWire::writeFrameWith(fd_, HelperWire::makeRequest(selector, arguments), deadline, &hook) !=
             HelperWire::IoStatus::Ok ||
-        HelperWire::readFrame(fd_, &reply, deadline) != HelperWire::IoStatus::Ok) {
+        HelperWire::readFrameWith(fd_, &reply, deadline, {}, &hook) != HelperWire::IoStatus::Ok) {
         // Half a conversation leaves the stream out of step: nothing later on it can be trusted.
         closeLocked();
         return std::nullopt;

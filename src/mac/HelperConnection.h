@@ -8,6 +8,13 @@
 // Both ends check that the peer runs as their own user. Every wait goes through the clock seam
 // with a deadline, so a dead or hung helper makes a message answer nothing instead of hanging.
 // A connection that broke (peer gone, time-out, malformed frame) stays broken: it is not replaced.
+//
+// Virtual time. The helper is a real process the clock cannot see. While a message waits for its
+// answer, the connection holds the clock where it is, so a reply deadline cannot pass while the
+// helper is working however slowly the machine runs it. The helper counts as hung (and the clock
+// runs to the reply deadline, where it stops until the message has timed out) when it has announced
+// a stall (announceStall, a test's hung helper) or has not answered for kUnannouncedStallMs of real
+// time.
 
 #include <sys/types.h>
 
@@ -62,8 +69,15 @@ int listenOnService(const std::string& serviceName, std::string* error = nullptr
 // Client side: a connected socket, or -1 when nobody listens under that name.
 int connectToService(const std::string& serviceName, std::string* error = nullptr);
 
-// The user id of the process at the other end of a connected Unix socket.
+// The user id and the process id of the process at the other end of a connected Unix socket.
 std::optional<uid_t> peerUserID(int fd);
+std::optional<pid_t> peerProcessID(int fd);
+
+// A helper that deliberately leaves a request without an answer says so (for the calling process),
+// so that a client in virtual time lets its deadline come at once. The announcement is a file under
+// the platform root's state folder; it lasts until withdrawn or until the root goes away.
+void announceStall(bool stalled);
+bool stallAnnounced(pid_t helperPid);
 // Only a peer running as the same user may talk to us: the helper acts with our user's rights
 // inside the root, and a client under another uid must not borrow them.
 bool peerCredentialsAllowed(std::optional<uid_t> peerUid, uid_t ownUid);
@@ -87,6 +101,9 @@ private:
 class HelperConnection : public std::enable_shared_from_this<HelperConnection> {
 public:
     static constexpr std::uint64_t kDefaultReplyTimeoutMs = 120000;
+    // Real milliseconds without an answer after which a helper that announced nothing counts as hung
+    // (virtual time only). Generous: a helper that launches a tool may take long on a loaded machine.
+    static constexpr std::uint64_t kUnannouncedStallMs = 60000;
 
     // Connects to the service registered under the name on the local host; null when none answers
     // or its peer check fails.
@@ -110,12 +127,14 @@ public:
     const std::string& serviceName() const { return serviceName_; }
 
 private:
-    HelperConnection(std::string serviceName, int fd) : serviceName_(std::move(serviceName)), fd_(fd) {}
+    HelperConnection(std::string serviceName, int fd, pid_t peer)
+        : serviceName_(std::move(serviceName)), fd_(fd), peer_(peer) {}
     void closeLocked();
 
     std::string serviceName_;
     mutable std::mutex mutex_;
     int fd_ = -1;
+    pid_t peer_ = 0;
     std::uint64_t replyTimeoutMs_ = kDefaultReplyTimeoutMs;
 };
 
