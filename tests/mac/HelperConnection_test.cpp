@@ -1,5 +1,5 @@
 // The helper connection's wire: frames, requests with nil arguments, the peer check, deep roots,
-// and what a client sees of a peer that breaks the protocol.
+// what a client sees of a peer that breaks the protocol, and virtual time while the helper works.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,12 @@
 #include "mac/PlatformRoot.h"
 #include "support/TempRoot.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -162,6 +165,103 @@ TEST(HelperConnectionTest, DeepRootStillConnectsAndABrokenPeerAnswersNothing) {
     ::close(listener);
     EXPECT_FALSE(mac::HelperConnection::connectionWithRegisteredName("nobody-listens"));
     mac::PlatformRoot::setPath(root.path());
+}
+
+// An in-process helper on a service socket in a fresh root, in virtual time; serve() answers one
+// connection on a thread of its own.
+class HelperReplyTime : public ::testing::Test {
+protected:
+    void SetUp() override {
+        listener_ = wire::listenOnService("svc");
+        ASSERT_GE(listener_, 0);
+    }
+    void TearDown() override {
+        if (server_.joinable())
+            server_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+        wire::announceStall(false);
+    }
+
+    // Reads one request, runs work, then answers unless work returns false.
+    void serve(std::function<bool(int fd)> work) {
+        server_ = std::thread([this, work] {
+            int fd = ::accept(listener_, nullptr, nullptr);
+            Value request;
+            wire::readFrame(fd, &request, mac::Clock::kForever);
+            if (work(fd))
+                wire::writeFrame(fd, Value::dictionary({{"Result", true}}), mac::Clock::kForever);
+            ::close(fd);
+        });
+    }
+
+    // Blocks until the client hangs up.
+    static void waitForHangUp(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        while (::poll(&p, 1, -1) > 0 && ::recv(fd, &byte, 1, 0) > 0) {
+        }
+    }
+
+    testsupport::TempRoot root_;
+    mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
+    int listener_ = -1;
+    std::thread server_;
+};
+
+TEST_F(HelperReplyTime, AWorkingHelperHoldsTheClockSoAnotherSleeperCannotPassTheReplyDeadline) {
+    constexpr std::uint64_t kHourMs = 3600 * 1000;
+    std::atomic<std::uint64_t> seenByHelper{0};
+    std::thread sleeper;
+    serve([&](int) {
+        // While the helper works, another thread goes to sleep far past the reply deadline.
+        const std::size_t before = mac::Clock::virtualWaiterCount();
+        sleeper = std::thread([] { mac::Clock::sleepMs(kHourMs); });
+        while (mac::Clock::virtualWaiterCount() <= before)
+            std::this_thread::yield();
+        seenByHelper = mac::Clock::monotonicMs();
+        return true;
+    });
+    auto conn = mac::HelperConnection::connectionWithRegisteredName("svc");
+    ASSERT_TRUE(conn);
+    conn->setReplyTimeoutMs(1000);
+    const std::uint64_t start = mac::Clock::monotonicMs();
+    auto reply = conn->sendMessage("FlushDNSCache");
+    server_.join();
+    sleeper.join();
+    ASSERT_TRUE(reply) << "the answer came before the deadline on the clock";
+    EXPECT_TRUE((*reply)["Result"].asBool());
+    EXPECT_EQ(seenByHelper.load(), start) << "the clock stood still while the helper worked";
+    EXPECT_GE(mac::Clock::monotonicMs(), start + kHourMs) << "and ran on once the answer was in";
+    EXPECT_TRUE(conn->isValid());
+}
+
+TEST_F(HelperReplyTime, AHelperThatAnnouncedItsStallTimesOutOnTheClock) {
+    struct Case {
+        const char* name;
+        std::uint64_t replyTimeoutMs;
+    } cases[] = {{"the name query's short time-out", 10000}, {"a command's time-out", 120000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve([](int fd) {
+            wire::announceStall(true);
+            waitForHangUp(fd);
+            return false;
+        });
+        auto conn = mac::HelperConnection::connectionWithRegisteredName("svc");
+        ASSERT_TRUE(conn);
+        conn->setReplyTimeoutMs(c.replyTimeoutMs);
+        const std::uint64_t start = mac::Clock::monotonicMs();
+        auto pending = std::async(std::launch::async, [&] { return conn->sendMessage("GetName"); });
+        for (int i = 0; i < 5000 && pending.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i)
+            mac::Clock::advance(1000);
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        EXPECT_FALSE(pending.get());
+        EXPECT_GE(mac::Clock::monotonicMs(), start + c.replyTimeoutMs);
+        EXPECT_FALSE(conn->isValid()) << "a timed-out conversation is out of step";
+        server_.join();
+        wire::announceStall(false);
+    }
 }
 
 } // namespace
