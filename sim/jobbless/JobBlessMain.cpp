@@ -74,10 +74,11 @@ pid_t startDetached(const std::string& programMac, const std::string& label) {
     return task.processIdentifier();
 }
 
-// launchd starts a job before its clients look it up; ours waits (briefly, on the host's clock)
-// until every service of the new helper accepts connections.
+// launchd starts a job before its clients look it up; ours waits (on the host's clock) until every
+// service of the new helper accepts connections or the helper has ended. The limit is generous: a
+// sanitizer build of the helper takes seconds to start on a loaded machine.
 bool waitForServices(const Value& services, pid_t pid) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (const auto& [name, enabled] : services.dictionaryValue()) {
         for (;;) {
             int fd = mac::HelperWire::connectToService(name);

@@ -94,8 +94,11 @@ public:
     void setResourceLoader(std::shared_ptr<ResourceLoader> loader) { loader_ = std::move(loader); }
 
     // Starts the worker and runs the main loop until its thread body ends; false when that has not
-    // happened within realTimeoutMs of real time (the worker is then left running).
-    bool run(std::uint64_t realTimeoutMs = 120000);
+    // happened within realTimeoutMs of real time (the worker is then left running). The limit only
+    // catches a run that never ends: a run's Wi-Fi steps launch the stand-in tool once per helper
+    // call, a hundred times and more in a run that waits out a join, which takes minutes on a loaded
+    // machine.
+    bool run(std::uint64_t realTimeoutMs = 600000);
 
     const std::vector<RecordedNotification>& notifications() const { return recorded_; }
     std::vector<std::string> names() const;
