@@ -1,26 +1,18 @@
 #include "setup/update/UpdatePackage.h"
 
-#include "mac/Clock.h"
 #include "mac/CodeSignature.h"
-#include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/PlatformRoot.h"
-#include "mac/Task.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
+#include "setup/services/UserUnzip.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUnzipPath = "/usr/bin/unzip";
-constexpr std::uint64_t kPollMs = 100;
 
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -63,39 +55,15 @@ UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const s
         return UpdatePackageResult::UnpackFailed;
     }
 
-    mac::Task unzip;
-    unzip.setLaunchPath(kUnzipPath);
-    unzip.setArguments({"-d", unpacking, packagePath});
-    unzip.setCurrentDirectoryPath(kProductFolderPath);
-    unzip.setStandardInputNull();
-    unzip.setCaptureOutput(false);
-    unzip.setCaptureError(false);
-    try {
-        unzip.launch();
-    } catch (const mac::Exception& exception) {
+    const UserUnzipRun unzip = RunUserUnzip(packagePath, unpacking, kProductFolderPath, stopQuestion);
+    if (unzip.outcome == UserUnzipOutcome::Stopped) {
         removeFolder(unpacking);
-        TeskLog(kTeskLogError, "%@", exception.description());
-        return UpdatePackageResult::UnpackFailed;
+        return UpdatePackageResult::Stopped;
     }
-    // unzip is a real process that the clock cannot see: while it runs, time is held where it is (a
-    // reached alarm), and the looks are paced by the host's clock.
-    std::condition_variable wake;
-    mac::ClockAlarm hold(wake);
-    hold.arm(mac::Clock::monotonicMs());
-    while (unzip.isRunning()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        if (stopQuestion && stopQuestion()) {
-            unzip.terminate();
-            unzip.waitUntilExit();
-            removeFolder(unpacking);
-            return UpdatePackageResult::Stopped;
-        }
-    }
-    hold.disarm();
-    if (unzip.terminationReason() != mac::TaskTerminationReason::Exit || unzip.terminationStatus() != 0) {
+    if (unzip.outcome != UserUnzipOutcome::Unpacked) {
         removeFolder(unpacking);
         TeskLog(kTeskLogError, "The update package %@ could not be unpacked whole (unzip status %d).", packagePath,
-                unzip.terminationStatus());
+                unzip.status);
         return UpdatePackageResult::UnpackFailed;
     }
 

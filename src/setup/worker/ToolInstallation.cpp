@@ -2,11 +2,9 @@
 
 #include "mac/Bundle.h"
 #include "mac/Clock.h"
-#include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "mac/PlatformRoot.h"
-#include "mac/Task.h"
 #include "mac/TimeZone.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
@@ -19,19 +17,16 @@
 #include "setup/services/HSStoredPreferences.h"
 #include "setup/services/InstallCleanup.h"
 #include "setup/services/SettingsMerge.h"
+#include "setup/services/UserUnzip.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <iterator>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr const char* kUnzipPath = "/usr/bin/unzip";
 constexpr const char* kChflagsPath = "/usr/bin/chflags";
 constexpr const char* kInstalledMetricKey = "mx3";
 constexpr const char* kInstalledMetricFormat = "%Y-%m-%dT%H:%M:%S";
@@ -117,36 +112,6 @@ private:
     std::vector<std::pair<std::string, std::string>> kept_;
 };
 
-// Runs the user's unzip into an empty folder and waits for it: a real process, so virtual time is
-// held while it runs. True when it exited with 0.
-bool runUnzip(const std::string& package, const std::string& folder) {
-    mac::Task unzip;
-    unzip.setLaunchPath(kUnzipPath);
-    unzip.setArguments({"-d", folder, package});
-    unzip.setCurrentDirectoryPath(kApplicationsFolder);
-    unzip.setStandardInputNull();
-    unzip.setCaptureOutput(false);
-    unzip.setCaptureError(false);
-    try {
-        unzip.launch();
-    } catch (const mac::Exception& exception) {
-        TeskLog(kTeskLogError, "%@", exception.description());
-        return false;
-    }
-    std::condition_variable wake;
-    mac::ClockAlarm hold(wake);
-    hold.arm(mac::Clock::monotonicMs());
-    do
-        std::this_thread::sleep_for(std::chrono::milliseconds(kUnzipPollMs));
-    while (unzip.isRunning());
-    hold.disarm();
-    if (unzip.terminationReason() != mac::TaskTerminationReason::Exit || unzip.terminationStatus() != 0) {
-        TeskLog(kTeskLogError, "unzip could not unpack %@ (status %d)", package, unzip.terminationStatus());
-        return false;
-    }
-    return true;
-}
-
 // The package's bundle takes the installed bundle's place once it is whole.
 bool unpackProduct(const std::string& package, const std::string& bundle) {
     TeskLog(kTeskLogVerbose, "Unzipping .app %@ to %@", package, bundle);
@@ -156,7 +121,10 @@ bool unpackProduct(const std::string& package, const std::string& bundle) {
         TeskLog(kTeskLogError, "Cannot make the folder %@ to unpack into", unpacking);
         return false;
     }
-    bool ok = runUnzip(package, unpacking);
+    const UserUnzipRun unzip = RunUserUnzip(package, unpacking, kApplicationsFolder);
+    bool ok = unzip.outcome == UserUnzipOutcome::Unpacked;
+    if (!ok)
+        TeskLog(kTeskLogError, "unzip could not unpack %@ (status %d)", package, unzip.status);
     if (ok && !exists(mac::appendPathComponent(unpacking, "Contents/Info.plist"))) {
         TeskLog(kTeskLogError, "The package %@ holds no application bundle", package);
         ok = false;

@@ -34,7 +34,6 @@ inline constexpr const char* kMergedSettingsAttributes[] = {"WirelessSSID", "Wir
 // the Windows program, 640 to settings files.
 inline constexpr int kInstalledItemMode = 775;
 inline constexpr int kSettingsFileMode = 640;
-inline constexpr std::uint64_t kUnzipPollMs = 100;
 
 // The folder that holds the running application bundle.
 std::string GetMediaFolderPath();
