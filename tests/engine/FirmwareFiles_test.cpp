@@ -68,7 +68,8 @@ TEST_F(FirmwareFiles, CrcOfFilesFollowsTheStandardCrc32) {
 
 TEST_F(FirmwareFiles, CrcOfWhatCannotBeReadIsRefused) {
     writeFile("/Users/Shared/inside.bin", "abc");
-    const std::filesystem::path outside = mac::PlatformRoot::path().parent_path() / "outside-firmware.bin";
+    const std::filesystem::path outside = mac::PlatformRoot::path().parent_path() /
+                                          (mac::PlatformRoot::path().filename().string() + "-outside-firmware.bin");
     std::ofstream(outside) << "outside";
     std::filesystem::create_symlink(outside, mac::PlatformRoot::map("/Users/Shared/link.bin"));
     std::uint32_t crc = 0;

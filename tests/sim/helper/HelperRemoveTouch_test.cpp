@@ -23,7 +23,8 @@ protected:
         if (HasFatalFailure())
             return;
         controller_ = connectedController();
-        outside_ = root_.host("/").parent_path() / "outside-of-root";
+        // Beside this test's own root, so tests running side by side never share it.
+        outside_ = root_.path().parent_path() / (root_.path().filename().string() + "-outside");
         fs::create_directories(outside_);
         std::ofstream(outside_ / "victim") << "keep";
     }
