@@ -8,6 +8,7 @@ packages=(
   libcurl4-openssl-dev libexpat1-dev libssl-dev zlib1g-dev libplist-dev libicu-dev unzip
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev strace clang-format
+  libgtk-3-dev libxtst-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()

@@ -11,6 +11,11 @@ namespace mac {
 // The platform's character codes of the two keys that press a default button.
 inline constexpr char kEnterCharacter = '\x03';
 inline constexpr char kCarriageReturnCharacter = '\r';
+// Tab walks the key-view loop forwards, back-tab (Shift-Tab) backwards.
+inline constexpr char kTabCharacter = '\t';
+inline constexpr char kBackTabCharacter = '\x19';
+// The Shift key's modifier flag.
+inline constexpr unsigned kShiftKeyMask = 1u << 17;
 
 struct Event {
     enum class Type { KeyDown, KeyUp };

@@ -124,6 +124,10 @@ bool Window::keyDown(const Event& event) {
             return true;
         }
     }
+    if (event.characters == std::string(1, kTabCharacter))
+        return selectNextKeyView();
+    if (event.characters == std::string(1, kBackTabCharacter))
+        return selectPreviousKeyView();
     if (const std::shared_ptr<View> responder = firstResponder_.lock()) {
         responder->keyDown(event);
         return true;

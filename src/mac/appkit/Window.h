@@ -99,9 +99,13 @@ public:
     std::shared_ptr<View> defaultButton() const { return defaultButton_.lock(); }
     void setDefaultButton(const std::shared_ptr<View>& view) { defaultButton_ = view; }
 
-    // Key-down handling: Return or Enter presses a visible default button; any other key goes to the first
+    // Key-down handling: Return or Enter presses a visible default button; Tab and back-tab walk
+    // the key-view loop; any other key goes to the first
     // responder. Answers whether someone handled the event.
     bool keyDown(const Event& event);
+    // Tab and back-tab: the focus moves to the next (previous) view of the key-view loop that accepts it.
+    bool selectNextKeyView();
+    bool selectPreviousKeyView();
     void sendEvent(const Event& event);
 
     // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to

@@ -1,0 +1,45 @@
+#pragma once
+// A graphics context over a cairo surface: appkit's drawing calls painted for real. Coordinates are unflipped
+// (y grows upwards from the bottom of the area), as views draw; text goes through PangoCairo.
+
+#include <cairo.h>
+
+#include <vector>
+
+#include "mac/appkit/GraphicsContext.h"
+
+namespace macgtk {
+
+class CairoGraphicsContext : public mac::GraphicsContext {
+public:
+    // cr paints an area `height` pixels high; the context does not take cr over.
+    CairoGraphicsContext(cairo_t* cr, double height);
+    ~CairoGraphicsContext() override;
+
+    void saveGraphicsState() override;
+    void restoreGraphicsState() override;
+    void translate(float dx, float dy) override;
+    void clipToRect(mac::Rect rect) override;
+    void setFillColor(mac::Color color) override { state_.fill = color; }
+    void setStrokeColor(mac::Color color) override { state_.stroke = color; }
+    void fillPath(const mac::BezierPath& path) override;
+    void strokePath(const mac::BezierPath& path) override;
+    void drawAttributedString(const mac::AttributedString& text, mac::Rect rect) override;
+    void drawImage(const mac::Image& image, mac::Rect rect, float fraction) override;
+    void drawFocusRing(const mac::BezierPath& path) override;
+
+private:
+    struct State {
+        mac::Color fill = mac::Color::blackColor();
+        mac::Color stroke = mac::Color::blackColor();
+    };
+    void appendPath(const mac::BezierPath& path);
+    void setSource(mac::Color color);
+
+    cairo_t* cr_;
+    double height_;
+    State state_;
+    std::vector<State> saved_;
+};
+
+} // namespace macgtk

@@ -1,0 +1,64 @@
+#include "macgtk/GtkBackend.h"
+
+#include "macgtk/PangoText.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+namespace macgtk {
+
+namespace {
+
+std::vector<mac::FontFace> installedFaces() {
+    std::vector<mac::FontFace> faces;
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    PangoFontFamily** families = nullptr;
+    int familyCount = 0;
+    pango_font_map_list_families(map, &families, &familyCount);
+    for (int f = 0; f < familyCount; ++f) {
+        PangoFontFace** list = nullptr;
+        int faceCount = 0;
+        pango_font_family_list_faces(families[f], &list, &faceCount);
+        const std::string family = pango_font_family_get_name(families[f]);
+        for (int i = 0; i < faceCount; ++i) {
+            PangoFontDescription* description = pango_font_face_describe(list[i]);
+            std::string name = family + "-" + pango_font_face_get_face_name(list[i]);
+            name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+            const PangoStyle style = pango_font_description_get_style(description);
+            faces.push_back({family, name, platformWeight(pango_font_description_get_weight(description)),
+                             style != PANGO_STYLE_NORMAL});
+            pango_font_description_free(description);
+        }
+        g_free(list);
+    }
+    g_free(families);
+    std::sort(faces.begin(), faces.end(), [](const mac::FontFace& a, const mac::FontFace& b) {
+        return std::tie(a.family, a.italic, a.weight, a.fontName) < std::tie(b.family, b.italic, b.weight, b.fontName);
+    });
+    return faces;
+}
+
+} // namespace
+
+GtkBackend::GtkBackend()
+    : faces_(installedFaces()), measuringSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+      measuring_(cairo_create(measuringSurface_)) {
+    const bool hasDejaVu = std::any_of(faces_.begin(), faces_.end(),
+                                       [](const mac::FontFace& face) { return face.family == "DejaVu Sans"; });
+    systemFamily_ = hasDejaVu ? "DejaVu Sans" : "Sans";
+}
+
+GtkBackend::~GtkBackend() {
+    cairo_destroy(measuring_);
+    cairo_surface_destroy(measuringSurface_);
+}
+
+mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWidth) const {
+    if (text.isEmpty())
+        return {};
+    std::lock_guard<std::mutex> lock(measuringMutex_);
+    return PangoText(measuring_, text, maxWidth).size();
+}
+
+} // namespace macgtk

@@ -1,0 +1,100 @@
+#include "macgtk/GtkWindowPeer.h"
+
+#include "macgtk/CairoGraphicsContext.h"
+
+namespace macgtk {
+
+GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
+    : window_(std::move(window)), gtkWindow_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), overlay_(gtk_overlay_new()),
+      canvas_(gtk_drawing_area_new()) {
+    g_object_ref_sink(gtkWindow_);
+    const mac::Rect frame = window_->frame();
+    gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_->title().c_str());
+    gtk_window_set_resizable(GTK_WINDOW(gtkWindow_), (window_->styleMask() & mac::kResizableWindowMask) != 0);
+    gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), window_->styleMask() != mac::kBorderlessWindowMask);
+    gtk_widget_set_size_request(canvas_, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
+    gtk_widget_set_can_focus(canvas_, TRUE);
+    gtk_container_add(GTK_CONTAINER(overlay_), canvas_);
+    gtk_container_add(GTK_CONTAINER(gtkWindow_), overlay_);
+    g_signal_connect(canvas_, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
+    g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
+}
+
+GtkWindowPeer::~GtkWindowPeer() {
+    g_signal_handlers_disconnect_by_data(canvas_, this);
+    g_signal_handlers_disconnect_by_data(gtkWindow_, this);
+    gtk_widget_destroy(gtkWindow_);
+    g_object_unref(gtkWindow_);
+}
+
+void GtkWindowPeer::show() {
+    gtk_widget_show_all(gtkWindow_);
+    gtk_window_present(GTK_WINDOW(gtkWindow_));
+    gtk_widget_grab_focus(canvas_);
+    window_->makeKeyAndOrderFront();
+}
+
+void GtkWindowPeer::setNeedsDisplay() {
+    gtk_widget_queue_draw(canvas_);
+}
+
+gboolean GtkWindowPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    CairoGraphicsContext context(cr, gtk_widget_get_allocated_height(widget));
+    mac::ScopedGraphicsContext current(context);
+    peer->window_->display();
+    ++peer->frames_;
+    return TRUE;
+}
+
+mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumber) {
+    std::string characters;
+    switch (key.keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter:
+        characters = std::string(1, mac::kCarriageReturnCharacter);
+        break;
+    case GDK_KEY_KP_Enter:
+        characters = std::string(1, mac::kEnterCharacter);
+        break;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+        characters = (key.state & GDK_SHIFT_MASK) ? std::string(1, mac::kBackTabCharacter) : std::string("\t");
+        break;
+    case GDK_KEY_ISO_Left_Tab:
+        characters = std::string(1, mac::kBackTabCharacter);
+        break;
+    default:
+        if (const gunichar c = gdk_keyval_to_unicode(key.keyval)) {
+            gchar utf8[8] = {};
+            characters.assign(utf8, static_cast<std::size_t>(g_unichar_to_utf8(c, utf8)));
+        }
+        break;
+    }
+    unsigned modifiers = 0;
+    if (key.state & GDK_SHIFT_MASK)
+        modifiers |= mac::kShiftKeyMask;
+    return mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, modifiers, key.time / 1000.0, windowNumber,
+                                        characters, characters, false, key.hardware_keycode);
+}
+
+gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    const mac::Event event = keyEventFromGdk(*key, peer->window_->windowNumber());
+    if (event.characters.empty())
+        return FALSE;
+    peer->window_->sendEvent(event);
+    peer->setNeedsDisplay();
+    return TRUE;
+}
+
+gboolean GtkWindowPeer::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    // The window stays on screen unless the delegate agrees; a closed window is hidden, not destroyed.
+    if (peer->window_->performClose())
+        gtk_widget_hide(peer->gtkWindow_);
+    return TRUE;
+}
+
+} // namespace macgtk

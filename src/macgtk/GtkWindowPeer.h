@@ -1,0 +1,49 @@
+#pragma once
+// The on-screen peer of an appkit window: a GtkWindow holding an overlay with one drawing canvas. The canvas's
+// draw handler displays the window's model (Window::display) through a cairo context; key presses become the
+// toolkit's key events and go through the window's own dispatch; the close button asks the window's delegate.
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "mac/appkit/Window.h"
+
+namespace macgtk {
+
+class GtkWindowPeer {
+public:
+    explicit GtkWindowPeer(std::shared_ptr<mac::Window> window);
+    ~GtkWindowPeer();
+    GtkWindowPeer(const GtkWindowPeer&) = delete;
+    GtkWindowPeer& operator=(const GtkWindowPeer&) = delete;
+
+    // Shows the window and gives it the keyboard.
+    void show();
+    // Asks for the canvas to be painted again.
+    void setNeedsDisplay();
+    // How many times the canvas has been painted.
+    int frames() const { return frames_; }
+    const std::shared_ptr<mac::Window>& window() const { return window_; }
+    GtkWidget* gtkWindow() const { return gtkWindow_; }
+    GtkWidget* canvas() const { return canvas_; }
+    // The overlay above the canvas, for native widgets.
+    GtkWidget* overlay() const { return overlay_; }
+
+    // A GDK key press as the toolkit's key-down event (Return, keypad Enter, Tab and Shift-Tab with their
+    // platform characters).
+    static mac::Event keyEventFromGdk(const GdkEventKey& key, int windowNumber);
+
+private:
+    static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
+    static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+
+    std::shared_ptr<mac::Window> window_;
+    GtkWidget* gtkWindow_;
+    GtkWidget* overlay_;
+    GtkWidget* canvas_;
+    int frames_ = 0;
+};
+
+} // namespace macgtk

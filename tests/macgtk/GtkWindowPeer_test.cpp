@@ -1,0 +1,166 @@
+#include "macgtk/GtkWindowPeer.h"
+
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mac/appkit/Backend.h"
+#include "mac/appkit/GraphicsContext.h"
+#include "macgtk/GtkBackend.h"
+#include "macgtk/XvfbDisplay.h"
+
+namespace macgtk {
+namespace {
+
+using test::iterateUntil;
+using test::XvfbDisplay;
+
+constexpr mac::Color kRed = mac::Color::colorWithCalibratedRed(1, 0, 0);
+constexpr mac::Color kBlue = mac::Color::colorWithCalibratedRed(0, 0, 1);
+constexpr mac::Color kGreen = mac::Color::colorWithCalibratedRed(0, 1, 0);
+
+// Paints its bounds in one colour; counts clicks and keeps the focus when offered.
+class Block : public mac::View {
+public:
+    Block(mac::Rect frame, mac::Color colour) : View(frame), colour_(colour) {}
+    void drawRect(mac::Rect) override {
+        mac::GraphicsContext::currentContext()->setFillColor(colour_);
+        mac::GraphicsContext::currentContext()->fillRect(bounds());
+    }
+    bool acceptsFirstResponder() override { return true; }
+    void performClick() override { ++clicks; }
+    int clicks = 0;
+
+private:
+    mac::Color colour_;
+};
+
+class GtkWindowPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbDisplay::ensure())
+            GTEST_FAIL() << XvfbDisplay::why();
+        mac::Backend::setCurrent(std::make_shared<GtkBackend>());
+        window_ =
+            mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask | mac::kClosableWindowMask);
+        auto content = std::make_shared<mac::View>(mac::Rect::make(0, 0, 200, 100));
+        window_->setContentView(content);
+        window_->setBackgroundColor(kGreen);
+        // Bottom-left red, bottom-right blue; the top half shows the window's green background.
+        left_ = std::make_shared<Block>(mac::Rect::make(0, 0, 100, 50), kRed);
+        right_ = std::make_shared<Block>(mac::Rect::make(100, 0, 100, 50), kBlue);
+        content->addSubview(left_);
+        content->addSubview(right_);
+        window_->recalculateKeyViewLoop();
+        window_->setDefaultButton(right_);
+        peer_ = std::make_unique<GtkWindowPeer>(window_);
+        peer_->show();
+        ASSERT_TRUE(iterateUntil([this] { return peer_->frames() > 0; })) << "the window was never drawn";
+    }
+
+    void TearDown() override {
+        peer_.reset();
+        mac::Backend::setCurrent(nullptr);
+    }
+
+    // Gives the canvas the X keyboard focus (there is no window manager) and types keysym through XTest.
+    void typeKey(KeySym keysym, bool shift = false) {
+        GdkWindow* gdkWindow = gtk_widget_get_window(peer_->gtkWindow());
+        Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
+        XSetInputFocus(display, GDK_WINDOW_XID(gdkWindow), RevertToParent, CurrentTime);
+        const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
+        const KeyCode key = XKeysymToKeycode(display, keysym);
+        if (shift)
+            XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    // Reads one pixel of the canvas from the screen.
+    mac::Color pixel(GdkPixbuf* shot, int x, int y) {
+        const guchar* p =
+            gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
+        return mac::Color::colorWithCalibratedRed(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+    }
+
+    std::shared_ptr<mac::Window> window_;
+    std::shared_ptr<Block> left_, right_;
+    std::unique_ptr<GtkWindowPeer> peer_;
+};
+
+TEST_F(GtkWindowPeerTest, ScreenshotShowsTheModelsColoursUnflipped) {
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(peer_->canvas()), 0, 0, 200, 100);
+    ASSERT_NE(shot, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / "blocks.png").c_str(), "png", nullptr, nullptr));
+    // Screen rows grow downwards: the model's bottom half is the lower half of the picture.
+    const struct {
+        int x, y;
+        mac::Color expected;
+    } points[] = {{50, 75, kRed}, {150, 75, kBlue}, {50, 25, kGreen}, {150, 25, kGreen}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        EXPECT_EQ(pixel(shot, point.x, point.y), point.expected);
+    }
+    g_object_unref(shot);
+}
+
+TEST_F(GtkWindowPeerTest, ReturnAndKeypadEnterPressTheDefaultButtonOnce) {
+    const KeySym keys[] = {XK_Return, XK_KP_Enter};
+    int expected = 0;
+    for (const KeySym key : keys) {
+        SCOPED_TRACE(key);
+        typeKey(key);
+        ++expected;
+        EXPECT_TRUE(iterateUntil([&] { return right_->clicks >= expected; }));
+        EXPECT_EQ(right_->clicks, expected);
+    }
+    EXPECT_EQ(left_->clicks, 0);
+}
+
+TEST_F(GtkWindowPeerTest, TabAndShiftTabWalkTheKeyViewLoop) {
+    window_->makeFirstResponder(left_);
+    const struct {
+        bool shift;
+        std::shared_ptr<Block> focused;
+    } steps[] = {{false, right_}, {false, left_}, {true, right_}, {true, left_}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shift ? "shift-tab" : "tab");
+        typeKey(XK_Tab, step.shift);
+        EXPECT_TRUE(iterateUntil([&] { return window_->firstResponder() == step.focused; }));
+    }
+}
+
+class Refusing : public mac::WindowDelegate {
+public:
+    explicit Refusing(bool agrees) : agrees_(agrees) {}
+    bool windowShouldClose(mac::Window&) override {
+        ++asked;
+        return agrees_;
+    }
+    int asked = 0;
+
+private:
+    bool agrees_;
+};
+
+TEST_F(GtkWindowPeerTest, ClosingAsksTheDelegate) {
+    for (const bool agrees : {false, true}) {
+        SCOPED_TRACE(agrees);
+        auto delegate = std::make_shared<Refusing>(agrees);
+        window_->setDelegate(delegate);
+        gtk_window_close(GTK_WINDOW(peer_->gtkWindow()));
+        EXPECT_TRUE(iterateUntil([&] { return delegate->asked == 1; }));
+        EXPECT_EQ(gtk_widget_get_visible(peer_->gtkWindow()), !agrees);
+        EXPECT_EQ(window_->isVisible(), !agrees);
+    }
+}
+
+} // namespace
+} // namespace macgtk

@@ -1,0 +1,120 @@
+#include "macgtk/XvfbDisplay.h"
+
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace macgtk::test {
+
+namespace {
+
+struct Server {
+    pid_t pid = -1;
+    bool ready = false;
+    std::string why;
+
+    Server() { start(); }
+    ~Server() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    void start() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            why = "no pipe";
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            why = "fork failed";
+            return;
+        }
+        // Xvfb writes its display number and a line feed once it accepts clients.
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0)
+                continue;
+            char c;
+            if (read(fds[0], &c, 1) != 1)
+                break;
+            if (c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            why = "Xvfb did not report a display (is the xvfb package installed?)";
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        // A fixed look: the built-in theme, no animations, settings in memory only.
+        setenv("GTK_THEME", "Adwaita", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("GDK_BACKEND", "x11", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        if (!gtk_init_check(nullptr, nullptr)) {
+            why = "GTK could not open display :" + number;
+            return;
+        }
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, "gtk-font-name", "DejaVu Sans 10",
+                     nullptr);
+        ready = true;
+    }
+};
+
+Server& server() {
+    static Server instance;
+    return instance;
+}
+
+} // namespace
+
+bool XvfbDisplay::ensure() {
+    return server().ready;
+}
+
+const std::string& XvfbDisplay::why() {
+    return server().why;
+}
+
+bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        // A short time-out source keeps a blocking iteration from waiting past the deadline.
+        bool fired = false;
+        const guint tick = g_timeout_add(
+            50,
+            [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &fired);
+        g_main_context_iteration(nullptr, TRUE);
+        if (!fired)
+            g_source_remove(tick);
+    }
+    return true;
+}
+
+} // namespace macgtk::test

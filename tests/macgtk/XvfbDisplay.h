@@ -1,0 +1,22 @@
+#pragma once
+// A private X display for the GUI tests of one test process: its own Xvfb (no TCP, chosen by -displayfd),
+// DISPLAY pointed at it, GTK initialised with a fixed theme and no animations; ended by its pid at exit.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace macgtk::test {
+
+class XvfbDisplay {
+public:
+    // Starts the display once per process; false (with why()) when Xvfb could not start.
+    static bool ensure();
+    static const std::string& why();
+};
+
+// Iterates GLib until done() holds; false after deadlineMs of real time (generous: the machine may be loaded).
+bool iterateUntil(const std::function<bool()>& done, int deadlineMs = 60000);
+
+} // namespace macgtk::test
