@@ -198,6 +198,8 @@ class UpdaterFixture : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         connectedController();
         mac::MainLoop::setMainThread();
         mac::Clock::setVirtualWallStart(std::chrono::system_clock::from_time_t(1700000000));

@@ -43,6 +43,8 @@ class KestrinFirmwareUpdate : public enginetest::WanWorld {
 protected:
     void SetUp() override {
         WanWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         mac::MainLoop::setMainThread();
     }
 };

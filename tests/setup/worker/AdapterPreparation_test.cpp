@@ -26,6 +26,8 @@ protected:
 
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         mac::Journal::clear();
         steps_->on("prepAdapter", [this](Worker& w) {
             const std::uint64_t start = mac::Clock::monotonicMs();

@@ -314,6 +314,8 @@ class WiredDiscovery : public WorkerWorld {
 protected:
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         makeWiredOnly();
         steps_->on("discover", [this](Worker& w) {
             w.setBoolThreadValue(false, WorkerKey::kUseAirport);

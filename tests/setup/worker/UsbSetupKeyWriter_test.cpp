@@ -48,6 +48,8 @@ class UsbSetupKeyWriterTest : public simhelper::HelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         connectedController();
         ResetBundleVersionCache();
         HSSettings::resetSharedSettings();

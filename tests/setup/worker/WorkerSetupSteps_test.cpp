@@ -24,6 +24,8 @@ class WorkerSetupStepsRun : public WorkerWorld, public testing::WithParamInterfa
 protected:
     void SetUp() override {
         WorkerWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         if (GetParam() == Link::Cable) {
             makeWiredOnly();
             plugCable();
