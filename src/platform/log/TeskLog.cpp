@@ -29,7 +29,10 @@ struct LogState {
     std::atomic<TeskLogLevel> level{kTeskLogVerbose};
     std::atomic<bool> enabled{false};
     std::unique_ptr<std::mutex> lock;
-    std::string hostFile; // the file in the platform root, mapped once at opening
+    // The file's folder in the platform root, mapped and opened once at opening (a handle, so a line
+    // costs no walk of the path), and the file's name in it.
+    int folder = -1;
+    std::string fileName;
 };
 
 LogState& state() {
@@ -54,7 +57,17 @@ const char* levelName(TeskLogLevel level) {
     }
 }
 
-std::string timestamp() {
+// Writes value as exactly `digits` decimal digits at out.
+char* putDigits(char* out, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
+// "2011-05-03 14:22:07.123" in local time, written by hand: the line's stamp is on every line's path.
+void appendTimestamp(std::string& line) {
     auto now = mac::Clock::wallNow();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -62,11 +75,21 @@ std::string timestamp() {
         ms += 1000;
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    char out[80];
-    std::snprintf(out, sizeof out, "%s.%03d", buf, static_cast<int>(ms));
-    return out;
+    char buf[32];
+    char* at = putDigits(buf, std::clamp(tm.tm_year + 1900, 0, 9999), 4);
+    *at++ = '-';
+    at = putDigits(at, tm.tm_mon + 1, 2);
+    *at++ = '-';
+    at = putDigits(at, tm.tm_mday, 2);
+    *at++ = ' ';
+    at = putDigits(at, tm.tm_hour, 2);
+    *at++ = ':';
+    at = putDigits(at, tm.tm_min, 2);
+    *at++ = ':';
+    at = putDigits(at, tm.tm_sec, 2);
+    *at++ = '.';
+    at = putDigits(at, static_cast<int>(ms), 3);
+    line.append(buf, at);
 }
 
 std::optional<fs::path> hostPath(const std::string& macPath) {
@@ -85,17 +108,23 @@ std::string joinMac(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Writes one finished line under the lock; the lock must be held. The file is opened and closed for
-// every line, through the path mapped when the log was opened; a link put in the file's place since
-// is not followed.
+// Writes one line under the lock; the lock must be held. The file is opened and closed for every line, in
+// the folder opened when the log was opened; a link put in the file's place since is not followed.
 void writeLineLocked(TeskLogLevel level, const std::string& message) {
     auto& s = state();
-    if (s.hostFile.empty())
+    if (s.folder < 0)
         return;
-    int fd = ::open(s.hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    std::string line;
+    line.reserve(message.size() + 40);
+    appendTimestamp(line);
+    line += " [";
+    line += levelName(level);
+    line += "] ";
+    line += message;
+    line += '\n';
+    int fd = ::openat(s.folder, s.fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return;
-    std::string line = timestamp() + " [" + levelName(level) + "] " + message + "\n";
     for (std::size_t written = 0; written < line.size();) {
         ssize_t n = ::write(fd, line.data() + written, line.size() - written);
         if (n < 0 && errno == EINTR)
@@ -133,9 +162,9 @@ void TeskLogV(TeskLogLevel level, const char* format, va_list args) {
     auto& s = state();
     if (!TeskLogPassesLevel(level) || !s.lock)
         return;
-    std::lock_guard<std::mutex> guard(*s.lock);
-    // A formatting failure propagates to the caller; the guard releases the lock first.
+    // Formatted before the lock is taken; a formatting failure propagates to the caller.
     std::string message = mac::formatV(format, args);
+    std::lock_guard<std::mutex> guard(*s.lock);
     writeLineLocked(level, message);
 }
 
@@ -231,17 +260,22 @@ void TeskLogInit(const char* part1, const char* part2, const char* part3) {
 
     auto host = hostPath(file);
     std::FILE* f = host ? std::fopen(host->c_str(), "w") : nullptr;
-    s.enabled = f != nullptr;
-    if (!f)
-        return;
-    std::fclose(f);
+    int opened = f ? ::open(host->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (f)
+        std::fclose(f);
     if (!s.lock)
         s.lock = std::make_unique<std::mutex>();
     {
         // Lines from other threads may still be on their way to the previous file.
         std::lock_guard<std::mutex> guard(*s.lock);
-        s.hostFile = host->string();
+        if (s.folder >= 0)
+            ::close(s.folder);
+        s.folder = opened;
+        s.fileName = opened >= 0 ? host->filename().string() : std::string();
     }
+    s.enabled = opened >= 0;
+    if (opened < 0)
+        return;
 
     auto piece = [](const char* prefix, const char* part, const char* suffix) {
         return part ? std::string(prefix) + part + suffix : std::string();

@@ -257,3 +257,60 @@ TEST_F(TeskLogTest, EachLineOpensTheFileAnewAndFollowsNoLink) {
 }
 
 } // namespace
+
+namespace {
+
+// The stamp is local time to the millisecond, digits padded, in virtual wall time; here in UTC and in a zone
+// with an offset of its own.
+TEST_F(TeskLogTest, StampIsLocalTimeToTheMillisecond) {
+    struct Case {
+        const char* zone;
+        std::int64_t epochMs;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {"UTC", 1304432527123, "2011-05-03 14:22:07.123"},   {"UTC", 1304432527000, "2011-05-03 14:22:07.000"},
+        {"UTC", 1304432527999, "2011-05-03 14:22:07.999"},   {"UTC", 946684799999, "1999-12-31 23:59:59.999"},
+        {"UTC", 946684800001, "2000-01-01 00:00:00.001"},    {"UTC-05:30", 1304432527045, "2011-05-03 19:52:07.045"},
+        {"UTC+10", 946684800001, "1999-12-31 14:00:00.001"},
+    };
+    mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        ::setenv("TZ", c.zone, 1);
+        tzset();
+        mac::Clock::setVirtualWallStart(std::chrono::system_clock::time_point(std::chrono::milliseconds(c.epochMs)));
+        TeskLog(kTeskLogInfo, "stamped");
+        EXPECT_EQ(lines().back(), std::string(c.stamp) + " [Info] stamped");
+    }
+    // A second later by the clock, and a millisecond into the next second.
+    mac::Clock::setVirtualWallStart(std::chrono::system_clock::time_point(std::chrono::milliseconds(1304432527999)));
+    ::setenv("TZ", "UTC", 1);
+    tzset();
+    mac::Clock::advance(1001);
+    TeskLog(kTeskLogInfo, "later");
+    EXPECT_EQ(lines().back(), "2011-05-03 14:22:09.000 [Info] later");
+}
+
+// The log's folder is found once, when the log is opened: a link put in its place later does not take the
+// lines elsewhere.
+TEST_F(TeskLogTest, LinesStayInTheFolderOpenedWithTheLog) {
+    open();
+    const fs::path folder = root.host(kLogFolder);
+    const fs::path moved = folder.parent_path() / "Moved";
+    const fs::path elsewhere = root.path().parent_path() / (root.path().filename().string() + "-elsewhere");
+    fs::create_directories(elsewhere);
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(elsewhere, folder);
+    TeskLog(kTeskLogInfo, "after the move");
+    EXPECT_FALSE(fs::exists(elsewhere / "tarvolk.tarvolkrurarud.setup.log"));
+    std::ifstream in(moved / "tarvolk.tarvolkrurarud.setup.log");
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(contents.find("[Info] after the move\n"), std::string::npos);
+    fs::remove(folder);
+    fs::rename(moved, folder);
+    fs::remove_all(elsewhere);
+}
+
+} // namespace
