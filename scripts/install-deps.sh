@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3
   libcurl4-openssl-dev libexpat1-dev libssl-dev zlib1g-dev libplist-dev libicu-dev unzip
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev strace clang-format
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld strace clang-format
   libgtk-3-dev libxtst-dev xvfb xauth fonts-dejavu-core
 )
 
