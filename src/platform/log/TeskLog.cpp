@@ -29,10 +29,7 @@ struct LogState {
     std::atomic<TeskLogLevel> level{kTeskLogVerbose};
     std::atomic<bool> enabled{false};
     std::unique_ptr<std::mutex> lock;
-    // The file's folder in the platform root, mapped and opened once at opening (a handle, so a line
-    // costs no walk of the path), and the file's name in it.
-    int folder = -1;
-    std::string fileName;
+    std::string hostFile; // the file in the platform root, mapped once at opening
 };
 
 LogState& state() {
@@ -108,11 +105,11 @@ std::string joinMac(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Writes one line under the lock; the lock must be held. The file is opened and closed for every line, in
-// the folder opened when the log was opened; a link put in the file's place since is not followed.
+// Writes one line under the lock; the lock must be held. The file is opened and closed for every line,
+// through the path mapped when the log was opened; a link put in the file's place since is not followed.
 void writeLineLocked(TeskLogLevel level, const std::string& message) {
     auto& s = state();
-    if (s.folder < 0)
+    if (s.hostFile.empty())
         return;
     std::string line;
     line.reserve(message.size() + 40);
@@ -122,7 +119,7 @@ void writeLineLocked(TeskLogLevel level, const std::string& message) {
     line += "] ";
     line += message;
     line += '\n';
-    int fd = ::openat(s.folder, s.fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = ::open(s.hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return;
     for (std::size_t written = 0; written < line.size();) {
@@ -260,22 +257,17 @@ void TeskLogInit(const char* part1, const char* part2, const char* part3) {
 
     auto host = hostPath(file);
     std::FILE* f = host ? std::fopen(host->c_str(), "w") : nullptr;
-    int opened = f ? ::open(host->parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (f)
-        std::fclose(f);
+    s.enabled = f != nullptr;
+    if (!f)
+        return;
+    std::fclose(f);
     if (!s.lock)
         s.lock = std::make_unique<std::mutex>();
     {
         // Lines from other threads may still be on their way to the previous file.
         std::lock_guard<std::mutex> guard(*s.lock);
-        if (s.folder >= 0)
-            ::close(s.folder);
-        s.folder = opened;
-        s.fileName = opened >= 0 ? host->filename().string() : std::string();
+        s.hostFile = host->string();
     }
-    s.enabled = opened >= 0;
-    if (opened < 0)
-        return;
 
     auto piece = [](const char* prefix, const char* part, const char* suffix) {
         return part ? std::string(prefix) + part + suffix : std::string();

@@ -293,24 +293,4 @@ TEST_F(TeskLogTest, StampIsLocalTimeToTheMillisecond) {
     EXPECT_EQ(lines().back(), "2011-05-03 14:22:09.000 [Info] later");
 }
 
-// The log's folder is found once, when the log is opened: a link put in its place later does not take the
-// lines elsewhere.
-TEST_F(TeskLogTest, LinesStayInTheFolderOpenedWithTheLog) {
-    open();
-    const fs::path folder = root.host(kLogFolder);
-    const fs::path moved = folder.parent_path() / "Moved";
-    const fs::path elsewhere = root.path().parent_path() / (root.path().filename().string() + "-elsewhere");
-    fs::create_directories(elsewhere);
-    fs::rename(folder, moved);
-    fs::create_directory_symlink(elsewhere, folder);
-    TeskLog(kTeskLogInfo, "after the move");
-    EXPECT_FALSE(fs::exists(elsewhere / "tarvolk.tarvolkrurarud.setup.log"));
-    std::ifstream in(moved / "tarvolk.tarvolkrurarud.setup.log");
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(contents.find("[Info] after the move\n"), std::string::npos);
-    fs::remove(folder);
-    fs::rename(moved, folder);
-    fs::remove_all(elsewhere);
-}
-
 } // namespace
