@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 using mac::Value;
 
@@ -86,7 +87,7 @@ TEST(Value, MalformedInputIsAnErrorNotACrash) {
 }
 
 TEST(Value, FileWriteIsAtomicAndReadable) {
-    auto dir = std::filesystem::temp_directory_path() / "rs-value-test";
+    auto dir = std::filesystem::temp_directory_path() / ("rs-value-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     auto file = dir / "nested" / "x.plist";
     ASSERT_TRUE(mac::writePlistFile(file, sample(), mac::PlistFormat::Binary));
@@ -98,7 +99,7 @@ TEST(Value, FileWriteIsAtomicAndReadable) {
 }
 
 TEST(Value, AFileThatCannotBeWrittenWholeKeepsTheOldOneAndSaysSo) {
-    auto dir = std::filesystem::temp_directory_path() / "rs-value-full";
+    auto dir = std::filesystem::temp_directory_path() / ("rs-value-full-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     auto file = dir / "Settings.plist";
     ASSERT_TRUE(mac::writePlistFile(file, Value::dictionary({{"Old", true}})));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ TEST(World, LaysOutTheMacFoldersAndHostFiles) {
 }
 
 TEST(World, RejectsBadWorlds) {
-    auto dir = fs::temp_directory_path() / "rs-world-bad";
+    auto dir = fs::temp_directory_path() / ("rs-world-bad-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     mac::writePlistFile(dir / "nohost.plist", mac::Value::dictionary({{"Bundles", mac::Value::array({})}}));
     EXPECT_THROW(sim::loadWorld(dir / "nohost.plist"), std::runtime_error);
