@@ -3,14 +3,11 @@
 // Adapter preparation, discovery and joining, the administrator password, the router's identity and
 // the rejoins after a reboot are built (AdapterPreparation.h, HotspotDiscovery.h, AdminPassword.h), and
 // so are the settings, WAN, router configuration and DSL list steps (WorkerSetupStepsConfiguration.cpp:
-// SettingsReconciliation.h, RouterConfiguration.h, DslRegionLists.h). The final check, installation,
-// saved profile and restore steps live in WorkerSetupStepsPending.cpp; a step not available in this
-// build logs so and answers kStepNotAvailable where the chain cannot safely go on.
+// SettingsReconciliation.h, RouterConfiguration.h, DslRegionLists.h), and the final Internet check,
+// installation, saved profile and restore (WorkerSetupStepsFinish.cpp: SetupCompletion.h,
+// ToolInstallation.h, CancelSetup.h).
 
 #include "setup/worker/SetupSteps.h"
-
-// What a step answers when it is not available in this build and the chain must stop.
-inline constexpr VazavevAduroroErrorCode kStepNotAvailable = kVAErrorUndefined;
 
 class WorkerSetupSteps : public SetupSteps {
 public:
