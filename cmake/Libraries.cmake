@@ -45,13 +45,19 @@ endfunction()
 # summary at its end); its results are also written as JUnit XML under test-results/ in the build folder.
 # One case runs alone with e.g. `build-asan/tests/hnap/test_hnap --gtest_filter='Suite.Case'`.
 set(RS_TEST_SHARDS 4 CACHE STRING "Processes each test program is split into")
+# A program whose cases wait long on other processes may ask for more shards (SHARDS n), so no one shard
+# runs into the time-out on a loaded machine.
 function(rs_add_test_shards name)
+  set(_shards ${RS_TEST_SHARDS})
+  if(ARGC GREATER 1)
+    set(_shards ${ARGV1})
+  endif()
   set(_results ${PROJECT_BINARY_DIR}/test-results)
-  math(EXPR _last "${RS_TEST_SHARDS} - 1")
+  math(EXPR _last "${_shards} - 1")
   foreach(_shard RANGE ${_last})
     add_test(NAME ${name}/${_shard} COMMAND ${name} --gtest_brief=0 --gtest_output=xml:${_results}/${name}-${_shard}.xml)
     set_tests_properties(${name}/${_shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
-      "RS_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${RS_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard}")
+      "RS_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard}")
   endforeach()
 endfunction()
 
@@ -73,9 +79,10 @@ endfunction()
 
 # One GoogleTest program per test folder: every *.cpp in the folder and in its subfolders, except a
 # subfolder with a CMakeLists.txt of its own (another program). DEPS names what the tests use, the
-# test support libraries (tests/support) included, so a program links only that.
+# test support libraries (tests/support) included, so a program links only that; SHARDS n splits it into more
+# processes than the default.
 function(rs_test_program name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE _programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(_program ${_programs})
@@ -90,5 +97,9 @@ function(rs_test_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   rs_precompile_test_headers(${name})
-  rs_add_test_shards(${name})
+  if(ARG_SHARDS)
+    rs_add_test_shards(${name} ${ARG_SHARDS})
+  else()
+    rs_add_test_shards(${name})
+  endif()
 endfunction()
