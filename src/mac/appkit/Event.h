@@ -16,9 +16,12 @@ inline constexpr char kTabCharacter = '\t';
 inline constexpr char kBackTabCharacter = '\x19';
 // The Shift key's modifier flag.
 inline constexpr unsigned kShiftKeyMask = 1u << 17;
+inline constexpr unsigned kCommandKeyMask = 1u << 20;
+// Escape: the key equivalent of a Cancel button.
+inline constexpr char kEscapeCharacter = '\x1b';
 
 struct Event {
-    enum class Type { KeyDown, KeyUp };
+    enum class Type { KeyDown, KeyUp, LeftMouseDown, LeftMouseDragged, LeftMouseUp };
 
     Type type = Type::KeyDown;
     Point location;
@@ -44,6 +47,15 @@ struct Event {
                      std::move(charactersIgnoringModifiers),
                      isARepeat,
                      keyCode};
+    }
+
+    // A mouse event at a location in the window's content (unflipped).
+    static Event mouseEventWithType(Type type, Point location, int windowNumber) {
+        Event event;
+        event.type = type;
+        event.location = location;
+        event.windowNumber = windowNumber;
+        return event;
     }
 };
 

@@ -22,6 +22,16 @@ void View::addSubview(const std::shared_ptr<View>& view) {
     view->removeFromSuperview();
     view->superview_ = weak_from_this();
     subviews_.push_back(view);
+    if (const std::shared_ptr<Window> window = this->window())
+        window->noteChange();
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden == hidden_)
+        return;
+    hidden_ = hidden;
+    if (const std::shared_ptr<Window> window = this->window())
+        window->noteChange();
 }
 
 void View::removeFromSuperview() {
@@ -114,6 +124,37 @@ void View::displayInContext(GraphicsContext& context) {
     for (const std::shared_ptr<View>& subview : subviews)
         subview->displayInContext(context);
     context.restoreGraphicsState();
+}
+
+} // namespace mac
+
+namespace mac {
+
+bool View::performKeyEquivalent(const Event& event) {
+    const std::vector<std::shared_ptr<View>> subviews = subviews_;
+    for (const std::shared_ptr<View>& subview : subviews) {
+        if (!subview->isHidden() && subview->performKeyEquivalent(event))
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<View> View::hitTest(Point point) {
+    if (hidden_)
+        return nullptr;
+    if (point.x < frame_.minX() || point.x >= frame_.maxX() || point.y < frame_.minY() || point.y >= frame_.maxY())
+        return nullptr;
+    const Point inside{point.x - frame_.origin.x, point.y - frame_.origin.y};
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        if (std::shared_ptr<View> hit = (*it)->hitTest(inside))
+            return hit;
+    }
+    return shared_from_this();
+}
+
+Point View::convertPointFromWindow(Point point) const {
+    const Rect frame = frameInWindow();
+    return superview() ? Point{point.x - frame.origin.x, point.y - frame.origin.y} : point;
 }
 
 } // namespace mac

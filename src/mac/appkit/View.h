@@ -56,7 +56,8 @@ public:
     std::shared_ptr<Window> window() const;
 
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    // Tells the window's peer (Window::noteChange).
+    void setHidden(bool hidden);
     bool isHiddenOrHasHiddenAncestor() const;
 
     bool needsDisplay() const { return needsDisplay_; }
@@ -94,6 +95,20 @@ public:
     virtual void keyDown(const Event&) {}
     // What a button does when its key equivalent or the window's default-button key is pressed.
     virtual void performClick() {}
+    // A key equivalent offered to the whole tree before the first responder sees the key: the base offers it to
+    // its visible subviews, answering whether one took it.
+    virtual bool performKeyEquivalent(const Event& event);
+
+    // Mouse events, with the location in the window's content. The view that takes the mouse-down (hitTest)
+    // gets the drags and the mouse-up that follow it.
+    virtual void mouseDown(const Event&) {}
+    virtual void mouseDragged(const Event&) {}
+    virtual void mouseUp(const Event&) {}
+    // The deepest visible view under a point in the superview's coordinates (the later subview on top); null
+    // when the point is outside this view.
+    std::shared_ptr<View> hitTest(Point point);
+    // A point in the window's content moved into this view's coordinates.
+    Point convertPointFromWindow(Point point) const;
 
     std::shared_ptr<View> nextKeyView() const { return nextKeyView_.lock(); }
     void setNextKeyView(const std::shared_ptr<View>& view) { nextKeyView_ = view; }

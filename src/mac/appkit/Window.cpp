@@ -111,6 +111,7 @@ bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {
     firstResponder_.reset();
     if (view && view->becomeFirstResponder())
         firstResponder_ = view;
+    noteChange();
     return true;
 }
 
@@ -124,6 +125,8 @@ bool Window::keyDown(const Event& event) {
             return true;
         }
     }
+    if (contentView_ && contentView_->performKeyEquivalent(event))
+        return true;
     if (event.characters == std::string(1, kTabCharacter))
         return selectNextKeyView();
     if (event.characters == std::string(1, kBackTabCharacter))
@@ -136,8 +139,26 @@ bool Window::keyDown(const Event& event) {
 }
 
 void Window::sendEvent(const Event& event) {
-    if (event.type == Event::Type::KeyDown)
+    switch (event.type) {
+    case Event::Type::KeyDown:
         keyDown(event);
+        break;
+    case Event::Type::KeyUp:
+        break;
+    case Event::Type::LeftMouseDown:
+        mouseView_ = contentView_ ? contentView_->hitTest(event.location) : nullptr;
+        if (mouseView_)
+            mouseView_->mouseDown(event);
+        break;
+    case Event::Type::LeftMouseDragged:
+        if (mouseView_)
+            mouseView_->mouseDragged(event);
+        break;
+    case Event::Type::LeftMouseUp:
+        if (const std::shared_ptr<View> view = std::move(mouseView_))
+            view->mouseUp(event);
+        break;
+    }
 }
 
 void Window::recalculateKeyViewLoop() {
@@ -166,6 +187,7 @@ void Window::viewLeftWindow(const View& view) {
         firstResponder_.reset();
     if (inside(defaultButton_))
         defaultButton_.reset();
+    noteChange();
 }
 
 } // namespace mac

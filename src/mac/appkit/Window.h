@@ -5,6 +5,7 @@
 // Make windows with Window::create; windows are shared_ptr-owned and are not released when closed (the owner
 // keeps them, as the toolkit's window elements do).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -99,13 +100,14 @@ public:
     std::shared_ptr<View> defaultButton() const { return defaultButton_.lock(); }
     void setDefaultButton(const std::shared_ptr<View>& view) { defaultButton_ = view; }
 
-    // Key-down handling: Return or Enter presses a visible default button; Tab and back-tab walk
-    // the key-view loop; any other key goes to the first
+    // Key-down handling: Return or Enter presses a visible default button; the views' key equivalents come
+    // next (a Cancel button's Escape); Tab and back-tab walk the key-view loop; any other key goes to the first
     // responder. Answers whether someone handled the event.
     bool keyDown(const Event& event);
     // Tab and back-tab: the focus moves to the next (previous) view of the key-view loop that accepts it.
     bool selectNextKeyView();
     bool selectPreviousKeyView();
+    // Keys as keyDown; a mouse-down goes to the view under it (which keeps the drags and the mouse-up).
     void sendEvent(const Event& event);
 
     // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to
@@ -116,6 +118,14 @@ public:
 
     // A view left the window's view tree; it cannot keep the focus or stay the default button.
     void viewLeftWindow(const View& view);
+
+    // The on-screen peer's hook: told when a view joins or leaves the tree, is hidden or shown, or the first
+    // responder changes, so native widgets can follow.
+    void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
+    void noteChange() {
+        if (changeObserver_)
+            changeObserver_();
+    }
 
 private:
     int windowNumber_;
@@ -128,7 +138,9 @@ private:
     std::weak_ptr<View> firstResponder_;
     std::weak_ptr<View> defaultButton_;
     std::weak_ptr<View> initialFirstResponder_;
+    std::shared_ptr<View> mouseView_; // the view tracking the mouse between its down and up
     std::weak_ptr<WindowDelegate> delegate_;
+    std::function<void()> changeObserver_;
     Color backgroundColor_ = Color::windowBackgroundColor();
     bool visible_ = false;
     bool key_ = false;
