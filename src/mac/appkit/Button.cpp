@@ -1,0 +1,95 @@
+#include "mac/appkit/Button.h"
+
+#include "mac/appkit/AttributedString.h"
+#include "mac/appkit/BezierPath.h"
+#include "mac/appkit/GraphicsContext.h"
+
+namespace mac {
+
+namespace {
+
+// The modifier flags a key equivalent can ask for.
+constexpr unsigned kEquivalentModifiers = kShiftKeyMask | kCommandKeyMask;
+
+} // namespace
+
+void Button::setTitle(std::string title) {
+    title_ = std::move(title);
+    setNeedsDisplay(true);
+}
+
+void Button::performClick() {
+    if (!isEnabled())
+        return;
+    sendAction();
+}
+
+bool Button::performKeyEquivalent(const Event& event) {
+    if (keyEquivalent_.empty() || event.charactersIgnoringModifiers != keyEquivalent_ ||
+        (event.modifierFlags & kEquivalentModifiers) != keyModifiers_ || !isEnabled() || isHiddenOrHasHiddenAncestor())
+        return View::performKeyEquivalent(event);
+    performClick();
+    return true;
+}
+
+bool Button::containsWindowPoint(Point point) const {
+    const Point inside = convertPointFromWindow(point);
+    const Rect b = bounds();
+    return inside.x >= b.minX() && inside.x < b.maxX() && inside.y >= b.minY() && inside.y < b.maxY();
+}
+
+void Button::mouseDown(const Event& event) {
+    if (!isEnabled())
+        return;
+    tracking_ = true;
+    highlighted_ = containsWindowPoint(event.location);
+    setNeedsDisplay(true);
+}
+
+void Button::mouseDragged(const Event& event) {
+    if (!tracking_)
+        return;
+    highlighted_ = containsWindowPoint(event.location);
+    setNeedsDisplay(true);
+}
+
+void Button::mouseUp(const Event& event) {
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    highlighted_ = false;
+    setNeedsDisplay(true);
+    if (containsWindowPoint(event.location))
+        sendAction();
+}
+
+void Button::keyDown(const Event& event) {
+    if (event.characters == " ")
+        performClick();
+}
+
+Size Button::cellSize() const {
+    TextAttributes attributes;
+    attributes.font = font();
+    const Size text = AttributedString(title_.empty() ? std::string(" ") : title_, attributes).size();
+    return Size{(title_.empty() ? 0.0f : text.width) + 2 * kHorizontalPadding, text.height + 2 * kVerticalPadding};
+}
+
+void Button::drawRect(Rect) {
+    GraphicsContext* context = GraphicsContext::currentContext();
+    if (!context)
+        return;
+    const BezierPath outline = BezierPath::bezierPathWithRect(bounds().insetBy(0.5f, 0.5f));
+    context->setFillColor(highlighted_ ? Color::selectedControlColor() : Color::whiteColor());
+    context->fillPath(outline);
+    context->setStrokeColor(Color::shadowColor());
+    context->strokePath(outline);
+    TextAttributes attributes;
+    attributes.font = font();
+    attributes.foregroundColor = isEnabled() ? Color::textColor() : Color::disabledControlTextColor();
+    attributes.paragraphStyle = ParagraphStyle{TextAlignment::Center, baseWritingDirection(), LineBreakMode::Clipping};
+    context->drawAttributedString(AttributedString(title_, attributes),
+                                  bounds().insetBy(kHorizontalPadding / 2, kVerticalPadding));
+}
+
+} // namespace mac

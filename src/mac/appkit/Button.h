@@ -1,0 +1,55 @@
+#pragma once
+// Push buttons (NSButton stand-in), drawn by the toolkit without a native widget: a title, target and action,
+// a key equivalent with its modifier mask, and press tracking (highlighted while the mouse is held down inside;
+// the action goes out when it is released inside).
+
+#include <string>
+
+#include "mac/appkit/Control.h"
+
+namespace mac {
+
+class Button : public Control {
+public:
+    // Space around the title inside the frame.
+    static constexpr float kHorizontalPadding = 12.0f;
+    static constexpr float kVerticalPadding = 4.0f;
+
+    explicit Button(Rect frame = kZeroRect) : Control(frame) {}
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+
+    // The key that clicks the button ("\r" for a default button, "\x1b" for Cancel), with the modifier flags
+    // that must be held (kCommandKeyMask, kShiftKeyMask); an empty equivalent matches nothing.
+    const std::string& keyEquivalent() const { return keyEquivalent_; }
+    void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+    unsigned keyEquivalentModifierMask() const { return keyModifiers_; }
+    void setKeyEquivalentModifierMask(unsigned mask) { keyModifiers_ = mask; }
+
+    bool isHighlighted() const { return highlighted_; }
+
+    // Highlights briefly and sends the action, when enabled.
+    void performClick() override;
+    bool performKeyEquivalent(const Event& event) override;
+    void mouseDown(const Event& event) override;
+    void mouseDragged(const Event& event) override;
+    void mouseUp(const Event& event) override;
+    bool acceptsFirstResponder() override { return isEnabled(); }
+    // Space clicks the focused button.
+    void keyDown(const Event& event) override;
+
+    Size cellSize() const override;
+    void drawRect(Rect dirtyRect) override;
+
+private:
+    bool containsWindowPoint(Point point) const;
+
+    std::string title_;
+    std::string keyEquivalent_;
+    unsigned keyModifiers_ = 0;
+    bool highlighted_ = false;
+    bool tracking_ = false;
+};
+
+} // namespace mac

@@ -1,0 +1,105 @@
+#include "mac/appkit/ScrollView.h"
+
+#include <algorithm>
+
+#include "mac/appkit/GraphicsContext.h"
+
+namespace mac {
+
+void ClipView::setDocumentView(const std::shared_ptr<View>& view) {
+    if (const std::shared_ptr<View> old = document_.lock())
+        old->removeFromSuperview();
+    document_ = view;
+    if (!view)
+        return;
+    addSubview(view);
+    scrollToPoint({});
+}
+
+Point ClipView::scrollPoint() const {
+    const std::shared_ptr<View> document = document_.lock();
+    if (!document)
+        return {};
+    return Point{-document->frame().origin.x, -document->frame().origin.y};
+}
+
+void ClipView::scrollToPoint(Point point) {
+    const std::shared_ptr<View> document = document_.lock();
+    if (!document)
+        return;
+    const Size doc = document->frame().size;
+    const Size clip = frame().size;
+    point.x = std::clamp(point.x, 0.0f, std::max(0.0f, doc.width - clip.width));
+    point.y = std::clamp(point.y, 0.0f, std::max(0.0f, doc.height - clip.height));
+    document->setFrameOrigin(Point{-point.x, -point.y});
+    setNeedsDisplay(true);
+}
+
+Rect ClipView::documentVisibleRect() const {
+    const std::shared_ptr<View> document = document_.lock();
+    if (!document)
+        return kZeroRect;
+    return Rect{scrollPoint(), frame().size}.intersection(document->bounds());
+}
+
+ScrollView::ScrollView(Rect frame) : View(frame), clip_(std::make_shared<ClipView>(Rect{{}, frame.size})) {
+    // The constructor cannot add a subview (no shared_from_this yet): tile adds it on first use.
+}
+
+void ScrollView::setDocumentView(const std::shared_ptr<View>& view) {
+    tile();
+    clip_->setDocumentView(view);
+    scrollToTop();
+}
+
+void ScrollView::setHasVerticalScroller(bool has) {
+    verticalScroller_ = has;
+    tile();
+}
+
+Size ScrollView::contentSize() const {
+    const Size size = frame().size;
+    return Size{std::max(0.0f, size.width - (verticalScroller_ ? kScrollerWidth : 0.0f)), size.height};
+}
+
+void ScrollView::tile() {
+    if (clip_->superview().get() != this)
+        addSubview(clip_);
+    const Point scrolled = clip_->scrollPoint();
+    clip_->setFrame(Rect{{}, contentSize()});
+    clip_->scrollToPoint(scrolled);
+}
+
+void ScrollView::scrollToTop() {
+    const std::shared_ptr<View> document = documentView();
+    if (!document)
+        return;
+    clip_->scrollToPoint(Point{clip_->scrollPoint().x, document->frame().size.height - clip_->frame().size.height});
+}
+
+void ScrollView::scrollLines(float lines, float lineHeight) {
+    const Point at = clip_->scrollPoint();
+    clip_->scrollToPoint(Point{at.x, at.y - lines * lineHeight});
+}
+
+void ScrollView::drawRect(Rect) {
+    GraphicsContext* context = GraphicsContext::currentContext();
+    const std::shared_ptr<View> document = documentView();
+    if (!context || !verticalScroller_)
+        return;
+    const Size size = frame().size;
+    const Rect track = Rect::make(size.width - kScrollerWidth, 0, kScrollerWidth, size.height);
+    context->setFillColor(Color::colorWithCalibratedWhite(0.93));
+    context->fillRect(track);
+    if (!document || document->frame().size.height <= size.height)
+        return;
+    // The knob's share of the track is the visible share of the document, placed as the visible part is.
+    const float docHeight = document->frame().size.height;
+    const Rect visible = clip_->documentVisibleRect();
+    const float knobHeight = size.height * visible.size.height / docHeight;
+    const float knobY = size.height * visible.origin.y / docHeight;
+    context->setFillColor(Color::knobColor());
+    context->fillRect(Rect::make(track.minX() + 3, knobY, kScrollerWidth - 6, knobHeight));
+}
+
+} // namespace mac
