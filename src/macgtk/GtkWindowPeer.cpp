@@ -19,11 +19,17 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_signal_connect(canvas_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
+    nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
+    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+    g_signal_connect(canvas_, "button-press-event", G_CALLBACK(onMouse), this);
+    g_signal_connect(canvas_, "button-release-event", G_CALLBACK(onMouse), this);
+    g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(onMouse), this);
 }
 
 GtkWindowPeer::~GtkWindowPeer() {
     g_signal_handlers_disconnect_by_data(canvas_, this);
     g_signal_handlers_disconnect_by_data(gtkWindow_, this);
+    nativeLayer_.reset();
     gtk_widget_destroy(gtkWindow_);
     g_object_unref(gtkWindow_);
 }
@@ -37,6 +43,7 @@ void GtkWindowPeer::show() {
 
 void GtkWindowPeer::setNeedsDisplay() {
     gtk_widget_queue_draw(canvas_);
+    nativeLayer_->scheduleSync();
 }
 
 gboolean GtkWindowPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
@@ -65,6 +72,9 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
     case GDK_KEY_ISO_Left_Tab:
         characters = std::string(1, mac::kBackTabCharacter);
         break;
+    case GDK_KEY_Escape:
+        characters = std::string(1, mac::kEscapeCharacter);
+        break;
     default:
         if (const gunichar c = gdk_keyval_to_unicode(key.keyval)) {
             gchar utf8[8] = {};
@@ -81,10 +91,55 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
 
 gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
+    if (peer->nativeLayer_->hasFocus() && !isWindowKey(key->keyval))
+        return FALSE;
     const mac::Event event = keyEventFromGdk(*key, peer->window_->windowNumber());
     if (event.characters.empty())
         return FALSE;
     peer->window_->sendEvent(event);
+    peer->setNeedsDisplay();
+    return TRUE;
+}
+
+bool GtkWindowPeer::isWindowKey(guint keyval) {
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+    case GDK_KEY_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+gboolean GtkWindowPeer::onMouse(GtkWidget* widget, GdkEvent* event, gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    mac::Event::Type type;
+    double x = 0, y = 0;
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+        if (event->button.button != 1)
+            return FALSE;
+        type = event->type == GDK_BUTTON_PRESS ? mac::Event::Type::LeftMouseDown : mac::Event::Type::LeftMouseUp;
+        x = event->button.x;
+        y = event->button.y;
+        break;
+    case GDK_MOTION_NOTIFY:
+        type = mac::Event::Type::LeftMouseDragged;
+        x = event->motion.x;
+        y = event->motion.y;
+        break;
+    default:
+        return FALSE;
+    }
+    // The content is unflipped: rows count up from the canvas's bottom edge.
+    const mac::Point location{static_cast<float>(x), static_cast<float>(gtk_widget_get_allocated_height(widget) - y)};
+    peer->window_->sendEvent(mac::Event::mouseEventWithType(type, location, peer->window_->windowNumber()));
     peer->setNeedsDisplay();
     return TRUE;
 }

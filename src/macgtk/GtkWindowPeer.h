@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "mac/appkit/Window.h"
+#include "macgtk/NativeViewLayer.h"
 
 namespace macgtk {
 
@@ -29,6 +30,8 @@ public:
     GtkWidget* canvas() const { return canvas_; }
     // The overlay above the canvas, for native widgets.
     GtkWidget* overlay() const { return overlay_; }
+    // The native widgets of the window's text fields and pop-up buttons.
+    NativeViewLayer& nativeLayer() const { return *nativeLayer_; }
 
     // A GDK key press as the toolkit's key-down event (Return, keypad Enter, Tab and Shift-Tab with their
     // platform characters).
@@ -38,11 +41,16 @@ private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean onMouse(GtkWidget*, GdkEvent* event, gpointer self);
+    // While a native widget has the focus, only the keys the window dispatches itself (Return, Enter, Tab,
+    // back-tab, Escape) bypass it.
+    static bool isWindowKey(guint keyval);
 
     std::shared_ptr<mac::Window> window_;
     GtkWidget* gtkWindow_;
     GtkWidget* overlay_;
     GtkWidget* canvas_;
+    std::unique_ptr<NativeViewLayer> nativeLayer_;
     int frames_ = 0;
 };
 

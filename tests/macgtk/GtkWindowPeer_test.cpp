@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "mac/appkit/Backend.h"
+#include "mac/appkit/Button.h"
 #include "mac/appkit/GraphicsContext.h"
 #include "macgtk/GtkBackend.h"
+#include "macgtk/XTestInput.h"
 #include "macgtk/XvfbDisplay.h"
 
 namespace macgtk {
@@ -135,6 +137,24 @@ TEST_F(GtkWindowPeerTest, TabAndShiftTabWalkTheKeyViewLoop) {
         typeKey(XK_Tab, step.shift);
         EXPECT_TRUE(iterateUntil([&] { return window_->firstResponder() == step.focused; }));
     }
+}
+
+TEST_F(GtkWindowPeerTest, ClicksOnTheCanvasPressDrawnButtons) {
+    // Over the green top half: window rows 60..90 from the bottom are screen rows 10..40.
+    auto button = std::make_shared<mac::Button>(mac::Rect::make(20, 60, 80, 30));
+    int actions = 0;
+    button->setAction([&](mac::Control&) { ++actions; });
+    window_->contentView()->addSubview(button);
+    // A click beside the button first: events arrive in order, so when the click on the button has landed the
+    // one beside it has been handled (and sent nothing).
+    test::clickAt(peer_->canvas(), 150, 25);
+    test::clickAt(peer_->canvas(), 50, 25);
+    ASSERT_TRUE(iterateUntil([&] { return actions > 0; }));
+    EXPECT_EQ(actions, 1);
+    test::clickAt(peer_->canvas(), 30, 15);
+    ASSERT_TRUE(iterateUntil([&] { return actions > 1; }));
+    EXPECT_EQ(actions, 2);
+    EXPECT_FALSE(button->isHighlighted());
 }
 
 class Refusing : public mac::WindowDelegate {

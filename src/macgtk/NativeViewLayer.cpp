@@ -1,0 +1,150 @@
+#include "macgtk/NativeViewLayer.h"
+
+#include <vector>
+
+#include "macgtk/GtkPopUpButtonPeer.h"
+#include "macgtk/GtkTextFieldPeer.h"
+
+namespace macgtk {
+
+namespace {
+
+std::unique_ptr<NativePeer> makePeer(const std::shared_ptr<mac::View>& view) {
+    if (auto field = std::dynamic_pointer_cast<mac::TextField>(view))
+        return std::make_unique<GtkTextFieldPeer>(field);
+    if (auto popUp = std::dynamic_pointer_cast<mac::PopUpButton>(view))
+        return std::make_unique<GtkPopUpButtonPeer>(popUp);
+    return nullptr;
+}
+
+void collect(const std::shared_ptr<mac::View>& view, std::vector<std::shared_ptr<mac::View>>& views) {
+    views.push_back(view);
+    for (const std::shared_ptr<mac::View>& subview : view->subviews())
+        collect(subview, views);
+}
+
+} // namespace
+
+NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay* overlay, GtkWidget* canvas)
+    : window_(std::move(window)), fixed_(gtk_fixed_new()), canvas_(canvas),
+      toplevel_(gtk_widget_get_toplevel(GTK_WIDGET(overlay))) {
+    gtk_overlay_add_overlay(overlay, fixed_);
+    g_signal_connect(toplevel_, "set-focus", G_CALLBACK(onSetFocus), this);
+    gtk_overlay_set_overlay_pass_through(overlay, fixed_, TRUE);
+    window_->setChangeObserver([this] { scheduleSync(); });
+}
+
+NativeViewLayer::~NativeViewLayer() {
+    window_->setChangeObserver(nullptr);
+    g_signal_handlers_disconnect_by_data(toplevel_, this);
+    if (idle_)
+        g_source_remove(idle_);
+    for (auto& [view, entry] : peers_) {
+        if (auto control = std::dynamic_pointer_cast<mac::Control>(entry.view.lock()))
+            control->setPeerUpdate(nullptr);
+    }
+}
+
+void NativeViewLayer::scheduleSync() {
+    if (idle_)
+        return;
+    // Above the priority of input events: a key typed after a change finds the widgets in step.
+    idle_ = g_idle_add_full(G_PRIORITY_HIGH, onIdle, this, nullptr);
+}
+
+gboolean NativeViewLayer::onIdle(gpointer self) {
+    auto* layer = static_cast<NativeViewLayer*>(self);
+    layer->idle_ = 0;
+    layer->sync();
+    return G_SOURCE_REMOVE;
+}
+
+void NativeViewLayer::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {
+    auto* layer = static_cast<NativeViewLayer*>(self);
+    if (layer->focusing_ || !focus)
+        return;
+    for (auto& [view, entry] : layer->peers_) {
+        GtkWidget* widget = entry.peer->widget();
+        if (focus != widget && !gtk_widget_is_ancestor(focus, widget))
+            continue;
+        const std::shared_ptr<mac::View> held = entry.view.lock();
+        if (held && layer->window_->firstResponder() != held)
+            layer->window_->makeFirstResponder(held);
+        return;
+    }
+}
+
+GtkWidget* NativeViewLayer::widgetFor(const mac::View& view) const {
+    const auto found = peers_.find(&view);
+    return found == peers_.end() ? nullptr : found->second.peer->widget();
+}
+
+bool NativeViewLayer::hasFocus() const {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel_));
+    return focus && gtk_widget_is_ancestor(focus, fixed_);
+}
+
+void NativeViewLayer::place(const mac::View& view, NativePeer& peer) {
+    GtkWidget* widget = peer.widget();
+    const bool shown = !view.isHiddenOrHasHiddenAncestor() && !view.visibleRect().isEmpty();
+    // GTK rows grow downwards from the top; the window's content is unflipped.
+    const mac::Rect frame = view.frameInWindow();
+    const float height = window_->frame().size.height;
+    gtk_fixed_move(GTK_FIXED(fixed_), widget, static_cast<int>(frame.minX()), static_cast<int>(height - frame.maxY()));
+    gtk_widget_set_size_request(widget, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
+    gtk_widget_set_visible(widget, shown);
+}
+
+void NativeViewLayer::sync() {
+    std::vector<std::shared_ptr<mac::View>> views;
+    if (const std::shared_ptr<mac::View> content = window_->contentView())
+        collect(content, views);
+
+    std::map<const mac::View*, Entry> kept;
+    for (const std::shared_ptr<mac::View>& view : views) {
+        auto found = peers_.find(view.get());
+        if (found != peers_.end() && found->second.view.lock() == view) {
+            kept.emplace(view.get(), std::move(found->second));
+            peers_.erase(found);
+            continue;
+        }
+        std::unique_ptr<NativePeer> peer = makePeer(view);
+        if (!peer)
+            continue;
+        gtk_fixed_put(GTK_FIXED(fixed_), peer->widget(), 0, 0);
+        NativePeer* raw = peer.get();
+        std::static_pointer_cast<mac::Control>(view)->setPeerUpdate([raw] { raw->update(); });
+        kept.emplace(view.get(), Entry{view, std::move(peer)});
+    }
+    // What is left belonged to views that left the window.
+    for (auto& [view, entry] : peers_) {
+        if (auto control = std::dynamic_pointer_cast<mac::Control>(entry.view.lock()))
+            control->setPeerUpdate(nullptr);
+        gtk_container_remove(GTK_CONTAINER(fixed_), entry.peer->widget());
+    }
+    peers_ = std::move(kept);
+
+    for (auto& [view, entry] : peers_)
+        place(*view, *entry.peer);
+    // The focus first (GTK selects a field's text when it takes the focus), then the models' state.
+    const std::shared_ptr<mac::View> responder = window_->firstResponder();
+    const auto focused = responder ? peers_.find(responder.get()) : peers_.end();
+    if (focused != peers_.end()) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel_));
+        GtkWidget* widget = focused->second.peer->widget();
+        if (!focus || (focus != widget && !gtk_widget_is_ancestor(focus, widget))) {
+            focusing_ = true;
+            focused->second.peer->takeFocus();
+            focusing_ = false;
+        }
+    } else if (hasFocus()) {
+        focusing_ = true;
+        gtk_widget_grab_focus(canvas_);
+        focusing_ = false;
+    }
+    for (auto& [view, entry] : peers_)
+        entry.peer->update();
+    gtk_widget_queue_draw(canvas_);
+}
+
+} // namespace macgtk

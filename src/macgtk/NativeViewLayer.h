@@ -1,0 +1,66 @@
+#pragma once
+// The window's native-widget layer: a GtkFixed above the drawing canvas (an overlay child that lets clicks
+// through where it has no widget) holding one GTK widget for every view of the window that has a native peer
+// (text fields, pop-up buttons). The layer follows the view tree: a view that joins the window gets its widget,
+// one that leaves loses it; widgets sit at their views' places in window coordinates and are hidden with their
+// views' ancestors; the GTK keyboard focus follows the window's first responder.
+//
+// It syncs when the window reports a change (Window::setChangeObserver: views added, removed, hidden or shown,
+// the first responder changed), soon after, before further input is handled; sync() does it at once.
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+
+#include "mac/appkit/Window.h"
+
+namespace macgtk {
+
+// One view's widget.
+class NativePeer {
+public:
+    virtual ~NativePeer() = default;
+    virtual GtkWidget* widget() const = 0;
+    // Shows the model's state (text, selection, items, enabled, alignment, direction).
+    virtual void update() = 0;
+    // Gives the widget the keyboard focus without letting GTK's focus handling change the model.
+    virtual void takeFocus() = 0;
+};
+
+class NativeViewLayer {
+public:
+    // The overlay must already be inside its GtkWindow: a widget the user focuses (a click) makes its view the
+    // window's first responder.
+    NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay* overlay, GtkWidget* canvas);
+    ~NativeViewLayer();
+    NativeViewLayer(const NativeViewLayer&) = delete;
+    NativeViewLayer& operator=(const NativeViewLayer&) = delete;
+
+    GtkWidget* fixed() const { return fixed_; }
+    void sync();
+    void scheduleSync();
+    // The widget showing a view; null when it has none (yet).
+    GtkWidget* widgetFor(const mac::View& view) const;
+    // A native widget has the GTK keyboard focus: keys other than the window's own go to it.
+    bool hasFocus() const;
+
+private:
+    struct Entry {
+        std::weak_ptr<mac::View> view;
+        std::unique_ptr<NativePeer> peer;
+    };
+    static gboolean onIdle(gpointer self);
+    static void onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self);
+    void place(const mac::View& view, NativePeer& peer);
+
+    std::shared_ptr<mac::Window> window_;
+    GtkWidget* fixed_;
+    GtkWidget* canvas_;
+    GtkWidget* toplevel_;
+    std::map<const mac::View*, Entry> peers_;
+    guint idle_ = 0;
+    bool focusing_ = false; // the layer itself is moving the GTK focus
+};
+
+} // namespace macgtk

@@ -1,0 +1,53 @@
+#include "macgtk/XTestInput.h"
+
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+namespace macgtk::test {
+
+namespace {
+
+Display* focusedDisplay(GtkWidget* toplevel) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(toplevel);
+    Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
+    XSetInputFocus(display, GDK_WINDOW_XID(gdkWindow), RevertToParent, CurrentTime);
+    return display;
+}
+
+} // namespace
+
+void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift) {
+    Display* display = focusedDisplay(toplevel);
+    const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
+    XSync(display, False);
+}
+
+void typeText(GtkWidget* toplevel, const char* text) {
+    for (const char* c = text; *c; ++c)
+        typeKey(toplevel, static_cast<KeySym>(*c));
+}
+
+void clickAt(GtkWidget* widget, int x, int y) {
+    Display* display = focusedDisplay(gtk_widget_get_toplevel(widget));
+    gint rootX = 0, rootY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &rootX, &rootY);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(widget, &allocation);
+    if (!gtk_widget_get_has_window(widget)) {
+        rootX += allocation.x;
+        rootY += allocation.y;
+    }
+    XTestFakeMotionEvent(display, -1, rootX + x, rootY + y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+} // namespace macgtk::test
