@@ -1,7 +1,5 @@
 #include "macgtk/GtkWindowPeer.h"
 
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,20 +66,7 @@ protected:
     }
 
     // Gives the canvas the X keyboard focus (there is no window manager) and types keysym through XTest.
-    void typeKey(KeySym keysym, bool shift = false) {
-        GdkWindow* gdkWindow = gtk_widget_get_window(peer_->gtkWindow());
-        Display* display = GDK_WINDOW_XDISPLAY(gdkWindow);
-        XSetInputFocus(display, GDK_WINDOW_XID(gdkWindow), RevertToParent, CurrentTime);
-        const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
-        const KeyCode key = XKeysymToKeycode(display, keysym);
-        if (shift)
-            XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
-        XSync(display, False);
-    }
+    void typeKey(KeySym keysym, bool shift = false) { test::typeKey(peer_->gtkWindow(), keysym, shift); }
 
     // Reads one pixel of the canvas from the screen.
     mac::Color pixel(GdkPixbuf* shot, int x, int y) {

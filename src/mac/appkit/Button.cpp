@@ -69,9 +69,8 @@ void Button::keyDown(const Event& event) {
 }
 
 Size Button::cellSize() const {
-    TextAttributes attributes;
-    attributes.font = font();
-    const Size text = AttributedString(title_.empty() ? std::string(" ") : title_, attributes).size();
+    const Size text =
+        AttributedString(title_.empty() ? std::string(" ") : title_, textAttributes(TextAlignment::Center)).size();
     return Size{(title_.empty() ? 0.0f : text.width) + 2 * kHorizontalPadding, text.height + 2 * kVerticalPadding};
 }
 
@@ -84,11 +83,7 @@ void Button::drawRect(Rect) {
     context->fillPath(outline);
     context->setStrokeColor(Color::shadowColor());
     context->strokePath(outline);
-    TextAttributes attributes;
-    attributes.font = font();
-    attributes.foregroundColor = isEnabled() ? Color::textColor() : Color::disabledControlTextColor();
-    attributes.paragraphStyle = ParagraphStyle{TextAlignment::Center, baseWritingDirection(), LineBreakMode::Clipping};
-    context->drawAttributedString(AttributedString(title_, attributes),
+    context->drawAttributedString(AttributedString(title_, textAttributes(TextAlignment::Center)),
                                   bounds().insetBy(kHorizontalPadding / 2, kVerticalPadding));
 }
 

@@ -1,5 +1,7 @@
 #include "mac/appkit/Control.h"
 
+#include "mac/appkit/GraphicsContext.h"
+
 namespace mac {
 
 Control::Control(Rect frame) : View(frame), font_(Font::systemFontOfSize(Font::systemFontSize())) {}
@@ -33,6 +35,25 @@ void Control::setBaseWritingDirection(WritingDirection direction) {
 void Control::setFont(Font font) {
     font_ = std::move(font);
     updatePeer();
+}
+
+TextAttributes Control::textAttributes(TextAlignment alignment) const {
+    TextAttributes attributes;
+    attributes.font = font_;
+    attributes.foregroundColor = enabled_ ? Color::textColor() : Color::disabledControlTextColor();
+    attributes.paragraphStyle = ParagraphStyle{alignment, direction_, LineBreakMode::Clipping};
+    return attributes;
+}
+
+bool Control::drawBox() const {
+    GraphicsContext* context = GraphicsContext::currentContext();
+    if (!context)
+        return false;
+    context->setFillColor(Color::whiteColor());
+    context->fillRect(bounds());
+    context->setStrokeColor(Color::shadowColor());
+    context->frameRect(bounds());
+    return true;
 }
 
 } // namespace mac

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "mac/appkit/AttributedString.h"
 #include "mac/appkit/Font.h"
 #include "mac/appkit/ParagraphStyle.h"
 #include "mac/appkit/View.h"
@@ -44,6 +45,12 @@ public:
     void setPeerUpdate(std::function<void()> update) { peerUpdate_ = std::move(update); }
 
 protected:
+    // The control's font, its text colour (dimmed when disabled), the alignment given, its writing direction,
+    // clipped to one line.
+    TextAttributes textAttributes(TextAlignment alignment) const;
+    // A white box with a one-point border over the bounds, into the current context; false without one.
+    bool drawBox() const;
+
     void updatePeer() {
         if (peerUpdate_)
             peerUpdate_();

@@ -43,8 +43,7 @@ void PopUpButton::userSelectedItemAtIndex(int index) {
 }
 
 Size PopUpButton::cellSize() const {
-    TextAttributes attributes;
-    attributes.font = font();
+    const TextAttributes attributes = textAttributes(TextAlignment::Left);
     Size widest = AttributedString(" ", attributes).size();
     widest.width = 0;
     for (const std::string& title : items_)
@@ -53,21 +52,13 @@ Size PopUpButton::cellSize() const {
 }
 
 void PopUpButton::drawRect(Rect) {
-    GraphicsContext* context = GraphicsContext::currentContext();
-    if (!context)
+    if (!drawBox())
         return;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(bounds());
-    context->setStrokeColor(Color::shadowColor());
-    context->frameRect(bounds());
-    TextAttributes attributes;
-    attributes.font = font();
-    attributes.foregroundColor = isEnabled() ? Color::textColor() : Color::disabledControlTextColor();
     const Rect b = bounds();
-    context->drawAttributedString(AttributedString(titleOfSelectedItem(), attributes),
-                                  Rect::make(kTitleInset, kVerticalPadding,
-                                             std::max(0.0f, b.size.width - kTitleInset - kArrowRoom),
-                                             std::max(0.0f, b.size.height - 2 * kVerticalPadding)));
+    GraphicsContext::currentContext()->drawAttributedString(
+        AttributedString(titleOfSelectedItem(), textAttributes(TextAlignment::Left)),
+        Rect::make(kTitleInset, kVerticalPadding, std::max(0.0f, b.size.width - kTitleInset - kArrowRoom),
+                   std::max(0.0f, b.size.height - 2 * kVerticalPadding)));
 }
 
 } // namespace mac

@@ -75,4 +75,20 @@ TypedKey classifyTypedKey(std::string_view characters) {
     return TypedKey::Text;
 }
 
+void handleTypedKey(std::string_view characters, const TypedKeyHandlers& handlers) {
+    switch (classifyTypedKey(characters)) {
+    case TypedKey::Return:
+        handlers.returnKey();
+        break;
+    case TypedKey::DeleteBackward:
+        handlers.deleteBackward();
+        break;
+    case TypedKey::Ignored:
+        break;
+    case TypedKey::Text:
+        handlers.text(characters);
+        break;
+    }
+}
+
 } // namespace mac

@@ -3,6 +3,7 @@
 // points), typing over the selection and deleting backwards.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,14 @@ bool deletingBackward(std::string_view text, TextRange selection, EditedText& re
 // What a key-down's characters mean to an editor.
 enum class TypedKey { Return, DeleteBackward, Ignored, Text };
 TypedKey classifyTypedKey(std::string_view characters);
+
+// What an editor does with each kind of typed key.
+struct TypedKeyHandlers {
+    std::function<void()> returnKey;
+    std::function<void()> deleteBackward;
+    std::function<void(std::string_view)> text;
+};
+// Calls the handler for the key's kind; ignored keys call none.
+void handleTypedKey(std::string_view characters, const TypedKeyHandlers& handlers);
 
 } // namespace mac

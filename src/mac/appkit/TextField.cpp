@@ -74,19 +74,8 @@ void TextField::deleteBackward() {
 }
 
 void TextField::keyDown(const Event& event) {
-    switch (classifyTypedKey(event.characters)) {
-    case TypedKey::Return:
-        sendAction();
-        break;
-    case TypedKey::DeleteBackward:
-        deleteBackward();
-        break;
-    case TypedKey::Ignored:
-        break;
-    case TypedKey::Text:
-        insertText(event.characters);
-        break;
-    }
+    handleTypedKey(event.characters, {[this] { sendAction(); }, [this] { deleteBackward(); },
+                                      [this](std::string_view typed) { insertText(typed); }});
 }
 
 bool TextField::becomeFirstResponder() {
@@ -97,29 +86,19 @@ bool TextField::becomeFirstResponder() {
 }
 
 Size TextField::cellSize() const {
-    TextAttributes attributes;
-    attributes.font = font();
     const std::string shown = displayedString();
-    Size text = AttributedString(shown.empty() ? std::string(" ") : shown, attributes).size();
+    Size text = AttributedString(shown.empty() ? std::string(" ") : shown, textAttributes(alignment())).size();
     if (shown.empty())
         text.width = 0;
     return Size{text.width + 2 * kHorizontalInset, text.height + 2 * kVerticalInset};
 }
 
 void TextField::drawRect(Rect) {
-    GraphicsContext* context = GraphicsContext::currentContext();
-    if (!context)
+    if (!drawBox())
         return;
-    context->setFillColor(Color::whiteColor());
-    context->fillRect(bounds());
-    context->setStrokeColor(Color::shadowColor());
-    context->frameRect(bounds());
-    TextAttributes attributes;
-    attributes.font = font();
-    attributes.foregroundColor = isEnabled() ? Color::textColor() : Color::disabledControlTextColor();
-    attributes.paragraphStyle = ParagraphStyle{alignment(), baseWritingDirection(), LineBreakMode::Clipping};
-    context->drawAttributedString(AttributedString(displayedString(), attributes),
-                                  bounds().insetBy(kHorizontalInset, kVerticalInset));
+    GraphicsContext::currentContext()->drawAttributedString(
+        AttributedString(displayedString(), textAttributes(alignment())),
+        bounds().insetBy(kHorizontalInset, kVerticalInset));
 }
 
 void replaceTextField(TextField& current, const std::shared_ptr<TextField>& wanted) {

@@ -47,19 +47,8 @@ void TextView::deleteBackward() {
 }
 
 void TextView::keyDown(const Event& event) {
-    switch (classifyTypedKey(event.characters)) {
-    case TypedKey::Return:
-        insertText("\n");
-        break;
-    case TypedKey::DeleteBackward:
-        deleteBackward();
-        break;
-    case TypedKey::Ignored:
-        break;
-    case TypedKey::Text:
-        insertText(event.characters);
-        break;
-    }
+    handleTypedKey(event.characters, {[this] { insertText("\n"); }, [this] { deleteBackward(); },
+                                      [this](std::string_view typed) { insertText(typed); }});
 }
 
 float TextView::heightForText() const {
