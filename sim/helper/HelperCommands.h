@@ -6,6 +6,7 @@
 // own built-in copy, move and unpack, and the project's stand-in programs, never a file a client
 // could have written.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -21,10 +22,14 @@ inline constexpr const char* kWifiToolName = "DeruDediza";
 
 using Arguments = std::vector<mac::Value>;
 
+class WifiToolServer;
+
 // What one client connection has established; it ends with the connection.
 struct Session {
     // The Wi-Fi tool this client's version query located (a Mac path), resolved again at each use.
     std::optional<std::string> wifiTool;
+    // The Wi-Fi tool process that answers this client's relays (WifiToolServer.h).
+    std::shared_ptr<WifiToolServer> wifiToolServer;
 };
 
 // Answers the reply to one message (a text for GetName, a dictionary otherwise). Records the

@@ -4,6 +4,7 @@
 #include "HelperCommands.h"
 #include "HelperFileOps.h"
 #include "ToolRunner.h"
+#include "WifiToolServer.h"
 
 #include "mac/PlatformRoot.h"
 
@@ -266,6 +267,9 @@ Value relayToWifiTool(Session& session, const std::string& selector, const Argum
             session.wifiTool = a[0].string();
     } else {
         tool = openWifiTool(Value(session.wifiTool.value_or(kInstalledTool)), &why);
+        // A tool that is no longer there is not kept running either.
+        if (!tool)
+            session.wifiToolServer.reset();
     }
     if (!tool)
         return failure(why);
@@ -273,17 +277,32 @@ Value relayToWifiTool(Session& session, const std::string& selector, const Argum
     if (!call)
         return failure("bad arguments for " + selector);
 
-    // The child runs the opened file through its descriptor, which it inherits for that.
-    ::fcntl(tool.get(), F_SETFD, 0);
-    ToolRun run = runTool(mac::descriptorPath(tool.get()), call->arguments, std::nullopt,
-                          call->standardInput.value_or(""), kToolTimeLimitMs);
-    if (!run.started)
-        return failure("the Wi-Fi tool could not be started");
-    auto reply = mac::tryParsePlist(run.standardOut);
+    std::optional<Value> reply;
+    if (selector == "wvt_GetVersion:") {
+        // The query that locates a tool runs it once on its own: a file that is no Wi-Fi tool ends
+        // when its input does, instead of holding a process that never answers.
+        ::fcntl(tool.get(), F_SETFD, 0);
+        ToolRun run = runTool(mac::descriptorPath(tool.get()), call->arguments, std::nullopt,
+                              call->standardInput.value_or(""), kToolTimeLimitMs);
+        if (!run.started)
+            return failure("the Wi-Fi tool could not be started");
+        reply = mac::tryParsePlist(run.standardOut);
+        if (reply && reply->isDictionary() && !reply->contains("Result"))
+            reply->set("Result", run.exitStatus == 0);
+    } else {
+        // The connection's tool process answers the other relays while the file stays the same.
+        if (!session.wifiToolServer)
+            session.wifiToolServer = std::make_shared<WifiToolServer>();
+        auto answer = session.wifiToolServer->ask(tool.get(), call->arguments, call->standardInput.value_or(""),
+                                                  kToolTimeLimitMs);
+        if (!answer.started)
+            return failure("the Wi-Fi tool could not be started");
+        reply = std::move(answer.reply);
+    }
     if (!reply || !reply->isDictionary())
         return failure("the Wi-Fi tool gave no answer");
     if (!reply->contains("Result"))
-        reply->set("Result", run.exitStatus == 0);
+        reply->set("Result", false);
     return *reply;
 }
 

@@ -1,6 +1,8 @@
-// DeruDediza stand-in: prints its answer as an XML property list on standard output.
+// DeruDediza stand-in: prints its answer as an XML property list on standard output; "serve" answers
+// framed requests on standard input until it ends (WifiToolServe.h).
 
 #include "WifiTool.h"
+#include "WifiToolServe.h"
 
 #include <cstdio>
 #include <iostream>
@@ -8,6 +10,8 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == wifitool::kServeCommand)
+        return wifitool::serve(std::cin, std::cout);
     std::string input;
     for (const auto& a : args)
         if (a == "--password-stdin") {
