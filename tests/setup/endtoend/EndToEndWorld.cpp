@@ -53,6 +53,8 @@ void EndToEndWorld::SetUp() {
     root_->writeFile(std::string(kMedia) + "/Setup.exe", "windows program");
     root_->writeFile(std::string(kMedia) + "/Legal/licence.txt", "licence");
     fs::create_directories(root_->host("/Applications"));
+    startNetwork_ = mac::WorldState::read("Network");
+    startWiFi_ = mac::WorldState::read("WiFi");
     worker_->setSteps(std::make_shared<WorkerSetupSteps>());
 }
 
@@ -77,6 +79,25 @@ simrouter::RouterSim& EndToEndWorld::useRouter(const std::string& scenario, Link
     HSSettings::resetSharedSettings();
     HSStoredPreferences::resetSharedPreferences();
     return router;
+}
+
+void EndToEndWorld::uninstall() {
+    for (const char* path : {"/Applications/Tarvolk Rurarud.app", "/Library/Application Support/Tarvolk",
+                             "/Library/Documentation/Applications/Tarvolk Rurarud"})
+        fs::remove_all(root_->host(path));
+    fs::remove(root_->host(HSStoredPreferences::preferencesFilePath()));
+    fs::remove(root_->host(HSMetrics::metricsFilePath()));
+    HSStoredPreferences::resetSharedPreferences();
+    HSSettings::resetSharedSettings();
+}
+
+void EndToEndWorld::freshRun() {
+    uninstall();
+    mac::WorldState::update("Network", [&](mac::Value& network) { network = startNetwork_; });
+    mac::WorldState::update("WiFi", [&](mac::Value& wifi) { wifi = startWiFi_; });
+    harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_ = std::make_shared<Worker>());
+    worker_->setSteps(std::make_shared<WorkerSetupSteps>());
+    harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
 }
 
 simrouter::RouterSim& EndToEndWorld::startAttachedRouter(const std::string& scenario, const mac::Value& overrides,
@@ -210,6 +231,14 @@ std::size_t EndToEndWorld::callsWithOutcome(const std::string& outcome, const st
         if (entry["Outcome"].asString() == outcome)
             ++n;
     return n;
+}
+
+std::vector<std::string> EndToEndWorld::methodsWithOutcome(const std::string& outcome, const std::string& address) {
+    std::vector<std::string> out;
+    for (const auto& entry : router(address).journal())
+        if (entry["Outcome"].asString() == outcome)
+            out.push_back(entry["Method"].asString());
+    return out;
 }
 
 bool EndToEndWorld::exists(const std::string& path) const {

@@ -69,6 +69,11 @@ protected:
     simrouter::RouterSim& startAttachedRouter(const std::string& scenario, const mac::Value& overrides,
                                               const std::string& name);
 
+    // The next run of a table: a new worker and harness, nothing installed, no preferences or metrics,
+    // no saved Wi-Fi profile or association, the journals empty.
+    void freshRun();
+    void uninstall();
+
     // Plays the scenario's answers file in a whole run and prints its summary line.
     const RunOutcome& play(const std::string& scenario);
     // The same with the answers given here (a scenario's variant of its file).
@@ -93,6 +98,9 @@ protected:
                                            const std::string& address = enginetest::kWirelessRouter);
     // How many of the router's journalled calls ended with the outcome ("OK", "Unauthorized", ...).
     std::size_t callsWithOutcome(const std::string& outcome, const std::string& address = enginetest::kWirelessRouter);
+    // The methods of those calls, in order.
+    std::vector<std::string> methodsWithOutcome(const std::string& outcome,
+                                                const std::string& address = enginetest::kWirelessRouter);
 
     // The installation: the bundle, the Cache folder, the documentation; their modes.
     bool exists(const std::string& path) const;
@@ -114,6 +122,7 @@ protected:
 
     std::unique_ptr<simmaker::MakerSim> maker_;
     std::vector<std::unique_ptr<simrouter::RouterSim>> extraRouters_;
+    mac::Value startNetwork_, startWiFi_; // the Mac's network as the world began
     RunOutcome outcome_;
     Link link_ = Link::WiFi;
 };

@@ -78,4 +78,39 @@ TEST_F(SetUpScenarios, FactoryFreshRouterOverWiFiWithBlankKeySettings) {
     EXPECT_LE(run.virtualMs, 60000u);
 }
 
+TEST_F(SetUpScenarios, AlreadySetUpOverEthernetOnly) {
+    // The set-up key describes the router as it was set up before.
+    useRouter("already-set-up.plist", Link::Cable, {},
+              "SerialNumber=\"TVK10A1234AB12C\" ModelName=\"Rq230\" WirelessSSID=\"RobinsNetwork\" "
+              "WirelessPassword=\"correct horse\" AdminPassword=\"correct horse\" IsAlreadySetUp=\"true\"");
+    const std::string before = keyValues();
+    const RunOutcome& run = play("already-set-up-ethernet");
+    EXPECT_EQ(run.text, "set up");
+
+    // No question, no Wi-Fi: the cable's router is reached, the Internet works, the product installed.
+    EXPECT_TRUE(questions().empty());
+    EXPECT_EQ(milestones(),
+              (std::vector<std::string>{kHSCThreadStarted, kHSCWiredAdapterFound, kHSCInternetFound, kHSCInstallStarted,
+                                        kHSCInstallSucceeded, kHSCThreadFinishedSuccessfully}));
+    // Nothing written to the router; every call carried the key's password once the trial found it.
+    EXPECT_TRUE(routerWrites().empty()) << testing::PrintToString(methods(enginetest::kWirelessRouter));
+    EXPECT_EQ(passwordsSent("IsDeviceReady").back(), mac::secretDigest("correct horse"));
+    EXPECT_EQ(keyValues(), before);
+    // No Wi-Fi join, no profile.
+    EXPECT_EQ(helperCalls("wvt_DidezezTo:withPassword:"), 0u);
+    EXPECT_EQ(helperCalls("wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:"), 0u);
+    EXPECT_TRUE(savedProfiles().empty());
+
+    expectInstalled("RobinsNetwork");
+    EXPECT_EQ(metric("swi", HSMetrics::kRouterSetup), std::optional<std::string>("true"));
+    // A router set up before: the stored preferences hide the registration and firmware offers.
+    HSStoredPreferences::resetSharedPreferences();
+    const std::string preferences = read(HSStoredPreferences::preferencesFilePath());
+    EXPECT_NE(preferences.find("Installed"), std::string::npos) << preferences;
+    expectNoSecretsLogged({"correct horse"});
+    // The wired adapter's 15 s wait, then seconds.
+    EXPECT_GE(run.virtualMs, 15000u);
+    EXPECT_LE(run.virtualMs, 60000u);
+}
+
 } // namespace
