@@ -93,6 +93,8 @@ PageAnswer AnswerWithValues(std::string question, const std::vector<std::string>
             user = value;
         else if (name == WorkerKey::kPPPoEPassword)
             password = value;
+        else if (name == WorkerKey::kRegionSelected)
+            answer.values[name] = mac::Value::dictionary({{"code", value}});
         else if (name.rfind("DslSettings", 0) == 0)
             answer.values[name] = IsWholeNumber(value) ? mac::Value(std::stoll(value)) : mac::Value(value);
         else

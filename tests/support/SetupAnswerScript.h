@@ -19,6 +19,9 @@
 //   SkipCredentials=yes|no               the user skipped the PPP account
 //   DslSettingsVpi, DslSettingsVci, DslSettingsMux, DslSettingsType, DslSettingsIp, DslSettingsSubnet,
 //   DslSettingsGateway, DslSettingsDNS   the DSL line's settings (whole numbers are written as numbers)
+//   RegionSelected=<code>                the DSL region picked, by its code ({ code = <code>; })
+//   IspSelected=<name>                   the provider picked in that region (its settings are the page's
+//                                        to fill in; a file may give them with the DslSettings values)
 //   any other name                       written as text under that thread-dictionary key
 //                                        (WorkingAdminPassword, WorkingWirelessSSID,
 //                                        WorkingWirelessPassword, OriginalSSID, ...)

@@ -20,7 +20,7 @@ TEST(SetupAnswerScript, AnswersValuesAndButtonPresses) {
                           "answer HSCWrongAdminPassword WorkingAdminPassword=\"two words \\\"quoted\\\"\"\n"
                           "  cancel HSCWrongAdminPassword   # after the wrong answer\n"
                           "answer HSCNeedDSLSettings PPPoEUsername=u@isp PPPoEPassword=p#1 "
-                          "DslSettingsVpi=8 DslSettingsMux=LLC\n"
+                          "DslSettingsVpi=8 DslSettingsMux=LLC RegionSelected=DE\n"
                           "answer HSCOverwriteInstall OverwriteInstall=no\n"
                           "press HSCNeedWANCable 2 back\n");
     ASSERT_EQ(script.answers.size(), 4u);
@@ -32,6 +32,7 @@ TEST(SetupAnswerScript, AnswersValuesAndButtonPresses) {
     // A "#" inside a word belongs to the word; numbers of the DSL settings are numbers.
     EXPECT_EQ(std::any_cast<mac::Value>(script.answers[2].values.at("DslSettingsVpi")), mac::Value(8));
     EXPECT_EQ(std::any_cast<mac::Value>(script.answers[2].values.at("DslSettingsMux")), mac::Value("LLC"));
+    EXPECT_EQ(std::any_cast<mac::Value>(script.answers[2].values.at("RegionSelected"))["code"], mac::Value("DE"));
     EXPECT_EQ(script.answers[2].values.count("PPPoEUsername"), 0u) << "the account goes through the setter";
     EXPECT_TRUE(script.answers[2].apply);
     EXPECT_TRUE(script.answers[3].apply);
