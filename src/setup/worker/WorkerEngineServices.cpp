@@ -31,8 +31,10 @@ mac::Value valueOf(const std::any& value) {
 
 // ---- state queries
 
+// Quitting stops the engine too: once "TERM" is set, a WAN step in progress neither asks again nor
+// goes on writing to the router.
 bool VazavevAduroroThreadObject::isCancelling() {
-    return threadRunning() && cancelOrBack();
+    return threadRunning() && (cancelOrBack() || flag(WorkerKey::kTerm));
 }
 
 bool VazavevAduroroThreadObject::wasConfigured() {

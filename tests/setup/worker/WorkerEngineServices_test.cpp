@@ -127,17 +127,23 @@ TEST_F(EngineServices, TheWANCableQuestionWaitsForTheLinkOrEndsOnCancel) {
 }
 
 TEST_F(EngineServices, CancellingIsTrueOnlyWhileTheChainRuns) {
-    EXPECT_FALSE(worker_->isCancelling());
-    auto seen = std::make_shared<std::vector<bool>>();
-    steps_->on("discover", [seen](Worker& w) {
-        seen->push_back(w.isCancelling());
-        w.signalCANCEL();
-        seen->push_back(w.isCancelling());
-        return VazavevAduroroErrorCode(0);
-    });
-    ASSERT_TRUE(harness_->run());
-    EXPECT_THAT(*seen, ElementsAre(false, true));
-    EXPECT_FALSE(worker_->isCancelling());
+    // Cancel, Back and quit each stop the engine's work.
+    for (void (Worker::*signal)() : {&Worker::signalCANCEL, &Worker::signalBACK, &Worker::signalTERM}) {
+        harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_ = std::make_shared<Worker>());
+        worker_->setSteps(steps_);
+        harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
+        EXPECT_FALSE(worker_->isCancelling());
+        auto seen = std::make_shared<std::vector<bool>>();
+        steps_->on("discover", [seen, signal](Worker& w) {
+            seen->push_back(w.isCancelling());
+            (w.*signal)();
+            seen->push_back(w.isCancelling());
+            return VazavevAduroroErrorCode(0);
+        });
+        ASSERT_TRUE(harness_->run());
+        EXPECT_THAT(*seen, ElementsAre(false, true));
+        EXPECT_FALSE(worker_->isCancelling());
+    }
 }
 
 TEST_F(EngineServices, InternetFoundIsPostedForEachReportButNotForARepeatedQuestion) {
