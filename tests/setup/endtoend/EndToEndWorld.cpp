@@ -65,13 +65,13 @@ void EndToEndWorld::TearDown() {
 }
 
 simrouter::RouterSim& EndToEndWorld::useRouter(const std::string& scenario, Link link, const mac::Value& overrides,
-                                               const std::string& keyAttributes) {
+                                               const std::string& keyAttributes, bool plugged) {
     link_ = link;
     routers_.erase(enginetest::kWirelessRouter);
     if (link == Link::Cable)
         removeService(nettest::kWiFi);
     simrouter::RouterSim& router = startAttachedRouter(scenario, overrides, kCabledRouterName);
-    if (link == Link::Cable)
+    if (link == Link::Cable && plugged)
         plugCable();
     root_->writeFile(HSSettings::settingsFilePathForSiblingSettings(),
                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings" +

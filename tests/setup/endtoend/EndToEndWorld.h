@@ -59,9 +59,10 @@ protected:
 
     // The router at 192.168.0.1 from a router scenario (with overrides), reached over Wi-Fi or only
     // by a cable (the Mac's Wi-Fi service removed); the set-up key's settings as given (attributes of
-    // the Settings element, "" for blank settings).
+    // the Settings element, "" for blank settings). Over the cable, the cable is plugged in unless
+    // told not to be (plugCable() then does).
     simrouter::RouterSim& useRouter(const std::string& scenario, Link link, const mac::Value& overrides = {},
-                                    const std::string& keyAttributes = {});
+                                    const std::string& keyAttributes = {}, bool plugged = true);
 
     // Starts a router at 192.168.0.1 that answers only a Mac attached to its LAN (over its Wi-Fi or
     // its cable), as in a whole world. The scenario's router is named after the cable; another one
