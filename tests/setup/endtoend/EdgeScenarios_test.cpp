@@ -11,14 +11,7 @@ namespace {
 
 using namespace endtoend;
 
-class EdgeScenarios : public EndToEndWorld {
-protected:
-    std::string generatedSSID() const {
-        return HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings())
-            ->wirelessSSID()
-            .value_or("");
-    }
-};
+class EdgeScenarios : public EndToEndWorld {};
 
 TEST_F(EdgeScenarios, CablePluggedInLate) {
     // A Mac with only its Ethernet port and nothing in it; the user plugs the cable in while the

@@ -53,8 +53,6 @@ void EndToEndWorld::SetUp() {
     root_->writeFile(std::string(kMedia) + "/Setup.exe", "windows program");
     root_->writeFile(std::string(kMedia) + "/Legal/licence.txt", "licence");
     fs::create_directories(root_->host("/Applications"));
-    startNetwork_ = mac::WorldState::read("Network");
-    startWiFi_ = mac::WorldState::read("WiFi");
     worker_->setSteps(std::make_shared<WorkerSetupSteps>());
 }
 
@@ -79,25 +77,6 @@ simrouter::RouterSim& EndToEndWorld::useRouter(const std::string& scenario, Link
     HSSettings::resetSharedSettings();
     HSStoredPreferences::resetSharedPreferences();
     return router;
-}
-
-void EndToEndWorld::uninstall() {
-    for (const char* path : {"/Applications/Tarvolk Rurarud.app", "/Library/Application Support/Tarvolk",
-                             "/Library/Documentation/Applications/Tarvolk Rurarud"})
-        fs::remove_all(root_->host(path));
-    fs::remove(root_->host(HSStoredPreferences::preferencesFilePath()));
-    fs::remove(root_->host(HSMetrics::metricsFilePath()));
-    HSStoredPreferences::resetSharedPreferences();
-    HSSettings::resetSharedSettings();
-}
-
-void EndToEndWorld::freshRun() {
-    uninstall();
-    mac::WorldState::update("Network", [&](mac::Value& network) { network = startNetwork_; });
-    mac::WorldState::update("WiFi", [&](mac::Value& wifi) { wifi = startWiFi_; });
-    harness_ = std::make_unique<testsupport::SetupPageHarness>(worker_ = std::make_shared<Worker>());
-    worker_->setSteps(std::make_shared<WorkerSetupSteps>());
-    harness_->setResourceLoader(testsupport::FixtureResourceLoader::standard());
 }
 
 simrouter::RouterSim& EndToEndWorld::startAttachedRouter(const std::string& scenario, const mac::Value& overrides,
@@ -267,6 +246,11 @@ void EndToEndWorld::expectNothingInstalled() {
     EXPECT_FALSE(exists(kInstalledBundle));
     EXPECT_FALSE(exists(kCacheFolder));
     EXPECT_FALSE(installedPreference());
+}
+
+std::string EndToEndWorld::generatedSSID() const {
+    auto settings = HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings());
+    return settings ? settings->wirelessSSID().value_or("") : std::string();
 }
 
 std::string EndToEndWorld::keyValues() const {

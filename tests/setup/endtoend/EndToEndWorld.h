@@ -70,11 +70,6 @@ protected:
     simrouter::RouterSim& startAttachedRouter(const std::string& scenario, const mac::Value& overrides,
                                               const std::string& name);
 
-    // The next run of a table: a new worker and harness, nothing installed, no preferences or metrics,
-    // no saved Wi-Fi profile or association, the journals empty.
-    void freshRun();
-    void uninstall();
-
     // Plays the scenario's answers file in a whole run and prints its summary line.
     const RunOutcome& play(const std::string& scenario);
     // The same with the answers given here (a scenario's variant of its file).
@@ -109,6 +104,8 @@ protected:
     std::string read(const std::string& path) const { return exists(path) ? root_->readFile(path) : std::string(); }
     void expectInstalled(const std::string& ssid);
     void expectNothingInstalled();
+    // The network the set-up key names after the run (the generated one after a factory-fresh set-up).
+    std::string generatedSSID() const;
     // The set-up key's settings file as its values ("SSID;password;admin;serial;model;set up|new").
     std::string keyValues() const;
     bool installedPreference() const;
@@ -123,7 +120,6 @@ protected:
 
     std::unique_ptr<simmaker::MakerSim> maker_;
     std::vector<std::unique_ptr<simrouter::RouterSim>> extraRouters_;
-    mac::Value startNetwork_, startWiFi_; // the Mac's network as the world began
     RunOutcome outcome_;
     Link link_ = Link::WiFi;
 };

@@ -14,15 +14,7 @@ namespace {
 
 using namespace endtoend;
 
-class LineScenarios : public EndToEndWorld {
-protected:
-    // The key's settings after a set-up: the generated network, the router's serial number and model.
-    std::string generatedSSID() const {
-        return HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings())
-            ->wirelessSSID()
-            .value_or("");
-    }
-};
+class LineScenarios : public EndToEndWorld {};
 
 TEST_F(LineScenarios, PppoeLineWithWrongThenRightCredentials) {
     // The line's account takes effect at once (no settling calls), so the one look after each write
