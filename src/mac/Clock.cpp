@@ -16,6 +16,7 @@ struct ClockAlarm::Entry {
     std::thread::id owner;
     std::condition_variable* cv = nullptr;
     bool registered = false;
+    std::function<void()> wakeUp;
 };
 
 namespace {
@@ -142,6 +143,9 @@ bool stepTowardsLocked(State& s, std::thread::id mover, std::int64_t limitUs) {
         return false;
     s.virtualUs = nextDeadlineLocked(s, limitUs);
     notifyAllLocked(s);
+    for (Entry* e : s.entries)
+        if (e->wakeUp && e->deadlineUs <= s.virtualUs)
+            e->wakeUp();
     return true;
 }
 
@@ -217,7 +221,16 @@ private:
 };
 
 bool conditionWaitUntilUs(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t deadlineUs,
-                          const std::function<bool()>& pred, ClockWait style, ClockAlarm::Entry* alarm) {
+                          const std::function<bool()>& pred, ClockWait style, ClockAlarm::Entry* alarm,
+                          const ClockBlocker& blocker) {
+    const auto block = [&](std::chrono::microseconds timeout) {
+        if (blocker)
+            blocker(lock, timeout);
+        else if (timeout == std::chrono::microseconds::max())
+            cv.wait(lock);
+        else
+            cv.wait_for(lock, timeout);
+    };
     auto& s = state();
     Entry temporary;
     temporary.cv = &cv;
@@ -235,20 +248,16 @@ bool conditionWaitUntilUs(std::unique_lock<std::mutex>& lock, std::condition_var
             scope.leaveLocked();
             auto slice = realSliceLocked(s, deadlineUs - now);
             sl.unlock();
-            if (deadlineUs == kNeverUs)
-                cv.wait(lock);
-            else
-                cv.wait_for(lock, slice);
+            block(deadlineUs == kNeverUs ? std::chrono::microseconds::max() : slice);
             continue;
         }
         scope.enterLocked(deadlineUs);
         if (style == ClockWait::Sleep && deadlineUs != kNeverUs && stepTowardsLocked(s, scope.self(), deadlineUs))
             continue;
         sl.unlock();
-        if (deadlineUs == kNeverUs)
-            cv.wait(lock); // only a notification (or a mode change) can end it
-        else
-            cv.wait_for(lock, kMissedWakeBackstop);
+        // Without a deadline only a notification (or a mode change) can end it.
+        block(deadlineUs == kNeverUs ? std::chrono::microseconds::max()
+                                     : std::chrono::duration_cast<std::chrono::microseconds>(kMissedWakeBackstop));
     }
 }
 
@@ -348,12 +357,14 @@ bool Clock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variabl
         std::lock_guard<std::mutex> g(state().lock);
         deadline = addUs(nowUsLocked(state()), msToUs(timeoutMs));
     }
-    return conditionWaitUntilUs(lock, cv, deadline, pred, ClockWait::Passive, nullptr);
+    return conditionWaitUntilUs(lock, cv, deadline, pred, ClockWait::Passive, nullptr, nullptr);
 }
 
 bool Clock::waitUntilDeadline(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadlineMs,
-                              const std::function<bool()>& pred, ClockWait style, ClockAlarm* alarm) {
-    return conditionWaitUntilUs(lock, cv, msToUs(deadlineMs), pred, style, alarm ? alarm->entry_.get() : nullptr);
+                              const std::function<bool()>& pred, ClockWait style, ClockAlarm* alarm,
+                              const ClockBlocker& block) {
+    return conditionWaitUntilUs(lock, cv, msToUs(deadlineMs), pred, style, alarm ? alarm->entry_.get() : nullptr,
+                                block);
 }
 
 std::size_t Clock::virtualWaiterCount() {
@@ -408,6 +419,13 @@ void ClockAlarm::disarm() {
     leaveWaitLocked(s, entry_->owner, entry_.get());
     unregisterLocked(s, entry_.get());
     notifyAllLocked(s);
+}
+
+void ClockAlarm::setWakeUp(std::function<void()> wakeUp) {
+    std::function<void()> old;
+    std::lock_guard<std::mutex> g(state().lock);
+    old.swap(entry_->wakeUp); // destroyed after the lock is let go
+    entry_->wakeUp = std::move(wakeUp);
 }
 
 bool ClockAlarm::armed() const {

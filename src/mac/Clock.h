@@ -17,7 +17,9 @@
 //   their time-outs pass only when something else moves time.
 // - A run loop keeps an alarm at its next due timer, or at "now" while it has work queued. Time does
 //   not pass a reached alarm until the loop has run what was due, so timers fire at their exact
-//   time and the loop catches up before a sleeping worker moves on.
+//   time and the loop catches up before a sleeping worker moves on. A loop driven from outside (a
+//   GLib main loop) keeps its alarm armed between iterations too; the clock wakes it through the
+//   alarm's wake-up when time reaches the alarm.
 // - What is not a clock wait (a plain mutex, join, I/O) is invisible to the clock. A thread that owns
 //   a reached alarm and blocks that way holds virtual time until it is back: the main thread must
 //   not block on a worker, which it never does.
@@ -41,6 +43,13 @@ enum class ClockMode { Real, Scaled, Virtual };
 // Whether a timed wait moves virtual time towards its own deadline (a sleep) or only waits for
 // others to move it (a time-out).
 enum class ClockWait { Passive, Sleep };
+
+// How a condition wait blocks, in place of waiting on its condition variable: called with the
+// caller's lock held and a real time-out (ClockBlocker::duration::max() for none); it must return
+// when the condition variable is notified, or after the time-out, or sooner. A thread that serves
+// an outside event loop while it waits (a GLib main loop) lets go of the lock and iterates that
+// loop; its wake-ups arrive through that loop's own means.
+using ClockBlocker = std::function<void(std::unique_lock<std::mutex>&, std::chrono::microseconds)>;
 
 class ClockAlarm;
 
@@ -79,7 +88,8 @@ public:
     // wait in virtual time (a run loop's idle wait) and stays armed at deadlineMs afterwards.
     static bool waitUntilDeadline(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                                   std::uint64_t deadlineMs, const std::function<bool()>& pred,
-                                  ClockWait style = ClockWait::Passive, ClockAlarm* alarm = nullptr);
+                                  ClockWait style = ClockWait::Passive, ClockAlarm* alarm = nullptr,
+                                  const ClockBlocker& block = nullptr);
 
     // Diagnostics and tests: how many deadlines (waits and armed alarms) virtual time is tracking.
     static std::size_t virtualWaiterCount();
@@ -103,6 +113,11 @@ public:
     void lowerTo(std::uint64_t deadlineMs);
     void disarm();
     bool armed() const;
+    // For an owner that waits outside the clock (a thread in a GLib poll rather than on the condition
+    // variable): called whenever virtual time moves and the alarm is armed and reached. It runs under
+    // the clock's lock on the thread that moved time, so it must only signal (no clock calls, no lock
+    // that is held while calling the clock). Null stops it; once set to null it is no longer called.
+    void setWakeUp(std::function<void()> wakeUp);
 
     struct Entry;
 

@@ -64,6 +64,9 @@ struct MainLoop::State {
     std::set<std::string> commonModes;
     std::vector<std::shared_ptr<void>> deferred;
     std::function<void()> wakeHandler;
+    // Set while an outside driver serves the loop: the mode it drives, and how a nested run waits.
+    std::optional<std::string> drivenMode;
+    std::function<void(std::chrono::microseconds)> nestedWait;
 
     State() { resetCommonModes(); }
 
@@ -97,12 +100,32 @@ struct MainLoop::State {
         wakeRequested = true;
         if (const std::string* mode = runningModeLocked(); mode && servesLocked(modes, *mode))
             alarm.lowerTo(dueMs);
+        else if (!mode && drivenMode && servesLocked(modes, *drivenMode))
+            alarm.lowerTo(dueMs);
         wake.notify_all();
         return wakeHandler;
     }
 
     void armForModeLocked(const std::string& mode) { alarm.arm(nextDeadlineLocked(mode).value_or(Clock::kForever)); }
 
+    // Between runs: an outside driver's loop keeps its alarm at the driven mode's next deadline.
+    void armBetweenRunsLocked() {
+        if (drivenMode && wakeHandler)
+            armForModeLocked(*drivenMode);
+        else
+            alarm.disarm();
+    }
+
+    // The idle wait of run and runMode: on the condition variable, or through the outside driver.
+    ClockBlocker blockerLocked() {
+        if (!nestedWait)
+            return nullptr;
+        return [wait = nestedWait](std::unique_lock<std::mutex>& lk, std::chrono::microseconds timeout) {
+            lk.unlock();
+            wait(timeout);
+            lk.lock();
+        };
+    }
     // Empties the queue and the timers; the caller destroys what is returned outside the lock, since
     // a callback's captures may reach back into the loop.
     void dropAllLocked(std::vector<std::shared_ptr<PerformItem>>& items, std::vector<std::shared_ptr<Timer>>& dropped) {
@@ -156,7 +179,7 @@ public:
         if (!running_)
             return;
         if (--s_.runDepth == 0)
-            s_.alarm.disarm();
+            s_.armBetweenRunsLocked();
         else
             s_.armForModeLocked(s_.modeStack.back());
     }
@@ -345,7 +368,7 @@ void MainLoop::run() {
         auto next = s.nextDeadlineLocked(kDefaultRunLoopMode).value_or(Clock::kForever);
         Clock::waitUntilDeadline(
             lk, s.wake, next, [&] { return s.wakeRequested || s.stopRequested || s.shutDown; }, ClockWait::Passive,
-            &s.alarm);
+            &s.alarm, s.blockerLocked());
     }
 }
 
@@ -367,7 +390,7 @@ bool MainLoop::runMode(const std::string& mode, std::uint64_t untilMs) {
         auto next = std::min(s.nextDeadlineLocked(mode).value_or(Clock::kForever), untilMs);
         Clock::waitUntilDeadline(
             lk, s.wake, next, [&] { return s.wakeRequested || s.shutDown; },
-            untilMs == Clock::kForever ? ClockWait::Passive : ClockWait::Sleep, &s.alarm);
+            untilMs == Clock::kForever ? ClockWait::Passive : ClockWait::Sleep, &s.alarm, s.blockerLocked());
     }
 }
 
@@ -490,6 +513,10 @@ std::optional<std::uint64_t> MainLoop::processPending(const std::string& mode) {
         iterate(s, mode);
     }
     std::lock_guard<std::mutex> g(s.mutex);
+    if (s.wakeHandler && s.runDepth == 0) {
+        s.drivenMode = mode;
+        s.armForModeLocked(mode);
+    }
     return s.nextDeadlineLocked(mode);
 }
 
@@ -507,11 +534,25 @@ std::size_t MainLoop::drain(const std::string& mode) {
     return total;
 }
 
-void MainLoop::setWakeHandler(std::function<void()> handler) {
+void MainLoop::setWakeHandler(std::function<void()> handler, const std::string& drivenMode) {
     std::function<void()> old;
     std::lock_guard<std::mutex> g(s_->mutex);
     old = std::move(s_->wakeHandler);
     s_->wakeHandler = std::move(handler);
+    s_->alarm.setWakeUp(s_->wakeHandler);
+    if (s_->wakeHandler)
+        s_->drivenMode = drivenMode;
+    else
+        s_->drivenMode.reset();
+    if (s_->runDepth == 0)
+        s_->armBetweenRunsLocked();
+}
+
+void MainLoop::setNestedWaitHandler(std::function<void(std::chrono::microseconds)> wait) {
+    std::function<void(std::chrono::microseconds)> old;
+    std::lock_guard<std::mutex> g(s_->mutex);
+    old = std::move(s_->nestedWait);
+    s_->nestedWait = std::move(wait);
 }
 
 void MainLoop::shutdown() {
@@ -522,6 +563,8 @@ void MainLoop::shutdown() {
         std::lock_guard<std::mutex> g(s_->mutex);
         s_->shutDown = true;
         s_->dropAllLocked(items, timers);
+        if (s_->runDepth == 0)
+            s_->alarm.disarm(); // nothing is left for a driven loop to hold time for
         released.swap(s_->deferred);
     }
 }
@@ -544,6 +587,10 @@ void MainLoop::reset() {
         released.swap(s_->deferred);
         handler = std::move(s_->wakeHandler);
         s_->wakeHandler = nullptr;
+        s_->alarm.setWakeUp(nullptr);
+        s_->drivenMode.reset();
+        s_->nestedWait = nullptr;
+        s_->alarm.disarm();
         s_->shutDown = false;
         s_->stopRequested = false;
         s_->wakeRequested = false;

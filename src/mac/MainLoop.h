@@ -110,8 +110,17 @@ public:
     // Tests: runs iterations until nothing is ready now; returns how many sources and timers ran.
     std::size_t drain(const std::string& mode = kDefaultRunLoopMode);
     // Called from any thread when work is queued or timers change, so that an outside driver can
-    // wake up and call processPending.
-    void setWakeHandler(std::function<void()> handler);
+    // wake up and call processPending. While it is set the loop counts as driven from outside in
+    // drivenMode (or the mode processPending was last called for): between iterations its clock
+    // alarm stays armed at that mode's next deadline, and in virtual time the
+    // clock calls the handler too (under the clock's lock: it must only signal) when time reaches that
+    // deadline. Null detaches the driver.
+    void setWakeHandler(std::function<void()> handler, const std::string& drivenMode = kDefaultRunLoopMode);
+    // For an outside driver: how run, runMode and runUntil wait when they run nested on the loop's
+    // thread (the loop's lock let go): wait should iterate the outside loop once, blocking at most
+    // the real time-out given (duration::max() for none) and returning early when the wake handler is
+    // called, so that the outside loop's own work (drawing, input) goes on during the nested run.
+    void setNestedWaitHandler(std::function<void(std::chrono::microseconds)> wait);
 
     // The application is quitting: drops every queued perform and timer, releases waiting
     // performers with false, ends run() and refuses new work.

@@ -8,9 +8,8 @@ namespace macgtk {
 
 namespace {
 
-// Virtual time moves only when some thread advances it, which does not wake GLib: a driven loop looks again
-// this often (real time) while it has a timer pending.
-constexpr int kVirtualPollMs = 10;
+// GLib time-outs are ints of milliseconds; longer waits are looked at again after this.
+constexpr int kLongestTimeoutMs = 60000;
 
 } // namespace
 
@@ -19,6 +18,10 @@ struct GLibLoopDriver::Source {
     GLibLoopDriver* driver;
     std::optional<std::uint64_t> deadline;
     std::atomic<bool> woken;
+    // Set while a nested run of the loop iterates GLib: the run serves the loop itself, and GLib waits at
+    // most nestedTimeoutMs.
+    bool nested;
+    int nestedTimeoutMs;
 };
 
 GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(loop), mode_(std::move(mode)) {
@@ -28,14 +31,24 @@ GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(lo
     source->driver = this;
     new (&source->deadline) std::optional<std::uint64_t>(0); // serve whatever is queued at once
     new (&source->woken) std::atomic<bool>(false);
+    source->nested = false;
+    source->nestedTimeoutMs = -1;
+    // A nested run started from this source's own dispatch iterates GLib again: the source must take part.
+    g_source_set_can_recurse(source_, TRUE);
     g_source_attach(source_, nullptr);
-    loop_.setWakeHandler([source] {
-        source->woken = true;
-        g_main_context_wakeup(nullptr);
-    });
+    // The handler may be called by a thread that copied it just before the driver went: it keeps the source.
+    std::shared_ptr<GSource> kept(g_source_ref(source_), g_source_unref);
+    loop_.setWakeHandler(
+        [kept] {
+            reinterpret_cast<Source*>(kept.get())->woken = true;
+            g_main_context_wakeup(g_source_get_context(kept.get()));
+        },
+        mode_);
+    loop_.setNestedWaitHandler([this](std::chrono::microseconds timeout) { iterateNested(timeout); });
 }
 
 GLibLoopDriver::~GLibLoopDriver() {
+    loop_.setNestedWaitHandler(nullptr);
     loop_.setWakeHandler(nullptr);
     g_source_destroy(source_);
     g_source_unref(source_);
@@ -49,30 +62,59 @@ int GLibLoopDriver::realTimeoutMs(std::optional<std::uint64_t> deadlineMs, std::
     const double left = static_cast<double>(*deadlineMs - nowMs);
     switch (mac::Clock::mode()) {
     case mac::ClockMode::Real:
-        return static_cast<int>(std::min(left, 60000.0));
+        return static_cast<int>(std::min(left, static_cast<double>(kLongestTimeoutMs)));
     case mac::ClockMode::Scaled:
-        return static_cast<int>(std::min(std::ceil(left / mac::Clock::scale()), 60000.0));
+        return static_cast<int>(
+            std::min(std::ceil(left / mac::Clock::scale()), static_cast<double>(kLongestTimeoutMs)));
     case mac::ClockMode::Virtual:
-        return kVirtualPollMs;
+        return -1;
     }
     return -1;
 }
 
+void GLibLoopDriver::iterateNested(std::chrono::microseconds timeout) {
+    auto* source = reinterpret_cast<Source*>(source_);
+    const bool outer = source->nested;
+    const int outerTimeout = source->nestedTimeoutMs;
+    source->nested = true;
+    source->nestedTimeoutMs =
+        timeout == std::chrono::microseconds::max()
+            ? -1
+            : static_cast<int>(std::clamp<std::int64_t>((timeout.count() + 999) / 1000, 0, kLongestTimeoutMs));
+    g_main_context_iteration(g_source_get_context(source_), TRUE);
+    source->nested = outer;
+    source->nestedTimeoutMs = outerTimeout;
+}
+
 gboolean GLibLoopDriver::prepare(GSource* base, gint* timeout) {
     const auto* source = reinterpret_cast<Source*>(base);
-    // Work queued since the last iteration (the wake handler) is ready at once.
-    *timeout = source->woken ? 0 : realTimeoutMs(source->deadline, mac::Clock::monotonicMs());
+    if (source->woken)
+        *timeout = 0; // work queued since the last iteration (the wake handler) is ready at once
+    else if (source->nested)
+        *timeout = source->nestedTimeoutMs;
+    else
+        *timeout = realTimeoutMs(source->deadline, mac::Clock::monotonicMs());
     return *timeout == 0;
 }
 
 gboolean GLibLoopDriver::check(GSource* base) {
     const auto* source = reinterpret_cast<Source*>(base);
-    return source->woken || (source->deadline && *source->deadline <= mac::Clock::monotonicMs());
+    if (source->woken)
+        return TRUE;
+    if (source->nested)
+        return FALSE; // the nested run looks at its own deadline once GLib returns
+    return source->deadline && *source->deadline <= mac::Clock::monotonicMs();
 }
 
 gboolean GLibLoopDriver::dispatch(GSource* base, GSourceFunc, gpointer) {
     auto* source = reinterpret_cast<Source*>(base);
     source->woken = false;
+    if (source->nested) {
+        // The nested run serves the loop when this iteration returns; once it ends, the driven mode is looked
+        // at again (its work may have been queued meanwhile).
+        source->deadline = 0;
+        return G_SOURCE_CONTINUE;
+    }
     source->deadline = source->driver->loop_.processPending(source->driver->mode_);
     return G_SOURCE_CONTINUE;
 }

@@ -1,9 +1,14 @@
 #pragma once
 // Drives a mac::MainLoop from GLib's default main context: a GLib source whose time-out is the loop's next
 // deadline (converted from the clock's time to real time: scaled time divides by the scale), woken at once when
-// work is queued from another thread. GTK's own events and drawing run in the same GLib iterations.
+// work is queued from another thread and, in virtual time, when the clock reaches the loop's next deadline.
+// GTK's own events and drawing run in the same GLib iterations, also while the loop runs nested on the main
+// thread (a modal wait, the HNAP call lock's wait): such a run iterates GLib instead of blocking.
 
 #include <glib.h>
+
+#include <chrono>
+#include <memory>
 
 #include "mac/MainLoop.h"
 
@@ -17,8 +22,8 @@ public:
     GLibLoopDriver(const GLibLoopDriver&) = delete;
     GLibLoopDriver& operator=(const GLibLoopDriver&) = delete;
 
-    // Real milliseconds until the clock reaches deadlineMs from nowMs: -1 for none, capped so that a virtual
-    // clock moved by another thread is looked at again soon.
+    // Real milliseconds until the clock reaches deadlineMs from nowMs: -1 for none, and in virtual time for a
+    // deadline still ahead (the clock wakes the loop when time gets there).
     static int realTimeoutMs(std::optional<std::uint64_t> deadlineMs, std::uint64_t nowMs);
 
 private:
@@ -26,6 +31,8 @@ private:
     static gboolean prepare(GSource* source, gint* timeout);
     static gboolean check(GSource* source);
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
+    // One GLib iteration for a nested run of the loop, blocking at most timeout.
+    void iterateNested(std::chrono::microseconds timeout);
 
     mac::MainLoop& loop_;
     std::string mode_;

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "support/XvfbDisplay.h"
+
 namespace macgtk {
 namespace {
 
@@ -29,9 +36,110 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{"RealTime", mac::ClockMode::Real, 1, 1250, 250},
                       TimeoutCase{"ScaledFourTimes", mac::ClockMode::Scaled, 4, 1250, 63},
                       TimeoutCase{"ScaledSlower", mac::ClockMode::Scaled, 0.5, 1250, 500},
-                      TimeoutCase{"VirtualLooksAgainSoon", mac::ClockMode::Virtual, 1, 1000000, 10},
+                      TimeoutCase{"VirtualWaitsForTheClock", mac::ClockMode::Virtual, 1, 1000000, -1},
                       TimeoutCase{"CappedAtAMinute", mac::ClockMode::Real, 1, 1000 + 3600000, 60000}),
     [](const ::testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+
+// The main thread's loop, driven from GLib for the test and left empty afterwards.
+class DrivenLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mac::MainLoop::setMainThread();
+        loop_.reset();
+    }
+    void TearDown() override {
+        driver_.reset();
+        loop_.reset();
+    }
+    void drive() { driver_ = std::make_unique<GLibLoopDriver>(loop_); }
+
+    mac::MainLoop& loop_ = mac::MainLoop::main();
+    std::unique_ptr<GLibLoopDriver> driver_;
+};
+
+TEST_F(DrivenLoopTest, InVirtualTimeATimerFiresAtEachStepOfAnAdvance) {
+    mac::ScopedClockMode mode(mac::ClockMode::Virtual);
+    drive();
+    const std::uint64_t start = mac::Clock::monotonicMs();
+    std::vector<std::uint64_t> fires;
+    loop_.addTimer(100, true, [&] { fires.push_back(mac::Clock::monotonicMs() - start); });
+    const auto realStart = std::chrono::steady_clock::now();
+    // Another thread moves time, as a sleeping worker does; the clock wakes GLib at each due timer and waits
+    // until the loop has served it.
+    std::atomic<bool> advanced{false};
+    std::thread mover([&] {
+        mac::Clock::advance(1000);
+        advanced = true;
+        g_main_context_wakeup(nullptr);
+    });
+    while (!advanced)
+        g_main_context_iteration(nullptr, TRUE);
+    mover.join();
+    const auto real = std::chrono::steady_clock::now() - realStart;
+    EXPECT_EQ(fires, (std::vector<std::uint64_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}));
+    EXPECT_LT(real, std::chrono::seconds(1));
+}
+
+TEST_F(DrivenLoopTest, ScaledTimeRunsAtItsScale) {
+    constexpr double kScale = 50;
+    constexpr std::size_t kFires = 20;
+    mac::ScopedClockMode mode(mac::ClockMode::Scaled, kScale);
+    drive();
+    const std::uint64_t start = mac::Clock::monotonicMs();
+    std::vector<std::uint64_t> fires;
+    loop_.addTimer(100, true, [&] { fires.push_back(mac::Clock::monotonicMs() - start); });
+    const auto realStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::iterateUntil([&] { return fires.size() >= kFires; }));
+    const double realMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
+    // Never early by the clock (fires missed under load are skipped, not bunched)...
+    for (std::size_t i = 0; i < fires.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(fires[i], 100 * (i + 1));
+        if (i > 0)
+            EXPECT_GT(fires[i], fires[i - 1]);
+    }
+    // ...and the clock's time passed faster than real time: a driver that waited unscaled would need at least
+    // as much real time as clock time.
+    EXPECT_LT(realMs, static_cast<double>(fires.back()));
+}
+
+// A modal wait run from inside a dispatch of the driven loop: GLib's own sources (here an idle; on screen,
+// drawing and input) go on, and work of the driven mode waits until the modal run ends.
+TEST_F(DrivenLoopTest, ANestedRunIteratesGLib) {
+    drive();
+    int glibRan = 0;
+    int defaultRan = 0;
+    bool modalEnded = false;
+    int defaultRanDuringModal = -1;
+    bool done = false;
+    std::pair<int*, bool*> idleData{&glibRan, &modalEnded};
+    loop_.perform(
+        [&] {
+            g_idle_add(
+                [](gpointer data) {
+                    auto* test = static_cast<std::pair<int*, bool*>*>(data);
+                    ++*test->first;
+                    mac::MainLoop::main().perform([ended = test->second] { *ended = true; }, false,
+                                                  {mac::kModalPanelRunLoopMode});
+                    return G_SOURCE_REMOVE;
+                },
+                &idleData);
+            loop_.perform([&] { ++defaultRan; }, false, {mac::kDefaultRunLoopMode});
+            // A generous real deadline: without GLib iterations the idle would never run.
+            const std::uint64_t deadline = mac::Clock::monotonicMs() + 60000;
+            while (!modalEnded && mac::Clock::monotonicMs() < deadline)
+                loop_.runMode(mac::kModalPanelRunLoopMode, deadline);
+            defaultRanDuringModal = defaultRan;
+            done = true;
+        },
+        false);
+    ASSERT_TRUE(test::iterateUntil([&] { return done; }));
+    EXPECT_TRUE(modalEnded);
+    EXPECT_EQ(glibRan, 1);
+    EXPECT_EQ(defaultRanDuringModal, 0);
+    EXPECT_TRUE(test::iterateUntil([&] { return defaultRan == 1; }));
+}
 
 } // namespace
 } // namespace macgtk

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 
+#include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/GraphicsContext.h"
+#include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/XTestInput.h"
-#include "macgtk/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {
@@ -140,6 +142,40 @@ TEST_F(GtkWindowPeerTest, ClicksOnTheCanvasPressDrawnButtons) {
     ASSERT_TRUE(iterateUntil([&] { return actions > 1; }));
     EXPECT_EQ(actions, 2);
     EXPECT_FALSE(button->isHighlighted());
+}
+
+// A modal wait on the main thread, a nested run of the driven loop, lets GTK paint the window meanwhile.
+TEST_F(GtkWindowPeerTest, DrawingGoesOnDuringAModalWait) {
+    mac::MainLoop::setMainThread();
+    mac::MainLoop& loop = mac::MainLoop::main();
+    loop.reset();
+    GLibLoopDriver driver(loop);
+    // Each paint wakes the modal run, which then looks at the frame count.
+    GdkFrameClock* frameClock = gtk_widget_get_frame_clock(peer_->gtkWindow());
+    ASSERT_NE(frameClock, nullptr);
+    const gulong painted =
+        g_signal_connect(frameClock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer) {
+                             mac::MainLoop::main().perform([] {}, false, {mac::kModalPanelRunLoopMode});
+                         }),
+                         nullptr);
+    int before = -1;
+    int after = -1;
+    bool done = false;
+    loop.perform(
+        [&] {
+            before = peer_->frames();
+            peer_->setNeedsDisplay();
+            const std::uint64_t deadline = mac::Clock::monotonicMs() + 60000;
+            while (peer_->frames() == before && mac::Clock::monotonicMs() < deadline)
+                loop.runMode(mac::kModalPanelRunLoopMode, deadline);
+            after = peer_->frames();
+            done = true;
+        },
+        false);
+    EXPECT_TRUE(iterateUntil([&] { return done; }));
+    g_signal_handler_disconnect(frameClock, painted);
+    EXPECT_GT(after, before);
+    loop.reset();
 }
 
 class Refusing : public mac::WindowDelegate {

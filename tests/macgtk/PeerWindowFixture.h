@@ -11,7 +11,7 @@
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
-#include "macgtk/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 
 namespace macgtk::test {
 

@@ -1,4 +1,4 @@
-#include "macgtk/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 
 #include <gtk/gtk.h>
 #include <poll.h>
