@@ -1,0 +1,39 @@
+#include "markupview/MarkupFileHost.h"
+
+#include "mac/MainLoop.h"
+#include "zinq/element/ZinqElement.h"
+
+MarkupFileHost::MarkupFileHost(std::string folder) : folder_(std::move(folder)) {
+    if (folder_.empty() || folder_.back() != '/')
+        folder_ += '/';
+}
+
+std::optional<std::string> MarkupFileHost::inFolder(const std::string& name) const {
+    if (name.empty() || name.front() == '/' || name.find('/') != std::string::npos || name == "." || name == "..")
+        return std::nullopt;
+    return folder_ + name;
+}
+
+std::optional<std::string> MarkupFileHost::imageByName(const std::string& imageId, bool isFile) {
+    return isFile ? inFolder(imageId) : std::nullopt;
+}
+
+std::optional<std::string> MarkupFileHost::resourceFileWithName(const std::string& name) {
+    return inFolder(name);
+}
+
+void MarkupFileHost::scheduleUpdate() {
+    if (!root_ || updatePending_)
+        return;
+    updatePending_ = true;
+    // Held weakly: a host that is gone before the loop runs has nothing to lay out.
+    std::weak_ptr<MarkupFileHost> weakSelf = weak_from_this();
+    mac::MainLoop::main().performAfterDelay(0, [weakSelf] {
+        const std::shared_ptr<MarkupFileHost> self = weakSelf.lock();
+        if (!self)
+            return;
+        self->updatePending_ = false;
+        if (self->root_)
+            self->root_->updateLayoutAll();
+    });
+}

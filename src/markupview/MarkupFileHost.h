@@ -1,0 +1,39 @@
+#pragma once
+// The host of a markup file shown on its own, as the viewer does: the file's folder is its whole world (an
+// Include or an image named in the file is looked for beside it), no binding has a value, controls do nothing,
+// and a scheduled layout runs on the main loop.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zinq/host/ZinqHost.h"
+
+class MarkupFileHost : public ZinqHost, public std::enable_shared_from_this<MarkupFileHost> {
+public:
+    // folder: the Mac path of the folder that holds the file.
+    explicit MarkupFileHost(std::string folder);
+
+    // The tree whose layout scheduled updates run (the host owns it, as a window's host does).
+    void setRoot(std::shared_ptr<ZinqElement> root) { root_ = std::move(root); }
+
+    std::optional<std::vector<std::string>> resourcesURLs() override { return std::nullopt; }
+    std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
+    std::optional<std::string> resourceFileWithName(const std::string& name) override;
+    std::optional<std::string> resolveBinding(const std::string&) override { return std::nullopt; }
+    void controlHit(const std::shared_ptr<ZinqElement>&) override {}
+    void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override {}
+    bool handleKeystroke(const std::string&, const std::shared_ptr<ZinqElement>&) override { return false; }
+    bool canElement(const std::shared_ptr<ZinqElement>&, const std::string&) override { return true; }
+    bool windowElementShouldClose(const std::shared_ptr<ZinqElement>&) override { return true; }
+    void scheduleUpdate() override;
+
+private:
+    // A name inside the folder; none for a name that would leave it.
+    std::optional<std::string> inFolder(const std::string& name) const;
+
+    std::string folder_;
+    std::shared_ptr<ZinqElement> root_;
+    bool updatePending_ = false;
+};

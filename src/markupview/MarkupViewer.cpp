@@ -1,0 +1,103 @@
+#include "markupview/MarkupViewer.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "mac/MainLoop.h"
+#include "mac/appkit/Backend.h"
+#include "macgtk/GLibLoopDriver.h"
+#include "macgtk/GtkBackend.h"
+#include "markupview/MarkupScratchRoot.h"
+#include "markupview/MarkupWindow.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/util/ZinqAssertion.h"
+
+namespace {
+
+// Ends the viewer when its window closes.
+class ClosingEndsTheViewer : public mac::WindowDelegate {
+public:
+    void windowWillClose(mac::Window&) override { closed = true; }
+    bool closed = false;
+};
+
+bool hasDisplaySetting() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
+    const std::string program = args.empty() ? "markup-view" : std::filesystem::path(args[0]).filename().string();
+    if (args.size() != 2) {
+        err << "usage: " << program << " FILE.xml\n";
+        return kMarkupViewerUsage;
+    }
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(args[1], ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec)) {
+        err << program << ": no markup file at " << args[1] << "\n";
+        return kMarkupViewerUsage;
+    }
+    if (!hasDisplaySetting()) {
+        err << program << ": no display to show " << args[1]
+            << " on: DISPLAY is not set (run it in a desktop session, or under an X server such as Xvfb)\n";
+        return kMarkupViewerNoDisplay;
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        err << program << ": cannot open the display " << (display ? display : "") << " to show " << args[1] << "\n";
+        return kMarkupViewerNoDisplay;
+    }
+
+    // A copy of the file's folder is the viewer's whole world: the file and whatever it includes beside it.
+    std::string error;
+    std::unique_ptr<MarkupScratchRoot> root = MarkupScratchRoot::make(file, error);
+    if (!root) {
+        err << program << ": " << error << "\n";
+        return kMarkupViewerNothingToShow;
+    }
+    mac::MainLoop::setMainThread();
+    mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
+    {
+        // The catalogue names kinds this build does not have yet; a page that uses one is reported as it loads.
+        ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
+        ZinqInitialize();
+        ZinqAssertion::setReporter(std::move(previous));
+    }
+    int status = 0;
+    {
+        macgtk::GLibLoopDriver driver(mac::MainLoop::main());
+        auto host = std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder);
+        if (auto window = MarkupWindow::open(root->location(), host, error)) {
+            auto delegate = std::make_shared<ClosingEndsTheViewer>();
+            window->window()->setDelegate(delegate);
+            window->show();
+            // Interrupted or told to end, it ends as if closed, so its scratch folder goes.
+            const auto end = [](gpointer closed) -> gboolean {
+                *static_cast<bool*>(closed) = true;
+                return G_SOURCE_CONTINUE;
+            };
+            const guint interrupted = g_unix_signal_add(SIGINT, end, &delegate->closed);
+            const guint terminated = g_unix_signal_add(SIGTERM, end, &delegate->closed);
+            while (!delegate->closed)
+                g_main_context_iteration(nullptr, TRUE);
+            g_source_remove(interrupted);
+            g_source_remove(terminated);
+        } else {
+            err << program << ": " << error << "\n";
+            status = kMarkupViewerNothingToShow;
+        }
+    }
+    ZinqTerminate();
+    mac::Backend::setCurrent(nullptr);
+    return status;
+}
