@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -293,6 +295,48 @@ TEST_F(MainLoopTest, ProcessPendingTellsAnOutsideDriverWhenToComeBack) {
     EXPECT_EQ(ran, 1);
     Clock::advance(250);
     EXPECT_FALSE(loop_.processPending().has_value());
+}
+
+// An outside driver stands in for GLib here: the wake handler signals it, and it runs processPending.
+TEST_F(MainLoopTest, ADrivenLoopHoldsVirtualTimeAtEachDueTimerAndIsWokenThere) {
+    std::mutex lock;
+    std::condition_variable signalled;
+    bool woken = false;
+    loop_.setWakeHandler([&] {
+        std::lock_guard<std::mutex> g(lock);
+        woken = true;
+        signalled.notify_all();
+    });
+    std::vector<std::uint64_t> fires;
+    loop_.addTimer(100, true, [&] { fires.push_back(elapsed()); });
+    std::atomic<bool> advanced{false};
+    std::thread mover([&] {
+        Clock::advance(300);
+        advanced = true;
+        std::lock_guard<std::mutex> g(lock);
+        signalled.notify_all();
+    });
+    // Each wake is followed by one iteration; a generous real deadline only guards against a hang.
+    const auto deadline = steady_clock::now() + std::chrono::seconds(60);
+    while (!advanced && steady_clock::now() < deadline) {
+        {
+            std::unique_lock<std::mutex> lk(lock);
+            signalled.wait_until(lk, deadline, [&] { return woken || advanced.load(); });
+            woken = false;
+        }
+        loop_.processPending();
+    }
+    mover.join();
+    EXPECT_EQ(fires, (std::vector<std::uint64_t>{100, 200, 300}));
+    // Detached, the loop no longer holds time for another thread (its timer is still due at 400).
+    loop_.setWakeHandler(nullptr);
+    auto later = std::async(std::launch::async, [] { Clock::advance(1000); });
+    const bool moved = later.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!moved)
+        loop_.reset(); // lets the mover go
+    EXPECT_TRUE(moved);
+    later.wait();
+    EXPECT_EQ(elapsed(), 1300U);
 }
 
 TEST_F(MainLoopTest, OnlyTheOwningThreadRunsALoop) {
