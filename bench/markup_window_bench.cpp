@@ -1,9 +1,10 @@
 // First showing of a 200-element markup page in a real window (load the file, lay it out, make the views,
 // show the window and paint it once) against GtkBuilder loading an equivalent .ui file, showing its window and
-// painting it once (target: the markup page within 1.5x). The page: a vertical panel of 19 horizontal panels of
-// nine coloured blocks each; the .ui file: a vertical box of 19 horizontal boxes of nine drawing areas of the same
-// sizes, each painted in one colour. Both sides alternate in one run; run it in a release tree under an X
-// server, e.g. `xvfb-run -a build/bench/markup_window_bench`. Each side is shown once untimed first (fonts, theme).
+// painting it once (target: the markup page within 1.5x). The page: a vertical panel of 20 horizontal panels of
+// nine coloured blocks each, the last one short (200 elements); the .ui file: a vertical box of 20 horizontal
+// boxes of drawing areas of the same sizes, each painted in one colour. Both sides alternate in one run; run it in a
+// release tree under an X server, e.g. `xvfb-run -a build/bench/markup_window_bench`. Each side is shown once untimed
+// first (fonts, theme).
 
 #include "markupview/MarkupWindow.h"
 
@@ -29,8 +30,10 @@
 
 namespace {
 
-constexpr int kRows = 19;
-constexpr int kColumns = 9; // 1 + 19 + 19 * 9 = 200 elements
+constexpr int kRows = 20;
+constexpr int kColumns = 9;
+// The last row one block short: 1 + 20 + 179 = 200 elements.
+constexpr int kBlocks = kRows * kColumns - 1;
 
 int blockWidth(int i) {
     return 20 + i % 7;
@@ -44,7 +47,7 @@ std::string markupPage() {
     out << "<VerticalPanel PaddingBetweenChildren=\"2\">\n";
     for (int row = 0; row < kRows; ++row) {
         out << "  <HorizontalPanel PaddingBetweenChildren=\"2\">\n";
-        for (int column = 0; column < kColumns; ++column) {
+        for (int column = 0; column < kColumns && row * kColumns + column < kBlocks; ++column) {
             const int i = row * kColumns + column;
             out << "    <ColoredBlock MaxWidth=\"" << blockWidth(i) << "\" MaxHeight=\"" << blockHeight(i) << "\"/>\n";
         }
@@ -62,7 +65,7 @@ std::string builderFile() {
     for (int row = 0; row < kRows; ++row) {
         out << "<child><object class=\"GtkBox\"><property name=\"orientation\">horizontal</property>"
                "<property name=\"spacing\">2</property>\n";
-        for (int column = 0; column < kColumns; ++column) {
+        for (int column = 0; column < kColumns && row * kColumns + column < kBlocks; ++column) {
             const int i = row * kColumns + column;
             out << "<child><object class=\"GtkDrawingArea\"><property name=\"width-request\">" << blockWidth(i)
                 << "</property><property name=\"height-request\">" << blockHeight(i)
@@ -144,7 +147,7 @@ void showBuilderPage() {
     GtkWidget* window = GTK_WIDGET(gtk_builder_get_object(builder, "window"));
     gBlocksPainted = 0;
     gtk_widget_show_all(window);
-    iterateUntil([] { return gBlocksPainted >= kRows * kColumns; });
+    iterateUntil([] { return gBlocksPainted >= kBlocks; });
     gtk_widget_destroy(window);
     g_object_unref(builder);
 }
