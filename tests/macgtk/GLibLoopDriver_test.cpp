@@ -81,17 +81,15 @@ TEST_F(DrivenLoopTest, InVirtualTimeATimerFiresAtEachStepOfAnAdvance) {
 }
 
 TEST_F(DrivenLoopTest, ScaledTimeRunsAtItsScale) {
-    constexpr double kScale = 50;
-    constexpr std::size_t kFires = 20;
+    // Ten times faster: a 100 ms timer is due every 10 ms of real time.
+    constexpr double kScale = 10;
+    constexpr std::uint64_t kFires = 20;
     mac::ScopedClockMode mode(mac::ClockMode::Scaled, kScale);
     drive();
     const std::uint64_t start = mac::Clock::monotonicMs();
     std::vector<std::uint64_t> fires;
     loop_.addTimer(100, true, [&] { fires.push_back(mac::Clock::monotonicMs() - start); });
-    const auto realStart = std::chrono::steady_clock::now();
     ASSERT_TRUE(test::iterateUntil([&] { return fires.size() >= kFires; }));
-    const double realMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - realStart).count();
     // Never early by the clock (fires missed under load are skipped, not bunched)...
     for (std::size_t i = 0; i < fires.size(); ++i) {
         SCOPED_TRACE(i);
@@ -99,9 +97,10 @@ TEST_F(DrivenLoopTest, ScaledTimeRunsAtItsScale) {
         if (i > 0)
             EXPECT_GT(fires[i], fires[i - 1]);
     }
-    // ...and the clock's time passed faster than real time: a driver that waited unscaled would need at least
-    // as much real time as clock time.
-    EXPECT_LT(realMs, static_cast<double>(fires.back()));
+    // ...and counted against the clock's own reading, most fires come in their own period: a driver that
+    // waited 100 ms of real time (unscaled) would reach only one fire per 1000 ms of clock time. The bound
+    // leaves room for 30 ms of real lateness per fire on a loaded machine.
+    EXPECT_LT(fires.back(), kFires * 100 * 4);
 }
 
 // A modal wait run from inside a dispatch of the driven loop: GLib's own sources (here an idle; on screen,
