@@ -1,6 +1,8 @@
 // sim-world: lays out a platform root from a world file.
-//   sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep]
+//   sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep] [--scenario FILE]
+// A scenario file (world/DemoScenario.h) changes the world before it is laid out.
 
+#include "world/DemoScenario.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -11,10 +13,11 @@
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "layout") != 0) {
         std::fprintf(stderr,
-                     "usage: sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep]\n");
+                     "usage: sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep] "
+                     "[--scenario FILE]\n");
         return 2;
     }
-    std::string world, root;
+    std::string world, root, scenario;
     sim::LayoutOptions options;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -33,6 +36,8 @@ int main(int argc, char** argv) {
             options.sourceFolder = next();
         else if (a == "--programs")
             options.programFolder = next();
+        else if (a == "--scenario")
+            scenario = next();
         else if (a == "--keep")
             options.fresh = false;
         else {
@@ -45,7 +50,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        sim::layoutRoot(sim::loadWorld(world), root, options);
+        mac::Value laidOut = sim::loadWorld(world);
+        if (!scenario.empty())
+            laidOut = sim::applyDemoScenario(laidOut, sim::loadDemoScenario(scenario));
+        sim::layoutRoot(laidOut, root, options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sim-world: %s\n", e.what());
         return 1;

@@ -1,17 +1,67 @@
-// The Setup program. For now it opens the application log in the simulated Mac and reports
-// where things are; the wizard comes later.
+// The Setup program. With --headless it runs a whole set-up on the terminal (progress, questions
+// answered from an answers file or typed, the outcome); without it, until the wizard exists, it opens
+// the application log in the simulated Mac and reports where things are.
 
+#include "hnap/object/ZekCallLock.h"
+#include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "mac/UserDefaults.h"
 #include "platform/log/TeskLog.h"
+#include "platform/network/TeskLibSCSession.h"
+#include "setup/headless/HeadlessRun.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+int runHeadless(const headless::HeadlessOptions& options, const std::string& logPath) {
+    std::vector<headless::ScriptedAnswer> answers;
+    if (!options.answersFile.empty()) {
+        headless::AnswersParseResult parsed = headless::readAnswersFile(options.answersFile);
+        if (!parsed.ok()) {
+            std::fprintf(stderr, "Setup: %s\n", parsed.error.c_str());
+            return 2;
+        }
+        answers = std::move(parsed.answers);
+    }
+    if (!Zek::Initialize()) {
+        std::fprintf(stderr, "Setup: the HNAP kit could not start\n");
+        return 1;
+    }
+    TeskLibInitialize();
+    headless::HeadlessEnvironment environment(std::cout);
+    environment.interactive = ::isatty(STDOUT_FILENO) != 0;
+    if (::isatty(STDIN_FILENO)) {
+        environment.in = &std::cin;
+        environment.inFd = STDIN_FILENO;
+    }
+    environment.logPath = logPath;
+    const headless::RunOutcome outcome = headless::runHeadlessSetup(answers, environment);
+    Zek::Terminate();
+    return headless::exitStatus(outcome);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    headless::HeadlessOptions options;
+    if (auto error = headless::parseHeadlessOptions(args, options)) {
+        std::fprintf(stderr, "Setup: %s\n%s\n", error->c_str(), headless::kHeadlessUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s\n", headless::kHeadlessUsage);
+        return 0;
+    }
+    // Before any thread exists: the whole run keeps one pace.
+    if (options.headless && options.timeScale != 1.0)
+        mac::Clock::setMode(mac::ClockMode::Scaled, options.timeScale);
     mac::UserDefaults::standard().setArguments(args);
 
     TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");
@@ -19,9 +69,13 @@ int main(int argc, char** argv) {
     TeskLog(kTeskLogInfo, "Running as %@ (uid %d) on OS %@", mac::Host::userName(), mac::Host::userID(),
             mac::Host::systemVersion());
 
-    std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
+    const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
+    const std::string logPath = mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
+    if (options.headless)
+        return runHeadless(options, logPath);
+
     std::printf("Platform root: %s\n", mac::PlatformRoot::path().c_str());
-    std::printf("Application log: %s/tarvolk.tarvolkrurarud.setup.log\n", mac::PlatformRoot::map(logFolder).c_str());
+    std::printf("Application log: %s\n", logPath.c_str());
     std::printf("Log enabled: %s\n", TeskLogIsEnabled() ? "yes" : "no");
     return TeskLogIsEnabled() ? 0 : 1;
 }

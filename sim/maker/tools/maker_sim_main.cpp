@@ -1,13 +1,15 @@
 // maker-sim: serves the maker's web services of a world on loopback until it is stopped (SIGINT or
 // SIGTERM).
-//   maker-sim --root DIR [--world FILE]
+//   maker-sim --root DIR [--world FILE] [--time real|N]
 // The services come from the world file's "Maker" section when --world is given, else from the
 // platform root's "Maker" world-state document (seeded by sim-world). Their host names go into
-// "Endpoints"; every request is appended to the platform journal.
+// "Endpoints"; every request is appended to the platform journal. Stalls last clock time: real time unless
+// --time N makes it N times faster (./run gives Setup and both simulators one scale).
 
 #include "MakerSim.h"
 
 #include "mac/PlatformRoot.h"
+#include "serve/ClockOption.h"
 #include "serve/StopSignals.h"
 #include "world/World.h"
 
@@ -18,12 +20,15 @@
 
 int main(int argc, char** argv) {
     std::string root, world;
+    double scale = 1.0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--root" || a == "--world") && i + 1 < argc) {
             (a == "--root" ? root : world) = argv[++i];
+        } else if (a == "--time" && i + 1 < argc && simserve::parseTimeOption(argv[i + 1])) {
+            scale = *simserve::parseTimeOption(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: maker-sim --root DIR [--world FILE]\n");
+            std::fprintf(stderr, "usage: maker-sim --root DIR [--world FILE] [--time real|N]\n");
             return 2;
         }
     }
@@ -34,6 +39,7 @@ int main(int argc, char** argv) {
     mac::PlatformRoot::setPath(root);
 
     simserve::blockStopSignals();
+    simserve::applyTimeScale(scale);
 
     std::unique_ptr<simmaker::MakerSim> maker;
     try {

@@ -1,11 +1,14 @@
 // router-sim: serves every router of a world on loopback until it is stopped (SIGINT or SIGTERM).
-//   router-sim --root DIR [--world FILE] [--scenarios DIR]
+//   router-sim --root DIR [--world FILE] [--scenarios DIR] [--time real|N]
 // Routers come from the world file's "Routers" section when --world is given, else from the
 // platform root's "Routers" world-state document. Each call is appended to the platform journal.
+// Reboots last clock time: real time unless --time N makes it N times faster
+// (./run gives Setup and both simulators one scale).
 
 #include "RouterSim.h"
 
 #include "mac/PlatformRoot.h"
+#include "serve/ClockOption.h"
 #include "serve/StopSignals.h"
 #include "world/World.h"
 
@@ -18,12 +21,15 @@
 
 int main(int argc, char** argv) {
     std::string root, world, scenarios;
+    double scale = 1.0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--root" || a == "--world" || a == "--scenarios") && i + 1 < argc) {
             (a == "--root" ? root : a == "--world" ? world : scenarios) = argv[++i];
+        } else if (a == "--time" && i + 1 < argc && simserve::parseTimeOption(argv[i + 1])) {
+            scale = *simserve::parseTimeOption(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: router-sim --root DIR [--world FILE] [--scenarios DIR]\n");
+            std::fprintf(stderr, "usage: router-sim --root DIR [--world FILE] [--scenarios DIR] [--time real|N]\n");
             return 2;
         }
     }
@@ -35,6 +41,7 @@ int main(int argc, char** argv) {
         mac::PlatformRoot::setPath(root);
 
     simserve::blockStopSignals();
+    simserve::applyTimeScale(scale);
 
     std::vector<std::unique_ptr<simrouter::RouterSim>> routers;
     try {

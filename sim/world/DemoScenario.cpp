@@ -1,0 +1,51 @@
+#include "world/DemoScenario.h"
+
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+void mergeOver(mac::Value& base, const mac::Value& overlay) {
+    if (!base.isDictionary() || !overlay.isDictionary()) {
+        base = overlay;
+        return;
+    }
+    for (const auto& [key, value] : overlay.dictionaryValue()) {
+        mac::Value member = base[key];
+        mergeOver(member, value);
+        base.set(key, member);
+    }
+}
+
+} // namespace
+
+mac::Value loadDemoScenario(const std::filesystem::path& file) {
+    std::string error;
+    auto scenario = mac::readPlistFile(file, &error);
+    if (!scenario)
+        throw std::runtime_error("cannot read scenario file " + file.string() + ": " + error);
+    if (!scenario->isDictionary())
+        throw std::runtime_error("scenario file " + file.string() + " is not a dictionary");
+    const mac::Value& router = (*scenario)["Router"];
+    const mac::Value& world = (*scenario)["World"];
+    if ((!router.isNull() && !router.isString()) || (!world.isNull() && !world.isDictionary()))
+        throw std::runtime_error("scenario file " + file.string() + ": Router is a file name, World a dictionary");
+    return *scenario;
+}
+
+mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario) {
+    if (scenario["World"].isDictionary())
+        mergeOver(world, scenario["World"]);
+    if (scenario["Router"].isString() && world["Routers"].isArray()) {
+        mac::Value routers(mac::Array{});
+        for (mac::Value router : world["Routers"].arrayValue()) {
+            router.set("Scenario", scenario["Router"]);
+            routers.append(router);
+        }
+        world.set("Routers", routers);
+    }
+    return world;
+}
+
+} // namespace sim

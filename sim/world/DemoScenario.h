@@ -1,0 +1,21 @@
+#pragma once
+// The demo's scenarios: one world (sim/worlds/default.plist) set up a little differently for each
+// set-up run ./run shows. A scenario file (sim/worlds/scenarios/NAME.plist) holds
+//   Description - one line for ./run --help
+//   Router      - the router scenario file every router of the world starts from (sim/router/scenarios)
+//   World       - sections merged over the world's (dictionaries member by member, anything else
+//                 replaced), e.g. a set-up key's Settings.xml in "Files"
+// and NAME.answers beside it is the run's answers file (Setup --headless --answers).
+
+#include "mac/Value.h"
+
+#include <filesystem>
+
+namespace sim {
+
+// Reads a scenario file; throws std::runtime_error with the reason when it cannot be used.
+mac::Value loadDemoScenario(const std::filesystem::path& file);
+// The world with the scenario applied.
+mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario);
+
+} // namespace sim

@@ -1,0 +1,87 @@
+#include "setup/headless/HeadlessRun.h"
+
+#include "platform/helper/SMJobBlessAppController.h"
+#include "platform/log/TeskLog.h"
+#include "setup/headless/HeadlessSetup.h"
+#include "setup/headless/InterruptWatcher.h"
+#include "setup/headless/PlistResourceLoader.h"
+#include "setup/headless/TerminalAsker.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerSetupSteps.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+
+namespace headless {
+
+const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]";
+
+std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--headless") {
+            options.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--answers") {
+            if (!hasValue)
+                return "--answers needs a file";
+            options.answersFile = args[++i];
+        } else if (a == "--time") {
+            if (!hasValue)
+                return "--time needs \"real\" or a scale";
+            const std::string& value = args[++i];
+            if (value == "real") {
+                options.timeScale = 1.0;
+                continue;
+            }
+            char* end = nullptr;
+            const double scale = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(scale) || scale <= 0)
+                return "--time takes \"real\" or a positive number, not \"" + value + "\"";
+            options.timeScale = scale;
+        } else {
+            return "unknown option " + a;
+        }
+    }
+    if (!options.headless && (!options.answersFile.empty() || options.timeScale != kDefaultTimeScale))
+        return "--answers and --time belong to --headless";
+    return std::nullopt;
+}
+
+RunOutcome runHeadlessSetup(const std::vector<ScriptedAnswer>& answers, HeadlessEnvironment& environment) {
+    TerminalView view(environment.out, environment.interactive);
+    const auto fail = [&](const std::string& why) {
+        TeskLog(kTeskLogError, "Headless set-up cannot start: %s", why);
+        RunOutcome outcome;
+        outcome.kind = RunOutcome::Kind::Failed;
+        outcome.errorText = why;
+        outcome.logPath = environment.logPath;
+        view.showOutcome(outcome);
+        return outcome;
+    };
+    std::string why;
+    std::shared_ptr<ResourceLoader> loader = PlistResourceLoader::fromMainBundle(environment.lcid, &why);
+    if (!loader)
+        return fail(why);
+    if (!SMJobBlessAppController::helperAppController()->isValid(true))
+        return fail("the privileged helper could not be installed or reached");
+
+    std::shared_ptr<VazavevAduroroThreadObject> worker = VazavevAduroroThreadObject::globalObject();
+    worker->setSteps(std::make_shared<WorkerSetupSteps>());
+    worker->setExpectedRouterType(RouterType::Router);
+    worker->setCurrentLCID(environment.lcid);
+
+    HeadlessSetup setup(worker, loader, view);
+    setup.setAnswers(answers);
+    setup.setLogPath(environment.logPath);
+    setup.setObserver(environment.observer);
+    if (environment.in)
+        setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
+    InterruptWatcher watcher([&setup] { setup.interrupt(); });
+    return setup.run();
+}
+
+} // namespace headless

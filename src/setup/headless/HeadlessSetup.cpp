@@ -1,0 +1,263 @@
+#include "setup/headless/HeadlessSetup.h"
+
+#include "mac/Clock.h"
+#include "mac/PlatformRoot.h"
+#include "platform/log/TeskLog.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+
+namespace headless {
+
+namespace {
+
+// How often the bar moves, and how often a waiting answer looks whether the worker waits for it.
+constexpr std::uint32_t kProgressRefreshMs = 250;
+constexpr std::uint64_t kAnswerPollMs = 100;
+
+const char* actionName(AnswerAction action) {
+    switch (action) {
+    case AnswerAction::Answer:
+        return "answer";
+    case AnswerAction::Cancel:
+        return "cancel";
+    case AnswerAction::Back:
+        return "back";
+    case AnswerAction::Quit:
+        return "quit";
+    }
+    return "answer";
+}
+
+std::string hostPath(const std::string& macPath) {
+    if (macPath.empty())
+        return {};
+    auto host = mac::PlatformRoot::tryMap(macPath);
+    return host ? host->string() : macPath;
+}
+
+} // namespace
+
+// The worker pauses the bar while a question or a prompt is open.
+class HeadlessSetup::PauseHook : public ProgressPauseHook {
+public:
+    explicit PauseHook(ProgressTimer& timer) : timer_(timer) {}
+    void pause() override { timer_.Pause(); }
+    void resume() override { timer_.Resume(); }
+
+private:
+    ProgressTimer& timer_;
+};
+
+HeadlessSetup::HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
+                             TerminalView& view)
+    : worker_(std::move(worker)), loader_(std::move(loader)), view_(view) {}
+
+HeadlessSetup::~HeadlessSetup() {
+    NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
+    if (receiver.delegate() == this)
+        receiver.setDelegate(nullptr);
+}
+
+std::string HeadlessSetup::localizedStringForID(std::int32_t stringId) {
+    return loader_ ? loader_->localizedStringForID(stringId).value_or(std::string()) : std::string();
+}
+
+RunOutcome HeadlessSetup::run() {
+    mac::MainLoop::setMainThread();
+    mac::MainLoop& loop = mac::MainLoop::main();
+    NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
+    receiver.reset();
+    receiver.setPassthoughEnabled(true);
+    receiver.setMergeNotificationsBucket(true);
+    receiver.registerForNotificationNames(VazavevAduroroThreadObject::notificationNames());
+    receiver.setDelegate(this);
+
+    timer_.Initialize(&view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
+    worker_->setProgressPauseHook(std::make_shared<PauseHook>(timer_));
+    worker_->setThreadEndHandler([this] {
+        ended_ = true;
+        mac::MainLoop::main().stop();
+    });
+    worker_->setResourceLoader(loader_);
+    worker_->startThread();
+    loop.run();
+
+    for (mac::TimerId timer : answerTimers_)
+        loop.cancelTimer(timer);
+    answerTimers_.clear();
+    timer_.Stop();
+    receiver.setDelegate(nullptr);
+    receiver.reset();
+    const RunOutcome result = outcome();
+    view_.showOutcome(result);
+    return result;
+}
+
+void HeadlessSetup::interrupt() {
+    if (ended_)
+        return;
+    ++interrupts_;
+    if (interrupts_ == 1) {
+        view_.showLines({"Cancelling: the router is put back as it was found..."});
+        act(AnswerAction::Cancel);
+    } else {
+        view_.showLines({"Quitting."});
+        act(AnswerAction::Quit);
+    }
+}
+
+void HeadlessSetup::handleNotification(const mac::Notification& notification) {
+    const std::string& name = notification.name;
+    if (name == kHSCThreadStarted) {
+        worker_->doNotRetryIndefinitely();
+    } else if (name == kHSCProgressBar) {
+        const mac::Value data = worker_->getProgressBarData();
+        timer_.SetRange(static_cast<std::uint16_t>(data[WorkerKey::kStartPercentage].asInteger()),
+                        static_cast<std::uint16_t>(data[WorkerKey::kEndPercentage].asInteger()),
+                        static_cast<std::uint16_t>(data[WorkerKey::kSuggestedElapsedTimeInSeconds].asInteger()),
+                        static_cast<std::int32_t>(data[WorkerKey::kTitleId].asInteger()));
+    } else if (name == kHSCProgressBarStop) {
+        timer_.StopTimer();
+    } else if (name == kHSCThreadFinishedSuccessfully) {
+        // The run's settings live in the worker's thread, which ends after this.
+        succeeded_ = true;
+        if (std::shared_ptr<HSSettings> settings = worker_->settings()) {
+            networkName_ = settings->wirelessSSID().value_or(std::string());
+            settingsPath_ = hostPath(settings->filePath());
+        }
+    } else if (name == kHSCBackCancelSucceeded) {
+        cancelSucceeded_ = true;
+    } else if (name == kHSCBackCancelFailed) {
+        cancelFailed_ = true;
+    } else if (isQuestion(name)) {
+        onQuestion(name);
+    }
+    if (observer_)
+        observer_(name);
+}
+
+void HeadlessSetup::onQuestion(const std::string& question) {
+    ++questionSerial_;
+    if (nextAnswer_ < answers_.size() && answers_[nextAnswer_].question == question) {
+        give(answers_[nextAnswer_++], false);
+        return;
+    }
+    if (asker_) {
+        view_.breakLine();
+        const int serial = questionSerial_;
+        asker_->ask(question, [this, serial](ScriptedAnswer answer) {
+            if (serial == questionSerial_ && !ended_)
+                give(std::move(answer), true);
+        });
+        return;
+    }
+    unanswered_.push_back(question);
+    ScriptedAnswer cancel{question, AnswerAction::Cancel, {}, 0};
+    view_.showLines({"No answer for \"" + questionText(question) + "\" (" + question + "): the set-up is cancelled."});
+    give(cancel, false);
+}
+
+void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
+    if (answer.action != AnswerAction::Answer) {
+        view_.showAnswer(shown(answer, fromTerminal));
+        act(answer.action);
+        return;
+    }
+    // The page answers once the worker waits for it.
+    auto worker = worker_;
+    auto pending = std::make_shared<ScriptedAnswer>(std::move(answer));
+    auto timer = std::make_shared<mac::TimerId>(0);
+    *timer = mac::MainLoop::main().addTimer(
+        kAnswerPollMs, true,
+        [this, worker, pending, timer, fromTerminal] {
+            if (!worker->threadExists()) {
+                mac::MainLoop::main().cancelTimer(*timer);
+                return;
+            }
+            if (!worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
+                return;
+            mac::MainLoop::main().cancelTimer(*timer);
+            applyAnswer(*worker, *pending);
+            view_.showAnswer(shown(*pending, fromTerminal));
+            worker->resumeThreadAfterUserInput();
+        },
+        {mac::kCommonModes});
+    answerTimers_.push_back(*timer);
+}
+
+void HeadlessSetup::act(AnswerAction action) {
+    worker_->pauseThread();
+    switch (action) {
+    case AnswerAction::Cancel:
+        worker_->signalCANCEL();
+        break;
+    case AnswerAction::Back:
+        worker_->signalBACK();
+        break;
+    case AnswerAction::Quit:
+        worker_->signalTERM();
+        break;
+    case AnswerAction::Answer:
+        break;
+    }
+    worker_->resumeThreadAfterPause();
+}
+
+// What the page shows: what the worker holds for the question's fields once answered (the generated
+// network, the credentials typed), passwords as dots.
+ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal) const {
+    ShownAnswer out{answer.question, actionName(answer.action), {}, fromTerminal};
+    if (answer.action != AnswerAction::Answer)
+        return out;
+    const std::string& q = answer.question;
+    const bool wireless = q == kHSCWrongWirelessSSID || q == kHSCWrongWirelessPassword || q == kHSCEditGeneratedSettings;
+    for (const std::string& field : questionFields(q)) {
+        std::string value;
+        if (wireless && field == "ssid")
+            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingWirelessSSID);
+        else if (wireless && field == "password")
+            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingWirelessPassword);
+        else if (q == kHSCWrongAdminPassword && field == "password")
+            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingAdminPassword);
+        else if (auto it = answer.fields.find(field); it != answer.fields.end())
+            value = it->second;
+        else
+            continue;
+        out.fields.emplace_back(field, isSecretField(field) ? dots(value) : value);
+    }
+    return out;
+}
+
+RunOutcome HeadlessSetup::outcome() const {
+    RunOutcome out;
+    out.logPath = logPath_;
+    VazavevAduroroErrorRef error = worker_->lastError();
+    const auto describe = [&](int code) {
+        out.code = code;
+        out.errorText = VazavevAduroroErrorText(code);
+        std::optional<int> id = VazavevAduroroErrorStringID(code);
+        if (out.errorText.rfind("Unknown error code", 0) == 0 && id && loader_)
+            if (auto localized = loader_->localizedStringForID(*id))
+                out.errorText = *localized;
+    };
+    if (!ended_) {
+        out.kind = RunOutcome::Kind::Unfinished;
+    } else if (cancelFailed_) {
+        out.kind = RunOutcome::Kind::CancelFailed;
+        describe(error ? static_cast<int>(error->code()) : 0);
+    } else if (cancelSucceeded_) {
+        out.kind = RunOutcome::Kind::Cancelled;
+    } else if (error) {
+        out.kind = RunOutcome::Kind::Failed;
+        describe(static_cast<int>(error->code()));
+    } else if (succeeded_) {
+        out.kind = RunOutcome::Kind::Succeeded;
+        out.networkName = networkName_;
+        out.settingsPath = settingsPath_;
+    } else {
+        // Ended without an error, a success or a restore: quit.
+        out.kind = RunOutcome::Kind::Quit;
+    }
+    return out;
+}
+
+} // namespace headless

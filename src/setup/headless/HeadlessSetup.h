@@ -1,0 +1,96 @@
+#pragma once
+// The headless Setup: a whole set-up run of the real worker on the main loop, with the terminal in
+// place of the wizard's pages. It does what the connecting page does (the notification receiver with
+// passthrough and merging, the worker's names registered, the progress timer with the worker's pause
+// hook, doNotRetryIndefinitely at "HSCThreadStarted"), answers the worker's questions from the answers
+// file in order (a question the file does not answer next is asked on the terminal when there is one,
+// else cancelled), and shows progress, questions and the outcome through a TerminalView.
+//
+// Cancel, Back and quit act as the wizard's buttons do: the worker is paused, signalled and resumed.
+// interrupt() is Ctrl-C: the first one cancels (the worker restores the router), a second one quits.
+// Main thread only; the clock seam's mode is the caller's (real, scaled or virtual time).
+
+#include "engine/ProgressTimer.h"
+#include "setup/headless/AnswersScript.h"
+#include "setup/headless/TerminalView.h"
+#include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/ResourceLoader.h"
+
+#include "mac/MainLoop.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VazavevAduroroThreadObject;
+
+namespace headless {
+
+// Asks a question the answers file does not answer.
+class QuestionAsker {
+public:
+    virtual ~QuestionAsker() = default;
+    // Main thread. Calls done on the main thread once answered (an answer, or a cancel).
+    virtual void ask(const std::string& question, std::function<void(ScriptedAnswer)> done) = 0;
+};
+
+class HeadlessSetup : public NotificationReceiverDelegate,
+                      public ProgressTimerResourceLoader {
+public:
+    HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
+                  TerminalView& view);
+    ~HeadlessSetup() override;
+    HeadlessSetup(const HeadlessSetup&) = delete;
+    HeadlessSetup& operator=(const HeadlessSetup&) = delete;
+
+    void setAnswers(std::vector<ScriptedAnswer> answers) { answers_ = std::move(answers); }
+    // None (the default): an unanswered question is cancelled.
+    void setAsker(std::shared_ptr<QuestionAsker> asker) { asker_ = std::move(asker); }
+    void setLogPath(std::string hostPath) { logPath_ = std::move(hostPath); }
+    // Called after each notification has been handled (for callers that follow the run).
+    void setObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
+
+    // Starts the worker and runs the main loop until its thread body has ended; shows the outcome.
+    RunOutcome run();
+    // Ctrl-C: the first cancels the run, the next quits.
+    void interrupt();
+
+    // The questions nobody answered (cancelled for want of an answer).
+    const std::vector<std::string>& unansweredQuestions() const { return unanswered_; }
+    // The answers file's lines not used.
+    std::size_t unusedAnswers() const { return answers_.size() - nextAnswer_; }
+
+    void handleNotification(const mac::Notification& notification) override;
+    std::string localizedStringForID(std::int32_t stringId) override;
+
+private:
+    class PauseHook;
+    void onQuestion(const std::string& question);
+    void give(ScriptedAnswer answer, bool fromTerminal);
+    void act(AnswerAction action);
+    ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
+    RunOutcome outcome() const;
+
+    std::shared_ptr<VazavevAduroroThreadObject> worker_;
+    std::shared_ptr<ResourceLoader> loader_;
+    TerminalView& view_;
+    ProgressTimer timer_;
+    std::vector<ScriptedAnswer> answers_;
+    std::size_t nextAnswer_ = 0;
+    std::shared_ptr<QuestionAsker> asker_;
+    std::string logPath_;
+    std::function<void(const std::string&)> observer_;
+    std::vector<std::string> unanswered_;
+    std::vector<mac::TimerId> answerTimers_;
+    int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
+    int interrupts_ = 0;
+    bool ended_ = false;
+    bool succeeded_ = false;
+    bool cancelSucceeded_ = false;
+    bool cancelFailed_ = false;
+    std::string networkName_;
+    std::string settingsPath_;
+};
+
+} // namespace headless

@@ -1,0 +1,78 @@
+#pragma once
+// What the headless Setup shows on the terminal: a progress bar with the current step's text, each
+// question with its answer (passwords as dots), and the outcome. The bar is the pages' progress
+// timer (engine/ProgressTimer.h) drawn as text: the view is the timer's bindings and its wizard
+// controller, and redraws when the timer asks for an update.
+//
+// On a terminal the bar is redrawn in place; otherwise (a pipe, a log) a bar line is written when the
+// step's text changes and at every tenth of the bar. Main thread only.
+
+#include "engine/ProgressTimer.h"
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace headless {
+
+inline constexpr int kProgressBarWidth = 30;
+
+// "[#########---------------------]  30 %  Looking for your router": tick is the timer's position
+// (0..1000, a tenth of a percent each), clamped.
+std::string renderProgressBar(int tick, const std::string& title, int width = kProgressBarWidth);
+// One dot per character (UTF-8 code point) of the text.
+std::string dots(const std::string& text);
+
+// A question and how it was answered: the fields in the question's order (secret fields as dots),
+// then the page's action.
+struct ShownAnswer {
+    std::string question; // the worker's notification
+    std::string action;   // "answer", "cancel", "back", "quit"
+    std::vector<std::pair<std::string, std::string>> fields;
+    bool fromTerminal = false;
+};
+std::vector<std::string> renderAnswer(const ShownAnswer& answer);
+
+// How a run ended.
+struct RunOutcome {
+    enum class Kind { Succeeded, Failed, Cancelled, CancelFailed, Quit, Unfinished };
+    Kind kind = Kind::Unfinished;
+    int code = 0;                  // the worker's error code (Failed, CancelFailed)
+    std::string errorText;         // the code's text from the error table (or the localized one)
+    std::string networkName;       // Succeeded
+    std::string settingsPath;      // where the set-up key's settings were saved (host path)
+    std::string logPath;           // the application log (host path)
+};
+std::vector<std::string> renderOutcome(const RunOutcome& outcome);
+// The program's exit status: 0 set up, 1 failed (or the restore failed), 130 cancelled and restored
+// or quit, 3 the run did not end.
+int exitStatus(const RunOutcome& outcome);
+
+class TerminalView : public ProgressTimerBindings, public ProgressTimerWizardController {
+public:
+    TerminalView(std::ostream& out, bool interactive);
+
+    // ProgressTimerBindings, ProgressTimerWizardController.
+    void setBinding(const std::string& name, const std::string& value) override;
+    void scheduleCurrentStateUpdate() override;
+
+    // Ends the bar's line, then writes the lines.
+    void showLines(const std::vector<std::string>& lines);
+    void showAnswer(const ShownAnswer& answer) { showLines(renderAnswer(answer)); }
+    void showOutcome(const RunOutcome& outcome) { showLines(renderOutcome(outcome)); }
+    // Ends the bar's line (before something else writes to the terminal).
+    void breakLine();
+
+private:
+    std::ostream& out_;
+    bool interactive_;
+    std::map<std::string, std::string> bindings_;
+    std::string drawn_;     // the bar as last drawn
+    bool lineOpen_ = false; // a bar is drawn in place and its line not ended
+    int lastDecile_ = -1;
+    std::string lastTitle_;
+};
+
+} // namespace headless

@@ -1,0 +1,271 @@
+// Setup's headless mode: its options, and whole runs of the demo's scenarios against the router and
+// maker simulators in virtual time, as ./run shows them: the factory-fresh set-up, a PPPoE line whose
+// credentials come from the answers file, a set-up key made for another model, a question nobody
+// answers, and Ctrl-C in the middle of a run.
+#include "setup/headless/HeadlessRun.h"
+
+#include "setup/headless/InterruptWatcher.h"
+
+#include "MakerSim.h"
+#include "RouterSim.h"
+#include "engine/HotSpotClient.h"
+#include "engine/HotSpotClientState.h"
+#include "hnap/object/ZekCallLock.h"
+#include "mac/Clock.h"
+#include "mac/Journal.h"
+#include "mac/MainLoop.h"
+#include "mac/RemovableMedia.h"
+#include "mac/SecretDigest.h"
+#include "mac/SystemLog.h"
+#include "mac/WorldState.h"
+#include "platform/helper/SMJobBlessAppController.h"
+#include "platform/network/TeskLibSCSession.h"
+#include "platform/setup/HSSettings.h"
+#include "setup/services/HSStoredPreferences.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "support/AppLog.h"
+#include "support/TempRoot.h"
+#include "world/DemoScenario.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using headless::RunOutcome;
+
+TEST(HeadlessOptions, TheCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        bool headless;
+        std::string answers;
+        double scale;
+        std::string error;
+    } cases[] = {
+        {{"Setup"}, false, "", 10.0, ""},
+        {{"Setup", "--headless"}, true, "", 10.0, ""},
+        {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, ""},
+        {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, ""},
+        {{"Setup", "--headless", "--time", "0"}, true, "", 10.0, "--time takes \"real\" or a positive number, not \"0\""},
+        {{"Setup", "--headless", "--time", "fast"}, true, "", 10.0, "--time takes \"real\" or a positive number, not \"fast\""},
+        {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale"},
+        {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file"},
+        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --time belong to --headless"},
+        {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        headless::HeadlessOptions options;
+        const auto error = headless::parseHeadlessOptions(c.args, options);
+        EXPECT_EQ(error.value_or(""), c.error);
+        EXPECT_EQ(options.headless, c.headless);
+        EXPECT_EQ(options.answersFile, c.answers);
+        EXPECT_EQ(options.timeScale, c.scale);
+    }
+}
+
+std::filesystem::path scenarioFolder() {
+    return testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "scenarios";
+}
+
+// The demo world with a scenario applied, laid out; its routers and the maker's services served in
+// this process in virtual time; the helper the run installs stopped at the end.
+class DemoRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(Zek::Initialize()); }
+    static void TearDownTestSuite() { Zek::Terminate(); }
+
+    void start(const std::string& scenario) {
+        const auto source = testsupport::TempRoot::sourceDir();
+        const mac::Value world =
+            sim::applyDemoScenario(sim::loadWorld(source / "sim" / "worlds" / "default.plist"),
+                                   sim::loadDemoScenario(scenarioFolder() / (scenario + ".plist")));
+        root_ = std::make_unique<testsupport::TempRoot>(world);
+        log_ = std::make_unique<testsupport::AppLog>();
+        mac::SystemLog::setEchoToStderr(false);
+        TeskLibInitialize();
+        resetClient();
+        HSSettings::resetSharedSettings();
+        HSStoredPreferences::resetSharedPreferences();
+        mac::RemovableMedia::reset();
+        mac::MainLoop::setMainThread();
+        mac::MainLoop::main().reset();
+
+        for (mac::Value entry : world["Routers"].arrayValue()) {
+            entry.set("LoopbackPort", 0); // the demo's fixed port may be taken on this machine
+            simrouter::RouterOptions options = simrouter::RouterOptions::fromWorldEntry(entry);
+            options.worldState = true;
+            options.platformJournal = true;
+            routers_.push_back(std::make_unique<simrouter::RouterSim>(std::move(options)));
+            routers_.back()->start();
+        }
+        simmaker::MakerOptions maker = simmaker::MakerOptions::fromSection(world["Maker"]);
+        maker.worldState = true;
+        maker.platformJournal = true;
+        maker_ = std::make_unique<simmaker::MakerSim>(std::move(maker));
+        maker_->start();
+
+        const auto parsed = headless::readAnswersFile(scenarioFolder() / (scenario + ".answers"));
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        answers_ = parsed.answers;
+    }
+
+    void TearDown() override {
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        SMJobBlessAppController::helperAppController()->invalidate();
+        SMJobBlessAppController::wvt_ResetBinaryPath();
+        if (root_) {
+            const pid_t helper =
+                static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
+            if (helper > 1)
+                ::kill(helper, SIGTERM);
+        }
+        routers_.clear();
+        maker_.reset();
+        resetClient();
+        HSSettings::resetSharedSettings();
+        HSStoredPreferences::resetSharedPreferences();
+        log_.reset();
+        root_.reset();
+    }
+
+    static void resetClient() {
+        std::lock_guard<std::recursive_mutex> lock(HotSpotCPPClient::GetClientLock());
+        HotSpotClient::detail::clientState() = {};
+    }
+
+    RunOutcome run(std::function<void(const std::string&)> observer = {}) {
+        headless::HeadlessEnvironment environment(out_);
+        environment.logPath = "/log";
+        environment.observer = std::move(observer);
+        return headless::runHeadlessSetup(answers_, environment);
+    }
+
+    std::vector<mac::Value> routerCalls(const std::string& method) const {
+        std::vector<mac::Value> out;
+        for (const mac::Value& call : routers_.front()->calls(method))
+            out.push_back(call);
+        return out;
+    }
+    bool shown(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+    // The step texts of the bar's lines, each once in the order shown; a bar that went back fails.
+    std::vector<std::string> barTitles() const {
+        std::vector<std::string> titles;
+        std::istringstream lines(out_.str());
+        int lastPercent = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t close = line.find("] ");
+            if (line.rfind("[", 0) != 0 || close == std::string::npos)
+                continue;
+            const int percent = std::stoi(line.substr(close + 2, 3));
+            EXPECT_GE(percent, lastPercent) << line;
+            lastPercent = percent;
+            const std::size_t title = line.find("%  ");
+            if (title != std::string::npos && (titles.empty() || titles.back() != line.substr(title + 3)))
+                titles.push_back(line.substr(title + 3));
+        }
+        return titles;
+    }
+
+    mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
+    std::unique_ptr<testsupport::TempRoot> root_;
+    std::unique_ptr<testsupport::AppLog> log_;
+    std::vector<std::unique_ptr<simrouter::RouterSim>> routers_;
+    std::unique_ptr<simmaker::MakerSim> maker_;
+    std::vector<headless::ScriptedAnswer> answers_;
+    std::ostringstream out_;
+};
+
+TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    const RunOutcome outcome = run();
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    EXPECT_EQ(headless::exitStatus(outcome), 0);
+    ASSERT_FALSE(outcome.networkName.empty());
+    // The network the router now has is the one the outcome names, and the one the generated-settings
+    // question showed.
+    const auto written = routerCalls("SetDefaultWireless");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]["Members"]["SSID"].asString(), outcome.networkName);
+    EXPECT_TRUE(shown("Set-up complete. Your network is \"" + outcome.networkName + "\"."));
+    EXPECT_TRUE(shown("    ssid: " + outcome.networkName + "\n"));
+    EXPECT_TRUE(shown("Log: /log"));
+    // The bar showed every step of the chain in order, never going back.
+    EXPECT_EQ(barTitles(), (std::vector<std::string>{"Getting ready", "Preparing your network adapter",
+                                                     "Looking for your router", "Connecting your router to the Internet",
+                                                     "Configuring your router", "Finishing up"}));
+    // The generated password is never shown, only its dots.
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_FALSE(shown(password));
+    EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+}
+
+TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
+    ASSERT_NO_FATAL_FAILURE(start("pppoe"));
+    const RunOutcome outcome = run();
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    EXPECT_TRUE(shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
+                      headless::dots("ppp-secret") + "\n"));
+    EXPECT_FALSE(shown("ppp-secret"));
+    const auto wan = routerCalls("SetWanSettings");
+    ASSERT_FALSE(wan.empty());
+    EXPECT_EQ(wan.back()["Members"]["Username"].asString(), "robin@isp.example");
+}
+
+TEST_F(DemoRun, AKeyForAnotherModelFailsWithTheTablesTextAndNothingWritten) {
+    ASSERT_NO_FATAL_FAILURE(start("wrong-model"));
+    const RunOutcome outcome = run();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Failed) << out_.str();
+    EXPECT_EQ(outcome.code, 2034);
+    EXPECT_NE(headless::exitStatus(outcome), 0);
+    EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name.\nLog: /log\n")) << out_.str();
+    for (const char* method : {"SetDefaultWireless", "SetDeviceSettings", "RestoreFactoryDefaults"})
+        EXPECT_TRUE(routerCalls(method).empty()) << method;
+}
+
+TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    answers_.clear();
+    const RunOutcome outcome = run();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_EQ(headless::exitStatus(outcome), 130);
+    EXPECT_TRUE(shown("No answer for \"The new network's name and password.\" (HSCEditGeneratedSettings)"));
+    // The wireless network was never written; the Internet settings were, so the router is reset once.
+    EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
+    EXPECT_FALSE(routerCalls("SetWanSettings").empty());
+    EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
+}
+
+// Ctrl-C once the router has its new settings: the worker resets it, the run ends cleanly.
+TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    bool sent = false;
+    const RunOutcome outcome = run([&](const std::string& notification) {
+        if (sent || notification != kHSCProgressBar || routerCalls("SetDefaultWireless").empty())
+            return;
+        sent = true;
+        const std::uint64_t before = headless::InterruptWatcher::handedOver();
+        ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+        // The worker waits while this notification is handled; it goes on once Ctrl-C is on the loop.
+        ASSERT_TRUE(headless::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
+    });
+    ASSERT_TRUE(sent) << out_.str();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_EQ(headless::exitStatus(outcome), 130);
+    EXPECT_TRUE(shown("Cancelling: the router is put back as it was found..."));
+    const auto resets = routerCalls("RestoreFactoryDefaults");
+    ASSERT_EQ(resets.size(), 1u) << out_.str();
+    EXPECT_EQ(resets[0]["Outcome"].asString(), "OK");
+    EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found."));
+}
+
+} // namespace

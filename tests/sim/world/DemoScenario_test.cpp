@@ -1,0 +1,78 @@
+// The demo's scenarios: each one changes the default world the way ./run --scenario lays it out.
+#include "world/DemoScenario.h"
+
+#include "support/TempRoot.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path worlds() {
+    return testsupport::TempRoot::sourceDir() / "sim" / "worlds";
+}
+
+mac::Value demoWorld(const std::string& scenario) {
+    return sim::applyDemoScenario(sim::loadWorld(worlds() / "default.plist"),
+                                  sim::loadDemoScenario(worlds() / "scenarios" / (scenario + ".plist")));
+}
+
+TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
+    const mac::Value plain = sim::loadWorld(worlds() / "default.plist");
+    const struct {
+        std::string scenario;
+        std::string routerScenario;
+    } cases[] = {{"factory-fresh", "factory-fresh.plist"}, {"pppoe", "pppoe-line.plist"}, {"wrong-model", "factory-fresh.plist"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const mac::Value world = demoWorld(c.scenario);
+        ASSERT_EQ(world["Routers"].size(), plain["Routers"].size());
+        for (const mac::Value& router : world["Routers"].arrayValue()) {
+            EXPECT_EQ(router["Scenario"].asString(), c.routerScenario);
+            EXPECT_EQ(router["Name"].asString(), "home");
+            EXPECT_TRUE(router["RequireAttachment"].asBool());
+        }
+        EXPECT_EQ(world["Host"], plain["Host"]);
+        EXPECT_EQ(world["Maker"], plain["Maker"]);
+        // The demo's own files stay beside what a scenario adds.
+        for (const auto& [name, file] : plain["Files"].dictionaryValue())
+            EXPECT_EQ(world["Files"][name], file) << name;
+        EXPECT_FALSE(sim::loadDemoScenario(worlds() / "scenarios" / (c.scenario + ".plist"))["Description"]
+                         .asString()
+                         .empty());
+    }
+}
+
+TEST(DemoScenario, TheWrongModelKeyIsLaidOutBesideTheSetupBundle) {
+    testsupport::TempRoot root(demoWorld("wrong-model"));
+    std::ifstream in(root.host("/Volumes/Tarvolk/Settings/Settings.xml"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Settings ModelName=\"Pz31\"/>"), std::string::npos) << text;
+}
+
+TEST(DemoScenario, AFileThatCannotBeAScenarioIsRefused) {
+    const fs::path folder = fs::temp_directory_path() / ("rs-scenario-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const struct {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"not-a-plist", "nonsense"},
+        {"array", "<plist version=\"1.0\"><array/></plist>"},
+        {"router-number", "<plist version=\"1.0\"><dict><key>Router</key><integer>1</integer></dict></plist>"},
+        {"world-string", "<plist version=\"1.0\"><dict><key>World</key><string>x</string></dict></plist>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / c.name) << c.text;
+        EXPECT_THROW(sim::loadDemoScenario(folder / c.name), std::runtime_error);
+    }
+    EXPECT_THROW(sim::loadDemoScenario(folder / "missing"), std::runtime_error);
+    fs::remove_all(folder);
+}
+
+} // namespace
