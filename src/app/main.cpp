@@ -6,6 +6,7 @@
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
+#include "mac/SystemLog.h"
 #include "mac/UserDefaults.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibSCSession.h"
@@ -34,6 +35,8 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
         return 1;
     }
     TeskLibInitialize();
+    // The console's lines stay in the root's system.log: the terminal is the set-up's.
+    mac::SystemLog::setEchoToStderr(false);
     headless::HeadlessEnvironment environment(std::cout);
     environment.interactive = ::isatty(STDOUT_FILENO) != 0;
     if (::isatty(STDIN_FILENO)) {

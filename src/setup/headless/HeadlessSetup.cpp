@@ -120,6 +120,8 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     } else if (name == kHSCThreadFinishedSuccessfully) {
         // The run's settings live in the worker's thread, which ends after this.
         succeeded_ = true;
+        timer_.StopTimer();
+        view_.completeBar();
         if (std::shared_ptr<HSSettings> settings = worker_->settings()) {
             networkName_ = settings->wirelessSSID().value_or(std::string());
             settingsPath_ = hostPath(settings->filePath());

@@ -126,6 +126,13 @@ void TerminalView::scheduleCurrentStateUpdate() {
     out_ << bar << "\n" << std::flush;
 }
 
+void TerminalView::completeBar() {
+    if (bindings_[kProgressBarTextVisibleBinding] != "true")
+        return;
+    bindings_[kProgressBarProgressBinding] = "1000";
+    scheduleCurrentStateUpdate();
+}
+
 void TerminalView::breakLine() {
     if (lineOpen_) {
         out_ << "\n";

@@ -64,6 +64,8 @@ public:
     void showOutcome(const RunOutcome& outcome) { showLines(renderOutcome(outcome)); }
     // Ends the bar's line (before something else writes to the terminal).
     void breakLine();
+    // The run has succeeded: the bar is drawn full with the last step's text.
+    void completeBar();
 
 private:
     std::ostream& out_;

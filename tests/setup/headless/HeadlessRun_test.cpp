@@ -202,6 +202,7 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     EXPECT_EQ(barTitles(), (std::vector<std::string>{"Getting ready", "Preparing your network adapter",
                                                      "Looking for your router", "Connecting your router to the Internet",
                                                      "Configuring your router", "Finishing up"}));
+    EXPECT_TRUE(shown("[##############################] 100 %  Finishing up\nSet-up complete."));
     // The generated password is never shown, only its dots.
     const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
     ASSERT_FALSE(password.empty());

@@ -74,7 +74,7 @@ TEST(TerminalView, TheOutcomeAndTheExitStatus) {
 }
 
 // The timer's bindings as a run sets them: a line per step and per tenth of the bar when the output is
-// no terminal; in place on a terminal, ended before anything else is written.
+// no terminal; in place on a terminal, ended before anything else is written; full once set up.
 TEST(TerminalView, TheBarIsDrawnFromTheTimersBindings) {
     const auto feed = [](headless::TerminalView& view) {
         view.setBinding(kProgressBarTextVisibleBinding, "false");
@@ -88,6 +88,7 @@ TEST(TerminalView, TheBarIsDrawnFromTheTimersBindings) {
         view.setBinding(kProgressBarTitleTextBinding, "Looking for your router");
         view.scheduleCurrentStateUpdate();
         view.showLines({"? a question"});
+        view.completeBar();
     };
     std::ostringstream lines;
     headless::TerminalView piped(lines, false);
@@ -95,7 +96,8 @@ TEST(TerminalView, TheBarIsDrawnFromTheTimersBindings) {
     EXPECT_EQ(lines.str(), "[------------------------------]   0 %  Getting ready\n"
                            "[###---------------------------]  11 %  Getting ready\n"
                            "[###---------------------------]  11 %  Looking for your router\n"
-                           "? a question\n");
+                           "? a question\n"
+                           "[##############################] 100 %  Looking for your router\n");
 
     std::ostringstream tty;
     headless::TerminalView inPlace(tty, true);
@@ -105,7 +107,8 @@ TEST(TerminalView, TheBarIsDrawnFromTheTimersBindings) {
                          "\r[------------------------------]   2 %  Getting ready\x1b[K"
                          "\r[###---------------------------]  11 %  Getting ready\x1b[K"
                          "\r[###---------------------------]  11 %  Looking for your router\x1b[K"
-                         "\n? a question\n");
+                         "\n? a question\n"
+                         "\r[##############################] 100 %  Looking for your router\x1b[K");
 }
 
 // A question typed on the terminal: the first line chooses, then one line per field.
