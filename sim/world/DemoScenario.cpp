@@ -29,18 +29,27 @@ mac::Value loadDemoScenario(const std::filesystem::path& file) {
         throw std::runtime_error("scenario file " + file.string() + " is not a dictionary");
     const mac::Value& router = (*scenario)["Router"];
     const mac::Value& world = (*scenario)["World"];
-    if ((!router.isNull() && !router.isString()) || (!world.isNull() && !world.isDictionary()))
-        throw std::runtime_error("scenario file " + file.string() + ": Router is a file name, World a dictionary");
+    const mac::Value& overrides = (*scenario)["RouterOverrides"];
+    if ((!router.isNull() && !router.isString()) || (!world.isNull() && !world.isDictionary()) ||
+        (!overrides.isNull() && !overrides.isDictionary()))
+        throw std::runtime_error("scenario file " + file.string() +
+                                 ": Router is a file name, World and RouterOverrides dictionaries");
     return *scenario;
 }
 
 mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario) {
     if (scenario["World"].isDictionary())
         mergeOver(world, scenario["World"]);
-    if (scenario["Router"].isString() && world["Routers"].isArray()) {
+    if (world["Routers"].isArray()) {
         mac::Value routers(mac::Array{});
         for (mac::Value router : world["Routers"].arrayValue()) {
-            router.set("Scenario", scenario["Router"]);
+            if (scenario["Router"].isString())
+                router.set("Scenario", scenario["Router"]);
+            if (scenario["RouterOverrides"].isDictionary()) {
+                mac::Value overrides = router["Overrides"];
+                mergeOver(overrides, scenario["RouterOverrides"]);
+                router.set("Overrides", overrides);
+            }
             routers.append(router);
         }
         world.set("Routers", routers);

@@ -3,6 +3,7 @@
 // set-up run ./run shows. A scenario file (sim/worlds/scenarios/NAME.plist) holds
 //   Description - one line for ./run --help
 //   Router      - the router scenario file every router of the world starts from (sim/router/scenarios)
+//   RouterOverrides - merged into every router's "Overrides" (e.g. an Internet line that connects at once)
 //   World       - sections merged over the world's (dictionaries member by member, anything else
 //                 replaced), e.g. a set-up key's Settings.xml in "Files"
 // and NAME.answers beside it is the run's answers file (Setup --headless --answers).

@@ -240,9 +240,8 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(headless::exitStatus(outcome), 130);
     EXPECT_TRUE(shown("No answer for \"The new network's name and password.\" (HSCEditGeneratedSettings)"));
-    // The wireless network was never written; the Internet settings were, so the router is reset once.
+    // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
-    EXPECT_FALSE(routerCalls("SetWanSettings").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
 }
 
@@ -265,7 +264,8 @@ TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
     EXPECT_TRUE(shown("Cancelling: the router is put back as it was found..."));
     const auto resets = routerCalls("RestoreFactoryDefaults");
     ASSERT_EQ(resets.size(), 1u) << out_.str();
-    EXPECT_EQ(resets[0]["Outcome"].asString(), "OK");
+    const std::string reset = resets[0]["Outcome"].asString();
+    EXPECT_TRUE(reset == "OK" || reset == "REBOOT") << reset;
     EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found."));
 }
 

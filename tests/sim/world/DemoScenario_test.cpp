@@ -41,6 +41,9 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
         // The demo's own files stay beside what a scenario adds.
         for (const auto& [name, file] : plain["Files"].dictionaryValue())
             EXPECT_EQ(world["Files"][name], file) << name;
+        // The demo's reboots keep their length; the PPPoE line connects at the first look.
+        EXPECT_EQ(world["Routers"].at(0)["Overrides"]["Reboot"]["Seconds"].asInteger(), 30);
+        EXPECT_EQ(world["Routers"].at(0)["Overrides"]["ISP"]["SettleCalls"].isInteger(), c.scenario == "pppoe");
         EXPECT_FALSE(sim::loadDemoScenario(worlds() / "scenarios" / (c.scenario + ".plist"))["Description"]
                          .asString()
                          .empty());
@@ -65,6 +68,7 @@ TEST(DemoScenario, AFileThatCannotBeAScenarioIsRefused) {
         {"array", "<plist version=\"1.0\"><array/></plist>"},
         {"router-number", "<plist version=\"1.0\"><dict><key>Router</key><integer>1</integer></dict></plist>"},
         {"world-string", "<plist version=\"1.0\"><dict><key>World</key><string>x</string></dict></plist>"},
+        {"overrides-array", "<plist version=\"1.0\"><dict><key>RouterOverrides</key><array/></dict></plist>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
