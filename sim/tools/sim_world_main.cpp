@@ -12,9 +12,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "layout") != 0) {
-        std::fprintf(stderr,
-                     "usage: sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep] "
-                     "[--scenario FILE]\n");
+        std::fprintf(stderr, "usage: sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep] "
+                             "[--scenario FILE]\n");
         return 2;
     }
     std::string world, root, scenario;

@@ -35,7 +35,7 @@ extern const char* const kHeadlessUsage;
 struct HeadlessEnvironment {
     explicit HeadlessEnvironment(std::ostream& output) : out(output) {}
     std::ostream& out;
-    bool interactive = false; // out is a terminal: the bar is drawn in place
+    bool interactive = false;   // out is a terminal: the bar is drawn in place
     std::istream* in = nullptr; // a terminal to ask unanswered questions on, or none (they are cancelled)
     int inFd = -1;
     std::string logPath; // shown with the outcome

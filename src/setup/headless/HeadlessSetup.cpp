@@ -71,7 +71,8 @@ RunOutcome HeadlessSetup::run() {
     receiver.registerForNotificationNames(VazavevAduroroThreadObject::notificationNames());
     receiver.setDelegate(this);
 
-    timer_.Initialize(&view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
+    timer_.Initialize(
+        &view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
     worker_->setProgressPauseHook(std::make_shared<PauseHook>(timer_));
     worker_->setThreadEndHandler([this] {
         ended_ = true;
@@ -96,6 +97,8 @@ void HeadlessSetup::interrupt() {
     if (ended_)
         return;
     ++interrupts_;
+    // The bar stands still while the worker winds down.
+    timer_.StopTimer();
     if (interrupts_ == 1) {
         view_.showLines({"Cancelling: the router is put back as it was found..."});
         act(AnswerAction::Cancel);
@@ -168,21 +171,20 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
     auto worker = worker_;
     auto pending = std::make_shared<ScriptedAnswer>(std::move(answer));
     auto timer = std::make_shared<mac::TimerId>(0);
-    *timer = mac::MainLoop::main().addTimer(
-        kAnswerPollMs, true,
-        [this, worker, pending, timer, fromTerminal] {
-            if (!worker->threadExists()) {
-                mac::MainLoop::main().cancelTimer(*timer);
-                return;
-            }
-            if (!worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
-                return;
-            mac::MainLoop::main().cancelTimer(*timer);
-            applyAnswer(*worker, *pending);
-            view_.showAnswer(shown(*pending, fromTerminal));
-            worker->resumeThreadAfterUserInput();
-        },
-        {mac::kCommonModes});
+    *timer = mac::MainLoop::main().addTimer(kAnswerPollMs, true,
+                                            [this, worker, pending, timer, fromTerminal] {
+                                                if (!worker->threadExists()) {
+                                                    mac::MainLoop::main().cancelTimer(*timer);
+                                                    return;
+                                                }
+                                                if (!worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
+                                                    return;
+                                                mac::MainLoop::main().cancelTimer(*timer);
+                                                applyAnswer(*worker, *pending);
+                                                view_.showAnswer(shown(*pending, fromTerminal));
+                                                worker->resumeThreadAfterUserInput();
+                                            },
+                                            {mac::kCommonModes});
     answerTimers_.push_back(*timer);
 }
 
@@ -211,7 +213,8 @@ ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal
     if (answer.action != AnswerAction::Answer)
         return out;
     const std::string& q = answer.question;
-    const bool wireless = q == kHSCWrongWirelessSSID || q == kHSCWrongWirelessPassword || q == kHSCEditGeneratedSettings;
+    const bool wireless =
+        q == kHSCWrongWirelessSSID || q == kHSCWrongWirelessPassword || q == kHSCEditGeneratedSettings;
     for (const std::string& field : questionFields(q)) {
         std::string value;
         if (wireless && field == "ssid")

@@ -35,8 +35,7 @@ public:
     virtual void ask(const std::string& question, std::function<void(ScriptedAnswer)> done) = 0;
 };
 
-class HeadlessSetup : public NotificationReceiverDelegate,
-                      public ProgressTimerResourceLoader {
+class HeadlessSetup : public NotificationReceiverDelegate, public ProgressTimerResourceLoader {
 public:
     HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
                   TerminalView& view);

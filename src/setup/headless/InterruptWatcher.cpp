@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <unistd.h>
 

@@ -48,7 +48,8 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
     lines.push_back("? " + questionText(answer.question));
     for (const auto& [name, value] : answer.fields)
         lines.push_back("    " + name + ": " + value);
-    lines.push_back(std::string("  -> ") + answer.action + (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
+    lines.push_back(std::string("  -> ") + answer.action +
+                    (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
     return lines;
 }
 

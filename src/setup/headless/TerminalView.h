@@ -39,11 +39,11 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer);
 struct RunOutcome {
     enum class Kind { Succeeded, Failed, Cancelled, CancelFailed, Quit, Unfinished };
     Kind kind = Kind::Unfinished;
-    int code = 0;                  // the worker's error code (Failed, CancelFailed)
-    std::string errorText;         // the code's text from the error table (or the localized one)
-    std::string networkName;       // Succeeded
-    std::string settingsPath;      // where the set-up key's settings were saved (host path)
-    std::string logPath;           // the application log (host path)
+    int code = 0;             // the worker's error code (Failed, CancelFailed)
+    std::string errorText;    // the code's text from the error table (or the localized one)
+    std::string networkName;  // Succeeded
+    std::string settingsPath; // where the set-up key's settings were saved (host path)
+    std::string logPath;      // the application log (host path)
 };
 std::vector<std::string> renderOutcome(const RunOutcome& outcome);
 // The program's exit status: 0 set up, 1 failed (or the restore failed), 130 cancelled and restored

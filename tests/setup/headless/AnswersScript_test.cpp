@@ -14,16 +14,17 @@ using headless::AnswerAction;
 using headless::ScriptedAnswer;
 
 TEST(AnswersScript, LinesBecomeAnswersInOrder) {
-    const auto parsed = headless::parseAnswers("# a comment\n"
-                                               "\n"
-                                               "HSCNeedPPPoECreds answer user=robin@isp.example password=\"p p \\\"q\\\\\"\n"
-                                               "  HSCEditGeneratedSettings   answer   # keeps what was generated\r\n"
-                                               "HSCOverwriteInstall answer overwrite=no\n"
-                                               "HSCUpdateSettings cancel\n"
-                                               "HSCWrongAdminPassword back\n"
-                                               "HSCNeedLANCable quit\n"
-                                               "HSCNeedPPPoECreds answer skip=yes\n"
-                                               "HSCMultipleHotspotSSIDsFound answer ssid=\"Tarvolk AB12C\"");
+    const auto parsed =
+        headless::parseAnswers("# a comment\n"
+                               "\n"
+                               "HSCNeedPPPoECreds answer user=robin@isp.example password=\"p p \\\"q\\\\\"\n"
+                               "  HSCEditGeneratedSettings   answer   # keeps what was generated\r\n"
+                               "HSCOverwriteInstall answer overwrite=no\n"
+                               "HSCUpdateSettings cancel\n"
+                               "HSCWrongAdminPassword back\n"
+                               "HSCNeedLANCable quit\n"
+                               "HSCNeedPPPoECreds answer skip=yes\n"
+                               "HSCMultipleHotspotSSIDsFound answer ssid=\"Tarvolk AB12C\"");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     const std::vector<ScriptedAnswer> expected = {
         {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"user", "robin@isp.example"}, {"password", "p p \"q\\"}}},
@@ -50,7 +51,8 @@ TEST(AnswersScript, ABrokenLineRefusesTheFileWithItsLineAndReason) {
         {"HSCEditGeneratedSettings answer ssid", "line 1: \"ssid\" is not FIELD=VALUE"},
         {"HSCEditGeneratedSettings answer =x", "line 1: \"=x\" is not FIELD=VALUE"},
         {"HSCUpdateSettings answer ssid=x", "line 1: HSCUpdateSettings takes no field \"ssid\""},
-        {"HSCWrongAdminPassword answer user=x", "line 1: HSCWrongAdminPassword takes no field \"user\" (it takes: password)"},
+        {"HSCWrongAdminPassword answer user=x",
+         "line 1: HSCWrongAdminPassword takes no field \"user\" (it takes: password)"},
         {"HSCOverwriteInstall answer overwrite=maybe", "line 1: overwrite is yes or no"},
         {"HSCNeedPPPoECreds answer user=a user=b", "line 1: user is given twice"},
         {"HSCNeedPPPoECreds cancel user=a", "line 1: only an answer gives fields"},

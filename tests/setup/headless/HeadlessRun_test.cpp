@@ -54,8 +54,16 @@ TEST(HeadlessOptions, TheCommandLine) {
         {{"Setup", "--headless"}, true, "", 10.0, ""},
         {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, ""},
         {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, ""},
-        {{"Setup", "--headless", "--time", "0"}, true, "", 10.0, "--time takes \"real\" or a positive number, not \"0\""},
-        {{"Setup", "--headless", "--time", "fast"}, true, "", 10.0, "--time takes \"real\" or a positive number, not \"fast\""},
+        {{"Setup", "--headless", "--time", "0"},
+         true,
+         "",
+         10.0,
+         "--time takes \"real\" or a positive number, not \"0\""},
+        {{"Setup", "--headless", "--time", "fast"},
+         true,
+         "",
+         10.0,
+         "--time takes \"real\" or a positive number, not \"fast\""},
         {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale"},
         {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file"},
         {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --time belong to --headless"},
@@ -199,9 +207,9 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     EXPECT_TRUE(shown("    ssid: " + outcome.networkName + "\n"));
     EXPECT_TRUE(shown("Log: /log"));
     // The bar showed every step of the chain in order, never going back.
-    EXPECT_EQ(barTitles(), (std::vector<std::string>{"Getting ready", "Preparing your network adapter",
-                                                     "Looking for your router", "Connecting your router to the Internet",
-                                                     "Configuring your router", "Finishing up"}));
+    EXPECT_EQ(barTitles(), (std::vector<std::string>{
+                               "Getting ready", "Preparing your network adapter", "Looking for your router",
+                               "Connecting your router to the Internet", "Configuring your router", "Finishing up"}));
     EXPECT_TRUE(shown("[##############################] 100 %  Finishing up\nSet-up complete."));
     // The generated password is never shown, only its dots.
     const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
@@ -214,8 +222,9 @@ TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
     ASSERT_NO_FATAL_FAILURE(start("pppoe"));
     const RunOutcome outcome = run();
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
-    EXPECT_TRUE(shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
-                      headless::dots("ppp-secret") + "\n"));
+    EXPECT_TRUE(
+        shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
+              headless::dots("ppp-secret") + "\n"));
     EXPECT_FALSE(shown("ppp-secret"));
     const auto wan = routerCalls("SetWanSettings");
     ASSERT_FALSE(wan.empty());

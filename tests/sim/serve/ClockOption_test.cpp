@@ -15,9 +15,9 @@ TEST(ClockOption, RealOrAPositiveScale) {
         std::string value;
         std::optional<double> scale;
     } cases[] = {
-        {"real", 1.0}, {"10", 10.0}, {"2.5", 2.5},          {"1", 1.0},         {"0", std::nullopt},
-        {"-4", std::nullopt}, {"", std::nullopt}, {"fast", std::nullopt}, {"10x", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"Real", std::nullopt},
+        {"real", 1.0},         {"10", 10.0},          {"2.5", 2.5},          {"1", 1.0},
+        {"0", std::nullopt},   {"-4", std::nullopt},  {"", std::nullopt},    {"fast", std::nullopt},
+        {"10x", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"Real", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

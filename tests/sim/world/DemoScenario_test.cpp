@@ -26,7 +26,9 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
     const struct {
         std::string scenario;
         std::string routerScenario;
-    } cases[] = {{"factory-fresh", "factory-fresh.plist"}, {"pppoe", "pppoe-line.plist"}, {"wrong-model", "factory-fresh.plist"}};
+    } cases[] = {{"factory-fresh", "factory-fresh.plist"},
+                 {"pppoe", "pppoe-line.plist"},
+                 {"wrong-model", "factory-fresh.plist"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         const mac::Value world = demoWorld(c.scenario);
@@ -44,9 +46,8 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
         // The demo's reboots keep their length; the PPPoE line connects at the first look.
         EXPECT_EQ(world["Routers"].at(0)["Overrides"]["Reboot"]["Seconds"].asInteger(), 30);
         EXPECT_EQ(world["Routers"].at(0)["Overrides"]["ISP"]["SettleCalls"].isInteger(), c.scenario == "pppoe");
-        EXPECT_FALSE(sim::loadDemoScenario(worlds() / "scenarios" / (c.scenario + ".plist"))["Description"]
-                         .asString()
-                         .empty());
+        EXPECT_FALSE(
+            sim::loadDemoScenario(worlds() / "scenarios" / (c.scenario + ".plist"))["Description"].asString().empty());
     }
 }
 
