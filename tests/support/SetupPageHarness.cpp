@@ -2,6 +2,7 @@
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
+#include "setup/headless/PageProtocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -139,28 +140,14 @@ void SetupPageHarness::handleNotification(const mac::Notification& notification)
 
 // The page answers once the worker waits and the page's time has passed.
 void SetupPageHarness::answerWhenWaiting(PageAnswer answer) {
-    const std::uint64_t askedAt = mac::Clock::monotonicMs();
-    auto worker = worker_;
     auto pending = std::make_shared<PageAnswer>(std::move(answer));
-    auto timer = std::make_shared<mac::TimerId>(0);
-    *timer = mac::MainLoop::main().addTimer(kPollMs, true,
-                                            [this, worker, pending, timer, askedAt] {
-                                                if (!worker->threadExists()) {
-                                                    mac::MainLoop::main().cancelTimer(*timer);
-                                                    return;
-                                                }
-                                                if (mac::Clock::monotonicMs() - askedAt < answerDelayMs_ ||
-                                                    !worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
-                                                    return;
-                                                mac::MainLoop::main().cancelTimer(*timer);
-                                                for (const auto& [key, value] : pending->values)
-                                                    worker->setThreadObject(value, key);
-                                                if (pending->apply)
-                                                    pending->apply(*worker);
-                                                worker->resumeThreadAfterUserInput();
-                                            },
-                                            {mac::kCommonModes});
-    answerTimers_.push_back(*timer);
+    answerTimers_.push_back(
+        headless::answerWhenWaiting(worker_, answerDelayMs_, kPollMs, [pending](VazavevAduroroThreadObject& worker) {
+            for (const auto& [key, value] : pending->values)
+                worker.setThreadObject(value, key);
+            if (pending->apply)
+                pending->apply(worker);
+        }));
 }
 
 // The Cancel, Back or quit prompt: open for the page's time, then confirmed.
@@ -172,19 +159,10 @@ void SetupPageHarness::openPrompt(PageAction action) {
     mac::MainLoop::main().performAfterDelay(
         answerDelayMs_,
         [this, worker, action] {
-            switch (action) {
-            case PageAction::Cancel:
-                worker->signalCANCEL();
-                break;
-            case PageAction::Back:
-                worker->signalBACK();
-                break;
-            case PageAction::Quit:
-                worker->signalTERM();
-                break;
-            case PageAction::Answer:
-                break;
-            }
+            if (action != PageAction::Answer)
+                headless::signalWorker(*worker, action == PageAction::Cancel ? headless::PageSignal::Cancel
+                                                : action == PageAction::Back ? headless::PageSignal::Back
+                                                                             : headless::PageSignal::Quit);
             worker->resumeThreadAfterPause();
             NotificationReceiver::globalReceiver().setDelegate(this);
         },
@@ -195,12 +173,7 @@ bool SetupPageHarness::run(std::uint64_t realTimeoutMs) {
     mac::MainLoop::setMainThread();
     mac::MainLoop& loop = mac::MainLoop::main();
     loop.reset();
-    NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
-    receiver.reset();
-    receiver.setPassthoughEnabled(true);
-    receiver.setMergeNotificationsBucket(true);
-    receiver.registerForNotificationNames(VazavevAduroroThreadObject::notificationNames());
-    receiver.setDelegate(this);
+    headless::attachReceiver(this);
 
     ended_ = false;
     startMs_ = mac::Clock::monotonicMs();
@@ -234,8 +207,7 @@ bool SetupPageHarness::run(std::uint64_t realTimeoutMs) {
     for (mac::TimerId timer : answerTimers_)
         loop.cancelTimer(timer);
     answerTimers_.clear();
-    receiver.setDelegate(nullptr);
-    receiver.reset();
+    headless::detachReceiver();
     return ended_;
 }
 

@@ -1,5 +1,7 @@
 #include "setup/headless/HeadlessSetup.h"
 
+#include "setup/headless/PageProtocol.h"
+
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
@@ -64,12 +66,7 @@ std::string HeadlessSetup::localizedStringForID(std::int32_t stringId) {
 RunOutcome HeadlessSetup::run() {
     mac::MainLoop::setMainThread();
     mac::MainLoop& loop = mac::MainLoop::main();
-    NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
-    receiver.reset();
-    receiver.setPassthoughEnabled(true);
-    receiver.setMergeNotificationsBucket(true);
-    receiver.registerForNotificationNames(VazavevAduroroThreadObject::notificationNames());
-    receiver.setDelegate(this);
+    attachReceiver(this);
 
     timer_.Initialize(
         &view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
@@ -86,8 +83,7 @@ RunOutcome HeadlessSetup::run() {
         loop.cancelTimer(timer);
     answerTimers_.clear();
     timer_.Stop();
-    receiver.setDelegate(nullptr);
-    receiver.reset();
+    detachReceiver();
     const RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
@@ -168,41 +164,21 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
         return;
     }
     // The page answers once the worker waits for it.
-    auto worker = worker_;
     auto pending = std::make_shared<ScriptedAnswer>(std::move(answer));
-    auto timer = std::make_shared<mac::TimerId>(0);
-    *timer = mac::MainLoop::main().addTimer(kAnswerPollMs, true,
-                                            [this, worker, pending, timer, fromTerminal] {
-                                                if (!worker->threadExists()) {
-                                                    mac::MainLoop::main().cancelTimer(*timer);
-                                                    return;
-                                                }
-                                                if (!worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput))
-                                                    return;
-                                                mac::MainLoop::main().cancelTimer(*timer);
-                                                applyAnswer(*worker, *pending);
-                                                view_.showAnswer(shown(*pending, fromTerminal));
-                                                worker->resumeThreadAfterUserInput();
-                                            },
-                                            {mac::kCommonModes});
-    answerTimers_.push_back(*timer);
+    answerTimers_.push_back(
+        answerWhenWaiting(worker_, 0, kAnswerPollMs, [this, pending, fromTerminal](VazavevAduroroThreadObject& worker) {
+            applyAnswer(worker, *pending);
+            view_.showAnswer(shown(*pending, fromTerminal));
+        }));
 }
 
 void HeadlessSetup::act(AnswerAction action) {
+    if (action == AnswerAction::Answer)
+        return;
     worker_->pauseThread();
-    switch (action) {
-    case AnswerAction::Cancel:
-        worker_->signalCANCEL();
-        break;
-    case AnswerAction::Back:
-        worker_->signalBACK();
-        break;
-    case AnswerAction::Quit:
-        worker_->signalTERM();
-        break;
-    case AnswerAction::Answer:
-        break;
-    }
+    signalWorker(*worker_, action == AnswerAction::Cancel ? PageSignal::Cancel
+                           : action == AnswerAction::Back ? PageSignal::Back
+                                                          : PageSignal::Quit);
     worker_->resumeThreadAfterPause();
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// What a page does with the set-up worker, shared by every stand-in for the wizard's pages (the
+// headless Setup, the tests' page harness): the connecting page's receiver set-up, an answer given once
+// the worker waits for it, and the Cancel, Back and quit buttons' signals. Main thread only.
+
+#include "setup/worker/NotificationReceiver.h"
+
+#include "mac/MainLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class VazavevAduroroThreadObject;
+
+namespace headless {
+
+// The signal a page's button sends.
+enum class PageSignal { Cancel, Back, Quit };
+
+// The receiver as the connecting page sets it up: reset, passthrough and merging on, the worker's
+// names registered, the delegate set. detachReceiver clears the delegate and resets the receiver.
+void attachReceiver(NotificationReceiverDelegate* delegate);
+void detachReceiver();
+
+// Once delayMs have passed and the worker waits for input ("WaitForUserInput"), apply runs and the
+// worker is resumed (resumeThreadAfterUserInput); looked at every pollMs on the main loop in every common
+// mode. Nothing happens once the worker's thread has gone. Returns the timer (to cancel it early).
+mac::TimerId answerWhenWaiting(std::shared_ptr<VazavevAduroroThreadObject> worker, std::uint64_t delayMs,
+                               std::uint64_t pollMs, std::function<void(VazavevAduroroThreadObject&)> apply);
+
+// The button's signal to the worker (signalCANCEL, signalBACK, signalTERM).
+void signalWorker(VazavevAduroroThreadObject& worker, PageSignal signal);
+
+} // namespace headless
