@@ -21,14 +21,13 @@
 namespace {
 
 int runHeadless(const headless::HeadlessOptions& options, const std::string& logPath) {
-    std::vector<headless::ScriptedAnswer> answers;
+    headless::AnswersScript script;
     if (!options.answersFile.empty()) {
-        headless::AnswersParseResult parsed = headless::readAnswersFile(options.answersFile);
-        if (!parsed.ok()) {
-            std::fprintf(stderr, "Setup: %s\n", parsed.error.c_str());
+        script = headless::readAnswersFile(options.answersFile);
+        if (!script.ok()) {
+            std::fprintf(stderr, "Setup: %s\n", script.error.c_str());
             return 2;
         }
-        answers = std::move(parsed.answers);
     }
     if (!Zek::Initialize()) {
         std::fprintf(stderr, "Setup: the HNAP kit could not start\n");
@@ -44,7 +43,7 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
         environment.inFd = STDIN_FILENO;
     }
     environment.logPath = logPath;
-    const headless::RunOutcome outcome = headless::runHeadlessSetup(answers, environment);
+    const headless::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
     Zek::Terminate();
     return headless::exitStatus(outcome);
 }

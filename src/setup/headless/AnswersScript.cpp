@@ -2,9 +2,11 @@
 
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
-#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 namespace headless {
 
@@ -12,12 +14,12 @@ namespace {
 
 struct QuestionInfo {
     const char* name;
-    const char* fields;
+    const char* values;
     const char* text;
 };
 
 const QuestionInfo kQuestions[] = {
-#define HEADLESS_QUESTION(constant, fields, text) {constant, fields, text},
+#define HEADLESS_QUESTION(constant, values, text) {constant, values, text},
 #include "setup/headless/HeadlessQuestions.def"
 };
 
@@ -28,12 +30,46 @@ const QuestionInfo* findQuestion(const std::string& name) {
     return nullptr;
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
+// A line that cannot be used.
+struct LineError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < line.size())
+                word += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                word += c;
+            continue;
+        }
+        if (c == '#' && !inWord)
+            break;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '"')
+            quoted = true;
+        else
+            word += c;
+    }
+    if (quoted)
+        throw LineError("a quoted value is not closed");
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
 }
 
 std::optional<AnswerAction> actionNamed(const std::string& word) {
@@ -48,128 +84,94 @@ std::optional<AnswerAction> actionNamed(const std::string& word) {
     return std::nullopt;
 }
 
-bool isYesNoField(const std::string& field) {
-    return field == "skip" || field == "overwrite";
-}
-
-// Splits a line into tokens: words, or quoted texts with \" and \\; a token may be NAME="...".
-bool tokenize(const std::string& line, std::vector<std::string>& tokens, std::string& error) {
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        if (line[i] == '#')
-            break;
-        std::string token;
-        bool quoted = false;
-        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-            const char c = line[i++];
-            if (c == '"') {
-                quoted = !quoted;
-            } else if (quoted && c == '\\') {
-                if (i >= line.size() || (line[i] != '"' && line[i] != '\\')) {
-                    error = "only \\\" and \\\\ may follow a backslash";
-                    return false;
-                }
-                token += line[i++];
-            } else {
-                token += c;
-            }
-        }
-        if (quoted) {
-            error = "a quoted text is not closed";
+bool isWholeNumber(const std::string& value) {
+    if (value.empty() || value.size() > 9)
+        return false;
+    for (unsigned char c : value)
+        if (!std::isdigit(c))
             return false;
-        }
-        tokens.push_back(std::move(token));
-    }
     return true;
 }
 
-std::string parseLine(const std::string& line, int number, std::vector<ScriptedAnswer>& answers) {
-    std::vector<std::string> tokens;
-    std::string error;
-    if (!tokenize(line, tokens, error))
-        return error;
-    if (tokens.empty())
-        return {};
-    const QuestionInfo* question = findQuestion(tokens[0]);
-    if (!question)
-        return "\"" + tokens[0] + "\" is not one of the worker's questions";
-    if (tokens.size() < 2)
-        return "no action after " + tokens[0] + " (answer, cancel, back or quit)";
-    std::optional<AnswerAction> action = actionNamed(tokens[1]);
-    if (!action)
-        return "\"" + tokens[1] + "\" is not an action (answer, cancel, back or quit)";
-    ScriptedAnswer answer{tokens[0], *action, {}, number};
-    const std::vector<std::string> allowed = words(question->fields);
-    for (std::size_t i = 2; i < tokens.size(); ++i) {
-        const std::size_t eq = tokens[i].find('=');
+bool isYesNo(const std::string& key) {
+    return key == WorkerKey::kOverwriteInstall || key == WorkerKey::kSkipCredentials;
+}
+
+ScriptedAnswer answerWithValues(const std::vector<std::string>& words) {
+    ScriptedAnswer answer{words[1], AnswerAction::Answer, {}};
+    bool user = false, password = false;
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const auto eq = words[i].find('=');
         if (eq == std::string::npos || eq == 0)
-            return "\"" + tokens[i] + "\" is not FIELD=VALUE";
-        const std::string field = tokens[i].substr(0, eq);
-        std::string value = tokens[i].substr(eq + 1);
-        if (*action != AnswerAction::Answer)
-            return "only an answer gives fields";
-        if (std::find(allowed.begin(), allowed.end(), field) == allowed.end())
-            return tokens[0] + " takes no field \"" + field + "\"" +
-                   (allowed.empty() ? std::string() : " (it takes: " + std::string(question->fields) + ")");
-        if (isYesNoField(field) && value != "yes" && value != "no")
-            return field + " is yes or no";
-        if (!answer.fields.emplace(field, std::move(value)).second)
-            return field + " is given twice";
+            throw LineError("\"" + words[i] + "\" is not name=value");
+        const std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+        if (isYesNo(name) && value != "yes" && value != "no")
+            throw LineError("\"" + value + "\" is neither yes nor no");
+        for (const auto& given : answer.values)
+            if (given.first == name)
+                throw LineError(name + " is given twice");
+        user = user || name == WorkerKey::kPPPoEUsername;
+        password = password || name == WorkerKey::kPPPoEPassword;
+        answer.values.emplace_back(name, value);
     }
-    answers.push_back(std::move(answer));
-    return {};
+    if (user != password)
+        throw LineError("PPPoEUsername and PPPoEPassword go together");
+    return answer;
 }
 
-bool yes(const ScriptedAnswer& answer, const char* field) {
-    auto it = answer.fields.find(field);
-    return it != answer.fields.end() && it->second == "yes";
-}
-
-// The field's text, or none when the script did not give it.
-std::optional<std::string> field(const ScriptedAnswer& answer, const char* name) {
-    auto it = answer.fields.find(name);
-    if (it == answer.fields.end())
-        return std::nullopt;
-    return it->second;
+void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
+    if (words[0] == "press") {
+        std::optional<AnswerAction> action = words.size() == 4 ? actionNamed(words[3]) : std::nullopt;
+        if (!action || *action == AnswerAction::Answer || !isWholeNumber(words[2]) || std::stoi(words[2]) < 1)
+            throw LineError("press takes a notification, a count from 1 and cancel, back or quit");
+        script.presses.push_back({words[1], std::stoi(words[2]), *action});
+        return;
+    }
+    std::optional<AnswerAction> action = actionNamed(words[0]);
+    if (!action)
+        throw LineError("unknown instruction \"" + words[0] + "\"");
+    if (words.size() < 2)
+        throw LineError(words[0] + " names no question");
+    if (!isQuestion(words[1]))
+        throw LineError("\"" + words[1] + "\" is not a question the worker asks");
+    if (*action != AnswerAction::Answer) {
+        if (words.size() > 2)
+            throw LineError(words[0] + " takes no values");
+        script.answers.push_back({words[1], *action, {}});
+        return;
+    }
+    script.answers.push_back(answerWithValues(words));
 }
 
 } // namespace
 
-AnswersParseResult parseAnswers(const std::string& text) {
-    AnswersParseResult result;
+AnswersScript parseAnswers(const std::string& text) {
+    AnswersScript script;
     std::istringstream in(text);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string error = parseLine(line, number, result.answers);
-        if (!error.empty()) {
-            result.answers.clear();
-            result.error = "line " + std::to_string(number) + ": " + error;
-            return result;
+        try {
+            const std::vector<std::string> words = splitWords(line);
+            if (!words.empty())
+                parseLine(words, script);
+        } catch (const LineError& e) {
+            return AnswersScript{{}, {}, "line " + std::to_string(number) + ": " + e.what()};
         }
     }
-    return result;
+    return script;
 }
 
-AnswersParseResult readAnswersFile(const std::filesystem::path& file) {
+AnswersScript readAnswersFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        AnswersParseResult result;
-        result.error = "cannot read " + file.string();
-        return result;
-    }
+    if (!in)
+        return AnswersScript{{}, {}, "cannot read " + file.string()};
     std::ostringstream text;
     text << in.rdbuf();
-    AnswersParseResult result = parseAnswers(text.str());
-    if (!result.ok())
-        result.error = file.string() + ": " + result.error;
-    return result;
+    AnswersScript script = parseAnswers(text.str());
+    if (!script.ok())
+        script.error = file.string() + ": " + script.error;
+    return script;
 }
 
 bool isQuestion(const std::string& notification) {
@@ -181,36 +183,43 @@ std::string questionText(const std::string& notification) {
     return q ? q->text : notification;
 }
 
-std::vector<std::string> questionFields(const std::string& notification) {
+std::vector<std::pair<std::string, std::string>> questionValues(const std::string& notification) {
+    std::vector<std::pair<std::string, std::string>> out;
     const QuestionInfo* q = findQuestion(notification);
-    return q ? words(q->fields) : std::vector<std::string>{};
+    if (!q)
+        return out;
+    std::istringstream in(q->values);
+    for (std::string pair; in >> pair;) {
+        const auto colon = pair.find(':');
+        out.emplace_back(pair.substr(0, colon), colon == std::string::npos ? pair : pair.substr(colon + 1));
+    }
+    return out;
 }
 
-bool isSecretField(const std::string& name) {
-    return name == "password";
+bool isSecretValue(const std::string& key) {
+    return key.size() >= 8 && key.compare(key.size() - 8, 8, "Password") == 0;
 }
 
 void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer) {
     if (answer.action != AnswerAction::Answer)
         return;
-    const std::string& q = answer.question;
-    const auto put = [&](const char* name, const char* key) {
-        if (auto value = field(answer, name))
-            worker.setThreadObject(*value, key);
-    };
-    if (q == kHSCWrongAdminPassword) {
-        put("password", WorkerKey::kWorkingAdminPassword);
-    } else if (q == kHSCWrongWirelessSSID || q == kHSCWrongWirelessPassword || q == kHSCEditGeneratedSettings) {
-        put("ssid", WorkerKey::kWorkingWirelessSSID);
-        put("password", WorkerKey::kWorkingWirelessPassword);
-    } else if (q == kHSCMultipleHotspotSSIDsFound) {
-        put("ssid", WorkerKey::kOriginalSSID);
-    } else if (q == kHSCNeedPPPoECreds) {
-        worker.setPPPoEUsername(field(answer, "user").value_or(""), field(answer, "password").value_or(""));
-        worker.setSkipPPPOECredentials(yes(answer, "skip"));
-    } else if (q == kHSCOverwriteInstall) {
-        worker.setOverwriteInstall(yes(answer, "overwrite"));
+    std::optional<std::string> user, password;
+    for (const auto& [name, value] : answer.values) {
+        if (name == WorkerKey::kOverwriteInstall)
+            worker.setOverwriteInstall(value == "yes");
+        else if (name == WorkerKey::kSkipCredentials)
+            worker.setSkipPPPOECredentials(value == "yes");
+        else if (name == WorkerKey::kPPPoEUsername)
+            user = value;
+        else if (name == WorkerKey::kPPPoEPassword)
+            password = value;
+        else if (name.rfind("DslSettings", 0) == 0)
+            worker.setThreadObject(isWholeNumber(value) ? mac::Value(std::stoll(value)) : mac::Value(value), name);
+        else
+            worker.setThreadObject(value, name);
     }
+    if (user && password)
+        worker.setPPPoEUsername(*user, *password);
 }
 
 } // namespace headless

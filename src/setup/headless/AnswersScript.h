@@ -1,24 +1,31 @@
 #pragma once
-// The answers file of the headless Setup: the page answers of a run, one a line, in the order the
-// worker asks. The same script as the headless page harness plays in the tests (a question, how the
-// page ends it, what it fills in):
+// The answers file of the headless Setup: a run's page answers kept as text, the same script the
+// tests' page harness plays (one scenario per file). One instruction a line; "#" starts a comment;
+// blank lines are skipped; words are separated by spaces, a value with spaces is written in double
+// quotes (a backslash takes the next character as it is).
 //
-//   # comment
-//   HSCEditGeneratedSettings answer
-//   HSCNeedPPPoECreds answer user=robin@isp.example password="ppp secret"
-//   HSCOverwriteInstall answer overwrite=yes
-//   HSCUpdateSettings cancel
+//   answer <question> [Name=value ...]   the page answers the question (the next one the worker asks)
+//   cancel <question>                    the user presses Cancel on the question's page
+//   back <question>                      ... Back
+//   quit <question>                      ... quits the application
+//   press <notification> <n> <cancel|back|quit>
+//                                        the user presses the button while the page of the n-th such
+//                                        notification shows (1 for the first), a question or not
 //
-// A line is QUESTION ACTION [FIELD=VALUE ...]. QUESTION is one of the worker's questions
-// (HeadlessQuestions.def), ACTION one of answer, cancel, back, quit; a value is a word or a quoted
-// text ("..." with \" and \\ inside). Each question takes only its own fields (yes/no for skip and
-// overwrite). A file that breaks a rule is refused whole, with its line number and why.
+// The values of an answer are what the page writes before it resumes the worker:
+//   OverwriteInstall=yes|no              the answer to the overwrite question
+//   PPPoEUsername=... PPPoEPassword=...  the PPP account (both written together)
+//   SkipCredentials=yes|no               the user skipped the PPP account
+//   DslSettingsVpi, DslSettingsVci, DslSettingsMux, DslSettingsType, DslSettingsIp, DslSettingsSubnet,
+//   DslSettingsGateway, DslSettingsDNS   the DSL line's settings (whole numbers are written as numbers)
+//   any other name                       written as text under that thread-dictionary key
+//                                        (WorkingAdminPassword, WorkingWirelessSSID,
+//                                        WorkingWirelessPassword, OriginalSSID, ...)
+// A file that breaks a rule is refused whole, with the line's number and why.
 
-#include <cstddef>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VazavevAduroroThreadObject;
@@ -30,31 +37,38 @@ enum class AnswerAction { Answer, Cancel, Back, Quit };
 struct ScriptedAnswer {
     std::string question;
     AnswerAction action = AnswerAction::Answer;
-    std::map<std::string, std::string> fields;
-    int line = 0; // in its file, for messages
-    bool operator==(const ScriptedAnswer& other) const {
-        return question == other.question && action == other.action && fields == other.fields;
-    }
+    std::vector<std::pair<std::string, std::string>> values; // in the file's order
+    bool operator==(const ScriptedAnswer&) const = default;
 };
 
-struct AnswersParseResult {
+// A button pressed while the page of a notification shows.
+struct ScriptedPress {
+    std::string notification;
+    int occurrence = 1;
+    AnswerAction action = AnswerAction::Cancel;
+    bool operator==(const ScriptedPress&) const = default;
+};
+
+struct AnswersScript {
     std::vector<ScriptedAnswer> answers;
-    std::string error; // "line N: why"; empty when the file was read whole
+    std::vector<ScriptedPress> presses;
+    std::string error; // "line N: why"; empty when the text was read whole
     bool ok() const { return error.empty(); }
 };
 
-AnswersParseResult parseAnswers(const std::string& text);
-AnswersParseResult readAnswersFile(const std::filesystem::path& file);
+AnswersScript parseAnswers(const std::string& text);
+AnswersScript readAnswersFile(const std::filesystem::path& file);
 
-// Whether the notification is one of the worker's questions; its text and fields.
+// Whether the notification is one of the worker's questions; its text; the values its page fills in
+// (thread-dictionary keys) with the terminal's names for them.
 bool isQuestion(const std::string& notification);
 std::string questionText(const std::string& notification);
-std::vector<std::string> questionFields(const std::string& notification);
-// Fields shown as dots.
-bool isSecretField(const std::string& field);
+std::vector<std::pair<std::string, std::string>> questionValues(const std::string& notification);
+// Values shown as dots.
+bool isSecretValue(const std::string& key);
 
-// Main thread: writes an Answer's fields into the worker as the question's page does (the keys of
-// the thread dictionary or the worker's setters). Nothing for the other actions.
+// Main thread: writes an Answer's values into the worker as the question's page does (the keys of the
+// thread dictionary or the worker's setters). Nothing for the other actions.
 void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer);
 
 } // namespace headless

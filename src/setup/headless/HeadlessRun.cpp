@@ -51,7 +51,7 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
     return std::nullopt;
 }
 
-RunOutcome runHeadlessSetup(const std::vector<ScriptedAnswer>& answers, HeadlessEnvironment& environment) {
+RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment) {
     TerminalView view(environment.out, environment.interactive);
     const auto fail = [&](const std::string& why) {
         TeskLog(kTeskLogError, "Headless set-up cannot start: %s", why);
@@ -75,7 +75,7 @@ RunOutcome runHeadlessSetup(const std::vector<ScriptedAnswer>& answers, Headless
     worker->setCurrentLCID(environment.lcid);
 
     HeadlessSetup setup(worker, loader, view);
-    setup.setAnswers(answers);
+    setup.setScript(script);
     setup.setLogPath(environment.logPath);
     setup.setObserver(environment.observer);
     if (environment.in)

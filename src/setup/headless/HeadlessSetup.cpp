@@ -132,6 +132,13 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     } else if (isQuestion(name)) {
         onQuestion(name);
     }
+    const int occurrence = ++seen_[name];
+    for (const ScriptedPress& press : presses_)
+        if (press.notification == name && press.occurrence == occurrence) {
+            view_.showLines({"Pressed " + std::string(actionName(press.action)) + " at " + name + " (" +
+                             std::to_string(occurrence) + ")"});
+            act(press.action);
+        }
     if (observer_)
         observer_(name);
 }
@@ -152,7 +159,7 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     unanswered_.push_back(question);
-    ScriptedAnswer cancel{question, AnswerAction::Cancel, {}, 0};
+    ScriptedAnswer cancel{question, AnswerAction::Cancel, {}};
     view_.showLines({"No answer for \"" + questionText(question) + "\" (" + question + "): the set-up is cancelled."});
     give(cancel, false);
 }
@@ -182,28 +189,21 @@ void HeadlessSetup::act(AnswerAction action) {
     worker_->resumeThreadAfterPause();
 }
 
-// What the page shows: what the worker holds for the question's fields once answered (the generated
-// network, the credentials typed), passwords as dots.
+// What the page shows: the values of the question once answered (the file's, or what the worker holds,
+// such as the generated network), passwords as dots.
 ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal) const {
     ShownAnswer out{answer.question, actionName(answer.action), {}, fromTerminal};
     if (answer.action != AnswerAction::Answer)
         return out;
-    const std::string& q = answer.question;
-    const bool wireless =
-        q == kHSCWrongWirelessSSID || q == kHSCWrongWirelessPassword || q == kHSCEditGeneratedSettings;
-    for (const std::string& field : questionFields(q)) {
+    for (const auto& [key, label] : questionValues(answer.question)) {
         std::string value;
-        if (wireless && field == "ssid")
-            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingWirelessSSID);
-        else if (wireless && field == "password")
-            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingWirelessPassword);
-        else if (q == kHSCWrongAdminPassword && field == "password")
-            value = worker_->stringThreadValueForKey(WorkerKey::kWorkingAdminPassword);
-        else if (auto it = answer.fields.find(field); it != answer.fields.end())
-            value = it->second;
-        else
-            continue;
-        out.fields.emplace_back(field, isSecretField(field) ? dots(value) : value);
+        for (const auto& given : answer.values)
+            if (given.first == key)
+                value = given.second;
+        if (value.empty())
+            value = worker_->stringThreadValueForKey(key);
+        if (!value.empty())
+            out.fields.emplace_back(label, isSecretValue(key) ? dots(value) : value);
     }
     return out;
 }

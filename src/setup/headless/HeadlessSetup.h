@@ -4,7 +4,8 @@
 // passthrough and merging, the worker's names registered, the progress timer with the worker's pause
 // hook, doNotRetryIndefinitely at "HSCThreadStarted"), answers the worker's questions from the answers
 // file in order (a question the file does not answer next is asked on the terminal when there is one,
-// else cancelled), and shows progress, questions and the outcome through a TerminalView.
+// else cancelled), presses the file's buttons, and shows progress, questions and the outcome through a
+// TerminalView.
 //
 // Cancel, Back and quit act as the wizard's buttons do: the worker is paused, signalled and resumed.
 // interrupt() is Ctrl-C: the first one cancels (the worker restores the router), a second one quits.
@@ -19,6 +20,7 @@
 #include "mac/MainLoop.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +45,11 @@ public:
     HeadlessSetup(const HeadlessSetup&) = delete;
     HeadlessSetup& operator=(const HeadlessSetup&) = delete;
 
-    void setAnswers(std::vector<ScriptedAnswer> answers) { answers_ = std::move(answers); }
+    // The answers and button presses of an answers file.
+    void setScript(const AnswersScript& script) {
+        answers_ = script.answers;
+        presses_ = script.presses;
+    }
     // None (the default): an unanswered question is cancelled.
     void setAsker(std::shared_ptr<QuestionAsker> asker) { asker_ = std::move(asker); }
     void setLogPath(std::string hostPath) { logPath_ = std::move(hostPath); }
@@ -77,6 +83,8 @@ private:
     ProgressTimer timer_;
     std::vector<ScriptedAnswer> answers_;
     std::size_t nextAnswer_ = 0;
+    std::vector<ScriptedPress> presses_;
+    std::map<std::string, int> seen_; // notifications so far, for the presses
     std::shared_ptr<QuestionAsker> asker_;
     std::string logPath_;
     std::function<void(const std::string&)> observer_;

@@ -37,24 +37,42 @@ bool readSecretLine(std::istream& in, int fd, std::string& line) {
     return ok;
 }
 
+bool isYesNo(const std::string& key) {
+    return key == "OverwriteInstall" || key == "SkipCredentials";
+}
+
 } // namespace
 
 TerminalAsker::TerminalAsker(std::istream& in, std::ostream& out, int inFd) : in_(in), out_(out), inFd_(inFd) {}
 
 ScriptedAnswer TerminalAsker::answerFromLines(const std::string& question, const std::vector<std::string>& lines) {
-    ScriptedAnswer answer{question, AnswerAction::Cancel, {}, 0};
+    ScriptedAnswer answer{question, AnswerAction::Cancel, {}};
     if (lines.empty())
         return answer;
     answer.action = actionFromLine(lines[0]);
     if (answer.action != AnswerAction::Answer)
         return answer;
-    const std::vector<std::string> fields = questionFields(question);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    const auto values = questionValues(question);
+    bool account = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
         if (i + 1 >= lines.size())
-            return ScriptedAnswer{question, AnswerAction::Cancel, {}, 0};
-        if (!lines[i + 1].empty())
-            answer.fields[fields[i]] = lines[i + 1];
+            return ScriptedAnswer{question, AnswerAction::Cancel, {}};
+        const std::string& key = values[i].first;
+        const std::string& line = lines[i + 1];
+        if (line.empty() || (isYesNo(key) && line != "yes" && line != "no"))
+            continue;
+        account = account || key == "PPPoEUsername" || key == "PPPoEPassword";
+        answer.values.emplace_back(key, line);
     }
+    // The account goes together, as the page writes it.
+    if (account)
+        for (const char* key : {"PPPoEUsername", "PPPoEPassword"}) {
+            bool given = false;
+            for (const auto& value : answer.values)
+                given = given || value.first == key;
+            if (!given)
+                answer.values.emplace_back(key, "");
+        }
     return answer;
 }
 
@@ -70,10 +88,10 @@ void TerminalAsker::ask(const std::string& question, std::function<void(Scripted
         if (std::getline(in, line)) {
             lines.push_back(line);
             if (actionFromLine(line) == AnswerAction::Answer) {
-                for (const std::string& field : questionFields(question)) {
-                    const bool secret = isSecretField(field);
-                    out << "    " << field << (field == "skip" || field == "overwrite" ? " (yes/no)" : "")
-                        << (secret ? " (not shown)" : "") << ": " << std::flush;
+                for (const auto& [key, label] : questionValues(question)) {
+                    const bool secret = isSecretValue(key);
+                    out << "    " << label << (isYesNo(key) ? " (yes/no)" : "") << (secret ? " (not shown)" : "")
+                        << ": " << std::flush;
                     const bool ok = secret ? readSecretLine(in, fd, line) : static_cast<bool>(std::getline(in, line));
                     if (secret)
                         out << "\n";

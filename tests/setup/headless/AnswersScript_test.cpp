@@ -13,31 +13,36 @@ namespace {
 using headless::AnswerAction;
 using headless::ScriptedAnswer;
 
-TEST(AnswersScript, LinesBecomeAnswersInOrder) {
-    const auto parsed =
-        headless::parseAnswers("# a comment\n"
-                               "\n"
-                               "HSCNeedPPPoECreds answer user=robin@isp.example password=\"p p \\\"q\\\\\"\n"
-                               "  HSCEditGeneratedSettings   answer   # keeps what was generated\r\n"
-                               "HSCOverwriteInstall answer overwrite=no\n"
-                               "HSCUpdateSettings cancel\n"
-                               "HSCWrongAdminPassword back\n"
-                               "HSCNeedLANCable quit\n"
-                               "HSCNeedPPPoECreds answer skip=yes\n"
-                               "HSCMultipleHotspotSSIDsFound answer ssid=\"Tarvolk AB12C\"");
+TEST(AnswersScript, LinesBecomeAnswersAndPressesInOrder) {
+    const auto parsed = headless::parseAnswers(
+        "# a comment\n"
+        "\n"
+        "answer HSCNeedPPPoECreds PPPoEUsername=robin@isp.example PPPoEPassword=\"p p \\\"q\\\\\"\n"
+        "  answer   HSCEditGeneratedSettings   # keeps what was generated\r\n"
+        "answer HSCOverwriteInstall OverwriteInstall=no\n"
+        "cancel HSCUpdateSettings\n"
+        "back HSCWrongAdminPassword\n"
+        "quit HSCNeedLANCable\n"
+        "answer HSCNeedPPPoECreds SkipCredentials=yes\n"
+        "answer HSCMultipleHotspotSSIDsFound OriginalSSID=\"Tarvolk AB12C\"\n"
+        "answer HSCNeedDSLSettings DslSettingsVpi=8 DslSettingsType=LLC\n"
+        "press HSCProgressBar 3 cancel\n");
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     const std::vector<ScriptedAnswer> expected = {
-        {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"user", "robin@isp.example"}, {"password", "p p \"q\\"}}},
+        {"HSCNeedPPPoECreds",
+         AnswerAction::Answer,
+         {{"PPPoEUsername", "robin@isp.example"}, {"PPPoEPassword", "p p \"q\\"}}},
         {"HSCEditGeneratedSettings", AnswerAction::Answer, {}},
-        {"HSCOverwriteInstall", AnswerAction::Answer, {{"overwrite", "no"}}},
+        {"HSCOverwriteInstall", AnswerAction::Answer, {{"OverwriteInstall", "no"}}},
         {"HSCUpdateSettings", AnswerAction::Cancel, {}},
         {"HSCWrongAdminPassword", AnswerAction::Back, {}},
         {"HSCNeedLANCable", AnswerAction::Quit, {}},
-        {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"skip", "yes"}}},
-        {"HSCMultipleHotspotSSIDsFound", AnswerAction::Answer, {{"ssid", "Tarvolk AB12C"}}},
+        {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"SkipCredentials", "yes"}}},
+        {"HSCMultipleHotspotSSIDsFound", AnswerAction::Answer, {{"OriginalSSID", "Tarvolk AB12C"}}},
+        {"HSCNeedDSLSettings", AnswerAction::Answer, {{"DslSettingsVpi", "8"}, {"DslSettingsType", "LLC"}}},
     };
     EXPECT_EQ(parsed.answers, expected);
-    EXPECT_EQ(parsed.answers[1].line, 4);
+    EXPECT_EQ(parsed.presses, (std::vector<headless::ScriptedPress>{{"HSCProgressBar", 3, AnswerAction::Cancel}}));
 }
 
 TEST(AnswersScript, ABrokenLineRefusesTheFileWithItsLineAndReason) {
@@ -45,19 +50,19 @@ TEST(AnswersScript, ABrokenLineRefusesTheFileWithItsLineAndReason) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"HSCProgressBar answer", "line 1: \"HSCProgressBar\" is not one of the worker's questions"},
-        {"# ok\nHSCEditGeneratedSettings", "line 2: no action after HSCEditGeneratedSettings"},
-        {"HSCEditGeneratedSettings yes", "line 1: \"yes\" is not an action"},
-        {"HSCEditGeneratedSettings answer ssid", "line 1: \"ssid\" is not FIELD=VALUE"},
-        {"HSCEditGeneratedSettings answer =x", "line 1: \"=x\" is not FIELD=VALUE"},
-        {"HSCUpdateSettings answer ssid=x", "line 1: HSCUpdateSettings takes no field \"ssid\""},
-        {"HSCWrongAdminPassword answer user=x",
-         "line 1: HSCWrongAdminPassword takes no field \"user\" (it takes: password)"},
-        {"HSCOverwriteInstall answer overwrite=maybe", "line 1: overwrite is yes or no"},
-        {"HSCNeedPPPoECreds answer user=a user=b", "line 1: user is given twice"},
-        {"HSCNeedPPPoECreds cancel user=a", "line 1: only an answer gives fields"},
-        {"HSCNeedPPPoECreds answer password=\"open", "line 1: a quoted text is not closed"},
-        {"HSCNeedPPPoECreds answer password=\"a\\b\"", "line 1: only \\\" and \\\\ may follow a backslash"},
+        {"answer HSCProgressBar", "line 1: \"HSCProgressBar\" is not a question the worker asks"},
+        {"# ok\nanswer", "line 2: answer names no question"},
+        {"reply HSCEditGeneratedSettings", "line 1: unknown instruction \"reply\""},
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID", "line 1: \"WorkingWirelessSSID\" is not name=value"},
+        {"answer HSCEditGeneratedSettings =x", "line 1: \"=x\" is not name=value"},
+        {"cancel HSCUpdateSettings OverwriteInstall=yes", "line 1: cancel takes no values"},
+        {"answer HSCOverwriteInstall OverwriteInstall=maybe", "line 1: \"maybe\" is neither yes nor no"},
+        {"answer HSCNeedPPPoECreds PPPoEUsername=a", "line 1: PPPoEUsername and PPPoEPassword go together"},
+        {"answer HSCNeedPPPoECreds OriginalSSID=a OriginalSSID=b", "line 1: OriginalSSID is given twice"},
+        {"answer HSCNeedPPPoECreds PPPoEPassword=\"open", "line 1: a quoted value is not closed"},
+        {"press HSCProgressBar 0 cancel", "line 1: press takes a notification, a count from 1 and cancel"},
+        {"press HSCProgressBar 2 answer", "line 1: press takes a notification, a count from 1 and cancel"},
+        {"press HSCProgressBar 2", "line 1: press takes a notification, a count from 1 and cancel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,9 +77,9 @@ TEST(AnswersScript, AFileNamesItselfInItsErrors) {
     const auto folder = std::filesystem::temp_directory_path() / ("rs-answers-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto file = folder / "broken.answers";
-    std::ofstream(file) << "HSCEditGeneratedSettings answer\nnonsense answer\n";
+    std::ofstream(file) << "answer HSCEditGeneratedSettings\nanswer nonsense\n";
     const auto parsed = headless::readAnswersFile(file);
-    EXPECT_EQ(parsed.error, file.string() + ": line 2: \"nonsense\" is not one of the worker's questions");
+    EXPECT_EQ(parsed.error, file.string() + ": line 2: \"nonsense\" is not a question the worker asks");
     const auto missing = headless::readAnswersFile(folder / "missing.answers");
     EXPECT_EQ(missing.error, "cannot read " + (folder / "missing.answers").string());
     std::filesystem::remove_all(folder);

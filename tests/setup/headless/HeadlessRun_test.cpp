@@ -121,9 +121,8 @@ protected:
         maker_ = std::make_unique<simmaker::MakerSim>(std::move(maker));
         maker_->start();
 
-        const auto parsed = headless::readAnswersFile(scenarioFolder() / (scenario + ".answers"));
-        ASSERT_TRUE(parsed.ok()) << parsed.error;
-        answers_ = parsed.answers;
+        script_ = headless::readAnswersFile(scenarioFolder() / (scenario + ".answers"));
+        ASSERT_TRUE(script_.ok()) << script_.error;
     }
 
     void TearDown() override {
@@ -154,7 +153,7 @@ protected:
         headless::HeadlessEnvironment environment(out_);
         environment.logPath = "/log";
         environment.observer = std::move(observer);
-        return headless::runHeadlessSetup(answers_, environment);
+        return headless::runHeadlessSetup(script_, environment);
     }
 
     std::vector<mac::Value> routerCalls(const std::string& method) const {
@@ -188,7 +187,7 @@ protected:
     std::unique_ptr<testsupport::AppLog> log_;
     std::vector<std::unique_ptr<simrouter::RouterSim>> routers_;
     std::unique_ptr<simmaker::MakerSim> maker_;
-    std::vector<headless::ScriptedAnswer> answers_;
+    headless::AnswersScript script_;
     std::ostringstream out_;
 };
 
@@ -204,7 +203,7 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0]["Members"]["SSID"].asString(), outcome.networkName);
     EXPECT_TRUE(shown("Set-up complete. Your network is \"" + outcome.networkName + "\"."));
-    EXPECT_TRUE(shown("    ssid: " + outcome.networkName + "\n"));
+    EXPECT_TRUE(shown("    network: " + outcome.networkName + "\n"));
     EXPECT_TRUE(shown("Log: /log"));
     // The bar showed every step of the chain in order, never going back.
     EXPECT_EQ(barTitles(), (std::vector<std::string>{
@@ -244,7 +243,7 @@ TEST_F(DemoRun, AKeyForAnotherModelFailsWithTheTablesTextAndNothingWritten) {
 
 TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
-    answers_.clear();
+    script_.answers.clear();
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(headless::exitStatus(outcome), 130);
@@ -252,6 +251,18 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
+}
+
+// A button the answers file presses while a page shows: Cancel before anything was written.
+TEST_F(DemoRun, TheAnswersFilePressesCancelWhileAPageShows) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    script_ = headless::parseAnswers("press HSCProgressBar 2 cancel\nanswer HSCEditGeneratedSettings\n");
+    const RunOutcome outcome = run();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_TRUE(shown("Pressed cancel at HSCProgressBar (2)"));
+    EXPECT_FALSE(shown("? The new network's name and password."));
+    EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
+    EXPECT_TRUE(routerCalls("RestoreFactoryDefaults").empty());
 }
 
 // Ctrl-C once the router has its new settings: the worker resets it, the run ends cleanly.

@@ -128,11 +128,18 @@ TEST(TerminalAsker, TheLinesGiveTheAnswer) {
         {"HSCUpdateSettings", {}, {"HSCUpdateSettings", AnswerAction::Cancel, {}}},
         {"HSCNeedPPPoECreds",
          {"", "robin", "secret", "no"},
-         {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"user", "robin"}, {"password", "secret"}, {"skip", "no"}}}},
-        // An empty field keeps what the worker has.
+         {"HSCNeedPPPoECreds",
+          AnswerAction::Answer,
+          {{"PPPoEUsername", "robin"}, {"PPPoEPassword", "secret"}, {"SkipCredentials", "no"}}}},
+        // The account goes together; a yes/no value that is neither is not given.
+        {"HSCNeedPPPoECreds",
+         {"", "robin", "", "perhaps"},
+         {"HSCNeedPPPoECreds", AnswerAction::Answer, {{"PPPoEUsername", "robin"}, {"PPPoEPassword", ""}}}},
+        // An empty line keeps what the worker has.
         {"HSCEditGeneratedSettings", {"", "", ""}, {"HSCEditGeneratedSettings", AnswerAction::Answer, {}}},
-        // Input that ends half-way cancels.
-        {"HSCNeedPPPoECreds", {"", "robin"}, {"HSCNeedPPPoECreds", AnswerAction::Cancel, {}}},
+        {"HSCEditGeneratedSettings",
+         {"", "Home"},
+         {"HSCEditGeneratedSettings", AnswerAction::Cancel, {}}}, // input ended half-way
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question + " " + std::to_string(c.lines.size()));
