@@ -1,7 +1,9 @@
 #include "macgtk/CairoGraphicsContext.h"
 
+#include "macgtk/CairoImageRep.h"
 #include "macgtk/PangoText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace macgtk {
@@ -103,8 +105,46 @@ void CairoGraphicsContext::drawAttributedString(const mac::AttributedString& tex
     cairo_restore(cr_);
 }
 
-void CairoGraphicsContext::drawImage(const mac::Image&, mac::Rect, float) {
-    // Images are not loaded by this backend yet: nothing is painted.
+namespace {
+
+cairo_filter_t filterFor(mac::ImageInterpolation interpolation) {
+    switch (interpolation) {
+    case mac::ImageInterpolation::Off:
+        return CAIRO_FILTER_NEAREST;
+    case mac::ImageInterpolation::Low:
+        return CAIRO_FILTER_BILINEAR;
+    case mac::ImageInterpolation::High:
+    case mac::ImageInterpolation::Default:
+        break;
+    }
+    // Cairo's "best" enlarges with a sharp kernel, nearly without blending: "good" is the smoothest enlargement.
+    return CAIRO_FILTER_GOOD;
+}
+
+} // namespace
+
+void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, float fraction) {
+    // Only pictures this backend decoded have pixels; others (headless, or never loaded) draw nothing.
+    const auto* rep = dynamic_cast<const CairoImageRep*>(image.rep().get());
+    const mac::Rect source = image.sourceRect();
+    if (!rep || source.isEmpty() || rect.isEmpty() || fraction <= 0.0f)
+        return;
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(rep->surface(), source.minX(), source.minY(),
+                                                               source.size.width, source.size.height);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+    cairo_clip(cr_);
+    // The picture's first row goes to the top of the rect.
+    cairo_translate(cr_, rect.minX(), rect.maxY());
+    cairo_scale(cr_, rect.size.width / source.size.width, -rect.size.height / source.size.height);
+    cairo_set_source_surface(cr_, part, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr_);
+    // Edge pixels are repeated outwards, so a scaled picture (or a part of one) does not fade at its border.
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, filterFor(image.interpolation()));
+    cairo_paint_with_alpha(cr_, std::min(1.0f, fraction));
+    cairo_restore(cr_);
+    cairo_surface_destroy(part);
 }
 
 void CairoGraphicsContext::drawFocusRing(const mac::BezierPath& path) {

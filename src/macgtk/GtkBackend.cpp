@@ -1,5 +1,6 @@
 #include "macgtk/GtkBackend.h"
 
+#include "macgtk/CairoImageRep.h"
 #include "macgtk/PangoText.h"
 
 #include <pango/pangocairo.h>
@@ -59,6 +60,10 @@ mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWid
         return {};
     std::lock_guard<std::mutex> lock(measuringMutex_);
     return PangoText(measuring_, text, maxWidth).size();
+}
+
+std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {
+    return CairoImageRep::fromPngFile(path);
 }
 
 } // namespace macgtk

@@ -3,6 +3,7 @@
 // headless backend (the default) has a fixed set of fonts and fixed text metrics, so layouts are exact in tests;
 // a windowing backend installs itself once at start-up, before any view is made, with setCurrent.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/Font.h"
 #include "mac/appkit/Geometry.h"
+#include "mac/appkit/Image.h"
 
 namespace mac {
 
@@ -23,6 +25,8 @@ public:
     // The size of the laid-out text within maxWidth (0: no limit), following the paragraph style of its first
     // run: lines break at spaces (word wrapping) or anywhere (character wrapping), only at line feeds otherwise.
     virtual Size sizeOfText(const AttributedString& text, float maxWidth) const = 0;
+    // A PNG file's picture; null for a missing, non-PNG or undecodable file.
+    virtual std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const = 0;
 
     static Backend& current();
     // Null puts the headless backend back.
@@ -40,6 +44,8 @@ public:
     const std::vector<FontFace>& fontFaces() const override { return faces_; }
     const std::string& systemFontFamily() const override { return systemFamily_; }
     Size sizeOfText(const AttributedString& text, float maxWidth) const override;
+    // Only the size the PNG header declares: headless images have no pixels.
+    std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 
 private:
     std::vector<FontFace> faces_;

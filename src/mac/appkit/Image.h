@@ -1,26 +1,64 @@
 #pragma once
-// Images (NSImage stand-in): what the drawing backends need to find and place one. The file is read by the
-// backend that draws it; headless, an image is its name and size.
+// Images (NSImage and CGImage stand-ins): a location, a size in points and, once loaded, the decoded picture
+// (an ImageRep made by the display backend). A sub-image shares its parent's picture and names the part of it
+// it shows; the opacity is given when drawing (GraphicsContext::drawImage), the interpolation is the image's own.
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "mac/appkit/Geometry.h"
 
 namespace mac {
 
+// A decoded picture. The headless backend knows only its size; a windowing backend keeps the pixels.
+class ImageRep {
+public:
+    virtual ~ImageRep() = default;
+    virtual int pixelsWide() const = 0;
+    virtual int pixelsHigh() const = 0;
+};
+
+// How an image drawn larger or smaller than its pixels is sampled (CGInterpolationQuality).
+enum class ImageInterpolation { Default, Off, Low, High };
+
 class Image {
 public:
     Image() = default;
+    // A named image of a given size with no picture (drawn as nothing).
     Image(std::string location, Size size) : location_(std::move(location)), size_(size) {}
+    // A loaded picture; its size is its pixel size.
+    Image(std::string location, std::shared_ptr<const ImageRep> rep);
+
+    // Reads a PNG file through the current backend; none for a missing, non-PNG or undecodable file.
+    static std::optional<Image> imageWithContentsOfFile(const std::filesystem::path& path);
 
     const std::string& location() const { return location_; }
     Size size() const { return size_; }
     void setSize(Size size) { size_ = size; }
+
+    // The decoded picture; null for an image that was never loaded.
+    const std::shared_ptr<const ImageRep>& rep() const { return rep_; }
+    // The part of the picture shown, in pixels with the origin at the picture's first (top) row; the whole
+    // picture unless this is a sub-image.
+    Rect sourceRect() const;
+
+    // CGImageCreateWithImageInRect: the part of this image's pixels inside rect (origin at the first row),
+    // widened to whole pixels and cut to the image; none when nothing is left or the image has no picture.
+    std::optional<Image> subImage(Rect rect) const;
+
+    ImageInterpolation interpolation() const { return interpolation_; }
+    void setInterpolation(ImageInterpolation interpolation) { interpolation_ = interpolation; }
+
     bool operator==(const Image&) const = default;
 
 private:
     std::string location_;
     Size size_;
+    std::shared_ptr<const ImageRep> rep_;
+    std::optional<Rect> source_;
+    ImageInterpolation interpolation_ = ImageInterpolation::Default;
 };
 
 } // namespace mac

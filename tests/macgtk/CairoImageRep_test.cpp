@@ -1,0 +1,198 @@
+// PNG pictures decoded by cairo and drawn by the cairo graphics context, checked on an image surface (no display):
+// placement with the first row at the top, sub-images, opacity and interpolation.
+
+#include "macgtk/CairoImageRep.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "mac/appkit/Backend.h"
+#include "macgtk/CairoGraphicsContext.h"
+#include "macgtk/GtkBackend.h"
+
+namespace macgtk {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
+
+class CairoImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("cairo-image-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        // 2 x 2: red, green on the first row; blue, white on the second.
+        quadrants_ = writePng("quadrants.png", 2, 2, {kRed, kGreen, kBlue, kWhite});
+        // 2 x 1: black, white.
+        ramp_ = writePng("ramp.png", 2, 1, {kBlack, kWhite});
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
+        cr_ = cairo_create(surface_);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_paint(cr_);
+    }
+
+    void TearDown() override {
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+        std::filesystem::remove_all(folder_);
+        mac::Backend::setCurrent(nullptr);
+    }
+
+    std::filesystem::path writePng(const char* name, int width, int height, std::initializer_list<Rgb> pixels) {
+        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_flush(picture);
+        auto* data = cairo_image_surface_get_data(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        int i = 0;
+        for (const Rgb& c : pixels) {
+            auto* p = reinterpret_cast<std::uint32_t*>(data + (i / width) * stride) + i % width;
+            *p = 0xff000000u | (c.r << 16) | (c.g << 8) | c.b;
+            ++i;
+        }
+        cairo_surface_mark_dirty(picture);
+        const std::filesystem::path path = folder_ / name;
+        EXPECT_EQ(cairo_surface_write_to_png(picture, path.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(picture);
+        return path;
+    }
+
+    mac::Image load(const std::filesystem::path& path) {
+        mac::Backend::setCurrent(std::make_shared<GtkBackend>());
+        std::optional<mac::Image> image = mac::Image::imageWithContentsOfFile(path);
+        EXPECT_TRUE(image) << path;
+        return image.value_or(mac::Image());
+    }
+
+    // Draws into the 40 x 40 surface (unflipped: rect origins are lower-left).
+    void draw(const mac::Image& image, mac::Rect rect, float fraction = 1.0f) {
+        CairoGraphicsContext context(cr_, 40);
+        context.drawImage(image, rect, fraction);
+    }
+
+    // A pixel by screen rows (row 0 at the top).
+    Rgb at(int x, int y) {
+        cairo_surface_flush(surface_);
+        const auto* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
+        return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+    }
+
+    std::filesystem::path folder_, quadrants_, ramp_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+};
+
+TEST_F(CairoImageTest, LoadingKeepsThePixelSizeAndRefusesOtherFiles) {
+    const mac::Image image = load(quadrants_);
+    EXPECT_EQ(image.size(), (mac::Size{2, 2}));
+    ASSERT_NE(dynamic_cast<const CairoImageRep*>(image.rep().get()), nullptr);
+    std::ofstream(folder_ / "text.png") << "not a picture";
+    // A PNG header over a body cairo cannot decode.
+    std::string truncated;
+    {
+        std::ifstream in(quadrants_, std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(folder_ / "truncated.png", std::ios::binary) << truncated.substr(0, 40);
+    for (const char* name : {"text.png", "truncated.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CairoImageRep::fromPngFile(folder_ / name), nullptr);
+        EXPECT_FALSE(mac::Image::imageWithContentsOfFile(folder_ / name));
+    }
+}
+
+TEST_F(CairoImageTest, DrawingPlacesTheFirstRowAtTheTopOfTheRect) {
+    mac::Image image = load(quadrants_);
+    image.setInterpolation(mac::ImageInterpolation::Off);
+    // The rect's lower-left corner is (0, 20): the upper half of the surface.
+    draw(image, mac::Rect::make(0, 20, 20, 20));
+    const struct {
+        int x, y;
+        Rgb expected;
+    } points[] = {{5, 5, kRed}, {15, 5, kGreen}, {5, 15, kBlue}, {15, 15, kWhite}, {25, 5, kBlack}, {5, 25, kBlack}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
+        EXPECT_EQ(at(point.x, point.y), point.expected);
+    }
+}
+
+TEST_F(CairoImageTest, SubImagesOpacityAndInterpolation) {
+    const mac::Image quadrants = load(quadrants_);
+    const mac::Image ramp = load(ramp_);
+    auto smooth = [&](mac::ImageInterpolation interpolation) {
+        mac::Image image = ramp;
+        image.setInterpolation(interpolation);
+        return image;
+    };
+    const struct {
+        const char* name;
+        mac::Image image;
+        float fraction;
+        std::vector<std::pair<int, Rgb>> expected; // x on the middle row -> colour
+        std::optional<bool> blended;               // the middle row holds greys between black and white
+    } cases[] = {
+        // The top-right pixel alone, stretched over the whole surface: no neighbour bleeds in at the edges.
+        {"sub-image",
+         *quadrants.subImage(mac::Rect::make(1, 0, 1, 1)),
+         1.0f,
+         {{0, kGreen}, {39, kGreen}},
+         std::nullopt},
+        // The second row's left pixel.
+        {"sub-image of the second row",
+         *quadrants.subImage(mac::Rect::make(0, 1, 1, 1)),
+         1.0f,
+         {{20, kBlue}},
+         std::nullopt},
+        {"half opacity", *quadrants.subImage(mac::Rect::make(0, 0, 1, 1)), 0.5f, {{20, {128, 0, 0}}}, std::nullopt},
+        {"no opacity", quadrants, 0.0f, {{5, kBlack}, {35, kBlack}}, std::nullopt},
+        {"interpolation off", smooth(mac::ImageInterpolation::Off), 1.0f, {{19, kBlack}, {20, kWhite}}, false},
+        {"low interpolation", smooth(mac::ImageInterpolation::Low), 1.0f, {{0, kBlack}, {39, kWhite}}, true},
+        {"default interpolation", smooth(mac::ImageInterpolation::Default), 1.0f, {{0, kBlack}, {39, kWhite}}, true},
+        {"high interpolation", smooth(mac::ImageInterpolation::High), 1.0f, {{0, kBlack}, {39, kWhite}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+        cairo_paint(cr_);
+        draw(c.image, mac::Rect::make(0, 0, 40, 40), c.fraction);
+        for (const auto& [x, colour] : c.expected) {
+            SCOPED_TRACE(x);
+            const Rgb got = at(x, 20);
+            EXPECT_NEAR(got.r, colour.r, 1);
+            EXPECT_NEAR(got.g, colour.g, 1);
+            EXPECT_NEAR(got.b, colour.b, 1);
+        }
+        if (!c.blended)
+            continue;
+        int greys = 0;
+        for (int x = 0; x < 40; ++x)
+            greys += at(x, 20).r > 20 && at(x, 20).r < 235;
+        EXPECT_EQ(greys > 5, *c.blended) << greys;
+    }
+}
+
+TEST_F(CairoImageTest, PicturesWithoutPixelsDrawNothing) {
+    // A headless picture (size only) and a named image never loaded.
+    mac::Backend::setCurrent(nullptr);
+    const mac::Image headless = *mac::Image::imageWithContentsOfFile(quadrants_);
+    for (const mac::Image& image : {headless, mac::Image("named", mac::Size{2, 2})}) {
+        draw(image, mac::Rect::make(0, 0, 40, 40));
+        EXPECT_EQ(at(20, 20), kBlack);
+    }
+}
+
+} // namespace
+} // namespace macgtk
