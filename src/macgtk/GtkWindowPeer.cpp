@@ -24,9 +24,18 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_signal_connect(canvas_, "button-press-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "button-release-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(onMouse), this);
+    window_->setSheetObserver(
+        [this](const std::shared_ptr<mac::Window>& sheet, bool attached) { sheetChanged(sheet, attached); });
+    if (const std::shared_ptr<mac::Window> sheet = window_->attachedSheet())
+        sheetChanged(sheet, true);
 }
 
 GtkWindowPeer::~GtkWindowPeer() {
+    window_->setSheetObserver(nullptr);
+    if (releaseSource_)
+        g_source_remove(releaseSource_);
+    sheet_.reset();
+    endedSheets_.clear();
     g_signal_handlers_disconnect_by_data(canvas_, this);
     g_signal_handlers_disconnect_by_data(gtkWindow_, this);
     nativeLayer_.reset();
@@ -44,6 +53,29 @@ void GtkWindowPeer::show() {
 void GtkWindowPeer::setNeedsDisplay() {
     gtk_widget_queue_draw(canvas_);
     nativeLayer_->scheduleSync();
+    if (sheet_)
+        gtk_widget_queue_draw(sheet_->canvas());
+}
+
+void GtkWindowPeer::sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached) {
+    if (attached) {
+        sheet_ = std::make_unique<GtkSheetPeer>(overlay_, sheet);
+        return;
+    }
+    if (!sheet_ || sheet_->sheet() != sheet)
+        return;
+    // The sheet may be ending inside one of its own handlers: it leaves the screen now and is released later.
+    sheet_->detach();
+    endedSheets_.push_back(std::move(sheet_));
+    if (!releaseSource_)
+        releaseSource_ = g_idle_add(releaseEndedSheets, this);
+}
+
+gboolean GtkWindowPeer::releaseEndedSheets(gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    peer->releaseSource_ = 0;
+    peer->endedSheets_.clear();
+    return G_SOURCE_REMOVE;
 }
 
 gboolean GtkWindowPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
@@ -93,10 +125,13 @@ gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) 
     auto* peer = static_cast<GtkWindowPeer*>(self);
     if (peer->nativeLayer_->hasFocus() && !isWindowKey(key->keyval))
         return FALSE;
-    const mac::Event event = keyEventFromGdk(*key, peer->window_->windowNumber());
+    // Keys go to the attached sheet, the key window, while there is one.
+    const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();
+    const std::shared_ptr<mac::Window>& target = sheet ? sheet : peer->window_;
+    const mac::Event event = keyEventFromGdk(*key, target->windowNumber());
     if (event.characters.empty())
         return FALSE;
-    peer->window_->sendEvent(event);
+    target->sendEvent(event);
     peer->setNeedsDisplay();
     return TRUE;
 }

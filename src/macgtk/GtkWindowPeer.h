@@ -1,14 +1,17 @@
 #pragma once
 // The on-screen peer of an appkit window: a GtkWindow holding an overlay with one drawing canvas. The canvas's
 // draw handler displays the window's model (Window::display) through a cairo context; key presses become the
-// toolkit's key events and go through the window's own dispatch; the close button asks the window's delegate.
+// toolkit's key events and go through the window's own dispatch (the attached sheet's, while there is one); the
+// close button asks the window's delegate. A sheet begun on the model shows as a GtkSheetPeer.
 
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 #include "mac/appkit/Window.h"
 #include "macgtk/NativeViewLayer.h"
+#include "macgtk/GtkSheetPeer.h"
 
 namespace macgtk {
 
@@ -32,6 +35,9 @@ public:
     GtkWidget* overlay() const { return overlay_; }
     // The native widgets of the window's text fields and pop-up buttons.
     NativeViewLayer& nativeLayer() const { return *nativeLayer_; }
+    // The attached sheet's peer (made when the model begins a sheet); null when none is attached. An ended
+    // sheet's peer is released once the current event has been handled.
+    GtkSheetPeer* sheet() const { return sheet_.get(); }
 
     // A GDK key press as the toolkit's key-down event (Return, keypad Enter, Tab and Shift-Tab with their
     // platform characters).
@@ -52,6 +58,11 @@ private:
     GtkWidget* canvas_;
     std::unique_ptr<NativeViewLayer> nativeLayer_;
     int frames_ = 0;
+    void sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached);
+    static gboolean releaseEndedSheets(gpointer self);
+    std::unique_ptr<GtkSheetPeer> sheet_;
+    std::vector<std::unique_ptr<GtkSheetPeer>> endedSheets_;
+    guint releaseSource_ = 0;
 };
 
 } // namespace macgtk

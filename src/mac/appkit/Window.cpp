@@ -139,6 +139,9 @@ bool Window::keyDown(const Event& event) {
 }
 
 void Window::sendEvent(const Event& event) {
+    const std::shared_ptr<Window> self = weak_from_this().lock();
+    if (sheet_)
+        return;
     switch (event.type) {
     case Event::Type::KeyDown:
         keyDown(event);

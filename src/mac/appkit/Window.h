@@ -107,7 +107,8 @@ public:
     // Tab and back-tab: the focus moves to the next (previous) view of the key-view loop that accepts it.
     bool selectNextKeyView();
     bool selectPreviousKeyView();
-    // Keys as keyDown; a mouse-down goes to the view under it (which keeps the drags and the mouse-up).
+    // Keys as keyDown; a mouse-down goes to the view under it (which keeps the drags and the mouse-up); nothing
+    // while a sheet is attached. The window stays alive until the event is handled, whatever the handlers release.
     void sendEvent(const Event& event);
 
     // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to
@@ -127,6 +128,21 @@ public:
             changeObserver_();
     }
 
+    // Sheets (beginSheet:modalForWindow: and endSheet:). The window beneath keeps its attached sheet (the sheet
+    // knows it weakly), places it centred at the top of its content, shows it as the key window and ignores
+    // input while it is attached. Answers false and attaches nothing when this window already has a sheet, or
+    // the sheet is this window, has a sheet of its own or is attached elsewhere.
+    bool beginSheet(const std::shared_ptr<Window>& sheet, std::function<void(Window& sheet)> didEnd = {});
+    // Detaches and hides the sheet, then runs its didEnd; nothing when it is not this window's sheet. A sheet
+    // ended inside its own event is released only after the event.
+    void endSheet(Window& sheet);
+    std::shared_ptr<Window> attachedSheet() const { return sheet_; }
+    // The window a sheet is attached to; null for any other window.
+    std::shared_ptr<Window> sheetParent() const { return sheetParent_.lock(); }
+    // What a display backend learns of this window's sheets: the sheet and whether it was attached or ended.
+    using SheetObserver = std::function<void(const std::shared_ptr<Window>& sheet, bool attached)>;
+    void setSheetObserver(SheetObserver observer) { sheetObserver_ = std::move(observer); }
+
 private:
     int windowNumber_;
     unsigned styleMask_;
@@ -144,6 +160,10 @@ private:
     Color backgroundColor_ = Color::windowBackgroundColor();
     bool visible_ = false;
     bool key_ = false;
+    std::shared_ptr<Window> sheet_;
+    std::function<void(Window&)> sheetDidEnd_;
+    std::weak_ptr<Window> sheetParent_;
+    SheetObserver sheetObserver_;
 };
 
 } // namespace mac
