@@ -1,0 +1,163 @@
+#include "macgtk/GtkWebViewPeer.h"
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <string>
+
+namespace macgtk {
+
+namespace {
+
+std::atomic<std::uint64_t> sunk{0};
+
+// Accepts on a loopback port and closes every connection at once: the proxy of every web view.
+gboolean sinkIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
+    ++sunk;
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+}
+
+std::string startSink() {
+    GSocketService* service = g_socket_service_new();
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    GSocketAddress* bound = nullptr;
+    std::string url;
+    if (g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
+                                      nullptr, &bound, nullptr)) {
+        url = "http://127.0.0.1:" + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound)));
+        g_object_unref(bound);
+        g_signal_connect(service, "incoming", G_CALLBACK(sinkIncoming), nullptr);
+        g_socket_service_start(service);
+    }
+    g_object_unref(address);
+    g_object_unref(loopback);
+    // The sink lives as long as the process (as the shared context does).
+    return url;
+}
+
+bool useSandbox() {
+    static const bool use = GtkWebViewPeer::sandboxAvailable();
+    return use;
+}
+
+WebKitWebContext* sharedContext() {
+    static WebKitWebContext* const context = [] {
+        WebKitWebContext* made = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        if (useSandbox())
+            webkit_web_context_set_sandbox_enabled(made, TRUE);
+        // Should the sink fail to start, the proxy is a loopback port that was never opened: still nothing leaves.
+        std::string sink = startSink();
+        if (sink.empty())
+            sink = "http://127.0.0.1:9";
+        const char* const direct[] = {"127.0.0.0/8", nullptr};
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(sink.c_str(), direct);
+        webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(made),
+                                                               WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+        return made;
+    }();
+    return context;
+}
+
+} // namespace
+
+bool GtkWebViewPeer::sandboxAvailable() {
+    gchar* bwrap = g_find_program_in_path("bwrap");
+    gchar* dbusProxy = g_find_program_in_path("xdg-dbus-proxy");
+    const bool installed = bwrap && dbusProxy;
+    g_free(bwrap);
+    g_free(dbusProxy);
+    if (!installed)
+        return false;
+    // bubblewrap needs a new user namespace; containers often refuse one. Try in a child that does nothing else.
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool GtkWebViewPeer::sandboxed() {
+    return useSandbox();
+}
+
+std::uint64_t GtkWebViewPeer::sunkConnections() {
+    return sunk.load();
+}
+
+GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
+    : view_(std::move(view)), webView_(webkit_web_view_new_with_context(sharedContext())) {
+    g_object_ref_sink(webView_);
+    const mac::Size size = view_->frame().size;
+    gtk_widget_set_size_request(webView_, static_cast<int>(size.width), static_cast<int>(size.height));
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(webView_));
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    applySettings();
+    g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    view_->setPeer({[this](const mac::WebNavigation& navigation) {
+                        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(webView_), navigation.loadURL.c_str());
+                    },
+                    [this] { applySettings(); }});
+    if (!view_->mainFrameURL().empty())
+        webkit_web_view_load_uri(WEBKIT_WEB_VIEW(webView_), view_->mainFrameURL().c_str());
+}
+
+GtkWebViewPeer::~GtkWebViewPeer() {
+    view_->setPeer({});
+    g_signal_handlers_disconnect_by_data(webView_, this);
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(webView_));
+    gtk_widget_destroy(webView_);
+    g_object_unref(webView_);
+}
+
+void GtkWebViewPeer::applySettings() {
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(webView_));
+    const std::string& name = view_->applicationNameForUserAgent();
+    webkit_settings_set_user_agent_with_application_details(settings, name.empty() ? nullptr : name.c_str(), nullptr);
+    // Without a back-forward list, the back and forward gestures have nowhere to go.
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, view_->maintainsBackForwardList());
+}
+
+gboolean GtkWebViewPeer::onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer) {
+    switch (static_cast<WebKitPolicyDecisionType>(type)) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const mac::WebNavigation navigation =
+            mac::WebNavigationPolicy::decide(uri ? uri : "", mac::WebNavigationPolicy::Origin::Page);
+        if (navigation.allowed)
+            webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+        else
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        break;
+    }
+    return FALSE;
+}
+
+void GtkWebViewPeer::onLoadChanged(GtkWidget*, int event, gpointer self) {
+    if (static_cast<WebKitLoadEvent>(event) == WEBKIT_LOAD_FINISHED)
+        ++static_cast<GtkWebViewPeer*>(self)->finishedLoads_;
+}
+
+} // namespace macgtk

@@ -1,0 +1,54 @@
+#pragma once
+// The web view on screen: a WebKitGTK view for a mac::WebView. The model decides every address the program
+// gives it; every navigation a page starts (links, scripts, frames, redirects of the main document) is decided
+// again here, in WebKit's policy handler, before anything is loaded: a refusal is journalled and ignored. New
+// windows are never opened.
+//
+// Nothing the engine fetches leaves for another host: all web views share one ephemeral context whose proxy is
+// a sink on loopback, bypassed only for 127.0.0.0/8. A sub-resource or a request to any other host ends at the
+// sink (counted, closed), so neither a name lookup nor a connection reaches past loopback.
+//
+// WebKit's sandbox (bubblewrap) is used when this machine can make user namespaces; in containers that cannot,
+// the web process runs without it.
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "mac/appkit/WebView.h"
+
+namespace macgtk {
+
+class GtkWebViewPeer {
+public:
+    explicit GtkWebViewPeer(std::shared_ptr<mac::WebView> view);
+    ~GtkWebViewPeer();
+    GtkWebViewPeer(const GtkWebViewPeer&) = delete;
+    GtkWebViewPeer& operator=(const GtkWebViewPeer&) = delete;
+
+    // The WebKitWebView, sized to the view's frame, for the window's native-widget layer.
+    GtkWidget* widget() const { return webView_; }
+    const std::shared_ptr<mac::WebView>& view() const { return view_; }
+    // Main-frame loads finished (successfully or not) so far.
+    int finishedLoads() const { return finishedLoads_; }
+
+    // Whether the web processes run in WebKit's sandbox.
+    static bool sandboxed();
+    // Whether this machine can run the sandbox: bubblewrap and its D-Bus proxy installed and user
+    // namespaces allowed.
+    static bool sandboxAvailable();
+    // Connections that reached the sink instead of leaving loopback, in this process.
+    static std::uint64_t sunkConnections();
+
+private:
+    static gboolean onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer self);
+    static void onLoadChanged(GtkWidget*, int event, gpointer self);
+    void applySettings();
+
+    std::shared_ptr<mac::WebView> view_;
+    GtkWidget* webView_;
+    int finishedLoads_ = 0;
+};
+
+} // namespace macgtk
