@@ -5,40 +5,13 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <string>
+
+#include "macgtk/WebGateProxy.h"
 
 namespace macgtk {
 
 namespace {
-
-std::atomic<std::uint64_t> sunk{0};
-
-// Accepts on a loopback port and closes every connection at once: the proxy of every web view.
-gboolean sinkIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer) {
-    ++sunk;
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    return TRUE;
-}
-
-std::string startSink() {
-    GSocketService* service = g_socket_service_new();
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-    GSocketAddress* bound = nullptr;
-    std::string url;
-    if (g_socket_listener_add_address(G_SOCKET_LISTENER(service), address, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP,
-                                      nullptr, &bound, nullptr)) {
-        url = "http://127.0.0.1:" + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound)));
-        g_object_unref(bound);
-        g_signal_connect(service, "incoming", G_CALLBACK(sinkIncoming), nullptr);
-        g_socket_service_start(service);
-    }
-    g_object_unref(address);
-    g_object_unref(loopback);
-    // The sink lives as long as the process (as the shared context does).
-    return url;
-}
 
 bool useSandbox() {
     static const bool use = GtkWebViewPeer::sandboxAvailable();
@@ -51,12 +24,12 @@ WebKitWebContext* sharedContext() {
         webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         if (useSandbox())
             webkit_web_context_set_sandbox_enabled(made, TRUE);
-        // Should the sink fail to start, the proxy is a loopback port that was never opened: still nothing leaves.
-        std::string sink = startSink();
-        if (sink.empty())
-            sink = "http://127.0.0.1:9";
+        // Should the proxy fail to start, a loopback port nobody opened takes its place: still nothing leaves.
+        std::string proxyURL = WebGateProxy::shared().url();
+        if (proxyURL.empty())
+            proxyURL = "http://127.0.0.1:9";
         const char* const direct[] = {"127.0.0.0/8", nullptr};
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(sink.c_str(), direct);
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(proxyURL.c_str(), direct);
         webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(made),
                                                                WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
@@ -92,10 +65,6 @@ bool GtkWebViewPeer::sandboxed() {
     return useSandbox();
 }
 
-std::uint64_t GtkWebViewPeer::sunkConnections() {
-    return sunk.load();
-}
-
 GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
     : view_(std::move(view)), webView_(webkit_web_view_new_with_context(sharedContext())) {
     g_object_ref_sink(webView_);
@@ -108,6 +77,7 @@ GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
     applySettings();
     g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
     view_->setPeer({[this](const mac::WebNavigation& navigation) {
                         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(webView_), navigation.loadURL.c_str());
                     },
@@ -158,6 +128,12 @@ gboolean GtkWebViewPeer::onDecidePolicy(GtkWidget*, gpointer decision, int type,
 void GtkWebViewPeer::onLoadChanged(GtkWidget*, int event, gpointer self) {
     if (static_cast<WebKitLoadEvent>(event) == WEBKIT_LOAD_FINISHED)
         ++static_cast<GtkWebViewPeer*>(self)->finishedLoads_;
+}
+
+gboolean GtkWebViewPeer::onLoadFailed(GtkWidget*, int, const char* uri, GError* error, gpointer self) {
+    static_cast<GtkWebViewPeer*>(self)->lastLoadError_ =
+        std::string(uri ? uri : "") + ": " + (error ? error->message : "failed");
+    return FALSE;
 }
 
 } // namespace macgtk

@@ -5,16 +5,16 @@
 // windows are never opened.
 //
 // Nothing the engine fetches leaves for another host: all web views share one ephemeral context whose proxy is
-// a sink on loopback, bypassed only for 127.0.0.0/8. A sub-resource or a request to any other host ends at the
-// sink (counted, closed), so neither a name lookup nor a connection reaches past loopback.
+// the WebGateProxy on loopback, bypassed only for 127.0.0.0/8. It takes a destination the gate maps to its
+// loopback endpoint and refuses any other, so neither a name lookup nor a connection reaches past loopback.
 //
 // WebKit's sandbox (bubblewrap) is used when this machine can make user namespaces; in containers that cannot,
 // the web process runs without it.
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "mac/appkit/WebView.h"
 
@@ -32,23 +32,25 @@ public:
     const std::shared_ptr<mac::WebView>& view() const { return view_; }
     // Main-frame loads finished (successfully or not) so far.
     int finishedLoads() const { return finishedLoads_; }
+    // Why the last failed load failed ("<URL>: <message>"); empty when none failed.
+    const std::string& lastLoadError() const { return lastLoadError_; }
 
     // Whether the web processes run in WebKit's sandbox.
     static bool sandboxed();
     // Whether this machine can run the sandbox: bubblewrap and its D-Bus proxy installed and user
     // namespaces allowed.
     static bool sandboxAvailable();
-    // Connections that reached the sink instead of leaving loopback, in this process.
-    static std::uint64_t sunkConnections();
 
 private:
     static gboolean onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer self);
     static void onLoadChanged(GtkWidget*, int event, gpointer self);
+    static gboolean onLoadFailed(GtkWidget*, int event, const char* uri, GError* error, gpointer self);
     void applySettings();
 
     std::shared_ptr<mac::WebView> view_;
     GtkWidget* webView_;
     int finishedLoads_ = 0;
+    std::string lastLoadError_;
 };
 
 } // namespace macgtk

@@ -1,6 +1,6 @@
 // The web view under Xvfb: a page file inside the platform root renders (screenshot pixels); a public address
 // is refused and journalled before any load, whether the program or a page asks for it; what a page fetches
-// from another host ends at the loopback sink.
+// from another host is refused by the proxy; a name the gate maps is reached on loopback under its own name.
 
 #include "macgtk/GtkWebViewPeer.h"
 
@@ -11,9 +11,12 @@
 #include <filesystem>
 
 #include "mac/Journal.h"
+#include "mac/WorldState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GtkBackend.h"
+#include "macgtk/WebGateProxy.h"
 #include "macgtk/XvfbDisplay.h"
+#include "support/CannedHttpServer.h"
 #include "support/TempRoot.h"
 
 namespace macgtk {
@@ -78,7 +81,7 @@ TEST_F(GtkWebViewPeerTest, APageFileInsideTheRootRenders) {
 }
 
 TEST_F(GtkWebViewPeerTest, APublicAddressIsRefusedAndJournalledWithNoConnection) {
-    const std::uint64_t sunkBefore = GtkWebViewPeer::sunkConnections();
+    const std::uint64_t refusedBefore = WebGateProxy::refusedRequests();
     // Asked by the program: refused before the engine hears of it.
     EXPECT_FALSE(view_->loadURL("http://93.184.216.34/"));
     EXPECT_EQ(view_->mainFrameURL(), "");
@@ -95,17 +98,33 @@ TEST_F(GtkWebViewPeerTest, APublicAddressIsRefusedAndJournalledWithNoConnection)
                 return true;
         return false;
     })) << "the page's navigation was never decided";
-    EXPECT_EQ(GtkWebViewPeer::sunkConnections(), sunkBefore);
+    EXPECT_EQ(WebGateProxy::refusedRequests(), refusedBefore);
     EXPECT_EQ(std::string(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(peer_->widget()))), view_->mainFrameURL());
 }
 
-TEST_F(GtkWebViewPeerTest, WhatAPageFetchesFromAnotherHostEndsAtTheLoopbackSink) {
-    const std::uint64_t sunkBefore = GtkWebViewPeer::sunkConnections();
+TEST_F(GtkWebViewPeerTest, WhatAPageFetchesFromAnotherHostIsRefusedByTheProxy) {
+    const std::uint64_t refusedBefore = WebGateProxy::refusedRequests();
     root_.writeFile("/Library/Pages/picture.html",
                     "<html><body><img src=\"http://93.184.216.34/a.png\"></body></html>");
     ASSERT_TRUE(view_->loadURL("file:///Library/Pages/picture.html"));
-    EXPECT_TRUE(iterateUntil([&] { return GtkWebViewPeer::sunkConnections() > sunkBefore; }))
-        << "the picture's request never reached the sink";
+    EXPECT_TRUE(iterateUntil([&] { return WebGateProxy::refusedRequests() > refusedBefore; }))
+        << "the picture's request never reached the proxy";
+}
+
+TEST_F(GtkWebViewPeerTest, ANameTheGateMapsIsReachedOnLoopbackUnderItsOwnName) {
+    testsupport::CannedHttpServer server;
+    server.setDefaultReply(testsupport::CannedReply::make(
+        200, "<html><body style=\"margin:0;background:#00ff00\"></body></html>", "text/html"));
+    mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"maker.test:80", server.endpoint()}}));
+    ASSERT_TRUE(view_->loadURL("http://maker.test/support/page.html"));
+    ASSERT_TRUE(iterateUntil([&] { return peer_->finishedLoads() >= 1; })) << "the page never finished loading";
+    const std::array<int, 3> green{0, 255, 0};
+    EXPECT_TRUE(iterateUntil([&] { return pixel(150, 80) == green; }))
+        << "the page was never painted; " << peer_->lastLoadError();
+    ASSERT_GE(server.requestCount(), 1u);
+    const testsupport::RecordedRequest request = server.requests().front();
+    EXPECT_EQ(request.target, "/support/page.html");
+    EXPECT_EQ(request.header("Host"), "maker.test");
 }
 
 } // namespace
