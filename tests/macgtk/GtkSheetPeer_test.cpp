@@ -11,7 +11,7 @@
 #include "mac/appkit/Backend.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
-#include "macgtk/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {

@@ -15,9 +15,9 @@
 #include "mac/appkit/Backend.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/WebGateProxy.h"
-#include "macgtk/XvfbDisplay.h"
 #include "support/CannedHttpServer.h"
 #include "support/TempRoot.h"
+#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {
