@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "mac/appkit/Window.h"
-#include "macgtk/NativeViewLayer.h"
 #include "macgtk/GtkSheetPeer.h"
+#include "macgtk/NativeViewLayer.h"
 
 namespace macgtk {
 
