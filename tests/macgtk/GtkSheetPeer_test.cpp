@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "mac/appkit/Backend.h"
+#include "mac/appkit/Button.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "support/XvfbDisplay.h"
@@ -33,9 +34,10 @@ protected:
         sheet_ = mac::Window::create(mac::Rect::make(0, 0, 300, 200), mac::kBorderlessWindowMask);
         sheet_->setBackgroundColor(kBlue);
         peer_ = std::make_unique<GtkWindowPeer>(window_);
-        // Clicks that reach the window beneath.
-        gtk_widget_add_events(peer_->canvas(), GDK_BUTTON_PRESS_MASK);
-        g_signal_connect(peer_->canvas(), "button-press-event", G_CALLBACK(countClick), &parentClicks_);
+        // Clicks that reach the window beneath press a drawn button in its lower left (screen rows 350..450).
+        auto button = std::make_shared<mac::Button>(mac::Rect::make(50, 150, 150, 100));
+        button->setAction([this](mac::Control&) { ++parentClicks_; });
+        window_->contentView()->addSubview(button);
         peer_->show();
         ASSERT_TRUE(iterateUntil([this] { return peer_->frames() > 0; })) << "the window was never drawn";
         ASSERT_TRUE(window_->beginSheet(sheet_));
@@ -46,12 +48,6 @@ protected:
     void TearDown() override {
         peer_.reset();
         mac::Backend::setCurrent(nullptr);
-    }
-
-    static gboolean countClick(GtkWidget*, GdkEventButton* button, gpointer counter) {
-        if (button->type == GDK_BUTTON_PRESS)
-            ++*static_cast<int*>(counter);
-        return TRUE;
     }
 
     // A click of the first button at (x, y) of the window's content (screen rows: y grows downwards).
