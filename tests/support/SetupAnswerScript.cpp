@@ -1,5 +1,6 @@
 #include "support/SetupAnswerScript.h"
 
+#include "setup/headless/AnswersScript.h"
 #include "setup/worker/WorkerKeys.h"
 
 #include <cctype>
@@ -12,41 +13,13 @@ namespace testsupport {
 
 namespace {
 
+// The product's own word splitting, so the tests and Setup's headless mode read a file alike.
 std::vector<std::string> SplitWords(const std::string& line, int number) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < line.size())
-                word += line[++i];
-            else if (c == '"')
-                quoted = false;
-            else
-                word += c;
-            continue;
-        }
-        if (c == '#' && !inWord)
-            break;
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            if (inWord)
-                words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-            continue;
-        }
-        inWord = true;
-        if (c == '"')
-            quoted = true;
-        else
-            word += c;
+    try {
+        return headless::splitAnswerWords(line);
+    } catch (const std::runtime_error& e) {
+        throw AnswerScriptError("line " + std::to_string(number) + ": " + e.what());
     }
-    if (quoted)
-        throw AnswerScriptError("line " + std::to_string(number) + ": a quoted value is not closed");
-    if (inWord)
-        words.push_back(std::move(word));
-    return words;
 }
 
 std::optional<PageAction> ActionNamed(const std::string& word) {

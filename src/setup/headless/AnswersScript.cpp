@@ -145,6 +145,10 @@ void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
 
 } // namespace
 
+std::vector<std::string> splitAnswerWords(const std::string& line) {
+    return splitWords(line);
+}
+
 AnswersScript parseAnswers(const std::string& text) {
     AnswersScript script;
     std::istringstream in(text);

@@ -56,6 +56,10 @@ struct AnswersScript {
     bool ok() const { return error.empty(); }
 };
 
+// One line's words: spaces separate them, double quotes keep spaces (\\ escapes inside quotes), a "#"
+// outside a word ends the line. Throws std::runtime_error when a quoted value is not closed.
+std::vector<std::string> splitAnswerWords(const std::string& line);
+
 AnswersScript parseAnswers(const std::string& text);
 AnswersScript readAnswersFile(const std::filesystem::path& file);
 
