@@ -8,6 +8,9 @@
 // the WebGateProxy on loopback, bypassed only for 127.0.0.0/8. It takes a destination the gate maps to its
 // loopback endpoint and refuses any other, so neither a name lookup nor a connection reaches past loopback.
 //
+// The window's native-widget layer (NativeViewLayer) makes one for every web view in the window and places its
+// widget at the view's frame; clicks and keys inside it reach WebKit.
+//
 // WebKit's sandbox (bubblewrap) is used when this machine can make user namespaces; in containers that cannot,
 // the web process runs without it.
 
@@ -17,18 +20,24 @@
 #include <string>
 
 #include "mac/appkit/WebView.h"
+#include "macgtk/NativeViewLayer.h"
 
 namespace macgtk {
 
-class GtkWebViewPeer {
+class GtkWebViewPeer : public NativePeer {
 public:
     explicit GtkWebViewPeer(std::shared_ptr<mac::WebView> view);
-    ~GtkWebViewPeer();
+    ~GtkWebViewPeer() override;
     GtkWebViewPeer(const GtkWebViewPeer&) = delete;
     GtkWebViewPeer& operator=(const GtkWebViewPeer&) = delete;
 
     // The WebKitWebView, sized to the view's frame, for the window's native-widget layer.
-    GtkWidget* widget() const { return webView_; }
+    GtkWidget* widget() const override { return webView_; }
+    // The page shows itself; the model's settings reach WebKit as they change.
+    void update() override {}
+    void takeFocus() override { gtk_widget_grab_focus(webView_); }
+    // A page takes the keys a form or a link needs (Return, Escape); only Tab and back-tab leave it.
+    bool takesWindowKeys() const override { return true; }
     const std::shared_ptr<mac::WebView>& view() const { return view_; }
     // Main-frame loads finished (successfully or not) so far.
     int finishedLoads() const { return finishedLoads_; }

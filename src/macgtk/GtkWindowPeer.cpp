@@ -123,7 +123,8 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
 
 gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
-    if (peer->nativeLayer_->hasFocus() && !isWindowKey(key->keyval))
+    if (peer->nativeLayer_->hasFocus() &&
+        (!isWindowKey(key->keyval) || (peer->nativeLayer_->focusTakesWindowKeys() && !isTabKey(key->keyval))))
         return FALSE;
     // Keys go to the attached sheet, the key window, while there is one.
     const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();
@@ -134,6 +135,10 @@ gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) 
     target->sendEvent(event);
     peer->setNeedsDisplay();
     return TRUE;
+}
+
+bool GtkWindowPeer::isTabKey(guint keyval) {
+    return keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab;
 }
 
 bool GtkWindowPeer::isWindowKey(guint keyval) {

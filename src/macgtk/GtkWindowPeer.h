@@ -49,8 +49,9 @@ private:
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onMouse(GtkWidget*, GdkEvent* event, gpointer self);
     // While a native widget has the focus, only the keys the window dispatches itself (Return, Enter, Tab,
-    // back-tab, Escape) bypass it.
+    // back-tab, Escape) bypass it; a widget that takes those too (a web page) lets only Tab and back-tab by.
     static bool isWindowKey(guint keyval);
+    static bool isTabKey(guint keyval);
 
     std::shared_ptr<mac::Window> window_;
     GtkWidget* gtkWindow_;

@@ -4,6 +4,7 @@
 
 #include "macgtk/GtkPopUpButtonPeer.h"
 #include "macgtk/GtkTextFieldPeer.h"
+#include "macgtk/GtkWebViewPeer.h"
 
 namespace macgtk {
 
@@ -14,6 +15,8 @@ std::unique_ptr<NativePeer> makePeer(const std::shared_ptr<mac::View>& view) {
         return std::make_unique<GtkTextFieldPeer>(field);
     if (auto popUp = std::dynamic_pointer_cast<mac::PopUpButton>(view))
         return std::make_unique<GtkPopUpButtonPeer>(popUp);
+    if (auto webView = std::dynamic_pointer_cast<mac::WebView>(view))
+        return std::make_unique<GtkWebViewPeer>(webView);
     return nullptr;
 }
 
@@ -74,14 +77,31 @@ void NativeViewLayer::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {
     }
 }
 
-GtkWidget* NativeViewLayer::widgetFor(const mac::View& view) const {
+NativePeer* NativeViewLayer::peerFor(const mac::View& view) const {
     const auto found = peers_.find(&view);
-    return found == peers_.end() ? nullptr : found->second.peer->widget();
+    return found == peers_.end() ? nullptr : found->second.peer.get();
+}
+
+GtkWidget* NativeViewLayer::widgetFor(const mac::View& view) const {
+    NativePeer* peer = peerFor(view);
+    return peer ? peer->widget() : nullptr;
 }
 
 bool NativeViewLayer::hasFocus() const {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel_));
     return focus && gtk_widget_is_ancestor(focus, fixed_);
+}
+
+bool NativeViewLayer::focusTakesWindowKeys() const {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel_));
+    if (!focus)
+        return false;
+    for (const auto& [view, entry] : peers_) {
+        GtkWidget* widget = entry.peer->widget();
+        if (focus == widget || gtk_widget_is_ancestor(focus, widget))
+            return entry.peer->takesWindowKeys();
+    }
+    return false;
 }
 
 void NativeViewLayer::place(const mac::View& view, NativePeer& peer) {
@@ -113,7 +133,8 @@ void NativeViewLayer::sync() {
             continue;
         gtk_fixed_put(GTK_FIXED(fixed_), peer->widget(), 0, 0);
         NativePeer* raw = peer.get();
-        std::static_pointer_cast<mac::Control>(view)->setPeerUpdate([raw] { raw->update(); });
+        if (auto control = std::dynamic_pointer_cast<mac::Control>(view))
+            control->setPeerUpdate([raw] { raw->update(); });
         kept.emplace(view.get(), Entry{view, std::move(peer)});
     }
     // What is left belonged to views that left the window.

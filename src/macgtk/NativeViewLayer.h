@@ -1,8 +1,8 @@
 #pragma once
 // The window's native-widget layer: a GtkFixed above the drawing canvas (an overlay child that lets clicks
 // through where it has no widget) holding one GTK widget for every view of the window that has a native peer
-// (text fields, pop-up buttons). The layer follows the view tree: a view that joins the window gets its widget,
-// one that leaves loses it; widgets sit at their views' places in window coordinates and are hidden with their
+// (text fields, pop-up buttons, web views). The layer follows the view tree: a view that joins the window gets its
+// widget, one that leaves loses it; widgets sit at their views' places in window coordinates and are hidden with their
 // views' ancestors; the GTK keyboard focus follows the window's first responder.
 //
 // It syncs when the window reports a change (Window::setChangeObserver: views added, removed, hidden or shown,
@@ -26,6 +26,9 @@ public:
     virtual void update() = 0;
     // Gives the widget the keyboard focus without letting GTK's focus handling change the model.
     virtual void takeFocus() = 0;
+    // While it has the focus, the widget takes the keys the window otherwise dispatches itself (Return, Enter,
+    // Escape), all but Tab and back-tab.
+    virtual bool takesWindowKeys() const { return false; }
 };
 
 class NativeViewLayer {
@@ -42,8 +45,12 @@ public:
     void scheduleSync();
     // The widget showing a view; null when it has none (yet).
     GtkWidget* widgetFor(const mac::View& view) const;
+    // The peer showing a view; null when it has none (yet).
+    NativePeer* peerFor(const mac::View& view) const;
     // A native widget has the GTK keyboard focus: keys other than the window's own go to it.
     bool hasFocus() const;
+    // The focused widget takes the window's own keys too (all but Tab and back-tab).
+    bool focusTakesWindowKeys() const;
 
 private:
     struct Entry {

@@ -1,6 +1,8 @@
-// The web view under Xvfb: a page file inside the platform root renders (screenshot pixels); a public address
-// is refused and journalled before any load, whether the program or a page asks for it; what a page fetches
-// from another host is refused by the proxy; a name the gate maps is reached on loopback under its own name.
+// The web view under Xvfb, in a window among other views: its page shows at the view's place in the window's
+// screenshot, hides with its ancestors and goes with its view; clicks and keys inside it reach the page; a sheet
+// makes it insensitive. A public address is refused and journalled before any load, whether the program or a
+// page asks for it; what a page fetches from another host is refused by the proxy; a name the gate maps is
+// reached on loopback under its own name.
 
 #include "macgtk/GtkWebViewPeer.h"
 
@@ -12,72 +14,160 @@
 
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
-#include "mac/appkit/Backend.h"
-#include "macgtk/GtkBackend.h"
+#include "mac/appkit/Button.h"
+#include "mac/appkit/TextField.h"
+#include "macgtk/PeerWindowFixture.h"
 #include "macgtk/WebGateProxy.h"
 #include "support/CannedHttpServer.h"
 #include "support/TempRoot.h"
-#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {
 
 using test::iterateUntil;
-using test::XvfbDisplay;
+using Rgb = std::array<int, 3>;
 
-class GtkWebViewPeerTest : public ::testing::Test {
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kCyan{0, 255, 255};
+constexpr Rgb kYellow{255, 255, 0};
+
+std::string page(const char* colour, const std::string& script = {}) {
+    return std::string("<html><body style=\"margin:0;height:100%;background:") + colour + "\"><script>" + script +
+           "</script></body></html>";
+}
+
+// A 300 x 200 window, green, holding a text field and, inside a group, a 180 x 120 web view whose top left
+// corner is 100 x 40 screen pixels from the window's (window frame 100,40 .. 280,160).
+class GtkWebViewPeerTest : public test::PeerWindowTest {
 protected:
     void SetUp() override {
-        if (!XvfbDisplay::ensure())
-            GTEST_FAIL() << XvfbDisplay::why();
-        mac::Backend::setCurrent(std::make_shared<GtkBackend>());
+        PeerWindowTest::SetUp();
         mac::Journal::clear();
-        view_ = std::make_shared<mac::WebView>(mac::Rect::make(0, 0, 200, 100));
-        peer_ = std::make_unique<GtkWebViewPeer>(view_);
-        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_container_add(GTK_CONTAINER(window_), peer_->widget());
-        gtk_widget_show_all(window_);
+        window_->setBackgroundColor(mac::Color::colorWithCalibratedRed(0, 1, 0));
+        content()->addSubview(std::make_shared<mac::TextField>(mac::Rect::make(10, 160, 80, 26)));
+        group_ = std::make_shared<mac::View>(mac::Rect::make(90, 30, 200, 140));
+        content()->addSubview(group_);
+        view_ = std::make_shared<mac::WebView>(mac::Rect::make(10, 10, 180, 120));
+        group_->addSubview(view_);
+        show();
+        ASSERT_NE(webPeer(), nullptr) << "the layer made no widget for the web view";
     }
 
-    void TearDown() override {
-        if (window_)
-            gtk_widget_destroy(window_);
-        peer_.reset();
-        mac::Backend::setCurrent(nullptr);
+    GtkWebViewPeer* webPeer() const { return dynamic_cast<GtkWebViewPeer*>(peer_->nativeLayer().peerFor(*view_)); }
+    // Loads a page and waits until WebKit has finished it.
+    void load(const std::string& url) {
+        const int before = webPeer()->finishedLoads();
+        ASSERT_TRUE(view_->loadURL(url));
+        ASSERT_TRUE(iterateUntil([&] { return webPeer()->finishedLoads() > before; }))
+            << "the page never finished loading";
     }
 
-    // One pixel of the web view as the screen shows it.
-    std::array<int, 3> pixel(int x, int y) {
-        GdkWindow* window = gtk_widget_get_window(peer_->widget());
+    // One pixel of the window's content as the screen shows it (rows grow downwards).
+    Rgb pixel(int x, int y) {
         int originX = 0, originY = 0;
-        gdk_window_get_origin(window, &originX, &originY);
-        GtkAllocation allocation;
-        gtk_widget_get_allocation(peer_->widget(), &allocation);
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + allocation.x + x,
-                                                     originY + allocation.y + y, 1, 1);
+        gdk_window_get_origin(gtk_widget_get_window(peer_->canvas()), &originX, &originY);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
         if (!shot)
             return {-1, -1, -1};
         const guchar* p = gdk_pixbuf_get_pixels(shot);
-        const std::array<int, 3> rgb{p[0], p[1], p[2]};
+        const Rgb rgb{p[0], p[1], p[2]};
         g_object_unref(shot);
         return rgb;
     }
+    bool shows(int x, int y, const Rgb& colour) {
+        return iterateUntil([&] { return pixel(x, y) == colour; });
+    }
+    static std::string describe(const Rgb& rgb) {
+        return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
+    }
+    void saveScreenshot(const char* name) {
+        int originX = 0, originY = 0;
+        gdk_window_get_origin(gtk_widget_get_window(peer_->canvas()), &originX, &originY);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX, originY, 300, 200);
+        ASSERT_NE(shot, nullptr);
+        const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / name).c_str(), "png", nullptr, nullptr));
+        g_object_unref(shot);
+    }
 
     testsupport::TempRoot root_;
+    std::shared_ptr<mac::View> group_;
     std::shared_ptr<mac::WebView> view_;
-    std::unique_ptr<GtkWebViewPeer> peer_;
-    GtkWidget* window_ = nullptr;
 };
 
-TEST_F(GtkWebViewPeerTest, APageFileInsideTheRootRenders) {
-    root_.writeFile("/Library/Pages/blue.html",
-                    "<html><body style=\"margin:0;background:#0000ff\"><p>page</p></body></html>");
-    ASSERT_TRUE(view_->loadURL("file:///Library/Pages/blue.html"));
-    ASSERT_TRUE(iterateUntil([&] { return peer_->finishedLoads() >= 1; })) << "the page never finished loading";
-    const std::array<int, 3> blue{0, 0, 255};
-    EXPECT_TRUE(iterateUntil([&] { return pixel(150, 80) == blue; }))
-        << "the page was never painted: " << pixel(150, 80)[0] << "," << pixel(150, 80)[1] << "," << pixel(150, 80)[2];
+TEST_F(GtkWebViewPeerTest, ThePageShowsAtTheViewsPlaceInTheWindow) {
+    root_.writeFile("/Library/Pages/blue.html", page("#0000ff"));
+    load("file:///Library/Pages/blue.html");
+    // Inside the view's frame, near each of its corners, and just outside it.
+    const struct {
+        int x, y;
+        Rgb colour;
+    } points[] = {{103, 43, kBlue},  {276, 43, kBlue},   {103, 156, kBlue}, {276, 156, kBlue},
+                  {96, 100, kGreen}, {284, 100, kGreen}, {190, 36, kGreen}, {190, 164, kGreen}};
+    for (const auto& point : points) {
+        SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
+        EXPECT_TRUE(shows(point.x, point.y, point.colour)) << describe(pixel(point.x, point.y));
+    }
+    saveScreenshot("webview-in-window.png");
     EXPECT_TRUE(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty());
+}
+
+TEST_F(GtkWebViewPeerTest, TheWidgetHidesWithAnAncestorAndGoesWithItsView) {
+    root_.writeFile("/Library/Pages/blue.html", page("#0000ff"));
+    load("file:///Library/Pages/blue.html");
+    ASSERT_TRUE(shows(190, 100, kBlue));
+    group_->setHidden(true);
+    settle();
+    EXPECT_FALSE(gtk_widget_get_visible(widgetOf(*view_)));
+    EXPECT_TRUE(shows(190, 100, kGreen)) << describe(pixel(190, 100));
+    group_->setHidden(false);
+    settle();
+    EXPECT_TRUE(gtk_widget_get_visible(widgetOf(*view_)));
+    EXPECT_TRUE(shows(190, 100, kBlue)) << describe(pixel(190, 100));
+
+    view_->removeFromSuperview();
+    settle();
+    EXPECT_EQ(widgetOf(*view_), nullptr);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(peer_->nativeLayer().fixed()));
+    EXPECT_EQ(g_list_length(children), 1u) << "only the text field's entry stays";
+    g_list_free(children);
+    EXPECT_TRUE(shows(190, 100, kGreen)) << describe(pixel(190, 100));
+}
+
+TEST_F(GtkWebViewPeerTest, ClicksAndKeysInsideThePageReachIt) {
+    // Return would press the window's default button if the window took it.
+    int defaultPresses = 0;
+    auto button = std::make_shared<mac::Button>(mac::Rect::make(10, 10, 60, 24));
+    button->setAction([&](mac::Control&) { ++defaultPresses; });
+    content()->addSubview(button);
+    window_->setDefaultButton(button);
+    settle();
+    root_.writeFile("/Library/Pages/input.html",
+                    page("#ff0000", "document.onmousedown = function() { document.body.style.background = '#00ffff'; };"
+                                    "document.onkeydown = function(e) { if (e.key == 'Enter') "
+                                    "document.body.style.background = '#ffff00'; };"));
+    load("file:///Library/Pages/input.html");
+    ASSERT_TRUE(shows(190, 100, kRed)) << describe(pixel(190, 100));
+
+    test::clickAt(widgetOf(*view_), 90, 60);
+    EXPECT_TRUE(shows(190, 100, kCyan)) << "the click never reached the page: " << describe(pixel(190, 100));
+    EXPECT_TRUE(iterateUntil([&] { return window_->firstResponder() == view_; }));
+    EXPECT_TRUE(hasFocus(*view_));
+
+    type(XK_Return);
+    EXPECT_TRUE(shows(190, 100, kYellow)) << "Return never reached the page: " << describe(pixel(190, 100));
+    EXPECT_EQ(defaultPresses, 0);
+}
+
+TEST_F(GtkWebViewPeerTest, ASheetMakesTheWidgetInsensitive) {
+    auto sheet = mac::Window::create(mac::Rect::make(0, 0, 120, 60), mac::kBorderlessWindowMask);
+    ASSERT_TRUE(window_->beginSheet(sheet));
+    EXPECT_FALSE(gtk_widget_is_sensitive(widgetOf(*view_)));
+    window_->endSheet(*sheet);
+    EXPECT_TRUE(gtk_widget_is_sensitive(widgetOf(*view_)));
 }
 
 TEST_F(GtkWebViewPeerTest, APublicAddressIsRefusedAndJournalledWithNoConnection) {
@@ -86,7 +176,7 @@ TEST_F(GtkWebViewPeerTest, APublicAddressIsRefusedAndJournalledWithNoConnection)
     EXPECT_FALSE(view_->loadURL("http://93.184.216.34/"));
     EXPECT_EQ(view_->mainFrameURL(), "");
     EXPECT_EQ(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).size(), 1u);
-    EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(peer_->widget())), nullptr);
+    EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widgetOf(*view_))), nullptr);
 
     // Asked by a page: refused in the engine's policy handler, before any load.
     root_.writeFile("/Library/Pages/away.html",
@@ -99,7 +189,7 @@ TEST_F(GtkWebViewPeerTest, APublicAddressIsRefusedAndJournalledWithNoConnection)
         return false;
     })) << "the page's navigation was never decided";
     EXPECT_EQ(WebGateProxy::refusedRequests(), refusedBefore);
-    EXPECT_EQ(std::string(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(peer_->widget()))), view_->mainFrameURL());
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widgetOf(*view_)))), view_->mainFrameURL());
 }
 
 TEST_F(GtkWebViewPeerTest, WhatAPageFetchesFromAnotherHostIsRefusedByTheProxy) {
@@ -113,14 +203,10 @@ TEST_F(GtkWebViewPeerTest, WhatAPageFetchesFromAnotherHostIsRefusedByTheProxy) {
 
 TEST_F(GtkWebViewPeerTest, ANameTheGateMapsIsReachedOnLoopbackUnderItsOwnName) {
     testsupport::CannedHttpServer server;
-    server.setDefaultReply(testsupport::CannedReply::make(
-        200, "<html><body style=\"margin:0;background:#00ff00\"></body></html>", "text/html"));
+    server.setDefaultReply(testsupport::CannedReply::make(200, page("#0000ff"), "text/html"));
     mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"maker.test:80", server.endpoint()}}));
-    ASSERT_TRUE(view_->loadURL("http://maker.test/support/page.html"));
-    ASSERT_TRUE(iterateUntil([&] { return peer_->finishedLoads() >= 1; })) << "the page never finished loading";
-    const std::array<int, 3> green{0, 255, 0};
-    EXPECT_TRUE(iterateUntil([&] { return pixel(150, 80) == green; }))
-        << "the page was never painted; " << peer_->lastLoadError();
+    load("http://maker.test/support/page.html");
+    EXPECT_TRUE(shows(190, 100, kBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
     ASSERT_GE(server.requestCount(), 1u);
     const testsupport::RecordedRequest request = server.requests().front();
     EXPECT_EQ(request.target, "/support/page.html");
