@@ -17,8 +17,7 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 
 WebNavigation refuse(const std::string& url, std::string reason) {
-    Journal::record(kWebNavigationRefusedJournalKind,
-                    Value::dictionary({{"URL", HttpGate::loggableURL(url.c_str())}, {"Reason", reason}}));
+    WebNavigationPolicy::journalRefusal(url, reason);
     WebNavigation navigation;
     navigation.reason = std::move(reason);
     return navigation;
@@ -50,6 +49,11 @@ WebNavigation decideFile(const std::string& url, WebNavigationPolicy::Origin ori
 }
 
 } // namespace
+
+void WebNavigationPolicy::journalRefusal(const std::string& url, const std::string& reason) {
+    Journal::record(kWebNavigationRefusedJournalKind,
+                    Value::dictionary({{"URL", HttpGate::loggableURL(url.c_str())}, {"Reason", reason}}));
+}
 
 WebNavigation WebNavigationPolicy::decide(const std::string& url, Origin origin) {
     const std::optional<UrlParts> parts = parseUrl(url);

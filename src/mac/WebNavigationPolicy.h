@@ -34,6 +34,8 @@ public:
 
     // The decision; a refusal is journalled.
     static WebNavigation decide(const std::string& url, Origin origin = Origin::Program);
+    // Journals a refusal decided elsewhere (the web engine's own checks, e.g. of a certificate).
+    static void journalRefusal(const std::string& url, const std::string& reason);
 };
 
 } // namespace mac

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "macgtk/WebCertificateCheck.h"
 #include "macgtk/WebGateProxy.h"
 
 namespace macgtk {
@@ -78,7 +79,13 @@ GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
     g_signal_connect(webView_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(webView_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(webView_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(webView_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
     view_->setPeer({[this](const mac::WebNavigation& navigation) {
+                        // The program's load replaces a pending second try.
+                        if (reloadSource_) {
+                            g_source_remove(reloadSource_);
+                            reloadSource_ = 0;
+                        }
                         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(webView_), navigation.loadURL.c_str());
                     },
                     [this] { applySettings(); }});
@@ -88,10 +95,14 @@ GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
 
 GtkWebViewPeer::~GtkWebViewPeer() {
     view_->setPeer({});
+    if (reloadSource_)
+        g_source_remove(reloadSource_);
     g_signal_handlers_disconnect_by_data(webView_, this);
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(webView_));
     gtk_widget_destroy(webView_);
     g_object_unref(webView_);
+    for (auto& [host, certificate] : accepted_)
+        g_object_unref(certificate);
 }
 
 void GtkWebViewPeer::applySettings() {
@@ -134,6 +145,35 @@ gboolean GtkWebViewPeer::onLoadFailed(GtkWidget*, int, const char* uri, GError* 
     static_cast<GtkWebViewPeer*>(self)->lastLoadError_ =
         std::string(uri ? uri : "") + ": " + (error ? error->message : "failed");
     return FALSE;
+}
+
+gboolean GtkWebViewPeer::onTlsErrors(GtkWidget*, const char* uri, GTlsCertificate* certificate, int, gpointer self) {
+    auto* peer = static_cast<GtkWebViewPeer*>(self);
+    const std::string url = uri ? uri : "";
+    const WebCertificateDecision decision = WebCertificateCheck::decide(url, certificate);
+    bool again = false;
+    for (const auto& [host, accepted] : peer->accepted_)
+        again = again || (host == decision.host && g_tls_certificate_is_same(accepted, certificate));
+    if (!decision.allowed || again) {
+        mac::WebNavigationPolicy::journalRefusal(url, decision.allowed ? "the accepted certificate was refused again"
+                                                                       : decision.reason);
+        // WebKit reports the load as failed.
+        return FALSE;
+    }
+    peer->accepted_.emplace_back(decision.host, G_TLS_CERTIFICATE(g_object_ref(certificate)));
+    webkit_web_context_allow_tls_certificate_for_host(sharedContext(), certificate, decision.host.c_str());
+    // Once the failed load has finished.
+    peer->reloadURL_ = url;
+    if (!peer->reloadSource_)
+        peer->reloadSource_ = g_idle_add(reload, peer);
+    return TRUE;
+}
+
+gboolean GtkWebViewPeer::reload(gpointer self) {
+    auto* peer = static_cast<GtkWebViewPeer*>(self);
+    peer->reloadSource_ = 0;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(peer->webView_), peer->reloadURL_.c_str());
+    return G_SOURCE_REMOVE;
 }
 
 } // namespace macgtk

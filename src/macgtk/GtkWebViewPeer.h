@@ -11,6 +11,12 @@
 // The window's native-widget layer (NativeViewLayer) makes one for every web view in the window and places its
 // widget at the view's frame; clicks and keys inside it reach WebKit.
 //
+// https to a name the gate maps: the simulated services present certificates of the platform root's own
+// authority, which WebKit does not know. When WebKit refuses a page's certificate, the certificate is accepted
+// for that host only if WebCertificateCheck verifies it against the root's trust store for the host, and the
+// page is loaded again, once; otherwise the load stays failed and the refusal is journalled like the
+// navigation policy's.
+//
 // WebKit's sandbox (bubblewrap) is used when this machine can make user namespaces; in containers that cannot,
 // the web process runs without it.
 
@@ -18,6 +24,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mac/appkit/WebView.h"
 #include "macgtk/NativeViewLayer.h"
@@ -54,12 +62,19 @@ private:
     static gboolean onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer self);
     static void onLoadChanged(GtkWidget*, int event, gpointer self);
     static gboolean onLoadFailed(GtkWidget*, int event, const char* uri, GError* error, gpointer self);
+    static gboolean onTlsErrors(GtkWidget*, const char* uri, GTlsCertificate* certificate, int errors, gpointer self);
     void applySettings();
 
     std::shared_ptr<mac::WebView> view_;
     GtkWidget* webView_;
     int finishedLoads_ = 0;
     std::string lastLoadError_;
+    // The certificates this view has accepted, with their hosts: WebKit refusing one of them again ends the
+    // tries for it (the page loads again once per certificate).
+    std::vector<std::pair<std::string, GTlsCertificate*>> accepted_;
+    static gboolean reload(gpointer self);
+    std::string reloadURL_;
+    guint reloadSource_ = 0;
 };
 
 } // namespace macgtk

@@ -2,7 +2,8 @@
 // screenshot, hides with its ancestors and goes with its view; clicks and keys inside it reach the page; a sheet
 // makes it insensitive. A public address is refused and journalled before any load, whether the program or a
 // page asks for it; what a page fetches from another host is refused by the proxy; a name the gate maps is
-// reached on loopback under its own name.
+// reached on loopback under its own name, over https too when the platform root's authority issued its
+// certificate for that name.
 
 #include "macgtk/GtkWebViewPeer.h"
 
@@ -13,10 +14,12 @@
 #include <filesystem>
 
 #include "mac/Journal.h"
+#include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/TextField.h"
 #include "macgtk/PeerWindowFixture.h"
+#include "macgtk/TlsPageServer.h"
 #include "macgtk/WebGateProxy.h"
 #include "support/CannedHttpServer.h"
 #include "support/TempRoot.h"
@@ -211,6 +214,61 @@ TEST_F(GtkWebViewPeerTest, ANameTheGateMapsIsReachedOnLoopbackUnderItsOwnName) {
     const testsupport::RecordedRequest request = server.requests().front();
     EXPECT_EQ(request.target, "/support/page.html");
     EXPECT_EQ(request.header("Host"), "maker.test");
+}
+
+TEST_F(GtkWebViewPeerTest, HttpsToAMappedNameRendersOnlyWithTheRootsCertificateForIt) {
+    const sim::tls::RootFiles files = sim::tls::rootFiles(mac::PlatformRoot::stateFolder());
+    const sim::tls::Credential authority = sim::tls::readCredential(files.authority, files.authorityKey);
+    const sim::tls::Credential stranger = sim::tls::makeAuthority("Another authority");
+    // Each case its own name: an accepted certificate stays accepted for its host in the shared web context.
+    const struct {
+        const char* host;
+        sim::tls::Credential certificate;
+        bool renders;
+    } cases[] = {
+        {"secure.test", sim::tls::issueServer(authority, {"secure.test"}), true},
+        {"stranger.test", sim::tls::issueServer(stranger, {"stranger.test"}), false},
+        {"misnamed.test", sim::tls::issueServer(authority, {"elsewhere.test"}), false},
+    };
+    root_.writeFile("/Library/Pages/red.html", page("#ff0000"));
+    int serverNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        // Each case starts from a red page: only its own load can paint the view blue.
+        load("file:///Library/Pages/red.html");
+        ASSERT_TRUE(shows(190, 100, kRed));
+        mac::Journal::clear();
+        test::TlsPageServer server(c.certificate, root_.path() / ("https-server-" + std::to_string(++serverNumber)),
+                                   page("#0000ff"));
+        ASSERT_TRUE(server.valid());
+        const std::string host = c.host;
+        mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{host + ":443", server.endpoint()}}));
+        const std::string url = "https://" + host + "/support/page.html";
+        const int before = webPeer()->finishedLoads();
+        ASSERT_TRUE(view_->loadURL(url));
+        if (c.renders) {
+            EXPECT_TRUE(shows(190, 100, kBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
+            EXPECT_GE(server.requests(), 1);
+            EXPECT_TRUE(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty());
+            continue;
+        }
+        ASSERT_TRUE(iterateUntil([&] {
+            return webPeer()->finishedLoads() > before &&
+                   !mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty();
+        })) << "the load was never refused: "
+            << webPeer()->finishedLoads() - before << " loads finished, "
+            << mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).size() << " refusals; "
+            << webPeer()->lastLoadError();
+        const std::vector<mac::Value> refused = mac::Journal::entries(mac::kWebNavigationRefusedJournalKind);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0]["URL"].asString(), url);
+        EXPECT_FALSE(refused[0]["Reason"].asString().empty());
+        EXPECT_NE(webPeer()->lastLoadError().find(url), std::string::npos) << webPeer()->lastLoadError();
+        EXPECT_EQ(server.requests(), 0);
+        EXPECT_NE(pixel(190, 100), kBlue);
+        // WebKit shows its error page for the failed load; the next case's page must not race it.
+        EXPECT_TRUE(iterateUntil([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widgetOf(*view_))); }));
+    }
 }
 
 } // namespace
