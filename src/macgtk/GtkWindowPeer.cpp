@@ -20,10 +20,16 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
-    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(canvas_, "button-press-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "button-release-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(onMouse), this);
+    g_signal_connect(canvas_, "scroll-event", G_CALLBACK(onMouse), this);
+    // The wheel over a native widget that does not take it comes to the window: the document under the widget
+    // scrolls as it would under the canvas.
+    gtk_widget_add_events(gtkWindow_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    g_signal_connect(gtkWindow_, "scroll-event", G_CALLBACK(onMouse), this);
     window_->setSheetObserver(
         [this](const std::shared_ptr<mac::Window>& sheet, bool attached) { sheetChanged(sheet, attached); });
     if (const std::shared_ptr<mac::Window> sheet = window_->attachedSheet())
@@ -156,30 +162,33 @@ bool GtkWindowPeer::isWindowKey(guint keyval) {
     }
 }
 
-gboolean GtkWindowPeer::onMouse(GtkWidget* widget, GdkEvent* event, gpointer self) {
+gboolean GtkWindowPeer::onMouse(GtkWidget*, GdkEvent* event, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
     mac::Event::Type type;
-    double x = 0, y = 0;
+    float deltaX = 0, deltaY = 0;
     switch (event->type) {
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
         if (event->button.button != 1)
             return FALSE;
         type = event->type == GDK_BUTTON_PRESS ? mac::Event::Type::LeftMouseDown : mac::Event::Type::LeftMouseUp;
-        x = event->button.x;
-        y = event->button.y;
         break;
     case GDK_MOTION_NOTIFY:
         type = mac::Event::Type::LeftMouseDragged;
-        x = event->motion.x;
-        y = event->motion.y;
+        break;
+    case GDK_SCROLL:
+        type = mac::Event::Type::ScrollWheel;
+        if (!scrollDeltas(event->scroll, deltaX, deltaY))
+            return FALSE;
         break;
     default:
         return FALSE;
     }
-    // The content is unflipped: rows count up from the canvas's bottom edge.
-    const mac::Point location{static_cast<float>(x), static_cast<float>(gtk_widget_get_allocated_height(widget) - y)};
-    peer->window_->sendEvent(mac::Event::mouseEventWithType(type, location, peer->window_->windowNumber()));
+    const mac::Point location = peer->canvasLocation(event);
+    const int number = peer->window_->windowNumber();
+    peer->window_->sendEvent(type == mac::Event::Type::ScrollWheel
+                                 ? mac::Event::scrollWheelEvent(location, deltaX, deltaY, false, number)
+                                 : mac::Event::mouseEventWithType(type, location, number));
     peer->setNeedsDisplay();
     return TRUE;
 }

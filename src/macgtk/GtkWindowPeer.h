@@ -1,8 +1,9 @@
 #pragma once
 // The on-screen peer of an appkit window: a GtkWindow holding an overlay with one drawing canvas. The canvas's
-// draw handler displays the window's model (Window::display) through a cairo context; key presses become the
-// toolkit's key events and go through the window's own dispatch (the attached sheet's, while there is one); the
-// close button asks the window's delegate. A sheet begun on the model shows as a GtkSheetPeer.
+// draw handler displays the window's model (Window::display) through a cairo context; clicks, drags and the
+// wheel over it become the toolkit's mouse and scroll-wheel events, key presses its key events, all through the
+// window's own dispatch (keys go to the attached sheet while there is one); the close button asks the window's
+// delegate. A sheet begun on the model shows as a GtkSheetPeer.
 
 #include <gtk/gtk.h>
 
@@ -42,6 +43,9 @@ public:
     // A GDK key press as the toolkit's key-down event (Return, keypad Enter, Tab and Shift-Tab with their
     // platform characters).
     static mac::Event keyEventFromGdk(const GdkEventKey& key, int windowNumber);
+    // A GDK scroll as the toolkit's wheel deltas in lines (positive: towards the document's top and left edge);
+    // GDK's smooth deltas count wheel notches too. False for a scroll that carries no movement.
+    static bool scrollDeltas(const GdkEventScroll& scroll, float& deltaX, float& deltaY);
 
 private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -52,6 +56,8 @@ private:
     // back-tab, Escape) bypass it; a widget that takes those too (a web page) lets only Tab and back-tab by.
     static bool isWindowKey(guint keyval);
     static bool isTabKey(guint keyval);
+    // A pointer event's place in the window's content (unflipped), wherever in the window it was delivered.
+    mac::Point canvasLocation(const GdkEvent* event) const;
 
     std::shared_ptr<mac::Window> window_;
     GtkWidget* gtkWindow_;

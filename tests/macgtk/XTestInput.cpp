@@ -34,7 +34,7 @@ void typeText(GtkWidget* toplevel, const char* text) {
         typeKey(toplevel, static_cast<KeySym>(*c));
 }
 
-void clickAt(GtkWidget* widget, int x, int y) {
+void movePointer(GtkWidget* widget, int x, int y) {
     Display* display = focusedDisplay(gtk_widget_get_toplevel(widget));
     gint rootX = 0, rootY = 0;
     gdk_window_get_origin(gtk_widget_get_window(widget), &rootX, &rootY);
@@ -45,8 +45,28 @@ void clickAt(GtkWidget* widget, int x, int y) {
         rootY += allocation.y;
     }
     XTestFakeMotionEvent(display, -1, rootX + x, rootY + y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+void leftButton(GtkWidget* widget, bool down) {
+    Display* display = focusedDisplay(gtk_widget_get_toplevel(widget));
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void clickAt(GtkWidget* widget, int x, int y) {
+    movePointer(widget, x, y);
+    leftButton(widget, true);
+    leftButton(widget, false);
+}
+
+void wheelAt(GtkWidget* widget, int x, int y, bool up, int notches) {
+    movePointer(widget, x, y);
+    Display* display = focusedDisplay(gtk_widget_get_toplevel(widget));
+    for (int i = 0; i < notches; ++i) {
+        XTestFakeButtonEvent(display, up ? 4 : 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, up ? 4 : 5, False, CurrentTime);
+    }
     XSync(display, False);
 }
 

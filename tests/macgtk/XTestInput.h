@@ -13,5 +13,12 @@ void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift = false);
 void typeText(GtkWidget* toplevel, const char* text);
 // A left click at a point of the widget (GTK coordinates: rows grow downwards).
 void clickAt(GtkWidget* widget, int x, int y);
+// The pointer moved to a point of the widget, and the left button pressed or let go there (a drag is a press,
+// moves and a release).
+void movePointer(GtkWidget* widget, int x, int y);
+void leftButton(GtkWidget* widget, bool down);
+// Turns of the wheel with the pointer at a point of the widget: X buttons 4 (up) and 5 (down), one press and
+// release a notch.
+void wheelAt(GtkWidget* widget, int x, int y, bool up, int notches);
 
 } // namespace macgtk::test

@@ -1,6 +1,6 @@
 #pragma once
 // Input events (NSEvent stand-in): what the headless windows need to pass keystrokes to their views and
-// their default button.
+// their default button, the left mouse button and the scroll wheel to the views under the pointer.
 
 #include <string>
 
@@ -21,7 +21,7 @@ inline constexpr unsigned kCommandKeyMask = 1u << 20;
 inline constexpr char kEscapeCharacter = '\x1b';
 
 struct Event {
-    enum class Type { KeyDown, KeyUp, LeftMouseDown, LeftMouseDragged, LeftMouseUp };
+    enum class Type { KeyDown, KeyUp, LeftMouseDown, LeftMouseDragged, LeftMouseUp, ScrollWheel };
 
     Type type = Type::KeyDown;
     Point location;
@@ -32,21 +32,28 @@ struct Event {
     std::string charactersIgnoringModifiers;
     bool isARepeat = false;
     unsigned short keyCode = 0;
+    // Scroll-wheel deltas: positive y towards the document's top, positive x towards its left edge. Whole or
+    // fractional lines from a wheel; points when the deltas are precise (a trackpad).
+    float scrollingDeltaX = 0.0f;
+    float scrollingDeltaY = 0.0f;
+    bool hasPreciseScrollingDeltas = false;
 
     // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
     // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.
     static Event keyEventWithType(Type type, Point location, unsigned modifierFlags, double timestamp, int windowNumber,
                                   std::string characters, std::string charactersIgnoringModifiers, bool isARepeat,
                                   unsigned short keyCode) {
-        return Event{type,
-                     location,
-                     modifierFlags,
-                     timestamp,
-                     windowNumber,
-                     std::move(characters),
-                     std::move(charactersIgnoringModifiers),
-                     isARepeat,
-                     keyCode};
+        Event event;
+        event.type = type;
+        event.location = location;
+        event.modifierFlags = modifierFlags;
+        event.timestamp = timestamp;
+        event.windowNumber = windowNumber;
+        event.characters = std::move(characters);
+        event.charactersIgnoringModifiers = std::move(charactersIgnoringModifiers);
+        event.isARepeat = isARepeat;
+        event.keyCode = keyCode;
+        return event;
     }
 
     // A mouse event at a location in the window's content (unflipped).
@@ -55,6 +62,15 @@ struct Event {
         event.type = type;
         event.location = location;
         event.windowNumber = windowNumber;
+        return event;
+    }
+
+    // A scroll-wheel event with the pointer at a location in the window's content (unflipped).
+    static Event scrollWheelEvent(Point location, float deltaX, float deltaY, bool precise, int windowNumber) {
+        Event event = mouseEventWithType(Type::ScrollWheel, location, windowNumber);
+        event.scrollingDeltaX = deltaX;
+        event.scrollingDeltaY = deltaY;
+        event.hasPreciseScrollingDeltas = precise;
         return event;
     }
 };

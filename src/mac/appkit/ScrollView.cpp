@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mac/appkit/GraphicsContext.h"
+#include "mac/appkit/Window.h"
 
 namespace mac {
 
@@ -31,8 +32,13 @@ void ClipView::scrollToPoint(Point point) {
     const Size clip = frame().size;
     point.x = std::clamp(point.x, 0.0f, std::max(0.0f, doc.width - clip.width));
     point.y = std::clamp(point.y, 0.0f, std::max(0.0f, doc.height - clip.height));
+    const Point before = scrollPoint();
     document->setFrameOrigin(Point{-point.x, -point.y});
     setNeedsDisplay(true);
+    if (point == before)
+        return;
+    if (const std::shared_ptr<Window> window = this->window())
+        window->noteChange();
 }
 
 Rect ClipView::documentVisibleRect() const {
@@ -84,22 +90,15 @@ void ScrollView::scrollLines(float lines, float lineHeight) {
 
 void ScrollView::drawRect(Rect) {
     GraphicsContext* context = GraphicsContext::currentContext();
-    const std::shared_ptr<View> document = documentView();
     if (!context || !verticalScroller_)
         return;
-    const Size size = frame().size;
-    const Rect track = Rect::make(size.width - kScrollerWidth, 0, kScrollerWidth, size.height);
     context->setFillColor(Color::colorWithCalibratedWhite(0.93));
-    context->fillRect(track);
-    if (!document || document->frame().size.height <= size.height)
+    context->fillRect(verticalScrollerRect());
+    const Rect knob = knobRect();
+    if (knob.isEmpty())
         return;
-    // The knob's share of the track is the visible share of the document, placed as the visible part is.
-    const float docHeight = document->frame().size.height;
-    const Rect visible = clip_->documentVisibleRect();
-    const float knobHeight = size.height * visible.size.height / docHeight;
-    const float knobY = size.height * visible.origin.y / docHeight;
     context->setFillColor(Color::knobColor());
-    context->fillRect(Rect::make(track.minX() + 3, knobY, kScrollerWidth - 6, knobHeight));
+    context->fillRect(knob);
 }
 
 } // namespace mac

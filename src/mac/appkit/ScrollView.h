@@ -3,6 +3,11 @@
 // of its one document view: scrolling moves the document view under it (its frame origin is the negative of
 // the scroll point), and View::display clips the drawing to the clip view. A scroll view holds a clip view
 // and, when asked, room for a vertical scroller on its right, drawn as a track with a knob.
+//
+// The user scrolls with the wheel (lines times the line scroll, or a trackpad's points) anywhere over the scroll
+// view, by dragging the knob (the document moves as far as the knob would, in proportion) or by clicking the
+// track above or below the knob (a page: the visible height less a line). A wheel event that would not move the
+// document (it is at its end, or fits) goes on to the views around it.
 
 #include <memory>
 
@@ -21,6 +26,7 @@ public:
     // The document's point shown at the clip view's origin (lower left), kept within the document: no further
     // than its far edges allow, never below its origin.
     Point scrollPoint() const;
+    // Tells the window's peer when the point moved (native widgets in the document move with it).
     void scrollToPoint(Point point);
     // The part of the document that shows, in the document's coordinates.
     Rect documentVisibleRect() const;
@@ -50,12 +56,35 @@ public:
     void scrollToTop();
     // Moves the document by `lines` lines of `lineHeight` points (positive: down the document).
     void scrollLines(float lines, float lineHeight = 10.0f);
+    // The points one line of the wheel (and the overlap of a page) scrolls; 10 at first.
+    float lineScroll() const { return lineScroll_; }
+    void setLineScroll(float points) { lineScroll_ = points; }
+    // A page: the visible height less a line (the whole height when it is no taller than a line).
+    float pageScroll() const;
+
+    // The vertical scroller's track and knob in the scroll view's coordinates; the knob is empty without a
+    // scroller or a document taller than the clip view.
+    Rect verticalScrollerRect() const;
+    Rect knobRect() const;
+
+    bool scrollWheel(const Event& event) override;
+    // In the scroller: a mouse-down on the knob starts a drag, one in the track above or below it scrolls a page.
+    void mouseDown(const Event& event) override;
+    void mouseDragged(const Event& event) override;
+    void mouseUp(const Event& event) override;
 
     void drawRect(Rect dirtyRect) override;
 
 private:
+    // Moves the document to the vertical scroll point the knob drag asks for at a point of the scroll view.
+    void dragKnobTo(Point point);
+
     std::shared_ptr<ClipView> clip_;
     bool verticalScroller_ = false;
+    float lineScroll_ = 10.0f;
+    bool draggingKnob_ = false;
+    float dragStartY_ = 0.0f;      // where the knob was grabbed, in the scroll view's coordinates
+    float dragStartScroll_ = 0.0f; // the vertical scroll point then
 };
 
 } // namespace mac

@@ -152,6 +152,11 @@ std::shared_ptr<View> View::hitTest(Point point) {
     return shared_from_this();
 }
 
+bool View::scrollWheel(const Event& event) {
+    const std::shared_ptr<View> superview = superview_.lock();
+    return superview && superview->scrollWheel(event);
+}
+
 Point View::convertPointFromWindow(Point point) const {
     const Rect frame = frameInWindow();
     return superview() ? Point{point.x - frame.origin.x, point.y - frame.origin.y} : point;

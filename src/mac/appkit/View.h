@@ -104,6 +104,9 @@ public:
     virtual void mouseDown(const Event&) {}
     virtual void mouseDragged(const Event&) {}
     virtual void mouseUp(const Event&) {}
+    // A scroll-wheel event, sent to the view under the pointer: a view that does not take it passes it to its
+    // superview (the base does). Answers whether some view took it.
+    virtual bool scrollWheel(const Event& event);
     // The deepest visible view under a point in the superview's coordinates (the later subview on top); null
     // when the point is outside this view.
     std::shared_ptr<View> hitTest(Point point);

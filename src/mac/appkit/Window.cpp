@@ -161,6 +161,10 @@ void Window::sendEvent(const Event& event) {
         if (const std::shared_ptr<View> view = std::move(mouseView_))
             view->mouseUp(event);
         break;
+    case Event::Type::ScrollWheel:
+        if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)
+            view->scrollWheel(event);
+        break;
     }
 }
 

@@ -107,8 +107,9 @@ public:
     // Tab and back-tab: the focus moves to the next (previous) view of the key-view loop that accepts it.
     bool selectNextKeyView();
     bool selectPreviousKeyView();
-    // Keys as keyDown; a mouse-down goes to the view under it (which keeps the drags and the mouse-up); nothing
-    // while a sheet is attached. The window stays alive until the event is handled, whatever the handlers release.
+    // Keys as keyDown; a mouse-down goes to the view under it (which keeps the drags and the mouse-up), a
+    // scroll-wheel event to the view under the pointer (which may pass it up); nothing while a sheet is attached. The
+    // window stays alive until the event is handled, whatever the handlers release.
     void sendEvent(const Event& event);
 
     // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to
