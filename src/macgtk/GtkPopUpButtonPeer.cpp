@@ -7,6 +7,7 @@ GtkPopUpButtonPeer::GtkPopUpButtonPeer(std::shared_ptr<mac::PopUpButton> popUp)
     g_object_ref_sink(combo_);
     gtk_widget_set_no_show_all(combo_, TRUE);
     g_signal_connect(combo_, "changed", G_CALLBACK(onChanged), this);
+    g_signal_connect(combo_, "scroll-event", G_CALLBACK(onScroll), this);
     update();
 }
 
@@ -42,6 +43,12 @@ void GtkPopUpButtonPeer::onChanged(GtkComboBox* combo, gpointer self) {
     const int chosen = gtk_combo_box_get_active(combo);
     if (chosen >= 0)
         popUp->userSelectedItemAtIndex(chosen);
+}
+
+gboolean GtkPopUpButtonPeer::onScroll(GtkWidget* combo, GdkEvent*, gpointer) {
+    // Runs before the combo box's own handler, which is skipped; unhandled, the event goes on to the parents.
+    g_signal_stop_emission_by_name(combo, "scroll-event");
+    return FALSE;
 }
 
 } // namespace macgtk

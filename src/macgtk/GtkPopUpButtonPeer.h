@@ -1,7 +1,8 @@
 #pragma once
 // A pop-up button's widget: a GtkComboBoxText. The user's choice goes to the model (userSelectedItemAtIndex,
 // which sends the action once); the model's own changes of items and selection are shown without reporting
-// them back, so a programmatic selection never sends the action.
+// them back, so a programmatic selection never sends the action. The wheel does not step through the items (as
+// the platform's pop-up buttons do not): it goes on to the window, which scrolls the document around the button.
 
 #include <gtk/gtk.h>
 
@@ -25,6 +26,7 @@ public:
 
 private:
     static void onChanged(GtkComboBox*, gpointer self);
+    static gboolean onScroll(GtkWidget* combo, GdkEvent*, gpointer);
 
     std::weak_ptr<mac::PopUpButton> popUp_;
     GtkWidget* combo_;

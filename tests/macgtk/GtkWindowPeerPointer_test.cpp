@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "mac/appkit/GraphicsContext.h"
+#include "mac/appkit/PopUpButton.h"
 #include "mac/appkit/ScrollView.h"
 #include "mac/appkit/TextField.h"
 #include "macgtk/PeerWindowFixture.h"
@@ -39,7 +40,7 @@ public:
 // In the 300 x 200 window: a 115 x 160 scroll view at (20, 20) with a vertical scroller and a 100 x 1000 band
 // document, shown from its top (scroll point 840). The knob is 25.6 high and travels 134.4 points for the
 // document's 840: 6.25 document points a knob point. A text field lies in the document at 900..924, window y
-// 80..104 (GTK row 96) at first.
+// 80..104 (GTK row 96) at first, a pop-up button at 940..970 (GTK rows 50..80).
 class GtkWindowPeerPointerTest : public test::PeerWindowTest {
 protected:
     void SetUp() override {
@@ -49,6 +50,12 @@ protected:
         document_ = std::make_shared<Bands>(mac::Rect::make(0, 0, 100, 1000));
         field_ = std::make_shared<mac::TextField>(mac::Rect::make(10, 900, 80, 24));
         document_->addSubview(field_);
+        popUp_ = std::make_shared<mac::PopUpButton>(mac::Rect::make(10, 940, 80, 30));
+        for (const char* title : {"one", "two", "three"})
+            popUp_->addItemWithTitle(title);
+        popUp_->selectItemAtIndex(1);
+        popUp_->setAction([this](mac::Control&) { ++choices_; });
+        document_->addSubview(popUp_);
         scroll_->setDocumentView(document_);
         content()->addSubview(scroll_);
         show();
@@ -91,6 +98,8 @@ protected:
     std::shared_ptr<mac::ScrollView> scroll_;
     std::shared_ptr<Bands> document_;
     std::shared_ptr<mac::TextField> field_;
+    std::shared_ptr<mac::PopUpButton> popUp_;
+    int choices_ = 0;
 };
 
 TEST_F(GtkWindowPeerPointerTest, TheWheelScrollsTheViewUnderThePointerAndTheWindowRepaints) {
@@ -156,6 +165,46 @@ TEST_F(GtkWindowPeerPointerTest, ANativeWidgetMovesWithTheScrolledDocument) {
     test::wheelAt(peer_->canvas(), 60, 150, true, 100);
     ASSERT_TRUE(scrollsTo(840));
     EXPECT_TRUE(iterateUntil([&] { return gtk_widget_get_visible(entry) && fieldRow() == 96; }));
+}
+
+// GTK passes the wheel on from the insensitive canvas beneath a sheet: the window's own dispatch ignores it.
+TEST_F(GtkWindowPeerPointerTest, AWindowBeneathASheetIgnoresTheWheel) {
+    int seen = 0;
+    g_signal_connect(peer_->gtkWindow(), "event", G_CALLBACK(+[](GtkWidget*, GdkEvent* event, gpointer count) {
+                         if (event->type == GDK_SCROLL)
+                             ++*static_cast<int*>(count);
+                         return FALSE;
+                     }),
+                     &seen);
+    auto sheet = mac::Window::create(mac::Rect::make(0, 0, 100, 50), mac::kBorderlessWindowMask);
+    ASSERT_TRUE(window_->beginSheet(sheet));
+    ASSERT_NE(peer_->sheet(), nullptr);
+    test::wheelAt(peer_->canvas(), 60, 160, false, 2);
+    ASSERT_TRUE(iterateUntil([&] { return seen == 2; })) << "the window saw " << seen;
+    EXPECT_FLOAT_EQ(scrolled(), 840);
+    window_->endSheet(*sheet);
+    test::wheelAt(peer_->canvas(), 60, 160, false, 1);
+    ASSERT_TRUE(scrollsTo(830)) << "at " << scrolled();
+    g_signal_handlers_disconnect_by_data(peer_->gtkWindow(), &seen);
+}
+
+// The platform's pop-up buttons do not change their choice under the wheel; the document around them scrolls.
+TEST_F(GtkWindowPeerPointerTest, TheWheelOverADropDownScrollsTheDocumentAndLeavesTheChoice) {
+    GtkWidget* combo = widgetOf(*popUp_);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_allocated_width(combo) > 1; }));
+    const struct {
+        bool up;
+        float expected;
+    } turns[] = {{false, 830}, {true, 840}, {false, 830}};
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.expected);
+        test::wheelAt(combo, 20, 10, turn.up, 1);
+        ASSERT_TRUE(scrollsTo(turn.expected)) << "at " << scrolled();
+    }
+    EXPECT_EQ(popUp_->indexOfSelectedItem(), 1);
+    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(combo)), 1);
+    EXPECT_EQ(choices_, 0);
 }
 
 TEST(GtkWindowPeerScrollDeltas, DiscreteAndSmoothScrollsBecomeLinesTowardsTheTop) {
