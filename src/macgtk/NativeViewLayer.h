@@ -6,8 +6,8 @@
 // views' ancestors; the GTK keyboard focus follows the window's first responder.
 //
 // It syncs when the window reports a change (Window::setChangeObserver: views added, removed, hidden or shown,
-// a clip view scrolled, the first responder changed), soon after, before further input is handled; sync() does it at
-// once.
+// a clip view scrolled, the first responder changed), soon after, before further input is handled; sync() does
+// it at once.
 
 #include <gtk/gtk.h>
 
