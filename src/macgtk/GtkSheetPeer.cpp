@@ -1,19 +1,25 @@
 #include "macgtk/GtkSheetPeer.h"
 
 #include "macgtk/CairoGraphicsContext.h"
+#include "macgtk/GtkWindowPeer.h"
 
 namespace macgtk {
 
-GtkSheetPeer::GtkSheetPeer(GtkWidget* overlay, std::shared_ptr<mac::Window> sheet)
-    : overlay_(GTK_WIDGET(g_object_ref(overlay))), sheet_(std::move(sheet)), canvas_(gtk_drawing_area_new()) {
+GtkSheetPeer::GtkSheetPeer(GtkWidget* overlay, std::shared_ptr<mac::Window> sheet, std::function<void()> afterEvent)
+    : overlay_(GTK_WIDGET(g_object_ref(overlay))), sheet_(std::move(sheet)), afterEvent_(std::move(afterEvent)),
+      canvas_(gtk_drawing_area_new()) {
     g_object_ref_sink(canvas_);
     const mac::Size size = sheet_->frame().size;
     gtk_widget_set_size_request(canvas_, static_cast<int>(size.width), static_cast<int>(size.height));
     gtk_widget_set_halign(canvas_, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(canvas_, GTK_ALIGN_START);
-    // The sheet takes the clicks that land on it.
-    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    // The sheet takes the clicks, drags and wheel turns that land on it; none reaches the window beneath. The
+    // route runs after any handler of the program's own on the canvas, which may take an event first.
+    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(canvas_, "draw", G_CALLBACK(onDraw), this);
+    for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event", "scroll-event"})
+        g_signal_connect_after(canvas_, signal, G_CALLBACK(onPointer), this);
     GList* children = gtk_container_get_children(GTK_CONTAINER(overlay_));
     for (GList* child = children; child; child = child->next) {
         auto* widget = GTK_WIDGET(child->data);
@@ -54,6 +60,19 @@ gboolean GtkSheetPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
     mac::ScopedGraphicsContext current(context);
     peer->sheet_->display();
     ++peer->frames_;
+    return TRUE;
+}
+
+gboolean GtkSheetPeer::onPointer(GtkWidget*, GdkEvent* event, gpointer self) {
+    auto* peer = static_cast<GtkSheetPeer*>(self);
+    // The sheet may end inside its own event and its peer be released before the event returns (a modal wait
+    // in the handler runs the loop): only these copies are used afterwards.
+    const std::shared_ptr<mac::Window> sheet = peer->sheet_;
+    const std::function<void()> afterEvent = peer->afterEvent_;
+    if (!GtkWindowPeer::routePointerEvent(*sheet, peer->canvas_, *event))
+        return FALSE;
+    if (afterEvent)
+        afterEvent();
     return TRUE;
 }
 

@@ -65,7 +65,7 @@ void GtkWindowPeer::setNeedsDisplay() {
 
 void GtkWindowPeer::sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached) {
     if (attached) {
-        sheet_ = std::make_unique<GtkSheetPeer>(overlay_, sheet);
+        sheet_ = std::make_unique<GtkSheetPeer>(overlay_, sheet, [this] { setNeedsDisplay(); });
         return;
     }
     if (!sheet_ || sheet_->sheet() != sheet)
@@ -164,31 +164,8 @@ bool GtkWindowPeer::isWindowKey(guint keyval) {
 
 gboolean GtkWindowPeer::onMouse(GtkWidget*, GdkEvent* event, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
-    mac::Event::Type type;
-    float deltaX = 0, deltaY = 0;
-    switch (event->type) {
-    case GDK_BUTTON_PRESS:
-    case GDK_BUTTON_RELEASE:
-        if (event->button.button != 1)
-            return FALSE;
-        type = event->type == GDK_BUTTON_PRESS ? mac::Event::Type::LeftMouseDown : mac::Event::Type::LeftMouseUp;
-        break;
-    case GDK_MOTION_NOTIFY:
-        type = mac::Event::Type::LeftMouseDragged;
-        break;
-    case GDK_SCROLL:
-        type = mac::Event::Type::ScrollWheel;
-        if (!scrollDeltas(event->scroll, deltaX, deltaY))
-            return FALSE;
-        break;
-    default:
+    if (!routePointerEvent(*peer->window_, peer->canvas_, *event))
         return FALSE;
-    }
-    const mac::Point location = peer->canvasLocation(event);
-    const int number = peer->window_->windowNumber();
-    peer->window_->sendEvent(type == mac::Event::Type::ScrollWheel
-                                 ? mac::Event::scrollWheelEvent(location, deltaX, deltaY, false, number)
-                                 : mac::Event::mouseEventWithType(type, location, number));
     peer->setNeedsDisplay();
     return TRUE;
 }

@@ -46,6 +46,10 @@ public:
     // A GDK scroll as the toolkit's wheel deltas in lines (positive: towards the document's top and left edge);
     // GDK's smooth deltas count wheel notches too. False for a scroll that carries no movement.
     static bool scrollDeltas(const GdkEventScroll& scroll, float& deltaX, float& deltaY);
+    // The pointer route of a canvas drawing `window` (the window's own, a sheet's): a first-button press or
+    // release, a drag or a scroll becomes the toolkit's mouse or scroll-wheel event at its place in the window's
+    // content (y flipped) and goes to Window::sendEvent. False for an event the route does not carry.
+    static bool routePointerEvent(mac::Window& window, GtkWidget* canvas, const GdkEvent& event);
 
 private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -56,8 +60,9 @@ private:
     // back-tab, Escape) bypass it; a widget that takes those too (a web page) lets only Tab and back-tab by.
     static bool isWindowKey(guint keyval);
     static bool isTabKey(guint keyval);
-    // A pointer event's place in the window's content (unflipped), wherever in the window it was delivered.
-    mac::Point canvasLocation(const GdkEvent* event) const;
+    // A pointer event's place in the content drawn by `canvas` (unflipped), wherever in its toplevel it was
+    // delivered.
+    static mac::Point canvasLocation(GtkWidget* canvas, const GdkEvent& event);
 
     std::shared_ptr<mac::Window> window_;
     GtkWidget* gtkWindow_;

@@ -1,6 +1,6 @@
 // Sheets on screen under Xvfb: a 300 x 200 sheet over an 800 x 600 window is centred at its top, clicks on the
 // window beneath are ignored until the sheet ends (XTest clicks), and a sheet ended inside its own click handler
-// is released after the event.
+// is released after the event. The sheet's own clicks, drags and wheel turns reach its window's views.
 
 #include "macgtk/GtkSheetPeer.h"
 
@@ -10,8 +10,10 @@
 
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Button.h"
+#include "mac/appkit/ScrollView.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
+#include "macgtk/XTestInput.h"
 #include "support/XvfbDisplay.h"
 
 namespace macgtk {
@@ -130,6 +132,133 @@ TEST_F(GtkSheetPeerTest, ClicksOnTheWindowBeneathAreIgnoredUntilTheSheetEnds) {
     EXPECT_TRUE(gtk_widget_is_sensitive(peer_->canvas()));
     click(100, 400);
     EXPECT_TRUE(iterateUntil([&] { return parentClicks_ == 1; }));
+}
+
+// In the sheet: a drawn button at (100, 120) 100 x 40, GTK rows 40..80 of the sheet's canvas, and a 60 x 160 scroll
+// view at (20, 20) with a 50 x 1000 document shown from its top (scroll point 840), GTK rows 20..180.
+class GtkSheetInputTest : public GtkSheetPeerTest {
+protected:
+    void SetUp() override {
+        GtkSheetPeerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        button_ = std::make_shared<mac::Button>(mac::Rect::make(100, 120, 100, 40));
+        button_->setAction([this](mac::Control&) {
+            ++actions_;
+            if (const std::shared_ptr<mac::Window> sheet = endOnClick_.lock())
+                window_->endSheet(*sheet);
+        });
+        scroll_ = std::make_shared<mac::ScrollView>(mac::Rect::make(20, 20, 60, 160));
+        scroll_->setHasVerticalScroller(true);
+        scroll_->setDocumentView(std::make_shared<mac::View>(mac::Rect::make(0, 0, 50, 1000)));
+        sheet_->contentView()->addSubview(button_);
+        sheet_->contentView()->addSubview(scroll_);
+    }
+    GtkWidget* sheetCanvas() const { return peer_->sheet()->canvas(); }
+    float scrolled() const { return scroll_->contentView()->scrollPoint().y; }
+    // A click on the window beneath's button (window rows 350..450), through the window's own canvas; once it has
+    // counted, every event sent before it has been handled.
+    void clickBeneath() {
+        const int clicks = parentClicks_;
+        test::clickAt(peer_->canvas(), 100, 400);
+        ASSERT_TRUE(iterateUntil([&] { return parentClicks_ > clicks; }));
+    }
+
+    std::shared_ptr<mac::Button> button_;
+    std::shared_ptr<mac::ScrollView> scroll_;
+    std::weak_ptr<mac::Window> endOnClick_;
+    int actions_ = 0;
+};
+
+TEST_F(GtkSheetInputTest, AClickOnADrawnButtonEndsTheSheetWhichIsReleasedAfterTheEvent) {
+    std::weak_ptr<mac::Window> weakSheet = sheet_;
+    endOnClick_ = weakSheet;
+    sheet_.reset();
+    // Beside the button first (nothing), then on it; the press highlights it before the release clicks it.
+    test::clickAt(sheetCanvas(), 30, 190);
+    test::movePointer(sheetCanvas(), 150, 60);
+    test::leftButton(sheetCanvas(), true);
+    ASSERT_TRUE(iterateUntil([&] { return button_->isHighlighted(); }));
+    EXPECT_EQ(actions_, 0);
+    test::leftButton(sheetCanvas(), false);
+    ASSERT_TRUE(iterateUntil([&] { return actions_ > 0; }));
+    EXPECT_EQ(window_->attachedSheet(), nullptr);
+    EXPECT_EQ(peer_->sheet(), nullptr);
+    EXPECT_TRUE(iterateUntil([&] { return weakSheet.expired(); })) << "the ended sheet was never released";
+    EXPECT_TRUE(gtk_widget_is_sensitive(peer_->canvas()));
+    // The window beneath has its input back; by its click, the sheet's events have all been handled.
+    clickBeneath();
+    EXPECT_EQ(actions_, 1);
+    EXPECT_EQ(parentClicks_, 1);
+    EXPECT_FALSE(button_->isHighlighted());
+}
+
+TEST_F(GtkSheetInputTest, APressFiresOnlyWhenReleasedOverTheButton) {
+    // Points of the sheet's canvas; (-150, 400) lies over the window beneath's button, off the sheet.
+    struct Move {
+        int x, y;
+        bool highlighted;
+    };
+    const struct {
+        const char* name;
+        std::vector<Move> moves;
+        int actions;
+    } cases[] = {
+        {"left inside the sheet", {{20, 100, false}, {280, 190, false}}, 0},
+        {"left off the sheet over the window beneath", {{-150, 400, false}}, 0},
+        {"left and back", {{20, 100, false}, {190, 45, true}}, 1},
+        {"moved within the button", {{110, 75, true}}, 1},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::movePointer(sheetCanvas(), 150, 60);
+        test::leftButton(sheetCanvas(), true);
+        ASSERT_TRUE(iterateUntil([&] { return button_->isHighlighted(); }));
+        for (const Move& move : c.moves) {
+            test::movePointer(sheetCanvas(), move.x, move.y);
+            ASSERT_TRUE(iterateUntil([&] { return button_->isHighlighted() == move.highlighted; }))
+                << "at " << move.x << "," << move.y;
+        }
+        test::leftButton(sheetCanvas(), false);
+        expected += c.actions;
+        // A plain click on the button after it: once that one counts, the release before it has been handled.
+        test::clickAt(sheetCanvas(), 150, 60);
+        ++expected;
+        ASSERT_TRUE(iterateUntil([&] { return actions_ >= expected; }));
+        EXPECT_EQ(actions_, expected);
+        EXPECT_FALSE(button_->isHighlighted());
+    }
+    EXPECT_EQ(parentClicks_, 0);
+    EXPECT_EQ(window_->attachedSheet(), sheet_);
+}
+
+TEST_F(GtkSheetInputTest, TheWheelScrollsAScrollViewInTheSheet) {
+    ASSERT_FLOAT_EQ(scrolled(), 840);
+    // Over the scroll view a notch moves a line (10 points). Turns beside it (over the button, over the sheet's
+    // background) go first and move nothing: the turn over the scroll view after them starts where it was.
+    const struct {
+        const char* name;
+        int besideX, besideY, besideNotches;
+        bool up;
+        int notches;
+        float expected;
+    } turns[] = {
+        {"three down", 0, 0, 0, false, 3, 810},
+        {"one up after turns over the button", 150, 60, 2, true, 1, 820},
+        {"past the top after turns over the background", 250, 30, 5, true, 100, 840},
+        {"one down", 0, 0, 0, false, 1, 830},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        const int frames = peer_->sheet()->frames();
+        if (turn.besideNotches > 0)
+            test::wheelAt(sheetCanvas(), turn.besideX, turn.besideY, false, turn.besideNotches);
+        test::wheelAt(sheetCanvas(), 40, 100, turn.up, turn.notches);
+        ASSERT_TRUE(iterateUntil([&] { return scrolled() == turn.expected; })) << "at " << scrolled();
+        ASSERT_TRUE(iterateUntil([&] { return peer_->sheet()->frames() > frames; })) << "the sheet never repainted";
+    }
+    EXPECT_EQ(actions_, 0);
 }
 
 } // namespace
