@@ -7,12 +7,16 @@ namespace macgtk {
 
 GtkSheetPeer::GtkSheetPeer(GtkWidget* overlay, std::shared_ptr<mac::Window> sheet, std::function<void()> afterEvent)
     : overlay_(GTK_WIDGET(g_object_ref(overlay))), sheet_(std::move(sheet)), afterEvent_(std::move(afterEvent)),
-      canvas_(gtk_drawing_area_new()) {
+      canvas_(gtk_drawing_area_new()), sheetOverlay_(gtk_overlay_new()) {
     g_object_ref_sink(canvas_);
+    g_object_ref_sink(sheetOverlay_);
     const mac::Size size = sheet_->frame().size;
     gtk_widget_set_size_request(canvas_, static_cast<int>(size.width), static_cast<int>(size.height));
-    gtk_widget_set_halign(canvas_, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(canvas_, GTK_ALIGN_START);
+    // The canvas takes the focus back from a native widget whose view is no longer the first responder.
+    gtk_widget_set_can_focus(canvas_, TRUE);
+    gtk_container_add(GTK_CONTAINER(sheetOverlay_), canvas_);
+    gtk_widget_set_halign(sheetOverlay_, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(sheetOverlay_, GTK_ALIGN_START);
     // The sheet takes the clicks, drags and wheel turns that land on it; none reaches the window beneath. The
     // route runs after any handler of the program's own on the canvas, which may take an event first.
     gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
@@ -29,24 +33,35 @@ GtkSheetPeer::GtkSheetPeer(GtkWidget* overlay, std::shared_ptr<mac::Window> shee
         }
     }
     g_list_free(children);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), canvas_);
-    gtk_widget_show(canvas_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), sheetOverlay_);
+    nativeLayer_ = std::make_unique<NativeViewLayer>(sheet_, GTK_OVERLAY(sheetOverlay_), canvas_);
+    gtk_widget_show_all(sheetOverlay_);
+    nativeLayer_->scheduleSync();
 }
 
 GtkSheetPeer::~GtkSheetPeer() {
     detach();
     g_signal_handlers_disconnect_by_data(canvas_, this);
+    nativeLayer_.reset();
+    g_object_unref(sheetOverlay_);
     g_object_unref(canvas_);
     g_object_unref(overlay_);
+}
+
+void GtkSheetPeer::setNeedsDisplay() {
+    gtk_widget_queue_draw(canvas_);
+    nativeLayer_->scheduleSync();
 }
 
 void GtkSheetPeer::detach() {
     if (!attached_)
         return;
     attached_ = false;
-    gtk_widget_hide(canvas_);
-    if (gtk_widget_get_parent(canvas_) == overlay_)
-        gtk_container_remove(GTK_CONTAINER(overlay_), canvas_);
+    // The layer lets go of the sheet's window first: it may be shown again, with a layer of its own.
+    nativeLayer_->detach();
+    gtk_widget_hide(sheetOverlay_);
+    if (gtk_widget_get_parent(sheetOverlay_) == overlay_)
+        gtk_container_remove(GTK_CONTAINER(overlay_), sheetOverlay_);
     for (GtkWidget* widget : disabled_) {
         gtk_widget_set_sensitive(widget, TRUE);
         g_object_unref(widget);

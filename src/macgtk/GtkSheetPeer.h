@@ -3,7 +3,10 @@
 // its top. While it lives, every other child of that overlay (the canvas and the native widgets) is insensitive,
 // so GTK hands the window beneath no clicks; their sensitivity comes back when it goes. Clicks, drags and the wheel
 // on the sheet go to the sheet's window through the same pointer route as the window's own canvas
-// (GtkWindowPeer::routePointerEvent); after each, the owner's `afterEvent` runs (it repaints).
+// (GtkWindowPeer::routePointerEvent); after each, the owner's `afterEvent` runs (it repaints). The sheet's own
+// overlay holds its canvas and its native widgets (text fields, drop-downs: a NativeViewLayer of the sheet's
+// window), which stay sensitive and take the keyboard focus with the sheet's first responder; they leave the
+// screen with the sheet.
 
 #include <gtk/gtk.h>
 
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "mac/appkit/Window.h"
+#include "macgtk/NativeViewLayer.h"
 
 namespace macgtk {
 
@@ -22,11 +26,17 @@ public:
     GtkSheetPeer(const GtkSheetPeer&) = delete;
     GtkSheetPeer& operator=(const GtkSheetPeer&) = delete;
 
-    // Takes the sheet off the screen and gives the window beneath its input back; the peer may go later.
+    // Takes the sheet off the screen (its native widgets too) and gives the window beneath its input back; the
+    // peer may go later.
     void detach();
+    // Repaints the sheet and brings its native widgets in step soon.
+    void setNeedsDisplay();
 
     const std::shared_ptr<mac::Window>& sheet() const { return sheet_; }
     GtkWidget* canvas() const { return canvas_; }
+    // The overlay child of the window beneath that holds the canvas and the sheet's native widgets.
+    GtkWidget* overlay() const { return sheetOverlay_; }
+    NativeViewLayer& nativeLayer() const { return *nativeLayer_; }
     int frames() const { return frames_; }
 
 private:
@@ -37,6 +47,8 @@ private:
     std::shared_ptr<mac::Window> sheet_;
     std::function<void()> afterEvent_;
     GtkWidget* canvas_;
+    GtkWidget* sheetOverlay_;
+    std::unique_ptr<NativeViewLayer> nativeLayer_;
     // The overlay's other children made insensitive, to be restored.
     std::vector<GtkWidget*> disabled_;
     bool attached_ = true;

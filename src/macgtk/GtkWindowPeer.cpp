@@ -60,7 +60,7 @@ void GtkWindowPeer::setNeedsDisplay() {
     gtk_widget_queue_draw(canvas_);
     nativeLayer_->scheduleSync();
     if (sheet_)
-        gtk_widget_queue_draw(sheet_->canvas());
+        sheet_->setNeedsDisplay();
 }
 
 void GtkWindowPeer::sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached) {
@@ -75,6 +75,8 @@ void GtkWindowPeer::sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool
     endedSheets_.push_back(std::move(sheet_));
     if (!releaseSource_)
         releaseSource_ = g_idle_add(releaseEndedSheets, this);
+    // The focus goes back to the window's own first responder.
+    nativeLayer_->scheduleSync();
 }
 
 gboolean GtkWindowPeer::releaseEndedSheets(gpointer self) {
@@ -129,8 +131,13 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
 
 gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
-    if (peer->nativeLayer_->hasFocus() &&
-        (!isWindowKey(key->keyval) || (peer->nativeLayer_->focusTakesWindowKeys() && !isTabKey(key->keyval))))
+    NativeViewLayer* focusedLayer = nullptr;
+    if (peer->nativeLayer_->hasFocus())
+        focusedLayer = peer->nativeLayer_.get();
+    else if (peer->sheet_ && peer->sheet_->nativeLayer().hasFocus())
+        focusedLayer = &peer->sheet_->nativeLayer();
+    if (focusedLayer &&
+        (!isWindowKey(key->keyval) || (focusedLayer->focusTakesWindowKeys() && !isTabKey(key->keyval))))
         return FALSE;
     // Keys go to the attached sheet, the key window, while there is one.
     const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();

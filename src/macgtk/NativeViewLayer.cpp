@@ -38,10 +38,18 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
 }
 
 NativeViewLayer::~NativeViewLayer() {
+    detach();
+}
+
+void NativeViewLayer::detach() {
+    if (detached_)
+        return;
+    detached_ = true;
     window_->setChangeObserver(nullptr);
     g_signal_handlers_disconnect_by_data(toplevel_, this);
     if (idle_)
         g_source_remove(idle_);
+    idle_ = 0;
     for (auto& [view, entry] : peers_) {
         if (auto control = std::dynamic_pointer_cast<mac::Control>(entry.view.lock()))
             control->setPeerUpdate(nullptr);
@@ -49,7 +57,7 @@ NativeViewLayer::~NativeViewLayer() {
 }
 
 void NativeViewLayer::scheduleSync() {
-    if (idle_)
+    if (idle_ || detached_)
         return;
     // Above the priority of input events: a key typed after a change finds the widgets in step.
     idle_ = g_idle_add_full(G_PRIORITY_HIGH, onIdle, this, nullptr);
@@ -116,6 +124,8 @@ void NativeViewLayer::place(const mac::View& view, NativePeer& peer) {
 }
 
 void NativeViewLayer::sync() {
+    if (detached_)
+        return;
     std::vector<std::shared_ptr<mac::View>> views;
     if (const std::shared_ptr<mac::View> content = window_->contentView())
         collect(content, views);
@@ -147,7 +157,16 @@ void NativeViewLayer::sync() {
 
     for (auto& [view, entry] : peers_)
         place(*view, *entry.peer);
-    // The focus first (GTK selects a field's text when it takes the focus), then the models' state.
+    // The focus first (GTK selects a field's text when it takes the focus), then the models' state. Beneath a
+    // sheet the focus belongs to the sheet's layer.
+    if (gtk_widget_is_sensitive(fixed_))
+        followResponder();
+    for (auto& [view, entry] : peers_)
+        entry.peer->update();
+    gtk_widget_queue_draw(canvas_);
+}
+
+void NativeViewLayer::followResponder() {
     const std::shared_ptr<mac::View> responder = window_->firstResponder();
     const auto focused = responder ? peers_.find(responder.get()) : peers_.end();
     if (focused != peers_.end()) {
@@ -163,9 +182,6 @@ void NativeViewLayer::sync() {
         gtk_widget_grab_focus(canvas_);
         focusing_ = false;
     }
-    for (auto& [view, entry] : peers_)
-        entry.peer->update();
-    gtk_widget_queue_draw(canvas_);
 }
 
 } // namespace macgtk

@@ -7,7 +7,8 @@
 //
 // It syncs when the window reports a change (Window::setChangeObserver: views added, removed, hidden or shown,
 // a clip view scrolled, the first responder changed), soon after, before further input is handled; sync() does
-// it at once.
+// it at once. The same layer serves a window and an attached sheet (its overlay is the sheet's own, over the
+// sheet's canvas). A layer made insensitive (the window beneath a sheet) leaves the keyboard focus alone.
 
 #include <gtk/gtk.h>
 
@@ -34,14 +35,17 @@ public:
 
 class NativeViewLayer {
 public:
-    // The overlay must already be inside its GtkWindow: a widget the user focuses (a click) makes its view the
-    // window's first responder.
+    // The overlay holds the canvas drawing `window` and must already be inside its GtkWindow: a widget the user
+    // focuses (a click) makes its view the window's first responder.
     NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay* overlay, GtkWidget* canvas);
     ~NativeViewLayer();
     NativeViewLayer(const NativeViewLayer&) = delete;
     NativeViewLayer& operator=(const NativeViewLayer&) = delete;
 
     GtkWidget* fixed() const { return fixed_; }
+    // Stops following the window (its changes, the GTK focus, its models' updates); the widgets stay until the
+    // layer goes. A window shown again (a sheet begun anew) gets a new layer, which this one leaves alone.
+    void detach();
     void sync();
     void scheduleSync();
     // The widget showing a view; null when it has none (yet).
@@ -61,6 +65,8 @@ private:
     static gboolean onIdle(gpointer self);
     static void onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self);
     void place(const mac::View& view, NativePeer& peer);
+    // The GTK focus to the first responder's widget, or back to the canvas from a widget whose view lost it.
+    void followResponder();
 
     std::shared_ptr<mac::Window> window_;
     GtkWidget* fixed_;
@@ -69,6 +75,7 @@ private:
     std::map<const mac::View*, Entry> peers_;
     guint idle_ = 0;
     bool focusing_ = false; // the layer itself is moving the GTK focus
+    bool detached_ = false;
 };
 
 } // namespace macgtk

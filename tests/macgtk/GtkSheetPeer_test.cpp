@@ -1,6 +1,7 @@
 // Sheets on screen under Xvfb: a 300 x 200 sheet over an 800 x 600 window is centred at its top, clicks on the
 // window beneath are ignored until the sheet ends (XTest clicks), and a sheet ended inside its own click handler
-// is released after the event. The sheet's own clicks, drags and wheel turns reach its window's views.
+// is released after the event. The sheet's own clicks, drags and wheel turns reach its window's views, and its
+// text fields have entries of their own that take the keyboard (XTest keys).
 
 #include "macgtk/GtkSheetPeer.h"
 
@@ -11,6 +12,7 @@
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/ScrollView.h"
+#include "mac/appkit/TextField.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
@@ -259,6 +261,130 @@ TEST_F(GtkSheetInputTest, TheWheelScrollsAScrollViewInTheSheet) {
         ASSERT_TRUE(iterateUntil([&] { return peer_->sheet()->frames() > frames; })) << "the sheet never repainted";
     }
     EXPECT_EQ(actions_, 0);
+}
+
+// Refuses text with digits by putting the last accepted text back, as an edit element's filter does.
+class DigitRefuser : public mac::TextFieldDelegate {
+public:
+    void controlTextDidChange(mac::TextField& field) override {
+        ++changes;
+        if (field.stringValue().find_first_of("0123456789") != std::string::npos)
+            field.setStringValue(accepted);
+        accepted = field.stringValue();
+    }
+    std::string accepted;
+    int changes = 0;
+};
+
+// Two text fields on the sheet (the upper one refuses digits) and one on the window beneath, its first responder
+// while the sheet is attached.
+class GtkSheetFieldTest : public GtkSheetPeerTest {
+protected:
+    void SetUp() override {
+        GtkSheetPeerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        upper_->setDelegate(refuser_);
+        sheet_->contentView()->addSubview(upper_);
+        sheet_->contentView()->addSubview(lower_);
+        sheet_->recalculateKeyViewLoop();
+        window_->contentView()->addSubview(beneath_);
+        window_->makeFirstResponder(beneath_);
+        ASSERT_TRUE(iterateUntil([&] {
+            for (GtkWidget* widget : {sheetWidget(*upper_), sheetWidget(*lower_), windowWidget()}) {
+                if (!widget || !gtk_widget_get_mapped(widget) || gtk_widget_get_allocated_width(widget) != 200)
+                    return false;
+            }
+            return true;
+        })) << "the entries were never placed on screen";
+    }
+    GtkWidget* sheetWidget(const mac::View& view) const { return peer_->sheet()->nativeLayer().widgetFor(view); }
+    GtkWidget* windowWidget() const { return peer_->nativeLayer().widgetFor(*beneath_); }
+    static bool holds(GtkWidget* focus, GtkWidget* widget) {
+        return widget && focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+    }
+    GtkWidget* focus() const { return gtk_window_get_focus(GTK_WINDOW(peer_->gtkWindow())); }
+    void focusOnSheet(const std::shared_ptr<mac::TextField>& field) {
+        sheet_->makeFirstResponder(field);
+        ASSERT_TRUE(iterateUntil([&] { return holds(focus(), sheetWidget(*field)); }));
+    }
+    void type(KeySym key, bool shift = false) { test::typeKey(peer_->gtkWindow(), key, shift); }
+
+    std::shared_ptr<mac::TextField> upper_ = std::make_shared<mac::TextField>(mac::Rect::make(20, 150, 200, 26));
+    std::shared_ptr<mac::TextField> lower_ = std::make_shared<mac::TextField>(mac::Rect::make(20, 100, 200, 26));
+    std::shared_ptr<mac::TextField> beneath_ = std::make_shared<mac::TextField>(mac::Rect::make(300, 300, 200, 26));
+    std::shared_ptr<DigitRefuser> refuser_ = std::make_shared<DigitRefuser>();
+};
+
+TEST_F(GtkSheetFieldTest, TypingReachesTheSheetsEntryAndModel) {
+    // The sheet's entries sit over the sheet's canvas at their fields' places (GTK rows grow downwards).
+    int x = -1, y = -1;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(sheetWidget(*upper_), peer_->sheet()->canvas(), 0, 0, &x, &y));
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 200 - 176);
+    EXPECT_TRUE(gtk_widget_is_sensitive(sheetWidget(*upper_)));
+    EXPECT_FALSE(gtk_widget_is_sensitive(windowWidget()));
+    EXPECT_FALSE(holds(focus(), windowWidget())) << "the window beneath holds on to the focus";
+
+    focusOnSheet(upper_);
+    // The keys go through the entry itself (not round it through the sheet's window).
+    int entryKeys = 0;
+    g_signal_connect(sheetWidget(*upper_), "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer keys) {
+                         ++*static_cast<int*>(keys);
+                         return FALSE;
+                     }),
+                     &entryKeys);
+    test::typeText(peer_->gtkWindow(), "a1b");
+    ASSERT_TRUE(iterateUntil([&] { return refuser_->changes == 3; }));
+    EXPECT_EQ(entryKeys, 3);
+    peer_->sheet()->nativeLayer().sync();
+    EXPECT_EQ(upper_->stringValue(), "ab");
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(sheetWidget(*upper_))), "ab");
+    EXPECT_EQ(beneath_->stringValue(), "");
+    EXPECT_EQ(window_->firstResponder(), beneath_);
+    EXPECT_FALSE(gtk_widget_is_sensitive(windowWidget()));
+}
+
+TEST_F(GtkSheetFieldTest, TabMovesBetweenTheSheetsFields) {
+    // A click into the upper entry makes its field the sheet's first responder.
+    test::clickAt(sheetWidget(*upper_), 10, 10);
+    ASSERT_TRUE(iterateUntil([&] { return sheet_->firstResponder() == upper_; }));
+    const struct {
+        const char* name;
+        bool back;
+        std::shared_ptr<mac::TextField> focused;
+        const char* typed;
+    } steps[] = {
+        {"tab", false, lower_, "x"}, {"tab round the loop", false, upper_, "y"}, {"back-tab", true, lower_, "z"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        type(XK_Tab, step.back);
+        ASSERT_TRUE(iterateUntil([&] { return holds(focus(), sheetWidget(*step.focused)); }));
+        EXPECT_EQ(sheet_->firstResponder(), step.focused);
+        test::typeText(peer_->gtkWindow(), step.typed);
+        ASSERT_TRUE(iterateUntil([&] { return step.focused->stringValue().find(step.typed) != std::string::npos; }))
+            << step.focused->stringValue();
+    }
+    EXPECT_EQ(upper_->stringValue(), "y");
+    // Tabbing into a field selects its text: the back-tab's letter replaced the first one.
+    EXPECT_EQ(lower_->stringValue(), "z");
+    EXPECT_EQ(beneath_->stringValue(), "");
+}
+
+TEST_F(GtkSheetFieldTest, ASheetEndedWhileItsFieldHasTheFocusGivesTheKeyboardBack) {
+    focusOnSheet(upper_);
+    test::typeText(peer_->gtkWindow(), "a");
+    ASSERT_TRUE(iterateUntil([&] { return upper_->stringValue() == "a"; }));
+    GtkWidget* entry = sheetWidget(*upper_);
+    g_object_add_weak_pointer(G_OBJECT(entry), reinterpret_cast<gpointer*>(&entry));
+    window_->endSheet(*sheet_);
+    EXPECT_EQ(peer_->sheet(), nullptr);
+    ASSERT_TRUE(iterateUntil([&] { return entry == nullptr; })) << "the sheet's entry was never removed";
+    ASSERT_TRUE(iterateUntil([&] { return holds(focus(), windowWidget()); }));
+    EXPECT_TRUE(gtk_widget_is_sensitive(windowWidget()));
+    test::typeText(peer_->gtkWindow(), "z");
+    ASSERT_TRUE(iterateUntil([&] { return beneath_->stringValue() == "z"; })) << beneath_->stringValue();
+    EXPECT_EQ(upper_->stringValue(), "a");
 }
 
 } // namespace
