@@ -13,6 +13,7 @@
 #include "mac/appkit/Button.h"
 #include "mac/appkit/ScrollView.h"
 #include "mac/appkit/TextField.h"
+#include "macgtk/DigitRefuser.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
@@ -263,18 +264,7 @@ TEST_F(GtkSheetInputTest, TheWheelScrollsAScrollViewInTheSheet) {
     EXPECT_EQ(actions_, 0);
 }
 
-// Refuses text with digits by putting the last accepted text back, as an edit element's filter does.
-class DigitRefuser : public mac::TextFieldDelegate {
-public:
-    void controlTextDidChange(mac::TextField& field) override {
-        ++changes;
-        if (field.stringValue().find_first_of("0123456789") != std::string::npos)
-            field.setStringValue(accepted);
-        accepted = field.stringValue();
-    }
-    std::string accepted;
-    int changes = 0;
-};
+using test::DigitRefuser;
 
 // Two text fields on the sheet (the upper one refuses digits) and one on the window beneath, its first responder
 // while the sheet is attached.

@@ -1,6 +1,7 @@
 #include "macgtk/GtkTextFieldPeer.h"
 
 #include "mac/appkit/Button.h"
+#include "macgtk/DigitRefuser.h"
 #include "macgtk/PeerWindowFixture.h"
 
 namespace macgtk {
@@ -8,18 +9,7 @@ namespace {
 
 using test::iterateUntil;
 
-// Refuses text with digits by putting the last accepted text back, as an edit element's filter does.
-class DigitRefuser : public mac::TextFieldDelegate {
-public:
-    void controlTextDidChange(mac::TextField& field) override {
-        ++changes;
-        if (field.stringValue().find_first_of("0123456789") != std::string::npos)
-            field.setStringValue(accepted);
-        accepted = field.stringValue();
-    }
-    std::string accepted;
-    int changes = 0;
-};
+using test::DigitRefuser;
 
 class GtkTextFieldPeerTest : public test::PeerWindowTest {
 protected:
