@@ -136,8 +136,7 @@ gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) 
         focusedLayer = peer->nativeLayer_.get();
     else if (peer->sheet_ && peer->sheet_->nativeLayer().hasFocus())
         focusedLayer = &peer->sheet_->nativeLayer();
-    if (focusedLayer &&
-        (!isWindowKey(key->keyval) || (focusedLayer->focusTakesWindowKeys() && !isTabKey(key->keyval))))
+    if (focusedLayer && (!isWindowKey(key->keyval) || (focusedLayer->focusTakesWindowKeys() && !isTabKey(key->keyval))))
         return FALSE;
     // Keys go to the attached sheet, the key window, while there is one.
     const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();
