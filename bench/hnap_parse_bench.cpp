@@ -9,7 +9,7 @@
 //   small loopback server in this program, with the application log off and on at Info as Setup
 //   runs it. The clock runs in virtual time, so the 100 ms the call lock keeps between calls is not
 //   counted. KitCallVersusRawHttp reports the kit's share of the round trip as overhead_pct (target:
-//   under 30 with the log on).
+//   under 30 with the log on), and the same in the calling thread's CPU time as overhead_cpu_pct.
 
 #include "BenchRoot.h"
 #include "ThreadCpuClock.h"
@@ -346,21 +346,35 @@ void BM_KitCallVersusRawHttp(benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
         Clock::duration kit{};
         Clock::duration raw{};
+        ThreadCpuClock::duration kitCpu{};
+        ThreadCpuClock::duration rawCpu{};
         for (auto _ : state) {
             auto start = Clock::now();
+            auto startCpu = ThreadCpuClock::now();
             rawRoundTrip(server.url());
             auto middle = Clock::now();
+            auto middleCpu = ThreadCpuClock::now();
             kitCall(device);
             auto end = Clock::now();
+            auto endCpu = ThreadCpuClock::now();
             raw += middle - start;
             kit += end - middle;
+            rawCpu += middleCpu - startCpu;
+            kitCpu += endCpu - middleCpu;
         }
-        double kitUs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(kit).count()) / 1000;
-        double rawUs = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(raw).count()) / 1000;
+        auto us = [](auto duration) {
+            return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count()) / 1000;
+        };
         double runs = static_cast<double>(state.iterations());
+        double kitUs = us(kit), rawUs = us(raw), kitCpuUs = us(kitCpu), rawCpuUs = us(rawCpu);
         state.counters["kit_call_us"] = kitUs / runs;
         state.counters["raw_http_us"] = rawUs / runs;
         state.counters["overhead_pct"] = rawUs > 0 ? (kitUs - rawUs) / rawUs * 100 : 0;
+        // The calling thread's CPU time of each side, beside the wall time (which the target is
+        // judged by): on a loaded machine it leaves out the time other processes took the core.
+        state.counters["kit_cpu_us"] = kitCpuUs / runs;
+        state.counters["raw_cpu_us"] = rawCpuUs / runs;
+        state.counters["overhead_cpu_pct"] = rawCpuUs > 0 ? (kitCpuUs - rawCpuUs) / rawCpuUs * 100 : 0;
     }
     Zek::Terminate();
 }
