@@ -1,5 +1,6 @@
 #include "hnap/core/ZekParser.h"
 
+#include "hnap/core/ZekExpatParsers.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSecrets.h"
 #include "hnap/core/ZekValueTypes.h"
@@ -103,7 +104,7 @@ int Zek_ParseBegin(void* userContext, Zek_ParseContext* context, Zek_Struct* roo
         Zek_Log(Zek_LogError, "Failed to initialize XML parser\n");
         return Zek_ParseNoMemory;
     }
-    context->parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    context->parser = Zek_AcquireExpatParser(kNamespaceSeparator);
     if (!context->parser) {
         Zek_Log(Zek_LogError, "Failed to initialize XML parser\n");
         return Zek_ParseNoMemory;
@@ -314,8 +315,7 @@ int Zek_ParseFeed(Zek_ParseContext* context, const char* data, size_t length) {
 void Zek_ParseEnd(Zek_ParseContext* context) {
     if (!context)
         return;
-    if (context->parser)
-        XML_ParserFree(context->parser);
+    Zek_ReleaseExpatParser(context->parser, kNamespaceSeparator);
     context->parser = nullptr;
     std::free(context->value);
     context->value = nullptr;
