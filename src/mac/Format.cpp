@@ -3,7 +3,10 @@
 #include "mac/Value.h"
 #include "text/Utf8.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <vector>
@@ -201,14 +204,43 @@ std::string cformat(const std::string& spec, auto value) {
     return out;
 }
 
+// The digits printf writes for a plain conversion of value (no flags, width or precision):
+// "%lld", "%llu", "%llx", "%llX", "%llo".
+void appendPlainInteger(std::string& out, std::uint64_t magnitude, bool negative, int base, bool upper) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude, base);
+    (void)ec; // 22 octal digits at most
+    if (negative)
+        out += '-';
+    std::size_t from = out.size();
+    out.append(digits, end);
+    if (upper)
+        for (std::size_t k = from; k < out.size(); ++k)
+            out[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[k])));
+}
+
+// What glibc's "%p" writes: "(nil)" for null, else "0x" and lower-case hex digits.
+void appendPlainPointer(std::string& out, const void* pointer) {
+    if (!pointer) {
+        out += "(nil)";
+        return;
+    }
+    out += "0x";
+    appendPlainInteger(out, reinterpret_cast<std::uintptr_t>(pointer), false, 16, false);
+}
+
 std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
     std::string out;
+    out.reserve(fmt.size() + 32);
     std::size_t i = 0;
     while (i < fmt.size()) {
-        char c = fmt[i];
-        if (c != '%') {
-            out += c;
-            ++i;
+        if (fmt[i] != '%') {
+            // The literal text up to the next conversion, in one piece.
+            std::size_t next = fmt.find('%', i);
+            if (next == std::string_view::npos)
+                next = fmt.size();
+            out.append(fmt.substr(i, next - i));
+            i = next;
             continue;
         }
         std::size_t start = i++;
@@ -256,6 +288,9 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
         char conv = fmt[i++];
         if (va)
             va->length = length;
+        // Without flags, width or precision, integers and pointers are written here as printf would
+        // write them, without a round of snprintf.
+        const bool plain = flags.empty() && width < 0 && precision < 0;
         std::string spec = "%" + flags;
         if (width >= 0)
             spec += std::to_string(width);
@@ -279,7 +314,11 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
                 v = static_cast<short>(v);
             else if (length.empty())
                 v = static_cast<int>(v);
-            out += cformat(spec + "lld", static_cast<long long>(v));
+            if (plain)
+                appendPlainInteger(out, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v),
+                                   v < 0, 10, false);
+            else
+                out += cformat(spec + "lld", static_cast<long long>(v));
             break;
         }
         case 'u':
@@ -293,7 +332,10 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
                 v = static_cast<unsigned short>(v);
             else if (length.empty())
                 v = static_cast<unsigned int>(v);
-            out += cformat(spec + "ll" + conv, static_cast<unsigned long long>(v));
+            if (plain)
+                appendPlainInteger(out, v, false, conv == 'u' ? 10 : conv == 'o' ? 8 : 16, conv == 'X');
+            else
+                out += cformat(spec + "ll" + conv, static_cast<unsigned long long>(v));
             break;
         }
         case 'c':
@@ -316,7 +358,10 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
             }
             break;
         case 'p':
-            out += cformat(spec + "p", src.nextPointer());
+            if (plain)
+                appendPlainPointer(out, src.nextPointer());
+            else
+                out += cformat(spec + "p", src.nextPointer());
             break;
         case 'e':
         case 'E':

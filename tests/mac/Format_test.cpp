@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +62,45 @@ TEST(Format, VaListSourceHonoursLengthModifiers) {
     mac::Value v("obj");
     EXPECT_EQ(viaVaList("%d %ld %lld %u %s %@ %.1f", -3, -4L, -5LL, 6u, "s", &v, 2.25), "-3 -4 -5 6 s obj 2.2");
     EXPECT_EQ(viaVaList("%zu %%", static_cast<size_t>(9)), "9 %");
+}
+
+std::string printed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* fmt, ...) {
+    char buffer[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, ap);
+    va_end(ap);
+    return buffer;
+}
+
+// Integer and pointer conversions without flags, width or precision are written without printf; each
+// comes out exactly as printf writes it, beside ones that still go through printf.
+TEST(Format, PlainConversionsWriteWhatPrintfWrites) {
+    int local = 0;
+    const void* pointer = &local;
+    const void* high = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0xfedcba9876543210ULL));
+#define RS_BOTH(...)                                                                                                   \
+    { viaVaList(__VA_ARGS__), printed(__VA_ARGS__), #__VA_ARGS__ }
+    struct Case {
+        std::string got, want;
+        const char* call;
+    } cases[] = {
+        RS_BOTH("%d %d %d %i", 0, -1, 2147483647, -2147483647 - 1),
+        RS_BOTH("%ld %lld %lld", -9L, 9223372036854775807LL, -9223372036854775807LL - 1),
+        RS_BOTH("%u %u %lu %llu %zu", 0u, 4294967295u, 123456789UL, 18446744073709551615ULL, static_cast<size_t>(77)),
+        RS_BOTH("%x %X %o %llx %llX %llo", 0xbeefu, 0xbeefu, 8u, 18446744073709551615ULL, 0xabcULL, 0ULL),
+        RS_BOTH("%hhd %hd %hhu %hu %hhx", 300, 70000, 511, 65537, 0x1ff),
+        RS_BOTH("%p %p %p", static_cast<const void*>(nullptr), pointer, high),
+        RS_BOTH("HTTP request %p completed with STATUS %d\n", pointer, 200),
+        RS_BOTH("%s: %d%%, %u of %x", "text", -42, 7u, 255u),
+        RS_BOTH("%5d|%-5u|%05x|%.3d|%+d|% d|%#x|%#o", 1, 2u, 3u, 4, 5, 6, 255u, 8u),
+        RS_BOTH("%20p|%-20p|", pointer, static_cast<const void*>(nullptr)),
+        RS_BOTH("%s", "no conversion at the end"),
+    };
+#undef RS_BOTH
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.call;
 }
 
 TEST(Format, WideFormattingIsCutNotDropped) {
