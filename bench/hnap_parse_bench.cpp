@@ -348,17 +348,19 @@ void BM_KitCallVersusRawHttp(benchmark::State& state) {
         Clock::duration raw{};
         ThreadCpuClock::duration kitCpu{};
         ThreadCpuClock::duration rawCpu{};
+        // The thread's CPU clock is a system call: it is read outside the wall-time spans.
         for (auto _ : state) {
-            auto start = Clock::now();
             auto startCpu = ThreadCpuClock::now();
+            auto start = Clock::now();
             rawRoundTrip(server.url());
-            auto middle = Clock::now();
+            auto rawEnd = Clock::now();
             auto middleCpu = ThreadCpuClock::now();
+            auto kitStart = Clock::now();
             kitCall(device);
             auto end = Clock::now();
             auto endCpu = ThreadCpuClock::now();
-            raw += middle - start;
-            kit += end - middle;
+            raw += rawEnd - start;
+            kit += end - kitStart;
             rawCpu += middleCpu - startCpu;
             kitCpu += endCpu - middleCpu;
         }
