@@ -1,6 +1,8 @@
 #pragma once
 // A temporary root with the stand-in job-blessing program installed, the helper and the Wi-Fi tool
-// inside the Setup bundle, and a fresh helper client; the helper is stopped afterwards.
+// inside the Setup bundle, and a fresh helper client. Per case (the default), each case has a root of
+// its own and its helper is stopped afterwards; per suite, the cases share one root and one running
+// helper, the root put back before each case (SharedHelper.h).
 
 #include <gtest/gtest.h>
 
@@ -10,82 +12,52 @@
 #include "mac/Value.h"
 #include "mac/WorldState.h"
 #include "platform/helper/SMJobBlessAppController.h"
+#include "support/InstalledHelper.h"
+#include "support/SharedHelper.h"
 #include "support/TempRoot.h"
 
-#include <signal.h>
-
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace simhelper {
 
-inline std::filesystem::path builtProgram(const std::string& folder, const std::string& name) {
-    return std::filesystem::path(RS_BINARY_DIR) / "sim" / folder / name;
+enum class HelperSharing { PerCase, PerSuite };
+
+// RS_SHARED_HELPER=0 in the environment gives every case its own root and helper again (to tell a
+// fault of the sharing from the case's own, and to measure what the sharing saves).
+inline HelperSharing effectiveSharing(HelperSharing asked) {
+    const char* env = std::getenv("RS_SHARED_HELPER");
+    return env && std::string(env) == "0" ? HelperSharing::PerCase : asked;
 }
-
-inline constexpr const char* kBundle = "/Volumes/Tarvolk/Setup.app";
-inline const std::string kBundledHelper = std::string(kBundle) + "/" + kHelperBundleRelativePath;
-inline const std::string kBundledTool = std::string(kBundle) + "/Contents/MacOS/DeruDediza";
-
-// The stand-in job-blessing program, the helper and the Wi-Fi tool installed in a root (the helper
-// and the tool inside the Setup bundle), for any test that needs the privileged helper; stop() ends
-// the helper the launchd document names.
-class InstalledHelper {
-public:
-    explicit InstalledHelper(testsupport::TempRoot& root) : root_(root) {
-        installWrapper("/usr/libexec/smjobbless", builtProgram("jobbless", "sim-jobbless"));
-        installWrapper(kBundledHelper, builtProgram("helper", "sim-helper"));
-        installWrapper(kBundledTool, builtProgram("wifitool", "sim-wifitool"));
-        setBundledHelperVersion("1.0");
-        SMJobBlessAppController::wvt_ResetBinaryPath();
-    }
-
-    // Lets the controller go and stops the helper.
-    void stop() {
-        SMJobBlessAppController::helperAppController()->invalidate();
-        SMJobBlessAppController::wvt_ResetBinaryPath();
-        stopHelper();
-    }
-
-    // The helper named in the launchd document, stopped by its id (it also ends with the root).
-    void stopHelper() {
-        pid_t pid = static_cast<pid_t>(helperJob()["PID"].asInteger(0));
-        if (pid > 1)
-            ::kill(pid, SIGTERM);
-    }
-
-    static mac::Value helperJob() { return mac::WorldState::read("launchd")["Jobs"][kHelperLabel]; }
-
-    void installWrapper(const std::string& macPath, const std::filesystem::path& program) {
-        root_.writeFile(macPath, "#!/bin/sh\nexec \"" + program.string() + "\" \"$@\"\n");
-        std::filesystem::permissions(root_.host(macPath), std::filesystem::perms::owner_all);
-    }
-
-    void setBundledHelperVersion(const std::string& version) {
-        mac::Value embedded = mac::Value::dictionary(
-            {{"Info", mac::Value::dictionary({{"CFBundleIdentifier", kHelperLabel}, {"CFBundleVersion", version}})},
-             {"Launchd",
-              mac::Value::dictionary({{"Label", kHelperLabel},
-                                      {"MachServices", mac::Value::dictionary({{kHelperMachServiceName, true}})}})}});
-        ASSERT_TRUE(mac::writePlistFile(root_.host(kBundledHelper + ".embedded.plist"), embedded));
-    }
-
-private:
-    testsupport::TempRoot& root_;
-};
 
 class HelperFixture : public ::testing::Test {
 protected:
-    explicit HelperFixture(mac::Value world = testsupport::TempRoot::smallWorld()) : root_(world) {}
+    explicit HelperFixture(mac::Value world = testsupport::TempRoot::smallWorld(),
+                           HelperSharing sharing = HelperSharing::PerCase)
+        : shared_(effectiveSharing(sharing) == HelperSharing::PerSuite ? &SharedHelper::forCase(world) : nullptr),
+          ownRoot_(shared_ ? nullptr : std::make_unique<testsupport::TempRoot>(world)),
+          root_(shared_ ? shared_->root() : *ownRoot_) {}
 
     void SetUp() override {
         mac::SystemLog::setEchoToStderr(false);
-        helper_ = std::make_unique<InstalledHelper>(root_);
+        if (shared_)
+            helper_ = &shared_->helper();
+        else
+            helper_ = (ownHelper_ = std::make_unique<InstalledHelper>(root_)).get();
     }
 
-    void TearDown() override { helper_->stop(); }
+    // A shared helper keeps running for the next case; the client lets it go.
+    void TearDown() override {
+        if (shared_)
+            helper_->releaseController();
+        else
+            helper_->stop();
+    }
+
+    // The suite's shared helper ends with the suite.
+    static void TearDownTestSuite() { SharedHelper::end(); }
 
     void stopHelper() { helper_->stopHelper(); }
 
@@ -111,8 +83,24 @@ protected:
 
     std::size_t journalCount(const std::string& kind) const { return mac::Journal::entries(kind).size(); }
 
-    testsupport::TempRoot root_;
-    std::unique_ptr<InstalledHelper> helper_;
+private:
+    SharedHelper* shared_;
+    std::unique_ptr<testsupport::TempRoot> ownRoot_;
+
+protected:
+    testsupport::TempRoot& root_;
+    InstalledHelper* helper_ = nullptr;
+
+private:
+    std::unique_ptr<InstalledHelper> ownHelper_;
+};
+
+// A fixture whose suite shares one root and one running helper, put back before each case; for
+// cases that neither install, bless, version, start nor stop the helper themselves.
+class SharedHelperFixture : public HelperFixture {
+protected:
+    explicit SharedHelperFixture(mac::Value world = testsupport::TempRoot::smallWorld())
+        : HelperFixture(std::move(world), HelperSharing::PerSuite) {}
 };
 
 } // namespace simhelper

@@ -48,6 +48,10 @@ void TempRoot::init(const mac::Value& world) {
     options.programFolder = RS_BINARY_DIR;
 #endif
     sim::layoutRoot(world, path_, options);
+    makeCurrent();
+}
+
+void TempRoot::makeCurrent() const {
     mac::PlatformRoot::setPath(path_);
     mac::Host::reload();
     mac::Bundle::setMainBundlePath("");

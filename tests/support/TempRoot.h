@@ -24,6 +24,9 @@ public:
     void writeFile(const std::string& macPath, const std::string& contents) const;
     // A shell script the owner may run, for stand-in tools in tests.
     void writeExecutable(const std::string& macPath, const std::string& scriptBody) const;
+    // Makes this root the current one again, with the process's view of its host, main bundle and
+    // user defaults as a new root has them.
+    void makeCurrent() const;
 
     static mac::Value smallWorld();
     static std::filesystem::path sourceDir();

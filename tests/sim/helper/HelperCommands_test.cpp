@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using mac::Value;
 
-class HelperCommandsTest : public HelperFixture {
+class HelperCommandsTest : public SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using mac::Value;
 
-class HelperRemoveTouchTest : public HelperFixture {
+class HelperRemoveTouchTest : public SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

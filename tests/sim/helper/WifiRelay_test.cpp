@@ -13,7 +13,7 @@ using mac::Value;
 
 constexpr const char* kWifiService = "8A1C0E3E-0F4B-4B1E-9C55-3A2D1E0B0002";
 
-class WifiRelayTest : public HelperFixture {
+class WifiRelayTest : public SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

@@ -16,7 +16,7 @@ namespace {
 
 using mac::Value;
 
-class WifiToolServerTest : public HelperFixture {
+class WifiToolServerTest : public SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
