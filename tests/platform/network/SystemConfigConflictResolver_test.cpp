@@ -57,9 +57,9 @@ std::vector<std::string> helperCalls(const std::string& selector) {
     return out;
 }
 
-class ConflictResolverTest : public simhelper::HelperFixture {
+class ConflictResolverTest : public simhelper::SharedHelperFixture {
 protected:
-    explicit ConflictResolverTest(Value world = conflictWorld()) : HelperFixture(world) {}
+    explicit ConflictResolverTest(Value world = conflictWorld()) : SharedHelperFixture(world) {}
 
     void SetUp() override {
         HelperFixture::SetUp();

@@ -32,7 +32,7 @@ std::size_t helperCalls(const std::string& selector) {
     return n;
 }
 
-class WirelessJoinTest : public simhelper::HelperFixture {
+class WirelessJoinTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

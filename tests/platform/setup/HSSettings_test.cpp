@@ -77,7 +77,7 @@ const std::string kCacheSettings = "/Library/Application Support/Tarvolk/Tarvolk
 const char* kWifiPassword = "w1f1-S3cret&<\"'";
 const char* kAdminPassword = "Adm1n-S3cret";
 
-class HSSettingsWriteTest : public simhelper::HelperFixture {
+class HSSettingsWriteTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InstallLocationsTest : public simhelper::HelperFixture {
+class InstallLocationsTest : public simhelper::SharedHelperFixture {
 protected:
     std::vector<mac::Value> helperCalls(const std::string& selector = {}) const {
         std::vector<mac::Value> out;

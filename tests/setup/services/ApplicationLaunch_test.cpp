@@ -26,7 +26,7 @@ const std::string kToolSource = "/private/tmp/payload/updated";
 const std::string kDaemon = "/Library/LaunchDaemons/com.tarvolk.updated.plist";
 const std::string kInstalledTool = "/Library/PrivilegedHelperTools/updated";
 
-class ApplicationLaunchTest : public simhelper::HelperFixture {
+class ApplicationLaunchTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

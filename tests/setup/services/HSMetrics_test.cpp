@@ -13,7 +13,7 @@
 
 namespace {
 
-class HSMetricsTest : public simhelper::HelperFixture {
+class HSMetricsTest : public simhelper::SharedHelperFixture {
 protected:
     std::optional<mac::Value> file() const { return mac::readPlistFile(root_.host(HSMetrics::metricsFilePath())); }
 };

@@ -17,7 +17,7 @@ const mac::Date k1970 = mac::Date::fromUnix(0);
 // 2011-07-04 20:05:09 UTC: 13:05:09 in the world's zone (America/Los_Angeles, daylight time).
 const mac::Date kJuly4 = mac::Date::fromUnix(1309809909);
 
-class HSStoredPreferencesTest : public simhelper::HelperFixture {
+class HSStoredPreferencesTest : public simhelper::SharedHelperFixture {
 protected:
     std::optional<mac::Value> file() const {
         return mac::readPlistFile(root_.host(HSStoredPreferences::preferencesFilePath()));

@@ -26,7 +26,7 @@ const std::string kOldMaker = kOldBrandMakerFolderPath;
 const std::string kBundle = "/Applications/Tarvolk Rurarud.app";
 const std::string kOldBundle = "/Applications/Zorva Rurarud.app";
 
-class InstallCleanupTest : public simhelper::HelperFixture {
+class InstallCleanupTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LicenceAgreementTest : public simhelper::HelperFixture {
+class LicenceAgreementTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();

@@ -38,7 +38,7 @@ TEST(RedirectURLTemplates, ExpandEveryPlaceholderLiterallyAndTheLanguageOnlyWhen
 }
 
 // Opening needs the stored preferences, which are read through the helper stand-in.
-class OpenRedirectURLTest : public simhelper::HelperFixture {
+class OpenRedirectURLTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();

@@ -44,7 +44,7 @@ Items keyApplication(const std::string& name, const char* shortVersion, const ch
     return {{name + "/Contents/Info.plist", infoPlist(shortVersion, version)}, {name + "/Contents/KEEP", "old"}};
 }
 
-class UsbSetupKeyWriterTest : public simhelper::HelperFixture {
+class UsbSetupKeyWriterTest : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace wire = mac::HelperWire;
 using mac::Value;
 
-class HelperConfinementTest : public HelperFixture {
+class HelperConfinementTest : public SharedHelperFixture {
 protected:
     void SetUp() override {
         HelperFixture::SetUp();
