@@ -194,7 +194,7 @@ inline void resetProcessState() {
 }
 
 // The helper connected from the set-up bundle, then the update's bundle running.
-class UpdaterFixture : public simhelper::HelperFixture {
+class UpdaterFixture : public simhelper::SharedHelperFixture {
 protected:
     void SetUp() override {
         simhelper::HelperFixture::SetUp();

@@ -68,11 +68,11 @@ template <class Thread> bool runToCompletion(const std::shared_ptr<Thread>& thre
 // The items of a package: relative path -> contents; a value starting with "->" makes a link.
 using Items = std::map<std::string, std::string>;
 
-class UpdateFixture : public simhelper::HelperFixture {
+class UpdateFixture : public simhelper::SharedHelperFixture {
 public:
     // The update world by default; the maker answers over plain HTTP unless https is asked for.
     explicit UpdateFixture(const mac::Value& world = updateWorld(), bool https = false)
-        : simhelper::HelperFixture(world), https_(https) {}
+        : simhelper::SharedHelperFixture(world), https_(https) {}
 
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
