@@ -1,8 +1,8 @@
 #pragma once
 // A temporary root with the stand-in job-blessing program installed, the helper and the Wi-Fi tool
 // inside the Setup bundle, and a fresh helper client. Per case (the default), each case has a root of
-// its own and its helper is stopped afterwards; per suite, the cases share one root and one running
-// helper, the root put back before each case (SharedHelper.h).
+// its own and its helper is stopped afterwards; shared, the cases of one world share one root and
+// one running helper, the root put back before each case (SharedHelper.h).
 
 #include <gtest/gtest.h>
 
@@ -56,9 +56,6 @@ protected:
             helper_->stop();
     }
 
-    // The suite's shared helper ends with the suite.
-    static void TearDownTestSuite() { SharedHelper::end(); }
-
     void stopHelper() { helper_->stopHelper(); }
 
     mac::Value helperJob() const { return InstalledHelper::helperJob(); }
@@ -95,8 +92,8 @@ private:
     std::unique_ptr<InstalledHelper> ownHelper_;
 };
 
-// A fixture whose suite shares one root and one running helper, put back before each case; for
-// cases that neither install, bless, version, start nor stop the helper themselves.
+// A fixture whose cases share one root and one running helper per world, put back before each case;
+// for cases that neither install, bless, version, start nor stop the helper themselves.
 class SharedHelperFixture : public HelperFixture {
 protected:
     explicit SharedHelperFixture(mac::Value world = testsupport::TempRoot::smallWorld())

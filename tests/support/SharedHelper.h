@@ -1,16 +1,23 @@
 #pragma once
-// One platform root with the helper installed and running, shared by the cases of a test suite.
+// One platform root with the helper installed and running, shared by the cases of a test program
+// that use the same world.
 //
 // Installing the helper starts two sanitizer processes (the job-blessing stand-in and the helper),
-// much of a simple case's time. A shared helper is installed once; before each case the root is put
-// back to what it was right after that install with the install's own traces gone (journal, system
-// log, authorization): every file, folder, mode, attribute, world-state document and journal as a
-// fresh root has them, plus the helper's own state (the installed helper, its launchd property list
-// and job, its socket and its log). A helper that a case stopped, replaced or cut off from its
-// socket is noticed then and a fresh root is installed in its place.
+// much of a simple case's time. A shared helper is installed once per world; before each case the
+// root is put back to what it was right after that install with the install's own traces gone
+// (journal, system log, authorization): every file, folder, mode, attribute, world-state document and
+// journal as a fresh root has them, plus the helper's own state (the installed helper, its launchd
+// property list and job, its socket and its log). A helper that a case stopped, replaced or cut off
+// from its socket is noticed then and a fresh root is installed in its place. The shared helpers end
+// with the program's tests (or, past a few worlds, the one used longest ago).
+//
+// Kept across suites rather than ended with each: ctest runs a program as shards, and GoogleTest
+// deals a suite's cases out to all of them in turn, so a shard sees a few cases of many suites.
 //
 // Cases that test the blessing, installing, versioning, or the helper's own start and stop keep a
 // fresh root and helper each (HelperFixture's per-case mode).
+
+#include <gtest/gtest.h>
 
 #include "mac/HelperConnection.h"
 #include "support/InstalledHelper.h"
@@ -21,33 +28,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace simhelper {
 
 class SharedHelper {
 public:
+    // Worlds whose helpers are kept at once.
+    static constexpr std::size_t kKeptWorlds = 3;
+    // Generous: a sanitizer-built helper on a loaded machine answers in well under a second.
+    static constexpr std::uint64_t kNameQueryTimeoutMs = 60000;
+
     // The shared helper for the world, its root put back for a new case and made current; made
-    // anew when there is none yet, the world differs or the helper is not the installed one.
+    // anew when there is none yet for the world or its helper is not the installed one.
     static SharedHelper& forCase(const mac::Value& world) {
-        auto& shared = current();
-        if (shared && shared->world_ == world && shared->reset())
-            return *shared;
-        end();
-        shared.reset(new SharedHelper(world));
-        return *shared;
+        auto& shared = all();
+        auto found = std::find_if(shared.begin(), shared.end(), [&](const auto& one) { return one->world_ == world; });
+        if (found != shared.end()) {
+            std::unique_ptr<SharedHelper> one = std::move(*found);
+            shared.erase(found);
+            if (one->reset()) {
+                shared.push_back(std::move(one));
+                return *shared.back();
+            }
+            one->finish();
+        }
+        while (shared.size() >= kKeptWorlds) {
+            shared.front()->finish();
+            shared.erase(shared.begin());
+        }
+        shared.push_back(std::unique_ptr<SharedHelper>(new SharedHelper(world)));
+        return *shared.back();
     }
 
-    // Stops the shared helper and removes its root.
+    // Stops every shared helper and removes their roots.
     static void end() {
-        auto& shared = current();
-        if (!shared)
-            return;
-        shared->root_->makeCurrent();
-        shared->stopRunningHelper();
-        shared.reset();
+        auto& shared = all();
+        while (!shared.empty()) {
+            shared.back()->finish();
+            shared.pop_back();
+        }
     }
 
     // How many times a shared helper was installed in this process.
@@ -86,9 +110,15 @@ public:
     SharedHelper& operator=(const SharedHelper&) = delete;
 
 private:
-    static std::unique_ptr<SharedHelper>& current() {
-        static std::unique_ptr<SharedHelper> shared;
+    static std::vector<std::unique_ptr<SharedHelper>>& all() {
+        static std::vector<std::unique_ptr<SharedHelper>> shared;
         return shared;
+    }
+
+    // Stops the helper; the root goes with the object.
+    void finish() {
+        root_->makeCurrent();
+        stopRunningHelper();
     }
 
     explicit SharedHelper(const mac::Value& world) : world_(world) {
@@ -120,11 +150,22 @@ private:
                 ::kill(running, SIGTERM);
             return false;
         }
-        int fd = mac::HelperWire::connectToService(kHelperMachServiceName);
-        if (fd < 0)
+        if (!answersItsName())
             return false;
-        ::close(fd);
+        // The question's own journal entry goes too.
+        snapshot_->restore(isGeneration);
         return true;
+    }
+
+    // A helper that was sent a signal may still take a connection before it ends: only an answer
+    // tells that it serves.
+    static bool answersItsName() {
+        auto connection = mac::HelperConnection::connectionWithRegisteredName(kHelperMachServiceName);
+        if (!connection)
+            return false;
+        connection->setReplyTimeoutMs(kNameQueryTimeoutMs);
+        const auto name = connection->sendMessage("GetName");
+        return name && name->isString() && name->string() == kHelperLabel;
     }
 
     // A world-state document's generation only rises: readers that keep what they read by its
@@ -167,5 +208,14 @@ private:
     ino_t socketInode_ = 0;
     std::vector<std::filesystem::path> lastReset_;
 };
+
+// The shared helpers end with the program's tests, before anything static goes.
+class SharedHelperEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { SharedHelper::end(); }
+};
+
+inline ::testing::Environment* const kSharedHelperEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SharedHelperEnvironment);
 
 } // namespace simhelper

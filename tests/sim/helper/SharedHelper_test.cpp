@@ -201,9 +201,16 @@ TEST_F(SharedHelperTest, AnUntouchedRootIsNotRewritten) {
     SharedHelper& again = SharedHelper::forCase(world());
     EXPECT_TRUE(again.lastReset().empty());
     const fs::path root = again.root().path();
+    const pid_t pid = again.pid();
+    const int installs = SharedHelper::installs();
     SharedHelper& other = SharedHelper::forCase(Value::dictionary({{"Host", world()["Host"]}}));
     EXPECT_NE(other.root().path(), root) << "another world has a root of its own";
-    EXPECT_FALSE(fs::exists(root));
+    EXPECT_EQ(mac::PlatformRoot::path(), other.root().path());
+    SharedHelper& back = SharedHelper::forCase(world());
+    EXPECT_EQ(back.root().path(), root) << "the first world's helper was kept";
+    EXPECT_EQ(back.pid(), pid);
+    EXPECT_EQ(mac::PlatformRoot::path(), root);
+    EXPECT_EQ(SharedHelper::installs(), installs + 1);
 }
 
 // What a case can do to the helper itself; the next case has a helper installed anew.
