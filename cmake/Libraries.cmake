@@ -1,24 +1,65 @@
 # The repository's root, also when a project of its own (the fuzz target's) includes this file.
 get_filename_component(RS_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The standard headers most sources include, compiled once per library. ./test turns it on for its clang tree,
-# where it takes a third or more off a source's compile time; C sources are left alone.
-option(RS_PCH "Precompile the common standard headers of each library" OFF)
+# The standard headers most sources include, compiled once for the whole tree: the libraries and the
+# simulators' object libraries use one precompiled header, which needs the compile options it was built
+# with (programs compile position-independent executables instead). A library whose options differ (GTK's
+# -pthread) passes OWN and compiles the headers for itself. ./test turns it on for its clang tree, where it
+# takes a third or more off a source's compile time; C sources are left alone.
+option(RS_PCH "Precompile the common standard headers once for the libraries" OFF)
+set(_rs_pch_headers)
+foreach(_h algorithm chrono cstdint cstring filesystem fstream functional map memory mutex optional sstream string
+           string_view vector)
+  list(APPEND _rs_pch_headers "$<$<COMPILE_LANGUAGE:CXX>:<${_h}>>")
+endforeach()
 function(rs_precompile_library_headers name)
-  if(RS_PCH)
-    set(_headers)
-    foreach(_h algorithm chrono cstdint cstring filesystem fstream functional map memory mutex optional sstream string
-               string_view vector)
-      list(APPEND _headers "$<$<COMPILE_LANGUAGE:CXX>:<${_h}>>")
-    endforeach()
-    target_precompile_headers(${name} PRIVATE ${_headers})
+  cmake_parse_arguments(ARG "OWN" "" "" ${ARGN})
+  if(NOT RS_PCH)
+    return()
   endif()
+  if(ARG_OWN)
+    target_precompile_headers(${name} PRIVATE ${_rs_pch_headers})
+    return()
+  endif()
+  if(NOT TARGET rs_library_pch)
+    set(_source ${PROJECT_BINARY_DIR}/pch/rs_library_pch.cpp)
+    file(CONFIGURE OUTPUT ${_source} CONTENT "// The source the libraries' shared precompiled header is built for.\n")
+    add_library(rs_library_pch OBJECT ${_source})
+    target_precompile_headers(rs_library_pch PRIVATE ${_rs_pch_headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM rs_library_pch)
+endfunction()
+
+# Unity builds: a library's sources compiled in batches, each batch one translation unit, so the headers
+# the batch shares are read and their templates instantiated once. ./test turns it on for its clang tree;
+# the default tree compiles every source on its own, so a file that misses an include still fails there.
+# File-scope names (anonymous namespaces, statics) must differ between the files of one library.
+option(RS_UNITY "Compile each library's sources in unity batches" OFF)
+set(RS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Turns unity batches on for a target; EXCLUDE names sources (regular expressions on the path below the
+# calling folder) that are compiled on their own.
+function(rs_unity_build name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  if(NOT RS_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_UNITY_BATCH_SIZE})
+  get_target_property(_src ${name} SOURCES)
+  foreach(_ex ${ARG_EXCLUDE})
+    set(_alone ${_src})
+    list(FILTER _alone INCLUDE REGEX "^(${CMAKE_CURRENT_SOURCE_DIR}/)?${_ex}")
+    if(_alone)
+      set_source_files_properties(${_alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # One library per subsystem folder. Sources are picked up from the folder, so a new
-# file needs no edit here; a folder's CMakeLists.txt adds only its dependencies.
+# file needs no edit here; a folder's CMakeLists.txt adds only its dependencies. UNITY_EXCLUDE names
+# sources kept out of unity batches (see rs_unity_build), NO_UNITY keeps the whole library out; OWN_PCH
+# gives the library a precompiled header of its own (see rs_precompile_library_headers).
 function(rs_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY;OWN_PCH" "" "DEPS;EXCLUDE;EXTRA;UNITY_EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(_ex ${ARG_EXCLUDE})
@@ -30,7 +71,14 @@ function(rs_library name)
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${RS_ROOT}/src ${PROJECT_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-    rs_precompile_library_headers(${name})
+    if(ARG_OWN_PCH)
+      rs_precompile_library_headers(${name} OWN)
+    else()
+      rs_precompile_library_headers(${name})
+    endif()
+    if(NOT ARG_NO_UNITY)
+      rs_unity_build(${name} EXCLUDE ${ARG_UNITY_EXCLUDE})
+    endif()
   else()
     set(_rs_scope INTERFACE PARENT_SCOPE)
     add_library(${name} INTERFACE)

@@ -18,14 +18,14 @@ const std::pair<FaultKind, const char*> kKindNames[] = {
     {FaultKind::UntrustedCertificate, "UntrustedCertificate"},
 };
 
+} // namespace
+
 std::string lowerAscii(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
-
-} // namespace
 
 const char* faultKindName(FaultKind kind) {
     for (const auto& [k, name] : kKindNames)

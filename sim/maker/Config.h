@@ -70,6 +70,9 @@ struct Fault {
 
 const char* faultKindName(FaultKind kind);
 
+// The text with A-Z lowered (host names compare without case).
+std::string lowerAscii(std::string text);
+
 struct MakerOptions {
     std::string loopback = "127.0.0.1"; // must be inside 127.0.0.0/8
     int httpPort = 0;                   // 0: a free port

@@ -41,13 +41,6 @@ constexpr int kStallRealCapMs = 10 * 60 * 1000;
 // The name a WrongHost certificate is made out to.
 constexpr const char* kWrongHostName = "wrong-host.invalid";
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The Host header without its port.
 std::string hostOf(const std::string& header) {
     std::string host = header;

@@ -13,7 +13,8 @@ const std::pair<const char*, const char*> kTypePairs[] = {
     {"DynamicL2TP", "L2TP"}, {"BigPond", "TelstraCable"}, {"DETECTING", "Detecting"},
 };
 
-std::string text(const mac::Value& v, const std::string& key, const std::string& fallback = {}) {
+// A member as text: a string, or an integer written out; otherwise the fallback.
+std::string memberText(const mac::Value& v, const std::string& key, const std::string& fallback = {}) {
     const mac::Value& m = v[key];
     if (m.isString())
         return m.string();
@@ -27,10 +28,11 @@ bool isPppEncapsulation(const std::string& e) {
 }
 
 bool credentialsMatch(const mac::Value& isp, const mac::Value& settings) {
-    if (text(settings, "Username") != text(isp, "Username") || text(settings, "Password") != text(isp, "Password"))
+    if (memberText(settings, "Username") != memberText(isp, "Username") ||
+        memberText(settings, "Password") != memberText(isp, "Password"))
         return false;
-    const std::string service = text(isp, "ServiceName");
-    return service.empty() || text(settings, "ServiceName") == service;
+    const std::string service = memberText(isp, "ServiceName");
+    return service.empty() || memberText(settings, "ServiceName") == service;
 }
 
 } // namespace
@@ -85,7 +87,7 @@ bool wanInsideLan(const std::string& lanAddress, const std::string& lanMask, con
 }
 
 void shiftLanSubnet(mac::Value& lan) {
-    const std::uint32_t mask = ipv4Number(text(lan, "RouterSubnetMask")).value_or(0);
+    const std::uint32_t mask = ipv4Number(memberText(lan, "RouterSubnetMask")).value_or(0);
     std::uint32_t part = (mask >> 8) & 0xFF, shift = 8;
     if (part == 0) {
         part = mask & 0xFF;
@@ -94,12 +96,12 @@ void shiftLanSubnet(mac::Value& lan) {
     if (part == 0)
         return;
     const std::uint32_t bit = (part & (~part + 1)) << shift;
-    const auto router = ipv4Number(text(lan, "RouterIPAddress"));
+    const auto router = ipv4Number(memberText(lan, "RouterIPAddress"));
     if (!router)
         return;
     const bool set = (*router & bit) != 0;
     auto move = [&](mac::Value& holder, const char* key) {
-        if (auto v = ipv4Number(text(holder, key)))
+        if (auto v = ipv4Number(memberText(holder, key)))
             holder.set(key, ipv4Text(set ? *v & ~bit : *v | bit));
     };
     move(lan, "RouterIPAddress");
@@ -114,9 +116,9 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     const mac::Value& isp = state["ISP"];
     const mac::Value& wan = state["WAN"];
     const mac::Value& dsl = state["DSL"];
-    const std::string kind = text(isp, "Kind", "DHCP");
-    const std::string link = text(state, "Link", "RJ45");
-    const std::string type = text(wan, "Type", "DHCP");
+    const std::string kind = memberText(isp, "Kind", "DHCP");
+    const std::string link = memberText(state, "Link", "RJ45");
+    const std::string type = memberText(wan, "Type", "DHCP");
 
     mac::Value view =
         mac::Value::dictionary({{"Connected", false},
@@ -141,9 +143,10 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     if (kind == "DHCP" || kind == "ClonedMAC") {
         view.set("AutoDetectType", "DHCP");
         view.set("DslAutoDetectType", "DHCP");
-        connected = type == "DHCP" &&
-                    (kind == "DHCP" || (!normalMac(text(isp, "MacAddress")).empty() &&
-                                        normalMac(text(wan, "MacAddress")) == normalMac(text(isp, "MacAddress"))));
+        connected =
+            type == "DHCP" &&
+            (kind == "DHCP" || (!normalMac(memberText(isp, "MacAddress")).empty() &&
+                                normalMac(memberText(wan, "MacAddress")) == normalMac(memberText(isp, "MacAddress"))));
     } else if (kind == "PPPoE") {
         view.set("AutoDetectType", "DHCPPPPoE");
         view.set("DslAutoDetectType", "PPPoE");
@@ -155,18 +158,18 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     } else if (kind == "Static") {
         view.set("AutoDetectType", "Static");
         view.set("DslAutoDetectType", "StaticIP");
-        connected = type == "Static" && text(wan, "IPAddress") == text(isp, "WANAddress") &&
-                    text(wan, "Gateway") == text(isp, "WANGateway");
+        connected = type == "Static" && memberText(wan, "IPAddress") == memberText(isp, "WANAddress") &&
+                    memberText(wan, "Gateway") == memberText(isp, "WANGateway");
     } else if (kind == "DSL") {
-        const std::string encapsulation = text(isp, "Encapsulation", "PPPoE");
+        const std::string encapsulation = memberText(isp, "Encapsulation", "PPPoE");
         view.set("AutoDetectType", isPppEncapsulation(encapsulation) ? "DHCPPPPoE" : "DHCP");
         view.set("DslAutoDetectType", isPppEncapsulation(encapsulation) ? "PPPoE" : "DHCP");
-        connected = text(dsl, "Encapsulation") == encapsulation &&
+        connected = memberText(dsl, "Encapsulation") == encapsulation &&
                     dsl["VPI"].asInteger(-1) == isp["VPI"].asInteger(-2) &&
                     dsl["VCI"].asInteger(-1) == isp["VCI"].asInteger(-2) &&
-                    text(dsl, "Multiplexing") == text(isp, "Multiplexing", "LLC") &&
+                    memberText(dsl, "Multiplexing") == memberText(isp, "Multiplexing", "LLC") &&
                     (!isPppEncapsulation(encapsulation) || credentialsMatch(isp, dsl));
-        if (!connected && isPppEncapsulation(encapsulation) && text(dsl, "Encapsulation") == encapsulation &&
+        if (!connected && isPppEncapsulation(encapsulation) && memberText(dsl, "Encapsulation") == encapsulation &&
             !credentialsMatch(isp, dsl))
             view.set("DidezezionError", "ERROR_INVALID_CREDENTIALS");
     }
@@ -182,20 +185,20 @@ mac::Value evaluateWan(const mac::Value& state, bool settling) {
     view.set("Internet", isp["Internet"].isNull() ? true : isp["Internet"].asBool());
     view.set("Status", "DIDEZEZED");
     if (kind == "Static") {
-        view.set("IPAddress", text(wan, "IPAddress"));
-        view.set("SubnetMask", text(wan, "SubnetMask", "255.255.255.0"));
-        view.set("Gateway", text(wan, "Gateway"));
+        view.set("IPAddress", memberText(wan, "IPAddress"));
+        view.set("SubnetMask", memberText(wan, "SubnetMask", "255.255.255.0"));
+        view.set("Gateway", memberText(wan, "Gateway"));
     } else {
-        view.set("IPAddress", text(isp, "WANAddress", "203.0.113.17"));
-        view.set("SubnetMask", text(isp, "WANSubnetMask", "255.255.255.0"));
-        view.set("Gateway", text(isp, "WANGateway", "203.0.113.1"));
+        view.set("IPAddress", memberText(isp, "WANAddress", "203.0.113.17"));
+        view.set("SubnetMask", memberText(isp, "WANSubnetMask", "255.255.255.0"));
+        view.set("Gateway", memberText(isp, "WANGateway", "203.0.113.1"));
     }
     const mac::Value& dns = isp["DNS"];
     view.set("DNS", mac::Value::dictionary({{"Primary", dns.at(0).asString("203.0.113.53")},
                                             {"Secondary", dns.at(1).asString("0.0.0.0")}}));
     const mac::Value& lan = state["LAN"];
-    if (wanInsideLan(text(lan, "RouterIPAddress"), text(lan, "RouterSubnetMask"), text(view, "IPAddress"),
-                     text(view, "SubnetMask"))) {
+    if (wanInsideLan(memberText(lan, "RouterIPAddress"), memberText(lan, "RouterSubnetMask"),
+                     memberText(view, "IPAddress"), memberText(view, "SubnetMask"))) {
         // Two networks on one subnet: the router cannot tell where to send what leaves its LAN.
         view.set("LanConflict", true);
         view.set("Internet", false);

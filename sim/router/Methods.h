@@ -18,6 +18,8 @@ struct MethodEntry {
 };
 
 const std::vector<MethodEntry>& coreMethods();
+// The handler of a method that only answers: it changes nothing and adds nothing to the reply.
+void answerOnly(RouterModel& router, const mac::Value& in, MethodOutcome& out);
 const std::vector<MethodEntry>& extensionMethods();
 
 // Small readers shared by the handlers.

@@ -41,6 +41,8 @@ mac::Array items(const mac::Value& v) {
 
 } // namespace member
 
+void answerOnly(RouterModel&, const mac::Value&, MethodOutcome&) {}
+
 namespace {
 
 using member::text;
@@ -137,8 +139,6 @@ void getDeviceSettings(RouterModel& r, const mac::Value&, MethodOutcome& out) {
         actions.emplace_back(a);
     out.reply.set("SOAPActions", mac::Value(std::move(actions)));
 }
-
-void answerOnly(RouterModel&, const mac::Value&, MethodOutcome&) {}
 
 void setDeviceSettings(RouterModel& r, const mac::Value& in, MethodOutcome& out) {
     if (in.contains("AdminPassword") && text(in, "AdminPassword").empty()) {

@@ -16,8 +16,6 @@ bool oneOf(const std::string& value, std::initializer_list<const char*> allowed)
     return false;
 }
 
-void answerOnly(RouterModel&, const mac::Value&, MethodOutcome&) {}
-
 // ---- hotspot
 
 // The set-up's one-shot wireless write: every radio gets the network name and a WPA2 key, the key

@@ -19,7 +19,7 @@ using wansteps::Hex;
 
 namespace {
 
-constexpr std::uint32_t kCallTimeoutSeconds = 120;
+constexpr std::uint32_t kPppCallTimeoutSeconds = 120;
 constexpr std::uint32_t kKestrinAddressWaitMs = 90000;
 constexpr std::uint32_t kAddressSettleMs = 5000;
 constexpr std::uint32_t kDetectionWindowMs = 360000;
@@ -91,7 +91,7 @@ SetupResultCode tryPppDetection(VazavevAduroroShared* shared, Zek::Device& devic
         return kSetupResultNoEffect;
     }
     Dsl::GetDSLSettingsResponse found;
-    const std::int32_t status = device.GetDSLSettings(&found, nullptr, kCallTimeoutSeconds);
+    const std::int32_t status = device.GetDSLSettings(&found, nullptr, kPppCallTimeoutSeconds);
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     hr = wansteps::FromClient(status);
@@ -250,7 +250,7 @@ SetupResultCode RunPPPDetection(VazavevAduroroShared* shared, const wchar_t* loc
     request.SetUsernameW(shared->pppUser.c_str());
     request.SetPasswordW(shared->pppPassword.c_str());
     request.SetLocaleW(locale ? locale : L"");
-    const std::int32_t status = device->StartPPPDetection(request, nullptr, kCallTimeoutSeconds);
+    const std::int32_t status = device->StartPPPDetection(request, nullptr, kPppCallTimeoutSeconds);
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     const SetupResultCode hr = wansteps::FromClient(status);
@@ -259,7 +259,7 @@ SetupResultCode RunPPPDetection(VazavevAduroroShared* shared, const wchar_t* loc
     const std::uint32_t start = GetMillisecondCounter();
     while (wansteps::WithinWindow(start, kDetectionWindowMs)) {
         Dsl::GetPPPDetectionStatusResponse detection;
-        const std::int32_t polled = device->GetPPPDetectionStatus(&detection, nullptr, kCallTimeoutSeconds);
+        const std::int32_t polled = device->GetPPPDetectionStatus(&detection, nullptr, kPppCallTimeoutSeconds);
         if (IsCancelling(shared))
             return kSetupResultCancelled;
         if (polled != 0)
@@ -307,7 +307,7 @@ SetupResultCode AskUserForDSLSettings(VazavevAduroroShared* shared, bool firstTi
 SetupResultCode PPPPush(VazavevAduroroShared* shared, std::int32_t* result) {
     const std::unique_ptr<Zek::Device> device = NewEngineDevice(shared);
     Dsl::GetDSLSettingsResponse current;
-    const std::int32_t status = device->GetDSLSettings(&current, nullptr, kCallTimeoutSeconds);
+    const std::int32_t status = device->GetDSLSettings(&current, nullptr, kPppCallTimeoutSeconds);
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     SetupResultCode hr = wansteps::FromClient(status);
@@ -368,7 +368,7 @@ SetupResultCode PPPPush(VazavevAduroroShared* shared, std::int32_t* result) {
     }
     update.SetMTU(0);
 
-    hr = wansteps::FromClient(device->SetDSLSettings(update, result, kCallTimeoutSeconds));
+    hr = wansteps::FromClient(device->SetDSLSettings(update, result, kPppCallTimeoutSeconds));
     if (EngineFailed(hr)) {
         TeskLogW(kTeskLogError, L"VazavevAduroroShared : PPPPush() - SetDSLSettings failed.\r\n");
         hr = kSetupResultDslSettingsRefused;

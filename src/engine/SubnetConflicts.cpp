@@ -11,7 +11,7 @@ namespace Core = Zek::Kelmarstrand_HNAP1;
 
 namespace {
 
-constexpr std::uint32_t kCallTimeoutSeconds = 120;
+constexpr std::uint32_t kSubnetConflictsCallTimeoutSeconds = 120;
 constexpr std::uint32_t kLanWriteTimeoutSeconds = 270;
 constexpr std::uint32_t kLoopbackAddress = 0x0100007Fu; // 127.0.0.1
 
@@ -61,7 +61,7 @@ SetupResultCode checkConflict(VazavevAduroroShared* shared, Core::GetRouterLanSe
     if (EngineFailed(hr))
         return hr;
     const std::unique_ptr<Zek::Device> device = NewEngineDevice(shared);
-    const std::int32_t status = device->GetRouterLanSettings2(lan, nullptr, kCallTimeoutSeconds);
+    const std::int32_t status = device->GetRouterLanSettings2(lan, nullptr, kSubnetConflictsCallTimeoutSeconds);
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     hr = wansteps::FromClient(status);

@@ -10,7 +10,7 @@ namespace Dsl = Zek::Zorva_DSLRouter;
 
 namespace {
 
-constexpr std::uint32_t kCallTimeoutSeconds = 120;
+constexpr std::uint32_t kWanAddressCallTimeoutSeconds = 120;
 
 } // namespace
 
@@ -22,21 +22,21 @@ SetupResultCode CheckForWANIP(VazavevAduroroShared* shared, std::uint32_t* wanAd
     switch (shared->wanLinkRouterType) {
     case RouterType::Router: {
         Core::GetWanSettingsResponse settings;
-        status = device->GetWanSettings(&settings, nullptr, kCallTimeoutSeconds);
+        status = device->GetWanSettings(&settings, nullptr, kWanAddressCallTimeoutSeconds);
         address = settings.GetIPAddress();
         mask = settings.GetSubnetMask();
         break;
     }
     case RouterType::DSLRouterRJ11: {
         Dsl::GetDSLSettingsResponse settings;
-        status = device->GetDSLSettings(&settings, nullptr, kCallTimeoutSeconds);
+        status = device->GetDSLSettings(&settings, nullptr, kWanAddressCallTimeoutSeconds);
         address = settings.GetIPAddress();
         mask = settings.GetSubnetMask();
         break;
     }
     case RouterType::DSLRouterRJ45: {
         Dsl::GetWANSettingsResponse settings;
-        status = device->GetWANSettings(&settings, nullptr, kCallTimeoutSeconds);
+        status = device->GetWANSettings(&settings, nullptr, kWanAddressCallTimeoutSeconds);
         address = settings.GetIPAddress();
         mask = settings.GetSubnetMask();
         break;

@@ -17,7 +17,7 @@ using wansteps::Hex;
 
 namespace {
 
-constexpr std::uint32_t kCallTimeoutSeconds = 120;
+constexpr std::uint32_t kWanConfigurationCallTimeoutSeconds = 120;
 constexpr std::uint32_t kDetectionWindowMs = 120000;
 constexpr std::uint32_t kDetectionPollMs = 5000;
 constexpr std::uint32_t kCableRetryWaitMs = 10000;
@@ -30,7 +30,7 @@ SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device,
     bool firstPass = true;
     while (wansteps::WithinWindow(start, kDetectionWindowMs)) {
         Dsl::GetWANDidezezionInfoResponse info;
-        const std::int32_t status = device.GetWANDidezezionInfo(&info, nullptr, kCallTimeoutSeconds);
+        const std::int32_t status = device.GetWANDidezezionInfo(&info, nullptr, kWanConfigurationCallTimeoutSeconds);
         if (IsCancelling(shared))
             return kSetupResultCancelled;
         SetupResultCode hr = wansteps::FromClient(status);
@@ -38,7 +38,7 @@ SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device,
             return hr;
         const int type = info.GetDidezezionType();
         if (firstPass && type != Zek_DSLRouter_DidezezionType_Detecting) {
-            hr = wansteps::FromClient(device.StartWANDidezezionDetection(nullptr, kCallTimeoutSeconds));
+            hr = wansteps::FromClient(device.StartWANDidezezionDetection(nullptr, kWanConfigurationCallTimeoutSeconds));
             if (IsCancelling(shared))
                 return kSetupResultCancelled;
             if (EngineFailed(hr))
@@ -84,7 +84,7 @@ SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device,
 // A plain router: its WAN status alone tells whether a cable is in the Ethernet WAN port.
 SetupResultCode detectCoreLink(VazavevAduroroShared* shared, Zek::Device& device, WANLinkState* state) {
     Core::GetWanInfoResponse wan;
-    const std::int32_t status = device.GetWanInfo(&wan, nullptr, kCallTimeoutSeconds);
+    const std::int32_t status = device.GetWanInfo(&wan, nullptr, kWanConfigurationCallTimeoutSeconds);
     if (IsCancelling(shared))
         return kSetupResultCancelled;
     const SetupResultCode hr = wansteps::FromClient(status);

@@ -2,6 +2,7 @@
 // The platform's error object (NSError stand-in): a domain, a code and a user-info dictionary. Errors
 // are immutable once made and shared by reference (ErrorRef).
 
+#include "mac/MacErrors.h"
 #include "mac/Value.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@ namespace mac {
 
 inline constexpr const char* kURLErrorDomain = "NSURLErrorDomain";
 inline constexpr const char* kPOSIXErrorDomain = "NSPOSIXErrorDomain";
-inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
 
 // User-info keys.
 inline constexpr const char* kURLErrorFailingURLErrorKey = "NSErrorFailingURLKey";

@@ -13,7 +13,7 @@ namespace mac {
 
 namespace {
 
-constexpr const char* kDocument = "Keychain";
+constexpr const char* kKeychainDocument = "Keychain";
 
 // Changes of this process's keychain files one at a time.
 std::mutex filesLock;
@@ -34,11 +34,11 @@ bool writeFile(const std::string& macPath, const Value& list) {
 }
 
 Value stateOf(const std::string& macPath) {
-    return WorldState::read(kDocument)["Keychains"][macPath];
+    return WorldState::read(kKeychainDocument)["Keychains"][macPath];
 }
 
 void setLocked(const std::string& macPath, bool locked) {
-    WorldState::update(kDocument, [&](Value& document) {
+    WorldState::update(kKeychainDocument, [&](Value& document) {
         if (!document.isDictionary())
             document = Value(Dictionary{});
         Value keychains = document["Keychains"].isDictionary() ? document["Keychains"] : Value(Dictionary{});

@@ -23,10 +23,10 @@ inline constexpr OSStatus kUserNotAuthErr = -5023;   // the server does not know
 
 inline constexpr const char* kOSStatusErrorDomain = "NSOSStatusErrorDomain";
 
-struct Error {
+struct StatusError {
     std::string domain;
     std::int64_t code = 0;
-    bool operator==(const Error&) const = default;
+    bool operator==(const StatusError&) const = default;
 };
 
 } // namespace mac

@@ -28,12 +28,8 @@ bool tracing() {
     return Zek_LogPasses(Zek_LogVerbose);
 }
 
-const char* elementName(Zek_Element element) {
-    return static_cast<uint32_t>(element) < Zek_ElementCount ? Zek_ElementTable[element].name : "";
-}
-
 const char* rowName(uint32_t row) {
-    return elementName(Zek_SchemaElement(Zek_SchemaTable[row]));
+    return Zek_ElementName(Zek_SchemaElement(Zek_SchemaTable[row]));
 }
 
 int32_t rowType(uint32_t row) {
@@ -160,10 +156,10 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
         if (rowType(context->row) == Zek_Type_Envelope) {
             ++context->skipCount;
             Zek_Log(Zek_LogWarning, "Allowing unexpected HNAP element '%s' as child of element '%s'\n",
-                    elementName(element), rowName(context->row));
+                    Zek_ElementName(element), rowName(context->row));
         } else {
             context->code = Zek_ParseUnexpectedElement;
-            Zek_Log(Zek_LogError, "Unexpected HNAP element '%s' as child of element '%s'\n", elementName(element),
+            Zek_Log(Zek_LogError, "Unexpected HNAP element '%s' as child of element '%s'\n", Zek_ElementName(element),
                     rowName(context->row));
         }
         return;
@@ -173,7 +169,7 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
         if (context->depth == 0) {
             if (context->rootSeen) {
                 context->code = Zek_ParseMalformed;
-                Zek_Log(Zek_LogError, "Encountered second root HNAP element '%s'\n", elementName(element));
+                Zek_Log(Zek_LogError, "Encountered second root HNAP element '%s'\n", Zek_ElementName(element));
                 return;
             }
             context->stack[0]->element = element;
@@ -195,7 +191,7 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
     emptyValue(context);
     if (tracing())
         Zek_Log(Zek_LogVerbose, "%s<%s>\n", indent(context->depth + (type >= Zek_Type_Blank ? 1u : 0u)),
-                elementName(element));
+                Zek_ElementName(element));
 }
 
 void Zek_HandleText(Zek_ParseContext* context, const char* data, size_t length) {
@@ -248,7 +244,7 @@ void Zek_HandleEnd(Zek_ParseContext* context) {
                 info->Free(member);
                 context->code = Zek_ParseBadValue;
                 Zek_Log(Zek_LogError, "Failed to deserialize value '%s' from element '%s'\n",
-                        Zek_LoggableValue(element, text), elementName(element));
+                        Zek_LoggableValue(element, text), Zek_ElementName(element));
             }
         }
     }
@@ -267,7 +263,7 @@ void Zek_HandleEnd(Zek_ParseContext* context) {
         const char* levels = indent(context->depth + (type >= Zek_Type_Struct ? 1u : 0u));
         if (isValue)
             Zek_Log(Zek_LogVerbose, "%s  %s\n", levels, Zek_LoggableValue(element, text));
-        Zek_Log(Zek_LogVerbose, "%s</%s>\n", levels, elementName(element));
+        Zek_Log(Zek_LogVerbose, "%s</%s>\n", levels, Zek_ElementName(element));
     }
 }
 

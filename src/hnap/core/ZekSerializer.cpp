@@ -15,10 +15,6 @@ struct Output {
     size_t write(const char* text) const { return Zek_WriteString(stream, writer, lengthOnly, text); }
 };
 
-const char* elementName(Zek_Element element) {
-    return static_cast<uint32_t>(element) < Zek_ElementCount ? Zek_ElementTable[element].name : "";
-}
-
 uint32_t elementNamespace(Zek_Element element) {
     return static_cast<uint32_t>(element) < Zek_ElementCount ? Zek_ElementTable[element].ns : 0;
 }
@@ -79,7 +75,7 @@ size_t writeValue(const Output& out, const Zek_Member* member) {
 }
 
 size_t writeElement(const Output& out, const Zek_Member* member, uint32_t row, bool topLevel) {
-    const char* name = elementName(member->element);
+    const char* name = Zek_ElementName(member->element);
     size_t total = out.write("<") + out.write(name);
     uint32_t parentRow = Zek_SchemaParent(Zek_SchemaTable[row]);
     uint32_t ns = elementNamespace(member->element);
@@ -125,12 +121,12 @@ bool Zek_Validate(const Zek_Struct* message, Zek_Element expected) {
     if (!message)
         return false;
     if (message->element != expected) {
-        Zek_Log(Zek_LogError, "Unexpected element '%s'\n", elementName(message->element));
+        Zek_Log(Zek_LogError, "Unexpected element '%s'\n", Zek_ElementName(message->element));
         return false;
     }
     uint32_t row = 0;
     if (!Zek_FindSchemaChild(message->element, Zek_SchemaRow_Body, &row)) {
-        Zek_Log(Zek_LogError, "Unexpected level for element '%s'\n", elementName(message->element));
+        Zek_Log(Zek_LogError, "Unexpected level for element '%s'\n", Zek_ElementName(message->element));
         return false;
     }
     return Zek_ValidateStruct(message, row);
@@ -152,7 +148,7 @@ bool Zek_ValidateStruct(const Zek_Struct* node, uint32_t row) {
                 ++count;
         if ((count == 0 && !Zek_SchemaIsOptional(entry)) || (count >= 2 && !Zek_SchemaIsUnbounded(entry))) {
             Zek_Log(Zek_LogError, "Unexpected count %d for element '%s'\n", count,
-                    elementName(Zek_SchemaElement(entry)));
+                    Zek_ElementName(Zek_SchemaElement(entry)));
             return false;
         }
     }

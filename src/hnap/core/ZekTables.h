@@ -74,6 +74,11 @@ extern const Zek_EnumNames Zek_EnumNameTable[Zek_TypeCount];
 // The 92 methods in the order of the device's operation set.
 extern const Zek_MethodInfo Zek_MethodTable[Zek_MethodCount];
 
+// The element's local name; "" for an id outside the table.
+inline const char* Zek_ElementName(Zek_Element element) {
+    return static_cast<uint32_t>(element) < Zek_ElementCount ? Zek_ElementTable[element].name : "";
+}
+
 // The row whose parent is parentRow and whose element is the given one; stores its index in
 // *outRow (when not null). Null when the schema has no such place.
 const Zek_SchemaEntry* Zek_FindSchemaChild(Zek_Element element, uint32_t parentRow, uint32_t* outRow);

@@ -69,7 +69,7 @@ void VolumeMounter::volumeMountSucceeded(mac::VolumeRefNum refNum) {
 
 void VolumeMounter::volumeMountFailed(mac::OSStatus status) {
     notifyMountFinished(
-        {{VolumeMountURLKey, remoteURL_}, {VolumeMountErrorKey, mac::Error{mac::kOSStatusErrorDomain, status}}});
+        {{VolumeMountURLKey, remoteURL_}, {VolumeMountErrorKey, mac::StatusError{mac::kOSStatusErrorDomain, status}}});
 }
 
 void VolumeMounter::notifyMountFinished(mac::NotificationUserInfo userInfo) {

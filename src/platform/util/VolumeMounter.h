@@ -3,7 +3,7 @@
 // and password, and announces the outcome with one VolumeMountingCompleteNotification on the default
 // notification center, object: the mounter. Its user info holds the URL under VolumeMountURLKey and
 // either the volume's reference number (int) under VolumeMountRefNumKey or, on failure, an error of
-// the OSStatus domain (mac::Error) under VolumeMountErrorKey. The mount runs on the run loop of the
+// the OSStatus domain (mac::StatusError) under VolumeMountErrorKey. The mount runs on the run loop of the
 // thread that calls mountVolume, in its default mode; that loop must run for it to finish, and the
 // mounter must live until the notification has come. A request the platform refuses at once is
 // announced before mountVolume returns. The password is handed to the platform only; nothing is

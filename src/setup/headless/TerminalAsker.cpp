@@ -37,7 +37,7 @@ bool readSecretLine(std::istream& in, int fd, std::string& line) {
     return ok;
 }
 
-bool isYesNo(const std::string& key) {
+bool isYesNoQuestion(const std::string& key) {
     return key == "OverwriteInstall" || key == "SkipCredentials";
 }
 
@@ -59,7 +59,7 @@ ScriptedAnswer TerminalAsker::answerFromLines(const std::string& question, const
             return ScriptedAnswer{question, AnswerAction::Cancel, {}};
         const std::string& key = values[i].first;
         const std::string& line = lines[i + 1];
-        if (line.empty() || (isYesNo(key) && line != "yes" && line != "no"))
+        if (line.empty() || (isYesNoQuestion(key) && line != "yes" && line != "no"))
             continue;
         account = account || key == "PPPoEUsername" || key == "PPPoEPassword";
         answer.values.emplace_back(key, line);
@@ -90,8 +90,8 @@ void TerminalAsker::ask(const std::string& question, std::function<void(Scripted
             if (actionFromLine(line) == AnswerAction::Answer) {
                 for (const auto& [key, label] : questionValues(question)) {
                     const bool secret = isSecretValue(key);
-                    out << "    " << label << (isYesNo(key) ? " (yes/no)" : "") << (secret ? " (not shown)" : "")
-                        << ": " << std::flush;
+                    out << "    " << label << (isYesNoQuestion(key) ? " (yes/no)" : "")
+                        << (secret ? " (not shown)" : "") << ": " << std::flush;
                     const bool ok = secret ? readSecretLine(in, fd, line) : static_cast<bool>(std::getline(in, line));
                     if (secret)
                         out << "\n";

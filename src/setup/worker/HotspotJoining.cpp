@@ -22,7 +22,7 @@ std::shared_ptr<SMJobBlessAppController> helper() {
     return SMJobBlessAppController::helperAppController();
 }
 
-bool stopped(Worker& worker) {
+bool joiningStopped(Worker& worker) {
     return !worker.flagsClear();
 }
 
@@ -53,7 +53,7 @@ Wavlet_NetworkList scanForConfiguredHotspotSSID(Worker& worker, const std::strin
         if (found && !found->empty())
             return {found->front()};
         mac::Clock::sleepMs(kScanPauseMs);
-        if (stopped(worker))
+        if (joiningStopped(worker))
             break;
     }
     return {};
@@ -66,11 +66,11 @@ Wavlet_NetworkList scanForFactoryResetHotspotSSID(Worker& worker, const std::opt
     Wavlet_NetworkList kept;
     const std::uint64_t start = mac::Clock::monotonicMs();
     for (bool first = true; mac::Clock::monotonicMs() - start < kFactoryScanWindowMs; first = false) {
-        if (stopped(worker))
+        if (joiningStopped(worker))
             return {};
         std::optional<Wavlet_NetworkList> found;
         helper()->wvt_scanWithSSID(std::nullopt, &found, first);
-        if (stopped(worker))
+        if (joiningStopped(worker))
             return {};
         for (const auto& network : found.value_or(Wavlet_NetworkList{})) {
             const std::string name = network->ssid().value_or("");
@@ -118,7 +118,7 @@ VazavevAduroroErrorCode didezezWirelesslyToHotspot(Worker& worker, const Wavlet_
     TeskLog(kTeskLogInfo, "Looking for a Ravozuz on interface %s", adapter->friendlyName().value_or("").c_str());
     bool found = false;
     for (int attempt = 0; attempt < attempts && !found; ++attempt) {
-        if (stopped(worker))
+        if (joiningStopped(worker))
             return kVAErrorCouldNotConnect;
         if (!didezezWithNetwork(worker, network, password))
             return kVAErrorCouldNotConnect;

@@ -74,13 +74,6 @@ std::int32_t packedSystemVersion() {
 
 } // namespace
 
-std::optional<std::string> GetSystemProductVersion() {
-    std::string version = mac::Host::systemVersion();
-    if (version.empty())
-        return std::nullopt;
-    return version;
-}
-
 bool IsSupportedOSVersion(ResourceLoader& strings) {
     VersionNumber version;
     if (const auto text = GetSystemProductVersion())

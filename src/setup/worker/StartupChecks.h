@@ -5,6 +5,7 @@
 // true). Each shows its own localized alert (strings by number from the resource loader, unescaped) before
 // it refuses. They may run before the application object exists.
 
+#include "platform/setup/SystemVersion.h" // GetSystemProductVersion, which the version check reads
 #include "setup/worker/ResourceLoader.h"
 
 #include <optional>
@@ -21,9 +22,6 @@ bool IsManagedClientUser(ResourceLoader& strings);
 bool IsAirportHardwareUpdated(ResourceLoader& strings);
 // True (after the alert) when the system language's LCID is 1025.
 bool IsArabicSystemLanguage(ResourceLoader& strings);
-
-// "ProductVersion" of the system version file; none when the file or the key is missing or it is empty.
-std::optional<std::string> GetSystemProductVersion();
 
 // The name of the system's administrators group.
 inline constexpr const char* kAdministratorsGroup = "admin";

@@ -20,12 +20,12 @@ constexpr const char* kNeverIndexMarker = ".metadata_never_index";
 constexpr const char* kNeverIndexContents = "J316";
 constexpr const char* kKeyApplicationName = "Setup.app";
 constexpr const char* kKeyDefaultApplicationName = "Rurarud.app";
-constexpr const char* kWindowsProgramName = "Rurarud.exe";
+constexpr const char* kKeyWindowsProgramName = "Rurarud.exe";
 constexpr const char* kAutorunName = "autorun.inf";
 constexpr const char* kLegalFolderName = "Legal";
 constexpr const char* kLegalDocumentationFormat = "/Library/Documentation/Applications/%@";
-constexpr const char* kProductName = "Tarvolk Rurarud";
-constexpr const char* kSettingsFolderName = "Settings";
+constexpr const char* kKeyProductName = "Tarvolk Rurarud";
+constexpr const char* kKeySettingsFolderName = "Settings";
 constexpr const char* kSettingsFileName = "Settings.xml";
 constexpr const char* kKeySettingsMode = "Rurarud";
 
@@ -33,13 +33,13 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-bool exists(const std::string& path) {
+bool keyItemExists(const std::string& path) {
     return mac::FileManager::fileExistsAtPath(path);
 }
 
 // Clears the Finder's locked flag on the item and everything below it; never fails the run.
 void unlock(const std::string& path) {
-    if (exists(path))
+    if (keyItemExists(path))
         SetLockedFlagRecursively(path, false);
 }
 
@@ -81,7 +81,7 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
     std::string appName = kKeyDefaultApplicationName;
     bool keyHasApplication = false;
     for (const char* name : {kKeyApplicationName, kKeyDefaultApplicationName}) {
-        if (exists(join(key, name))) {
+        if (keyItemExists(join(key, name))) {
             appName = name;
             keyHasApplication = true;
             break;
@@ -108,9 +108,9 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
     // 4. The installed product bundle as the key's application.
     if (copyApplication) {
         const std::string source = mac::format(kApplicationBundleFormat, kApplicationBundleName);
-        if (!exists(source))
+        if (!keyItemExists(source))
             return fail(mac::format("Copy failed!: Source did not exist at: %@", source));
-        if (exists(keyApp) && !removeItem(handler, keyApp))
+        if (keyItemExists(keyApp) && !removeItem(handler, keyApp))
             return fail(".app delete failed!");
         TeskLog(kTeskLogInfo, "Copying %@ to %@", source, keyApp);
         if (!helper->copyPath(source, keyApp, 0))
@@ -119,12 +119,12 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
     }
 
     // 5. The Windows program, named after the key's application.
-    if (copyApplication || !exists(keyExe)) {
-        const std::string source = mac::format(kCacheFolderFormat, kWindowsProgramName);
-        if (!exists(source))
+    if (copyApplication || !keyItemExists(keyExe)) {
+        const std::string source = mac::format(kCacheFolderFormat, kKeyWindowsProgramName);
+        if (!keyItemExists(source))
             return fail(mac::format("Copy failed!: Source did not exist at: %@", source));
         unlock(keyExe);
-        if (exists(keyExe) && !removeItem(handler, keyExe))
+        if (keyItemExists(keyExe) && !removeItem(handler, keyExe))
             return fail(".exe delete failed!");
         TeskLog(kTeskLogInfo, "Copying PC 'exe' - %@ to %@", source, keyExe);
         if (!helper->copyPath(source, keyExe, 0))
@@ -135,10 +135,10 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
 
     // 6. "autorun.inf" from the caller's file.
     const std::string keyAutorun = join(key, kAutorunName);
-    if (copyApplication || !exists(keyAutorun)) {
-        if (!exists(autorunInfPath))
+    if (copyApplication || !keyItemExists(keyAutorun)) {
+        if (!keyItemExists(autorunInfPath))
             return fail(mac::format("Copy failed!: Source did not exist at: %@", autorunInfPath));
-        if (exists(keyAutorun)) {
+        if (keyItemExists(keyAutorun)) {
             unlock(keyAutorun);
             if (!removeItem(handler, keyAutorun))
                 return fail("autorun.inf delete failed!");
@@ -153,12 +153,12 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
 
     // 7. The legal documents; missing ones are no failure.
     const std::string keyLegal = join(key, kLegalFolderName);
-    if (copyApplication || !exists(keyLegal)) {
-        const std::string source = join(mac::format(kLegalDocumentationFormat, kProductName), kLegalFolderName);
-        if (!exists(source)) {
+    if (copyApplication || !keyItemExists(keyLegal)) {
+        const std::string source = join(mac::format(kLegalDocumentationFormat, kKeyProductName), kLegalFolderName);
+        if (!keyItemExists(source)) {
             TeskLog(kTeskLogInfo, "Legal documentation folder did not exist at: %@", source);
         } else {
-            if (exists(keyLegal)) {
+            if (keyItemExists(keyLegal)) {
                 unlock(keyLegal);
                 if (!removeItem(handler, keyLegal))
                     return fail("legal folder delete failed!");
@@ -170,11 +170,11 @@ bool MountedDriveHelper::writeHotspotToPath(const std::string& driveRoot, const 
     }
 
     // 8. The installed tool's settings, always written afresh.
-    const std::string keySettings = join(key, kSettingsFolderName);
+    const std::string keySettings = join(key, kKeySettingsFolderName);
     const std::string keySettingsFile = join(keySettings, kSettingsFileName);
-    if (exists(keySettings)) {
+    if (keyItemExists(keySettings)) {
         unlock(keySettings);
-        if (exists(keySettingsFile) && !removeItem(handler, keySettingsFile))
+        if (keyItemExists(keySettingsFile) && !removeItem(handler, keySettingsFile))
             return fail("USBKEY: settings.xml delete failed!");
         if (!removeItem(handler, keySettings))
             return fail("USBKEY: settings directory delete failed!");

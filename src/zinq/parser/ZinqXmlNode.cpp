@@ -15,7 +15,7 @@ struct Builder {
     }
 };
 
-void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+void XMLCALL onNodeStart(void* user, const XML_Char* name, const XML_Char** attributes) {
     auto* builder = static_cast<Builder*>(user);
     auto node = ZinqXmlNode::element(name);
     for (const XML_Char** attribute = attributes; attribute && attribute[0]; attribute += 2)
@@ -28,7 +28,7 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attribut
     builder->open.push_back(raw);
 }
 
-void XMLCALL onEnd(void* user, const XML_Char*) {
+void XMLCALL onNodeEnd(void* user, const XML_Char*) {
     static_cast<Builder*>(user)->open.pop_back();
 }
 
@@ -58,7 +58,7 @@ void XMLCALL onInstruction(void* user, const XML_Char* target, const XML_Char* c
     static_cast<Builder*>(user)->add(ZinqXmlNode::processingInstruction(target, content ? content : ""));
 }
 
-int XMLCALL refuseExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+int XMLCALL refuseNodeEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
     return XML_STATUS_ERROR;
 }
 
@@ -88,12 +88,12 @@ std::unique_ptr<ZinqXmlNode> ZinqXmlNode::parseDocument(const std::string& bytes
     }
     Builder builder;
     XML_SetUserData(parser, &builder);
-    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetElementHandler(parser, onNodeStart, onNodeEnd);
     XML_SetCharacterDataHandler(parser, onText);
     XML_SetCommentHandler(parser, onComment);
     XML_SetProcessingInstructionHandler(parser, onInstruction);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(parser, refuseExternalEntity);
+    XML_SetExternalEntityRefHandler(parser, refuseNodeEntity);
     const bool complete = bytes.size() <= static_cast<std::size_t>(INT32_MAX) &&
                           XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
     if (!complete && error) {

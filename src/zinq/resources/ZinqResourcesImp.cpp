@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::string_view kClassName = "ZinqResourcesImp";
+constexpr std::string_view kImpClassName = "ZinqResourcesImp";
 constexpr std::string_view kIdAttribute = "Id";
 constexpr std::string_view kBaseAttribute = "Base";
 constexpr std::string_view kColorAttribute = "Color";
@@ -62,7 +62,7 @@ bool ZinqResourcesImp::addResourcesFromURL(const std::string& location) {
         }
     }
     if (!complete)
-        ZINQ_ASSERTION_FAILURE(kClassName, "addResourcesFromURL:", "Error parsing resource file: %@", error);
+        ZINQ_ASSERTION_FAILURE(kImpClassName, "addResourcesFromURL:", "Error parsing resource file: %@", error);
     // Sets built before would not see the new entries.
     defaults_.clear();
     return complete;
@@ -83,7 +83,7 @@ void ZinqResourcesImp::addColor(const std::map<std::string, std::string>& attrib
     if (text != attributes.end())
         color = parser->parseColor(text->second);
     if (!color) {
-        ZINQ_ASSERTION_FAILURE(kClassName, "parser:didStartElement:", "Failed to parse %@ for property %@",
+        ZINQ_ASSERTION_FAILURE(kImpClassName, "parser:didStartElement:", "Failed to parse %@ for property %@",
                                text == attributes.end() ? std::string("(null)") : text->second, kColorAttribute);
         color = mac::Color::blackColor();
     }
@@ -124,7 +124,7 @@ std::shared_ptr<ZinqDefaults> ZinqResourcesImp::buildDefaults(const std::string&
     for (const std::string& baseId : baseIds) {
         if (building.contains(baseId)) {
             // A set that is its own base, directly or through others: following it would never end.
-            ZINQ_ASSERTION_FAILURE(kClassName, "defaultsForId:",
+            ZINQ_ASSERTION_FAILURE(kImpClassName, "defaultsForId:",
                                    "Resource Defaults %@ names %@ as a base, which is already being built from it; "
                                    "that base is left out.",
                                    defaultsId, baseId);

@@ -68,9 +68,10 @@ protected:
         auto it = n.userInfo.find(VolumeMountRefNumKey);
         return it == n.userInfo.end() ? std::nullopt : std::optional<int>(std::any_cast<int>(it->second));
     }
-    static std::optional<mac::Error> errorOf(const mac::Notification& n) {
+    static std::optional<mac::StatusError> errorOf(const mac::Notification& n) {
         auto it = n.userInfo.find(VolumeMountErrorKey);
-        return it == n.userInfo.end() ? std::nullopt : std::optional<mac::Error>(std::any_cast<mac::Error>(it->second));
+        return it == n.userInfo.end() ? std::nullopt
+                                      : std::optional<mac::StatusError>(std::any_cast<mac::StatusError>(it->second));
     }
     static std::string urlOf(const mac::Notification& n) {
         auto it = n.userInfo.find(VolumeMountURLKey);
@@ -139,7 +140,7 @@ TEST_F(VolumeMounterTest, FailuresCarryTheURLAndTheStatusAndNoReferenceNumber) {
         SCOPED_TRACE(c.url);
         const mac::Notification n = mount(c.url, c.user, c.password);
         EXPECT_EQ(urlOf(n), c.url);
-        EXPECT_EQ(errorOf(n), (mac::Error{mac::kOSStatusErrorDomain, c.status}));
+        EXPECT_EQ(errorOf(n), (mac::StatusError{mac::kOSStatusErrorDomain, c.status}));
         EXPECT_FALSE(refNumOf(n));
     }
     EXPECT_FALSE(fs::exists(root_.host("/Volumes/Media")));
@@ -155,7 +156,7 @@ TEST_F(VolumeMounterTest, ARefusedRequestIsAnnouncedBeforeMountVolumeReturns) {
         mounter->mountVolume();
         ASSERT_EQ(heard_.size(), 1u);
         EXPECT_EQ(urlOf(heard_[0]), url);
-        EXPECT_EQ(errorOf(heard_[0]), (mac::Error{mac::kOSStatusErrorDomain, mac::kParamErr}));
+        EXPECT_EQ(errorOf(heard_[0]), (mac::StatusError{mac::kOSStatusErrorDomain, mac::kParamErr}));
         EXPECT_FALSE(refNumOf(heard_[0]));
         mac::MainLoop::main().drain();
         EXPECT_EQ(heard_.size(), 1u);
