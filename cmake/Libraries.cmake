@@ -30,6 +30,23 @@ function(rs_precompile_library_headers name)
   target_precompile_headers(${name} REUSE_FROM rs_library_pch)
 endfunction()
 
+# The programs' counterpart: executables compile as position-independent executables, which a library's
+# precompiled header does not fit, so the simulators' and the application's programs share a second one,
+# built for a program that does nothing.
+function(rs_precompile_program_headers name)
+  if(NOT RS_PCH)
+    return()
+  endif()
+  if(NOT TARGET rs_program_pch)
+    set(_source ${PROJECT_BINARY_DIR}/pch/rs_program_pch.cpp)
+    file(CONFIGURE OUTPUT ${_source}
+         CONTENT "// The program the executables' shared precompiled header is built for.\nint main() { return 0; }\n")
+    add_executable(rs_program_pch ${_source})
+    target_precompile_headers(rs_program_pch PRIVATE ${_rs_pch_headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM rs_program_pch)
+endfunction()
+
 # Unity builds: a library's sources compiled in batches, each batch one translation unit, so the headers
 # the batch shares are read and their templates instantiated once. ./test turns it on for its clang tree;
 # the default tree compiles every source on its own, so a file that misses an include still fails there.
