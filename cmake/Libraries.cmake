@@ -126,9 +126,12 @@ function(rs_add_test_shards name)
   endforeach()
 endfunction()
 
-# GoogleTest's headers and the standard headers tests use most, compiled once per test program: with clang
+# GoogleTest's headers and the standard headers tests use most, compiled once for all test programs: with clang
 # this takes about two fifths off each test file's compile time. gcc's precompiled headers are large and
-# gain less, so the default follows the compiler.
+# gain less, so the default follows the compiler. The header is built by one object library of its own
+# (rs_test_headers) and reused by every program: its flags are the programs' own (global options, -fPIE,
+# the same GoogleTest include folders); a program's further definitions and include folders are added
+# on top of it, which clang allows.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(_pch_default ON)
 else()
@@ -136,18 +139,57 @@ else()
 endif()
 option(RS_TEST_PCH "Precompile the headers every test program uses" ${_pch_default})
 function(rs_precompile_test_headers name)
-  if(RS_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <functional>
-                              <map> <memory> <optional> <string> <thread> <vector>)
+  if(NOT RS_TEST_PCH)
+    return()
   endif()
+  if(NOT TARGET rs_test_headers)
+    set(_source ${PROJECT_BINARY_DIR}/generated/rs_test_headers.cpp)
+    file(CONFIGURE OUTPUT ${_source} CONTENT "// Holds the test programs' shared precompiled header.\n")
+    add_library(rs_test_headers OBJECT ${_source})
+    # An object library is compiled -fPIC, a program -fPIE: the header must be built as the programs are.
+    # GTK's flags bring -pthread to the programs that use it; every test program and the header get it.
+    set_target_properties(rs_test_headers PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(rs_test_headers PRIVATE -fPIE -pthread)
+    target_link_libraries(rs_test_headers PRIVATE GTest::gtest GTest::gmock)
+    target_compile_definitions(rs_test_headers PRIVATE RS_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                                       RS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_precompile_headers(rs_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem>
+                              <functional> <map> <memory> <optional> <string> <thread> <vector>)
+  endif()
+  target_compile_options(${name} PRIVATE -pthread)
+  target_precompile_headers(${name} REUSE_FROM rs_test_headers)
+endfunction()
+
+# A test program's files are compiled in batches of RS_TEST_UNITY_BATCH, each batch one translation unit
+# (CMake's unity build): the headers a program's files share are then parsed once per batch, not once per
+# file. Names at file scope (anonymous namespaces, static functions, using-directives) must therefore be
+# unique across a program's files. NO_UNITY lists folders of the program (relative to it) whose files are
+# still compiled one by one; "." keeps the whole program out of batches.
+option(RS_TEST_UNITY "Compile each test program's files in batches" ON)
+set(RS_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one unit")
+function(rs_test_unity name)
+  cmake_parse_arguments(ARG "" "" "NO_UNITY" ${ARGN})
+  if(NOT RS_TEST_UNITY)
+    return()
+  endif()
+  if("." IN_LIST ARG_NO_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_TEST_UNITY_BATCH})
+  get_target_property(_src ${name} SOURCES)
+  foreach(_folder ${ARG_NO_UNITY})
+    set(_alone ${_src})
+    list(FILTER _alone INCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/")
+    set_source_files_properties(${_alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # One GoogleTest program per test folder: every *.cpp in the folder and in its subfolders, except a
 # subfolder with a CMakeLists.txt of its own (another program). DEPS names what the tests use, the
 # test support libraries (tests/support) included, so a program links only that; SHARDS n splits it into more
-# processes than the default.
+# processes than the default; NO_UNITY names subfolders left out of the unity batches (rs_test_unity).
 function(rs_test_program name)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;NO_UNITY" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE _programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(_program ${_programs})
@@ -162,6 +204,7 @@ function(rs_test_program name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE RS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   rs_precompile_test_headers(${name})
+  rs_test_unity(${name} NO_UNITY ${ARG_NO_UNITY})
   if(ARG_SHARDS)
     rs_add_test_shards(${name} ${ARG_SHARDS})
   else()

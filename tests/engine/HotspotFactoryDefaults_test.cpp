@@ -133,7 +133,7 @@ TEST(KnownNetworks, SameRouterUnderOtherWirelessSettings) {
 
 // ---- on a router
 
-constexpr const wchar_t* kSerial = L"TVK10A1234AB12C";
+constexpr const wchar_t* kFactorySerial = L"TVK10A1234AB12C";
 
 class FactoryState : public EngineWorld {
 protected:
@@ -154,7 +154,7 @@ protected:
 
 TEST_F(FactoryState, AFactoryFreshRouterIsFactoryUntilItsPasswordChanges) {
     bool factory = false;
-    ASSERT_EQ(detect(kSerial, &factory), 0);
+    ASSERT_EQ(detect(kFactorySerial, &factory), 0);
     EXPECT_TRUE(factory);
     // Asked with the factory login, whatever the given device holds.
     for (const auto& call : home().journal()) {
@@ -165,7 +165,7 @@ TEST_F(FactoryState, AFactoryFreshRouterIsFactoryUntilItsPasswordChanges) {
     Zek::Device owner(kWirelessRouterAddress, 80, "admin", "tukel");
     ASSERT_EQ(SetHotspotAdminPassword(owner, L"n3wAdmin"), 0);
     factory = true;
-    EXPECT_EQ(detect(kSerial, &factory), 0);
+    EXPECT_EQ(detect(kFactorySerial, &factory), 0);
     EXPECT_FALSE(factory);
     const auto radios = home().calls("GetWLanRadios");
     ASSERT_FALSE(radios.empty());
@@ -179,33 +179,33 @@ TEST_F(FactoryState, TheRadiosDecide) {
         const wchar_t* serial;
         bool factory;
     } cases[] = {
-        {"the factory radios", {{"R24", 2, true, true, "TarvolkAB12C", "vembrask"}}, kSerial, true},
+        {"the factory radios", {{"R24", 2, true, true, "TarvolkAB12C", "vembrask"}}, kFactorySerial, true},
         {"another serial number", {{"R24", 2, true, true, "TarvolkAB12C", "vembrask"}}, L"TVK10A1234AB12D", false},
         {"serial number unknown", {{"R24", 2, true, true, "TarvolkAB12C", "vembrask"}}, L"", true},
-        {"the parent brand's prefix", {{"R24", 2, true, true, "ZorvaAB12C", "vembrask"}}, kSerial, true},
-        {"security off", {{"R24", 2, true, true, "TarvolkAB12C", "", "WPA2-PSK", false}}, kSerial, true},
+        {"the parent brand's prefix", {{"R24", 2, true, true, "ZorvaAB12C", "vembrask"}}, kFactorySerial, true},
+        {"security off", {{"R24", 2, true, true, "TarvolkAB12C", "", "WPA2-PSK", false}}, kFactorySerial, true},
         {"a WPA key of nobody's choosing but no factory password",
          {{"R24", 2, true, true, "TarvolkAB12C", "chosen123"}},
-         kSerial,
+         kFactorySerial,
          false},
-        {"an empty WPA key", {{"R24", 2, true, true, "TarvolkAB12C", ""}}, kSerial, true},
+        {"an empty WPA key", {{"R24", 2, true, true, "TarvolkAB12C", ""}}, kFactorySerial, true},
         {"WEP: the key is not valid, the radio is passed over",
          {{"R24", 2, true, true, "TarvolkAB12C", "", "WEP-OPEN"}},
-         kSerial,
+         kFactorySerial,
          false},
         {"the only factory-looking radio does not broadcast",
          {{"R24", 2, true, false, "TarvolkAB12C", "vembrask"}, {"R5", 5, true, true, "Home", "vembrask"}},
-         kSerial,
+         kFactorySerial,
          false},
         {"the only factory-looking radio is disabled",
          {{"R24", 2, false, true, "TarvolkAB12C", "vembrask"}},
-         kSerial,
+         kFactorySerial,
          false},
         {"a later radio qualifies",
          {{"R24", 2, true, true, "Home", "chosen123"}, {"R5", 5, true, true, "TarvolkAB12C", "vembrask"}},
-         kSerial,
+         kFactorySerial,
          true},
-        {"no radio", {}, kSerial, false},
+        {"no radio", {}, kFactorySerial, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +236,7 @@ TEST_F(FactoryState, AFailedExchangeGivesItsStatusAndLeavesTheAnswer) {
             if (!before) // the fault was used up by the first detection; set it once more
                 home().addFault(
                     {.method = c.method, .call = static_cast<int>(home().calls(c.method).size()) + 1, .kind = c.kind});
-            EXPECT_EQ(detect(kSerial, &factory), c.status);
+            EXPECT_EQ(detect(kFactorySerial, &factory), c.status);
             EXPECT_EQ(factory, before);
         }
     }

@@ -27,7 +27,7 @@ constexpr const wchar_t* kRobin = L"00:16:CB:00:00:01";
 constexpr const wchar_t* kTablet = L"00:16:CB:00:00:05";
 constexpr const wchar_t* kStudy = L"00:16:CB:00:00:06";
 
-std::wstring openFromTo(int start, int end) {
+std::wstring scheduleOpenFromTo(int start, int end) {
     std::wstring out;
     for (int i = 0; i < kScheduleColumns; ++i)
         out += start <= i && i < end ? L'1' : L'0';
@@ -84,9 +84,9 @@ void fillPolicy(Vadrel::AccessPolicy policy, std::int32_t number, const wchar_t*
     for (auto set : {&Vadrel::AccessSchedule::SetMondayW, &Vadrel::AccessSchedule::SetTuesdayW,
                      &Vadrel::AccessSchedule::SetWednesdayW, &Vadrel::AccessSchedule::SetThursdayW,
                      &Vadrel::AccessSchedule::SetFridayW})
-        (schedule.*set)(openFromTo(14, 42).c_str());
-    schedule.SetSaturdayW(openFromTo(16, 48).c_str());
-    schedule.SetSundayW(openFromTo(0, 10).c_str());
+        (schedule.*set)(scheduleOpenFromTo(14, 42).c_str());
+    schedule.SetSaturdayW(scheduleOpenFromTo(16, 48).c_str());
+    schedule.SetSundayW(scheduleOpenFromTo(0, 10).c_str());
     policy.GetBlockedURL().AppendW(L"games.example");
     for (const wchar_t* keyword : keywords)
         policy.GetBlockedKeyword().AppendW(keyword);
@@ -183,8 +183,9 @@ TEST(ParentalControlRecords, ScheduleDaysMapToGridRows) {
         int day;
         std::wstring row;
     } rows[] = {
-        {kMonday, openFromTo(14, 42)},   {kTuesday, openFromTo(4, 48)}, {kWednesday, openFromTo(0, 48)},
-        {kSaturday, openFromTo(16, 48)}, {kSunday, openFromTo(0, 10)},
+        {kMonday, scheduleOpenFromTo(14, 42)},   {kTuesday, scheduleOpenFromTo(4, 48)},
+        {kWednesday, scheduleOpenFromTo(0, 48)}, {kSaturday, scheduleOpenFromTo(16, 48)},
+        {kSunday, scheduleOpenFromTo(0, 10)},
     };
     for (const auto& r : rows) {
         std::wstring row;
@@ -194,10 +195,10 @@ TEST(ParentalControlRecords, ScheduleDaysMapToGridRows) {
     RouterPolicy back;
     ASSERT_TRUE(entry.ToAccessPolicy(&back.policy, 0, false));
     const Vadrel::AccessSchedule schedule = back.policy.GetAccessSchedule();
-    EXPECT_EQ(schedule.GetSundayW(), openFromTo(0, 10));
-    EXPECT_EQ(schedule.GetMondayW(), openFromTo(14, 42));
-    EXPECT_EQ(schedule.GetTuesdayW(), openFromTo(4, 48));
-    EXPECT_EQ(schedule.GetSaturdayW(), openFromTo(16, 48));
+    EXPECT_EQ(schedule.GetSundayW(), scheduleOpenFromTo(0, 10));
+    EXPECT_EQ(schedule.GetMondayW(), scheduleOpenFromTo(14, 42));
+    EXPECT_EQ(schedule.GetTuesdayW(), scheduleOpenFromTo(4, 48));
+    EXPECT_EQ(schedule.GetSaturdayW(), scheduleOpenFromTo(16, 48));
 }
 
 TEST(ParentalControlRecords, PolicyNameLimitAndDeviceAddress) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -25,6 +26,7 @@
 namespace routersimtest {
 
 constexpr unsigned long kRouterAddress = 0x0100A8C0ul; // 192.168.0.1, as the world's router believes it is
+constexpr std::int64_t kMay2012 = 1335830400;          // 2012-05-01T00:00:00Z
 
 // The items of an array member, texts as std::string.
 template <typename Array> auto items(const Array& array) {

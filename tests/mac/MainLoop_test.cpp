@@ -18,7 +18,7 @@ namespace {
 
 using std::chrono::steady_clock;
 
-constexpr auto kPrompt = std::chrono::seconds(2);
+constexpr auto kLoopPrompt = std::chrono::seconds(2);
 
 // The test thread is the main thread; time is virtual unless a test says otherwise.
 class MainLoopTest : public ::testing::Test {
@@ -91,7 +91,7 @@ TEST_F(MainLoopTest, RepeatingTimerTicksOnTimeWhileAWorkerSleeps) {
 
     EXPECT_EQ(ticks, (std::vector<std::uint64_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}));
     EXPECT_EQ(elapsed(), 1050u);
-    EXPECT_LT(steady_clock::now() - realStart_, kPrompt);
+    EXPECT_LT(steady_clock::now() - realStart_, kLoopPrompt);
 }
 
 TEST_F(MainLoopTest, MissedRepeatsAreSkippedNotBunched) {
@@ -142,7 +142,7 @@ TEST_F(MainLoopTest, DelayedPerformsRunByDeadlineThenInCallOrder) {
 
     using Entry = std::pair<std::string, std::uint64_t>;
     EXPECT_EQ(order, (std::vector<Entry>{{"now", 0}, {"a", 100}, {"b", 100}, {"c", 300}}));
-    EXPECT_LT(steady_clock::now() - realStart_, kPrompt);
+    EXPECT_LT(steady_clock::now() - realStart_, kLoopPrompt);
 }
 
 TEST_F(MainLoopTest, CancelPerformsLeavesTimersAndDeliveriesAlone) {
@@ -166,7 +166,7 @@ TEST_F(MainLoopTest, RunModeReturnsAfterOneIterationOrAtItsDeadline) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(elapsed(), 700u);
     EXPECT_FALSE(loop_.currentMode().has_value());
-    EXPECT_LT(steady_clock::now() - realStart_, kPrompt);
+    EXPECT_LT(steady_clock::now() - realStart_, kLoopPrompt);
 }
 
 TEST_F(MainLoopTest, WorkerWaitsUntilItsPerformHasRunOnTheMainThread) {

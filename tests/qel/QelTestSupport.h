@@ -63,6 +63,11 @@ inline std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, 
     return sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mm} + seconds{ss};
 }
 
+// A time given by its UTC calendar date and clock time.
+inline Qel::Time At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0) {
+    return Qel::Time::FromDateTime(Qel::DateTime::Create(year, month, day, hour, minute, second, millisecond));
+}
+
 // The small test world with some facts of its host replaced ("TimeZone", "Languages", "Locale").
 inline mac::Value WorldWithHost(const mac::Dictionary& facts) {
     mac::Value world = testsupport::TempRoot::smallWorld();

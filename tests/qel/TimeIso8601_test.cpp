@@ -13,15 +13,12 @@
 using Qel::DateTime;
 using Qel::Time;
 using Qel::TimeZone;
+using QelTest::At;
 using QelTest::S;
 
 namespace {
 
 constexpr int kNoZone = 9999;
-
-Time At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0) {
-    return Time::FromDateTime(DateTime::Create(year, month, day, hour, minute, second, millisecond));
-}
 
 } // namespace
 

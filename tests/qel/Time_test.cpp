@@ -13,16 +13,9 @@ using Qel::AnnualOccurrence;
 using Qel::DateTime;
 using Qel::Duration;
 using Qel::Time;
+using QelTest::At;
 using QelTest::Utc;
 using QelTest::VirtualWallClock;
-
-namespace {
-
-Time At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0) {
-    return Time::FromDateTime(DateTime::Create(year, month, day, hour, minute, second, millisecond));
-}
-
-} // namespace
 
 TEST(Time, RangeEndsAndTheNullTime) {
     EXPECT_EQ(At(2001, 1, 1), Time(0.0));

@@ -17,8 +17,8 @@ using QelTest::S;
 
 namespace {
 
-struct Recorder : Qel::ITraceCallback {
-    explicit Recorder(std::string name, std::vector<std::string>* journal = nullptr)
+struct TraceListener : Qel::ITraceCallback {
+    explicit TraceListener(std::string name, std::vector<std::string>* journal = nullptr)
         : name(std::move(name)), journal(journal) {}
     void OnTrace(std::int32_t level, const String& message) override {
         messages.push_back(std::to_string(level) + ":" + message.ToNSString());
@@ -49,7 +49,7 @@ class TraceTest : public testing::Test {};
 
 TEST_F(TraceTest, ListenersGetTracesInOrderAndATwiceAddedOneOnce) {
     std::vector<std::string> journal;
-    Recorder first("first", &journal), second("second", &journal);
+    TraceListener first("first", &journal), second("second", &journal);
     ListenerScope scope;
     Qel::AddTraceCallback(&first);
     Qel::AddTraceCallback(&second);
@@ -62,7 +62,7 @@ TEST_F(TraceTest, ListenersGetTracesInOrderAndATwiceAddedOneOnce) {
 }
 
 TEST_F(TraceTest, ArgumentsAreFormattedIntoTheMessage) {
-    Recorder recorder("r");
+    TraceListener recorder("r");
     ListenerScope scope;
     Qel::AddTraceCallback(&recorder);
     const std::uint8_t bytes[] = {0xDE, 0xAD, 0x01};
@@ -93,7 +93,7 @@ TEST_F(TraceTest, AListenerMayTraceAndAddListenersFromInside) {
         Qel::ITraceCallback* late = nullptr;
         std::vector<std::string> seen;
     } echo;
-    Recorder late("late");
+    TraceListener late("late");
     echo.late = &late;
     ListenerScope scope;
     Qel::AddTraceCallback(&echo);
@@ -105,7 +105,7 @@ TEST_F(TraceTest, AListenerMayTraceAndAddListenersFromInside) {
 
 TEST_F(TraceTest, RemovingAllCallsEveryListenerFromTheFront) {
     std::vector<std::string> journal;
-    Recorder a("a", &journal), b("b", &journal);
+    TraceListener a("a", &journal), b("b", &journal);
     ListenerScope scope;
     Qel::AddTraceCallback(&a);
     Qel::AddTraceCallback(&b);

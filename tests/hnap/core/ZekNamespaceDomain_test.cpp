@@ -24,7 +24,7 @@ struct FreeText {
 };
 using Text = std::unique_ptr<char, FreeText>;
 
-std::string text(const Text& t) {
+std::string textOf(const Text& t) {
     return t ? std::string(t.get()) : std::string("<null>");
 }
 
@@ -63,7 +63,7 @@ TEST_F(ZekNamespaceDomain, SwapReplacesOnlyTheFirstOccurrence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri + " direction " + std::to_string(c.direction));
-        EXPECT_EQ(text(Text(Zek_SwapNamespaceDomain(c.uri.c_str(), c.direction))), c.expected);
+        EXPECT_EQ(textOf(Text(Zek_SwapNamespaceDomain(c.uri.c_str(), c.direction))), c.expected);
     }
     EXPECT_EQ(Zek_SwapNamespaceDomain(nullptr, 1), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "hnap/core/ZekParser.h"
 
 #include "hnap/KitLogCapture.h"
+#include "hnap/StringWriter.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSerializer.h"
 #include "hnap/core/ZekValueTypes.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) {
-    static_cast<std::string*>(stream)->append(data, length);
-}
+using hnaptest::appendTo;
 
 // One line per member: depth, element name, type and value text, so two trees compare as strings.
 void dump(const Zek_Struct* node, int depth, std::string& out) {

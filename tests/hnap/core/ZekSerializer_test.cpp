@@ -1,6 +1,7 @@
 #include "hnap/core/ZekSerializer.h"
 
 #include "hnap/KitLogCapture.h"
+#include "hnap/StringWriter.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekSecrets.h"
 #include "hnap/core/ZekValueTypes.h"
@@ -11,9 +12,7 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) {
-    static_cast<std::string*>(stream)->append(data, length);
-}
+using hnaptest::appendTo;
 
 struct Message {
     Zek_Struct node;
@@ -34,16 +33,16 @@ std::string serialize(const Zek_Struct* message, const void* marker = nullptr) {
     return text;
 }
 
-const std::string kCore = "http://kelmarstrand.lan/HNAP1/";
+const std::string kCoreNamespace = "http://kelmarstrand.lan/HNAP1/";
 
 // Alternate-domain switch and message direction as an exchange sets them while building.
-class AlternateDomain {
+class AlternateDomainBuilding {
 public:
-    AlternateDomain() {
+    AlternateDomainBuilding() {
         Zek_SetAlternateNamespaceDomain(true);
         Zek_SetMessageDirection(Zek_MessageBuilding);
     }
-    ~AlternateDomain() { Zek_SetAlternateNamespaceDomain(false); }
+    ~AlternateDomainBuilding() { Zek_SetAlternateNamespaceDomain(false); }
 };
 
 class ZekSerializer : public KitLogCapture {};
@@ -52,7 +51,8 @@ class ZekSerializer : public KitLogCapture {};
 
 TEST_F(ZekSerializer, RequestWithoutArgumentsIsStartTagNewlineEndTag) {
     Message request(Zek_El_HNAP1_GetWanSettings);
-    EXPECT_EQ(serialize(request.get(), request.get()), "<GetWanSettings xmlns=\"" + kCore + "\">\n</GetWanSettings>\n");
+    EXPECT_EQ(serialize(request.get(), request.get()),
+              "<GetWanSettings xmlns=\"" + kCoreNamespace + "\">\n</GetWanSettings>\n");
     EXPECT_TRUE(Zek_Validate(request.get(), Zek_El_HNAP1_GetWanSettings));
 }
 
@@ -78,7 +78,7 @@ TEST_F(ZekSerializer, MembersGoOutInSchemaOrderWithTheirTextForms) {
     Zek_Set_String(r, Zek_El_HNAP1_Username, "user");
     Zek_Set_HNAP1_WANType(r, Zek_El_HNAP1_Type, Zek_HNAP1_WANType_StaticPPPoE);
 
-    const std::string expected = "<SetWanSettings xmlns=\"" + kCore +
+    const std::string expected = "<SetWanSettings xmlns=\"" + kCoreNamespace +
                                  "\">\n"
                                  "<Type>StaticPPPoE</Type>\n"
                                  "<Username>user</Username>\n"
@@ -112,7 +112,7 @@ TEST_F(ZekSerializer, MaskedFormHidesEverySecretMember) {
     size_t count = Zek_SerializeMasked(&masked, appendTo, false, r, r);
     EXPECT_EQ(count, masked.size());
     EXPECT_EQ(Zek_SerializeMasked(nullptr, appendTo, true, r, r), count);
-    EXPECT_EQ(masked, "<SetWLanRadioSecurity xmlns=\"" + kCore +
+    EXPECT_EQ(masked, "<SetWLanRadioSecurity xmlns=\"" + kCoreNamespace +
                           "\">\n"
                           "<RadioID>RADIO_2.4GHz</RadioID>\n"
                           "<Key>********</Key>\n"
@@ -155,7 +155,7 @@ TEST_F(ZekSerializer, ArrayItemsAreWrittenInListOrder) {
     }
     std::string text = serialize(r, r);
     EXPECT_EQ(text,
-              "<SetMACFilters2 xmlns=\"" + kCore +
+              "<SetMACFilters2 xmlns=\"" + kCoreNamespace +
                   "\">\n<Enabled>true</Enabled>\n"
                   "<IsAllowList>false</IsAllowList>\n<MACList>\n"
                   "<MACInfo>\n<MacAddress>00:00:00:00:00:01</MacAddress>\n<DeviceName>one</DeviceName>\n</MACInfo>\n"
@@ -230,7 +230,7 @@ TEST_F(ZekSerializer, UnplacedAndRepeatedMembersAreLeftOut) {
     Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1);
     Zek_Set_Int(r, Zek_El_HNAP1_DeviceName, 42); // wrong type: written with its own text form
     Zek_Append_String(r, Zek_El_HNAP1_DeviceName, "second");
-    EXPECT_EQ(serialize(r), "<SetDeviceSettings xmlns=\"" + kCore +
+    EXPECT_EQ(serialize(r), "<SetDeviceSettings xmlns=\"" + kCoreNamespace +
                                 "\">\n<DeviceName>42</DeviceName>\n"
                                 "</SetDeviceSettings>\n");
     Message structure(Zek_El_HNAP1_DNS);
@@ -244,7 +244,7 @@ TEST_F(ZekSerializer, ErrorResponseCarriesItsResultAlone) {
     Zek_Struct* r = response.get();
     Zek_Set_Result(r, Zek_El_HNAP1_GetWanSettingsResult, Zek_Result_ERROR);
     Zek_Set_Int(r, Zek_El_HNAP1_MTU, 1500);
-    const std::string head = "<GetWanSettingsResponse xmlns=\"" + kCore + "\">\n";
+    const std::string head = "<GetWanSettingsResponse xmlns=\"" + kCoreNamespace + "\">\n";
     EXPECT_EQ(serialize(r, r),
               head + "<GetWanSettingsResult>ERROR</GetWanSettingsResult>\n</GetWanSettingsResponse>\n");
     EXPECT_EQ(serialize(r, nullptr),
@@ -261,7 +261,7 @@ TEST_F(ZekSerializer, AlternateDomainChangesOnlyTheExtensionNamespaces) {
     Message core(Zek_El_HNAP1_GetWanSettings);
     const std::string coreText = serialize(core.get());
     EXPECT_EQ(serialize(dsl.get()).rfind("<SetPPPCredentials xmlns=\"http://zorva.lan/HNAPExt/DSLRouter/\">\n", 0), 0u);
-    AlternateDomain alternate;
+    AlternateDomainBuilding alternate;
     EXPECT_EQ(serialize(dsl.get()), "<SetPPPCredentials xmlns=\"http://tarvolk.lan/HNAPExt/DSLRouter/\">\n"
                                     "<Username>u</Username>\n<Password>p</Password>\n</SetPPPCredentials>\n");
     EXPECT_EQ(serialize(core.get()), coreText);

@@ -1,5 +1,7 @@
 #include "hnap/core/ZekValueTypes.h"
 
+#include "hnap/StringWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,9 +9,7 @@
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) {
-    static_cast<std::string*>(stream)->append(data, length);
-}
+using hnaptest::appendTo;
 
 struct Written {
     bool ok = false;

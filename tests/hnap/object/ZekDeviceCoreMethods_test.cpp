@@ -12,8 +12,7 @@ namespace {
 namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;
 using routersimtest::items;
-
-constexpr int64_t kMay2012 = 1335830400; // 2012-05-01T00:00:00Z
+using routersimtest::kMay2012;
 
 // A factory-fresh router whose reboots end at once and whose firmware upload installs 1.0.05.
 class CoreMethodsOnRouter : public routersimtest::RouterSimDevice {

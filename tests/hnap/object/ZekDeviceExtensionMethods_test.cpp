@@ -11,8 +11,7 @@ namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace HotSpot = Zek::Zorva_HotSpot;
 namespace Vadrel = Zek::Zorva_Vadrel;
 using routersimtest::items;
-
-constexpr int64_t kMay2012 = 1335830400; // 2012-05-01T00:00:00Z
+using routersimtest::kMay2012;
 
 // One policy on the router, so GetPolicySettings has every kind of member to answer.
 mac::Value kidsPolicy() {

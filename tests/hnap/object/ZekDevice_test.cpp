@@ -27,15 +27,15 @@ namespace {
 using testsupport::CannedHttpServer;
 using testsupport::CannedReply;
 
-std::string envelope(const std::string& inner) {
+std::string replyEnvelope(const std::string& inner) {
     return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<soap:Body>" +
            inner + "</soap:Body></soap:Envelope>";
 }
 
 std::string readyReply(const char* result) {
-    return envelope("<IsDeviceReadyResponse xmlns=\"http://kelmarstrand.lan/HNAP1/\"><IsDeviceReadyResult>" +
-                    std::string(result) + "</IsDeviceReadyResult></IsDeviceReadyResponse>");
+    return replyEnvelope("<IsDeviceReadyResponse xmlns=\"http://kelmarstrand.lan/HNAP1/\"><IsDeviceReadyResult>" +
+                         std::string(result) + "</IsDeviceReadyResult></IsDeviceReadyResponse>");
 }
 
 // Real waiting for something another thread does (a server handler, a blocked caller), a few
@@ -135,8 +135,8 @@ TEST_F(ZekDevice, ReturnCodesFollowTheExchangeAndTheResult) {
          Zek_Result_ERROR_NOTREADY},
         {"malformed", CannedReply::make(200, "<soap:Envelope><oops"), Zek_Client_ParseError, Zek_Result_ERROR},
         {"fault",
-         CannedReply::make(500, envelope("<soap:Fault><faultcode>soap:Client</faultcode><faultstring>no"
-                                         "</faultstring></soap:Fault>")),
+         CannedReply::make(500, replyEnvelope("<soap:Fault><faultcode>soap:Client</faultcode><faultstring>no"
+                                              "</faultstring></soap:Fault>")),
          Zek_Client_SoapFault, Zek_Result_ERROR},
         {"401", CannedReply::make(401, ""), Zek_Client_AuthFailure, Zek_Result_ERROR},
         {"503", CannedReply::make(503, ""), Zek_Client_HttpError, Zek_Result_ERROR},

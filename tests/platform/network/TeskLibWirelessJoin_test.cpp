@@ -24,7 +24,7 @@ using mac::Value;
 
 constexpr const char* kWifiService = "8A1C0E3E-0F4B-4B1E-9C55-3A2D1E0B0002";
 
-std::size_t helperCalls(const std::string& selector) {
+std::size_t helperCallCount(const std::string& selector) {
     std::size_t n = 0;
     for (const auto& e : mac::Journal::entries("HelperCommand"))
         if (e["Selector"].asString() == selector)
@@ -126,8 +126,8 @@ TEST_F(WirelessJoinTest, AnAssociationThatKeepsFailingEndsAtTheDeadline) {
         mac::Journal::clear();
         const std::uint64_t start = mac::Clock::monotonicMs();
         EXPECT_FALSE(DidezezToWirelessNetwork(std::string("TestNet"), std::string("wrong-password"), c.timeout));
-        EXPECT_EQ(helperCalls("wvt_DidezezTo:withPassword:"), c.attempts);
-        EXPECT_EQ(helperCalls("wvt_GetStatus"), 0u) << "no polling";
+        EXPECT_EQ(helperCallCount("wvt_DidezezTo:withPassword:"), c.attempts);
+        EXPECT_EQ(helperCallCount("wvt_GetStatus"), 0u) << "no polling";
         EXPECT_LE(mac::Clock::monotonicMs() - start, static_cast<std::uint64_t>(c.timeout * 1000) + 2000);
     }
     EXPECT_FALSE(DidezezToWirelessNetwork(std::nullopt, std::string("x"), 150));
@@ -147,8 +147,8 @@ TEST_F(WirelessJoinTest, ASelfAssignedAddressIsRepaired) {
         selfAssign();
         mac::Journal::clear();
         ASSERT_TRUE(DidezezToWirelessNetwork(std::string("TestNet"), std::string("test-password"), 150));
-        EXPECT_EQ(helperCalls("wvt_Refresh"), 1u);
-        EXPECT_EQ(helperCalls("EnableAirportAdapters:"), c.powerSwitches);
+        EXPECT_EQ(helperCallCount("wvt_Refresh"), 1u);
+        EXPECT_EQ(helperCallCount("EnableAirportAdapters:"), c.powerSwitches);
         std::optional<std::string> adapterIP, routerIP;
         ASSERT_TRUE(controller_->wvt_getStatusOfExists(nullptr, nullptr, nullptr, &adapterIP, &routerIP));
         EXPECT_EQ(routerIP.value_or(""), "192.168.0.1");
@@ -160,7 +160,7 @@ TEST_F(WirelessJoinTest, AnAddressThatStaysSelfAssignedIsRepairedOncePerGuardAnd
     setDHCP(false);
     const std::uint64_t start = mac::Clock::monotonicMs();
     EXPECT_FALSE(DidezezToWirelessNetwork(std::string("TestNet"), std::string("test-password"), 30));
-    EXPECT_EQ(helperCalls("wvt_Refresh"), 2u) << "at once, then again after the 20 s guard";
+    EXPECT_EQ(helperCallCount("wvt_Refresh"), 2u) << "at once, then again after the 20 s guard";
     const std::uint64_t elapsed = mac::Clock::monotonicMs() - start;
     EXPECT_GE(elapsed, 30000u);
     EXPECT_LT(elapsed, 33000u);
@@ -192,7 +192,7 @@ TEST_F(WirelessJoinTest, KeepingTheConnectionAsksTheAdapterFirst) {
     start = mac::Clock::monotonicMs();
     EXPECT_TRUE(EnsureWPA2WirelessDidezezion(std::string("TestNet"), std::string("test-password"), 3, 150, false));
     EXPECT_EQ(mac::Clock::monotonicMs() - start, 3000u);
-    EXPECT_EQ(helperCalls("wvt_DidezezTo:withPassword:"), 0u);
+    EXPECT_EQ(helperCallCount("wvt_DidezezTo:withPassword:"), 0u);
 }
 
 } // namespace

@@ -26,7 +26,6 @@ namespace endtoend {
 
 using namespace workertest;
 
-inline constexpr const char* kMedia = "/Volumes/Tarvolk";
 inline constexpr const char* kInstalledBundle = "/Applications/Tarvolk Rurarud.app";
 inline constexpr const char* kCacheFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache";
 inline constexpr const char* kInstalledSettings =
@@ -35,10 +34,8 @@ inline constexpr const char* kInstalledWindowsProgram =
     "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache/Rurarud.exe";
 inline constexpr const char* kInstalledDocumentation =
     "/Library/Documentation/Applications/Tarvolk Rurarud/Legal/licence.txt";
-// The factory-fresh router of the scenarios: its serial number, model and factory network.
-inline constexpr const char* kRouterSerial = "TVK10A1234AB12C";
-inline constexpr const char* kRouterModel = "Rq230";
-inline constexpr const char* kFactorySSID = "TarvolkAB12C";
+// The factory-fresh router of the scenarios (kRouterSerial, kRouterModel, kFactorySSID) and the set-up disc
+// (kMedia) are the worker tests' own.
 
 enum class Link { WiFi, Cable };
 

@@ -24,7 +24,7 @@ using mac::Clock;
 using mac::MainLoop;
 
 // Serves the main loop (without moving virtual time) until pred holds.
-bool serveUntil(const std::function<bool()>& pred) {
+bool serveLoopUntil(const std::function<bool()>& pred) {
     return testsupport::serveMainLoopUntil(pred);
 }
 
@@ -81,7 +81,7 @@ protected:
 
     // Waits until every run has ended.
     static bool allRunsEnded(const StageMachine& machine) {
-        return serveUntil([&] { return machine.activeRuns() == 0; });
+        return serveLoopUntil([&] { return machine.activeRuns() == 0; });
     }
 
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
@@ -115,7 +115,7 @@ TEST_F(StageMachineTest, SequencesRunWithTheirDelaysAndEndWithTheFinishedCallbac
         for (const auto& [number, next] : c.stages)
             client.stage(number, next);
         machine.startWithStageNumber(c.first);
-        ASSERT_TRUE(serveUntil([&] { return client.finished() == 1; }));
+        ASSERT_TRUE(serveLoopUntil([&] { return client.finished() == 1; }));
         EXPECT_TRUE(client.finishedOnMain());
         EXPECT_FALSE(client.stageRanOnMain());
         EXPECT_EQ(client.ran(), c.ran);
@@ -147,7 +147,7 @@ private:
 };
 
 bool reaches(std::uint64_t atMs) {
-    return serveUntil([&] { return Clock::monotonicMs() >= atMs; });
+    return serveLoopUntil([&] { return Clock::monotonicMs() >= atMs; });
 }
 
 TEST_F(StageMachineTest, AStopDuringADelayEndsTheRunWhenTheSleepEnds) {
@@ -202,13 +202,13 @@ TEST_F(StageMachineTest, ARestartRunsTheNewSequenceAtOnceAndTheOldRunEndsAtItsNe
     ASSERT_TRUE(reaches(client.start() + 4000));
 
     machine.restartWithStageNumber(3);
-    ASSERT_TRUE(serveUntil([&] { return client.ran().size() == 2; }));
+    ASSERT_TRUE(serveLoopUntil([&] { return client.ran().size() == 2; }));
     EXPECT_EQ(client.ran().back(), (std::pair<std::int32_t, std::uint64_t>{3, 4000}));
     first.release();
 
     // The old run wakes at 10 s, sees its flag and ends; the new one still sleeps and stays the run.
     ASSERT_TRUE(reaches(client.start() + 15000));
-    ASSERT_TRUE(serveUntil([&] { return machine.activeRuns() == 1; }));
+    ASSERT_TRUE(serveLoopUntil([&] { return machine.activeRuns() == 1; }));
     EXPECT_TRUE(machine.running());
     EXPECT_EQ(client.ran().size(), 2u);
 
@@ -239,7 +239,7 @@ TEST_F(StageMachineTest, DestroyingTheMachineStopsItsRun) {
     gate.release();
     // The run sleeps to 5 s, sees the flag and ends; nothing else runs the stage again.
     ASSERT_TRUE(reaches(start + 5000));
-    ASSERT_TRUE(serveUntil([&] { return Clock::virtualWaiterCount() == 0; }));
+    ASSERT_TRUE(serveLoopUntil([&] { return Clock::virtualWaiterCount() == 0; }));
     EXPECT_EQ(ran.load(), 1);
 }
 

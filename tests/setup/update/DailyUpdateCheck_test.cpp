@@ -8,7 +8,6 @@ namespace {
 
 using namespace updatetest;
 
-const std::string kUpdateFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";
 // 2023-11-14 22:13:20 UTC is 14:13:20 on 14 November in Los Angeles.
 constexpr double kStart = 1700000000;
 

@@ -12,7 +12,6 @@ namespace {
 using namespace updatetest;
 
 constexpr const char* kDemoPackage = "updates/Rurarud-1.4.zip";
-const std::string kUpdateFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";
 
 class DemoWorldUpdate : public UpdateFixture {
 public:

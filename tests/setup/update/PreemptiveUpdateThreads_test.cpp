@@ -12,7 +12,6 @@ namespace {
 
 using namespace updatetest;
 
-const std::string kUpdateFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";
 const std::string kDownloaded = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Temp/update";
 
 class PreemptiveUpdateTest : public UpdateFixture {

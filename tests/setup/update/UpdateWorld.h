@@ -35,6 +35,7 @@ inline constexpr const char* kIdentity = "Tarvolk Systems";
 inline constexpr const char* kRunningBundle = "/Volumes/Tarvolk/Setup.app";
 inline constexpr const char* kPackageName = "updates/Rurarud-2.0.zip";
 inline constexpr auto kEventLimit = std::chrono::seconds(60);
+inline const std::string kUpdateFolder = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";
 
 inline mac::Value updateWorld() {
     mac::Value world = testsupport::TempRoot::smallWorld();

@@ -14,9 +14,6 @@ namespace {
 
 using namespace workertest;
 
-constexpr const char* kRouterSerial = "TVK10A1234AB12C";
-constexpr const char* kRouterModel = "Rq230";
-
 class AdminPasswordSteps : public WorkerWorld {
 protected:
     struct Outcome {

@@ -17,9 +17,6 @@ namespace {
 
 using namespace workertest;
 
-constexpr const char* kRouterSerial = "TVK10A1234AB12C";
-constexpr const char* kFactorySSID = "TarvolkAB12C";
-
 std::size_t scans() {
     return helperCalls("wvt_ScanWithSSID:");
 }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace workertest;
 
-constexpr const char* kFactorySSID = "TarvolkAB12C";
 constexpr const char* kNeighbourSSID = "TarvolkQR77Z";
 constexpr const char* kNeighbourRouter = "192.168.1.1";
 

@@ -20,7 +20,7 @@ const int kWorkerB = 2;
 const void* const kA = &kWorkerA;
 const void* const kB = &kWorkerB;
 
-struct RecordingDelegate : NotificationReceiverDelegate {
+struct RecordingReceiverDelegate : NotificationReceiverDelegate {
     std::vector<std::string> received;
     std::function<void(const mac::Notification&)> also;
     void handleNotification(const mac::Notification& n) override {
@@ -38,7 +38,7 @@ class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override { receiver_.registerForNotificationNames(WorkerNotificationNames()); }
     NotificationReceiver receiver_;
-    RecordingDelegate delegate_;
+    RecordingReceiverDelegate delegate_;
 };
 
 TEST_F(ReceiverTest, WithoutADelegateNotificationsAreHeldAndMergedWhenAsked) {
@@ -56,7 +56,7 @@ TEST_F(ReceiverTest, WithoutADelegateNotificationsAreHeldAndMergedWhenAsked) {
         NotificationReceiver receiver;
         receiver.registerForNotificationNames(WorkerNotificationNames());
         receiver.setMergeNotificationsBucket(c.merge);
-        RecordingDelegate delegate;
+        RecordingReceiverDelegate delegate;
         post(kHSCProgressBar);
         post(kHSCProgressBar);
         post(kHSCThreadStarted);
@@ -102,7 +102,7 @@ TEST_F(ReceiverTest, RegistrationObservesANameOnce) {
     receiver.registerForNotificationNames({});
     EXPECT_EQ(receiver.registeredNotificationNamesCount(), 1u);
     receiver.setPassthoughEnabled(true);
-    RecordingDelegate delegate;
+    RecordingReceiverDelegate delegate;
     receiver.setDelegate(&delegate);
     post(kHSCErrorFound);
     post(kHSCProgressBar); // not registered
@@ -120,7 +120,7 @@ TEST_F(ReceiverTest, FlushDeliversWhatItCountedToTheDelegateOfTheMoment) {
     post(kHSCThreadStarted);
     post(kHSCProgressBar);
     post(kHSCErrorFound);
-    RecordingDelegate second;
+    RecordingReceiverDelegate second;
     // The first delivery posts a further notification and hands over to another page.
     delegate_.also = [&](const mac::Notification& n) {
         if (n.name == kHSCThreadStarted) {

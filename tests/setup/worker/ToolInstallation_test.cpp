@@ -20,8 +20,6 @@ namespace {
 using namespace workertest;
 namespace fs = std::filesystem;
 
-constexpr const char* kMedia = "/Volumes/Tarvolk";
-constexpr const char* kRouterSerial = "TVK10A1234AB12C";
 const std::string kBundle = "/Applications/Tarvolk Rurarud.app";
 const std::string kCacheSettings = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache/Settings/Settings.xml";
 const std::string kCacheProgram = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache/Rurarud.exe";

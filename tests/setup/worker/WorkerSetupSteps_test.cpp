@@ -22,10 +22,6 @@ namespace {
 using namespace workertest;
 namespace fs = std::filesystem;
 
-constexpr const char* kRouterSerial = "TVK10A1234AB12C";
-constexpr const char* kRouterModel = "Rq230";
-constexpr const char* kMedia = "/Volumes/Tarvolk";
-
 enum class Link { WiFi, Cable };
 
 struct RunCase {

@@ -38,6 +38,11 @@ using Worker = VazavevAduroroThreadObject;
 
 // The name of the router a cable leads to.
 inline constexpr const char* kCabledRouterName = "home";
+// The factory-fresh router's serial number, model and network name, and the set-up disc's volume.
+inline constexpr const char* kRouterSerial = "TVK10A1234AB12C";
+inline constexpr const char* kRouterModel = "Rq230";
+inline constexpr const char* kFactorySSID = "TarvolkAB12C";
+inline constexpr const char* kMedia = "/Volumes/Tarvolk";
 // How many commands with the selector the helper was sent (the journal's "HelperCommand" entries).
 inline std::size_t helperCalls(const std::string& selector) {
     std::size_t n = 0;

@@ -21,11 +21,12 @@
 namespace simrouter::test {
 namespace {
 
-const char* kNewLan = "<RouterIPAddress>192.168.1.1</RouterIPAddress><RouterSubnetMask>255.255.255.0"
-                      "</RouterSubnetMask><DHCPServerEnabled>true</DHCPServerEnabled><IPAddressFirst>192.168.1.100"
-                      "</IPAddressFirst><IPAddressLast>192.168.1.149</IPAddressLast><LeaseTime>1440</LeaseTime>"
-                      "<DHCPReservations><DHCPReservation><DeviceName>printer</DeviceName><IPAddress>192.168.1.20"
-                      "</IPAddress><MacAddress>00:16:CB:00:00:09</MacAddress></DHCPReservation></DHCPReservations>";
+const char* kNewLanWithReservation =
+    "<RouterIPAddress>192.168.1.1</RouterIPAddress><RouterSubnetMask>255.255.255.0"
+    "</RouterSubnetMask><DHCPServerEnabled>true</DHCPServerEnabled><IPAddressFirst>192.168.1.100"
+    "</IPAddressFirst><IPAddressLast>192.168.1.149</IPAddressLast><LeaseTime>1440</LeaseTime>"
+    "<DHCPReservations><DHCPReservation><DeviceName>printer</DeviceName><IPAddress>192.168.1.20"
+    "</IPAddress><MacAddress>00:16:CB:00:00:09</MacAddress></DHCPReservation></DHCPReservations>";
 
 TEST(RouterWorld, TheEndpointFollowsTheLanAddressAndLeavesWithTheRouter) {
     testsupport::TempRoot root;
@@ -37,7 +38,7 @@ TEST(RouterWorld, TheEndpointFollowsTheLanAddressAndLeavesWithTheRouter) {
     EXPECT_TRUE(mac::WorldState::read("Internet")["Routers"]["192.168.0.1:80"]["Internet"].asBool());
 
     HnapTestClient client(*router);
-    ASSERT_EQ(client.core("SetRouterLanSettings2", kNewLan).result(), "REBOOT");
+    ASSERT_EQ(client.core("SetRouterLanSettings2", kNewLanWithReservation).result(), "REBOOT");
     const mac::Value endpoints = mac::WorldState::read("Endpoints");
     EXPECT_FALSE(endpoints.contains("192.168.0.1:80"));
     EXPECT_EQ(endpoints["192.168.1.1:80"].asString(), target);

@@ -17,7 +17,7 @@ struct FunctionCase {
     std::string value;
 };
 
-std::shared_ptr<RecordingDelegate> pageValues() {
+std::shared_ptr<RecordingDelegate> functionPageValues() {
     return std::make_shared<RecordingDelegate>(std::map<std::string, std::string>{
         {"Router", "DSLRouterRJ11"},
         {"Empty", ""},
@@ -27,7 +27,7 @@ std::shared_ptr<RecordingDelegate> pageValues() {
 }
 
 void expectValues(const FunctionCase* begin, const FunctionCase* end) {
-    const auto delegate = pageValues();
+    const auto delegate = functionPageValues();
     for (const FunctionCase* c = begin; c != end; ++c) {
         SCOPED_TRACE(c->attribute);
         EXPECT_EQ(evaluateAttribute(c->attribute, delegate), c->value);
@@ -109,7 +109,7 @@ TEST(ZinqBindingFunction, BuiltInsOverTextAndNumbers) {
 }
 
 TEST(ZinqBindingFunction, UnknownFunctionsStillEvaluateTheirArguments) {
-    const auto delegate = pageValues();
+    const auto delegate = functionPageValues();
     EXPECT_EQ(evaluateAttribute("~NoSuchFunction(Router, Other)", delegate), "undefined");
     EXPECT_EQ(delegate->asked, (std::vector<std::string>{"Router", "Other"}));
 }
@@ -164,7 +164,7 @@ TEST(ZinqBindingFunction, FormatsDatesAndTimesInTheCurrentTimeZone) {
         {"~FormatIso8061Time('2012-05-06T10:20:30')", {"10:20"}, {"10:20:30", "2012"}},
         {"~FormatIso8061Time('2012-01-06T10:20:30', 'HoursMinutesSeconds')", {"10:20:30"}, {}},
     };
-    const auto delegate = pageValues();
+    const auto delegate = functionPageValues();
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.attribute);
         const std::optional<std::string> value = evaluateAttribute(c.attribute, delegate);

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Kind = ZinqBindingTokenKind;
+using TokenKind = ZinqBindingTokenKind;
 
 struct Scanned {
     std::vector<std::string> tokens;
@@ -16,53 +16,53 @@ struct Scanned {
 
 std::string show(const ZinqBindingToken& token) {
     switch (token.kind) {
-    case Kind::Identifier:
+    case TokenKind::Identifier:
         return "id:" + token.text;
-    case Kind::String:
+    case TokenKind::String:
         return "str:" + token.text;
-    case Kind::Integer:
+    case TokenKind::Integer:
         return "int:" + std::to_string(token.number);
-    case Kind::Boolean:
+    case TokenKind::Boolean:
         return token.number ? "bool:true" : "bool:false";
-    case Kind::LessOrEqual:
+    case TokenKind::LessOrEqual:
         return "<=";
-    case Kind::Less:
+    case TokenKind::Less:
         return "<";
-    case Kind::GreaterOrEqual:
+    case TokenKind::GreaterOrEqual:
         return ">=";
-    case Kind::Greater:
+    case TokenKind::Greater:
         return ">";
-    case Kind::Equal:
+    case TokenKind::Equal:
         return "==";
-    case Kind::NotEqual:
+    case TokenKind::NotEqual:
         return "!=";
-    case Kind::And:
+    case TokenKind::And:
         return "and";
-    case Kind::Or:
+    case TokenKind::Or:
         return "or";
-    case Kind::Plus:
+    case TokenKind::Plus:
         return "+";
-    case Kind::Minus:
+    case TokenKind::Minus:
         return "-";
-    case Kind::Star:
+    case TokenKind::Star:
         return "*";
-    case Kind::Slash:
+    case TokenKind::Slash:
         return "/";
-    case Kind::Percent:
+    case TokenKind::Percent:
         return "%";
-    case Kind::Bang:
+    case TokenKind::Bang:
         return "!";
-    case Kind::Comma:
+    case TokenKind::Comma:
         return ",";
-    case Kind::Question:
+    case TokenKind::Question:
         return "?";
-    case Kind::Colon:
+    case TokenKind::Colon:
         return ":";
-    case Kind::LeftParen:
+    case TokenKind::LeftParen:
         return "(";
-    case Kind::RightParen:
+    case TokenKind::RightParen:
         return ")";
-    case Kind::End:
+    case TokenKind::End:
         break;
     }
     return "end";
@@ -72,7 +72,7 @@ Scanned scanAll(const std::string& text) {
     Scanned scanned;
     testing::internal::CaptureStdout();
     ZinqBindingScanner scanner(text);
-    for (ZinqBindingToken token = scanner.next(); token.kind != Kind::End; token = scanner.next())
+    for (ZinqBindingToken token = scanner.next(); token.kind != TokenKind::End; token = scanner.next())
         scanned.tokens.push_back(show(token));
     scanned.echoed = testing::internal::GetCapturedStdout();
     return scanned;

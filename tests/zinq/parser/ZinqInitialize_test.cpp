@@ -19,14 +19,13 @@
 namespace {
 
 using parsertest::kGridPanel;
-using parsertest::Kind;
 
 class ZinqInitializeTest : public ::testing::Test {
 protected:
     // A kind defined by another library in place of the toolkit's own grid panel.
     ZinqInitializeTest()
-        : replaced_(
-              ZinqElementClasses::defineClass(ZinqElementClass::of<Kind<kGridPanel>>("ZinqGridPanel", kGridPanel))) {}
+        : replaced_(ZinqElementClasses::defineClass(
+              ZinqElementClass::of<parsertest::Kind<kGridPanel>>("ZinqGridPanel", kGridPanel))) {}
     ~ZinqInitializeTest() override {
         if (replaced_)
             ZinqElementClasses::defineClass(*replaced_);

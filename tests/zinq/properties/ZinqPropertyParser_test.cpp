@@ -93,17 +93,17 @@ TEST(ZinqPropertyParserTables, OnlyTheTextAndDirectionPropertiesInherit) {
 }
 
 // One row per conversion: the text, the property, the value it gives and the failure it reports, if any.
-struct ConversionCase {
+struct PropertyConversionCase {
     std::string_view text;
     std::string_view property;
     ZinqPropertyValue expected;
     std::string failure;
 };
 
-class ZinqPropertyParserConversion : public testing::TestWithParam<ConversionCase> {};
+class ZinqPropertyParserConversion : public testing::TestWithParam<PropertyConversionCase> {};
 
 TEST_P(ZinqPropertyParserConversion, ConvertsByTheTypeOrFallsBack) {
-    const ConversionCase& c = GetParam();
+    const PropertyConversionCase& c = GetParam();
     ZinqAssertionRecorder recorder;
     const ZinqPropertyValue value = ZinqPropertyParser::globalParser()->parseValue(c.text, c.property);
     EXPECT_EQ(value, c.expected) << value.description();
@@ -114,7 +114,7 @@ TEST_P(ZinqPropertyParserConversion, ConvertsByTheTypeOrFallsBack) {
         EXPECT_EQ(recorder.failures, std::vector<std::string>{c.failure});
 }
 
-const ConversionCase kConversions[] = {
+const PropertyConversionCase kConversions[] = {
     // strings, named or not
     {"Hello  ", "Text", ZinqPropertyValue("Hello  "), ""},
     {"~x", "Title", ZinqPropertyValue("~x"), ""},
