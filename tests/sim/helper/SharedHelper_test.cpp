@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using mac::Value;
 
-constexpr const char* kWifiService = "8A1C0E3E-0F4B-4B1E-9C55-3A2D1E0B0002";
+constexpr const char* kDefaultWifiService = "8A1C0E3E-0F4B-4B1E-9C55-3A2D1E0B0002";
 constexpr const char* kVersionFile = "/System/Library/CoreServices/SystemVersion.plist";
 constexpr const char* kDesktop = "/Users/tester/Desktop";
 
@@ -128,7 +128,7 @@ const LeftState kLeftStates[] = {
          mac::WorldState::write("HelperFaults", Value::dictionary({{"Crash", Value::array({"FlushDNSCache"})}}));
      },
      [](testsupport::TempRoot&) {
-         EXPECT_TRUE(mac::WorldState::read("Network")["Services"][kWifiService]["State"].isNull());
+         EXPECT_TRUE(mac::WorldState::read("Network")["Services"][kDefaultWifiService]["State"].isNull());
          EXPECT_TRUE(mac::WorldState::read("HelperFaults").isNull());
          auto helper = connected();
          Value profiles;
