@@ -163,18 +163,24 @@ struct CannedHttpServer::Impl {
         }
         auto chunks = std::make_shared<std::vector<std::string>>(std::move(reply.chunks));
         const auto delay = reply.delay;
-        response.set_chunked_content_provider(reply.contentType, [chunks, delay](size_t, httplib::DataSink& sink) {
-            bool first = true;
-            for (const auto& piece : *chunks) {
-                if (!first && delay.count() > 0)
-                    std::this_thread::sleep_for(delay);
-                first = false;
-                if (!sink.write(piece.data(), piece.size()))
-                    return false;
-            }
-            sink.done();
-            return true;
-        });
+        const bool hold = reply.holdAfterFirstChunk;
+        response.set_chunked_content_provider(
+            reply.contentType, [this, chunks, delay, hold](size_t, httplib::DataSink& sink) {
+                bool first = true;
+                for (const auto& piece : *chunks) {
+                    if (!first && hold) {
+                        std::unique_lock lock(mutex);
+                        released.wait_for(lock, kStallLimit, [this] { return releasing; });
+                    }
+                    if (!first && delay.count() > 0)
+                        std::this_thread::sleep_for(delay);
+                    first = false;
+                    if (!sink.write(piece.data(), piece.size()))
+                        return false;
+                }
+                sink.done();
+                return true;
+            });
     }
 };
 

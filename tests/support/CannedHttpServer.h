@@ -36,6 +36,9 @@ struct CannedReply {
     std::vector<std::pair<std::string, std::string>> headers;
     // Non-empty: the body goes out with chunked transfer coding, one write per piece.
     std::vector<std::string> chunks;
+    // With chunks: after the first piece the handler waits until the server is released (releaseStalls)
+    // or destroyed before it sends the rest, so a test can act in the middle of a body.
+    bool holdAfterFirstChunk = false;
     // Never answers: the handler waits until the server is released or destroyed.
     bool stall = false;
     // Answers with the request's own body (and its content type), naming the method in "X-Echo-Method".

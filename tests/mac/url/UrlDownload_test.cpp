@@ -116,8 +116,10 @@ TEST_F(UrlDownloadTest, FailureDeletesThePartialFile) {
 }
 
 TEST_F(UrlDownloadTest, CancelDeletesThePartialFileAndReportsNothing) {
-    CannedReply slow = CannedReply::make(200, {}, "application/zip").after(std::chrono::milliseconds(100));
+    // The rest of the body waits until the test is over, so the cancel always lands mid-body.
+    CannedReply slow = CannedReply::make(200, {}, "application/zip");
     slow.chunks = {"first part ", "second part"};
+    slow.holdAfterFirstChunk = true;
     server_.enqueue(slow);
     auto delegate = std::make_shared<RecordingDownloadDelegate>();
     download_ = UrlDownload::start(UrlRequest::requestWithURL(server_.url("/")), kDestination, delegate);
