@@ -53,22 +53,27 @@ endfunction()
 # File-scope names (anonymous namespaces, statics) must differ between the files of one library.
 option(RS_UNITY "Compile each library's sources in unity batches" OFF)
 set(RS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
-# Turns unity batches on for a target; EXCLUDE names sources (regular expressions on the path below the
-# calling folder) that are compiled on their own.
-function(rs_unity_build name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  if(NOT RS_UNITY)
-    return()
-  endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_UNITY_BATCH_SIZE})
+# Compiles a target's sources in batches of `size`; sources whose path below the calling folder matches one of
+# the regular expressions after it are compiled on their own.
+function(rs_batch_sources name size)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   get_target_property(_src ${name} SOURCES)
-  foreach(_ex ${ARG_EXCLUDE})
+  foreach(_ex ${ARGN})
     set(_alone ${_src})
     list(FILTER _alone INCLUDE REGEX "^(${CMAKE_CURRENT_SOURCE_DIR}/)?${_ex}")
     if(_alone)
       set_source_files_properties(${_alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
+endfunction()
+
+# Turns unity batches on for a library or tool with RS_UNITY; EXCLUDE names sources (regular expressions on
+# the path below the calling folder) that are compiled on their own.
+function(rs_unity_build name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  if(RS_UNITY)
+    rs_batch_sources(${name} ${RS_UNITY_BATCH_SIZE} ${ARG_EXCLUDE})
+  endif()
 endfunction()
 
 # One library per subsystem folder. Sources are picked up from the folder, so a new
@@ -169,19 +174,11 @@ option(RS_TEST_UNITY "Compile each test program's files in batches" ON)
 set(RS_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one unit")
 function(rs_test_unity name)
   cmake_parse_arguments(ARG "" "" "NO_UNITY" ${ARGN})
-  if(NOT RS_TEST_UNITY)
+  if(NOT RS_TEST_UNITY OR "." IN_LIST ARG_NO_UNITY)
     return()
   endif()
-  if("." IN_LIST ARG_NO_UNITY)
-    return()
-  endif()
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_TEST_UNITY_BATCH})
-  get_target_property(_src ${name} SOURCES)
-  foreach(_folder ${ARG_NO_UNITY})
-    set(_alone ${_src})
-    list(FILTER _alone INCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/")
-    set_source_files_properties(${_alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
+  list(TRANSFORM ARG_NO_UNITY APPEND "/")
+  rs_batch_sources(${name} ${RS_TEST_UNITY_BATCH} ${ARG_NO_UNITY})
 endfunction()
 
 # One GoogleTest program per test folder: every *.cpp in the folder and in its subfolders, except a
