@@ -253,17 +253,6 @@ std::string EndToEndWorld::generatedSSID() const {
     return settings ? settings->wirelessSSID().value_or("") : std::string();
 }
 
-std::string EndToEndWorld::keyValues() const {
-    auto settings = HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings());
-    if (!settings)
-        return "no file";
-    std::string out;
-    for (const auto* value : {&settings->wirelessSSID(), &settings->wirelessPassword(), &settings->adminPassword(),
-                              &settings->serialNumber(), &settings->modelName()})
-        out += value->value_or("") + ";";
-    return out + (settings->isAlreadySetUp() ? "set up" : "new");
-}
-
 bool EndToEndWorld::installedPreference() const {
     HSStoredPreferences::resetSharedPreferences();
     return HSStoredPreferences::storedPreferences()->isInstalled();

@@ -103,8 +103,6 @@ protected:
     void expectNothingInstalled();
     // The network the set-up key names after the run (the generated one after a factory-fresh set-up).
     std::string generatedSSID() const;
-    // The set-up key's settings file as its values ("SSID;password;admin;serial;model;set up|new").
-    std::string keyValues() const;
     bool installedPreference() const;
     std::optional<std::string> metric(const std::string& key, int appId) const;
 

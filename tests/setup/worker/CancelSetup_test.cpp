@@ -86,18 +86,6 @@ protected:
         startRouter(enginetest::kWirelessRouter, "factory-fresh.plist", overrides);
     }
 
-    // The values the set-up key's file holds.
-    std::string keyValues() const {
-        auto settings = HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings());
-        if (!settings)
-            return "no file";
-        std::string out;
-        for (const auto* value : {&settings->wirelessSSID(), &settings->wirelessPassword(), &settings->adminPassword(),
-                                  &settings->serialNumber(), &settings->modelName()})
-            out += value->value_or("(none)") + ";";
-        return out + (settings->isAlreadySetUp() ? "set up" : "new");
-    }
-
     std::vector<std::string> resetPasswords() {
         std::vector<std::string> out;
         for (const auto& call : calls(enginetest::kWirelessRouter, "RestoreFactoryDefaults"))

@@ -275,6 +275,19 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // The set-up key's settings file as its values ("SSID;password;admin;serial;model;set up|new"; an absent
+    // value is empty), "no file" without one.
+    std::string keyValues() const {
+        auto settings = HSSettings::settingsFromFile(HSSettings::settingsFilePathForSiblingSettings());
+        if (!settings)
+            return "no file";
+        std::string out;
+        for (const auto* value : {&settings->wirelessSSID(), &settings->wirelessPassword(), &settings->adminPassword(),
+                                  &settings->serialNumber(), &settings->modelName()})
+            out += value->value_or("") + ";";
+        return out + (settings->isAlreadySetUp() ? "set up" : "new");
+    }
+
     static std::string settingsXml(const HSSettings& settings) {
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings";
         auto attribute = [&](const char* name, const std::optional<std::string>& value) {
