@@ -7,6 +7,7 @@
 #include "mac/WorldState.h"
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
+#include "serve/OnDemandPool.h"
 #include "world/Tls.h"
 
 #include <httplib.h>
@@ -194,6 +195,8 @@ void MakerSim::start() {
         // One request per connection, so a dropped or refused connection is one request.
         l.server->set_keep_alive_max_count(1);
         l.server->set_payload_max_length(64u << 20);
+        // httplib's usual number of workers, started as connections need them.
+        l.server->new_task_queue = [] { return new simserve::OnDemandPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
         const char* scheme = l.scheme;
         auto handler = [this, scheme](const httplib::Request& req, httplib::Response& res) { serve(req, res, scheme); };
         l.server->Get(".*", handler);

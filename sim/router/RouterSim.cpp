@@ -9,6 +9,7 @@
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "serve/Connection.h"
+#include "serve/OnDemandPool.h"
 #include "world/Lan.h"
 
 #include <httplib.h>
@@ -57,8 +58,9 @@ constexpr int kJournalDepth = 8;
 // Entries kept in memory; older ones are dropped (the platform journal keeps them all, each bounded).
 constexpr std::size_t kJournalEntries = 10000;
 
-// Worker threads: more than any test or demo keeps busy, so a few clients that send their headers
-// slowly (each holding a worker until its read times out) do not stop the router.
+// Worker threads at most: more than any test or demo keeps busy, so a few clients that send their
+// headers slowly (each holding a worker until its read times out) do not stop the router. They start
+// as connections need them.
 constexpr std::size_t kWorkers = 64;
 constexpr std::size_t kMaxRequestBytes = 1u << 20;
 
@@ -251,7 +253,7 @@ void RouterSim::start() {
     // Writing to a connection the client or the simulator closed must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<httplib::Server>();
-    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server_->new_task_queue = [] { return new simserve::OnDemandPool(kWorkers); };
     server_->set_keep_alive_max_count(1);
     server_->set_payload_max_length(kMaxRequestBytes);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {

@@ -2,6 +2,7 @@
 
 #include "mac/url/HttpMessage.h"
 #include "mac/url/LoopbackStall.h"
+#include "serve/OnDemandPool.h"
 
 #include <httplib.h>
 
@@ -188,6 +189,8 @@ CannedHttpServer::CannedHttpServer() : impl_(std::make_unique<Impl>()) {
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         impl_->handle(request, response);
     };
+    // httplib's usual number of workers, started as connections need them.
+    impl_->server.new_task_queue = [] { return new simserve::OnDemandPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
     impl_->server.Get(".*", handler);
     impl_->server.Post(".*", handler);
     impl_->server.Put(".*", handler);
