@@ -229,9 +229,9 @@ void appendPlainPointer(std::string& out, const void* pointer) {
     appendPlainInteger(out, reinterpret_cast<std::uintptr_t>(pointer), false, 16, false);
 }
 
-std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
-    std::string out;
-    out.reserve(fmt.size() + 32);
+// Appends the formatted text to out.
+void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
+    out.reserve(out.size() + fmt.size() + 32);
     std::size_t i = 0;
     while (i < fmt.size()) {
         if (fmt[i] != '%') {
@@ -381,21 +381,28 @@ std::string run(std::string_view fmt, ArgSource& src, VaSource* va) {
             out.append(fmt.substr(start, i - start));
         }
     }
-    return out;
 }
 
 } // namespace
 
 std::string formatArgs(std::string_view format, std::span<const FormatArg> args) {
     ListSource src(args);
-    return run(format, src, nullptr);
+    std::string out;
+    run(out, format, src, nullptr);
+    return out;
 }
 
 std::string formatV(const char* format, va_list args) {
+    std::string out;
+    appendFormatV(out, format, args);
+    return out;
+}
+
+void appendFormatV(std::string& out, const char* format, va_list args) {
     if (!format)
-        return {};
+        return;
     VaSource src(args);
-    return run(format, src, &src);
+    run(out, format, src, &src);
 }
 
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args) {

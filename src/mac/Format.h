@@ -79,6 +79,8 @@ std::string formatArgs(std::string_view format, std::span<const FormatArg> args)
 
 // A ready C argument list; "%@" takes a const mac::Value* there.
 std::string formatV(const char* format, va_list args);
+// The same, appended to out (what out held stays; on a formatting failure out may hold part of it).
+void appendFormatV(std::string& out, const char* format, va_list args);
 
 template <typename... Args> std::string format(std::string_view fmt, const Args&... args) {
     if constexpr (sizeof...(Args) == 0) {

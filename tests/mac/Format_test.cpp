@@ -18,6 +18,14 @@ std::string viaVaList(const char* fmt, ...) {
     return s;
 }
 
+std::string appendedVia(std::string start, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    mac::appendFormatV(start, fmt, ap);
+    va_end(ap);
+    return start;
+}
+
 std::wstring wideBounded(std::size_t cap, const wchar_t* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
@@ -62,6 +70,23 @@ TEST(Format, VaListSourceHonoursLengthModifiers) {
     mac::Value v("obj");
     EXPECT_EQ(viaVaList("%d %ld %lld %u %s %@ %.1f", -3, -4L, -5LL, 6u, "s", &v, 2.25), "-3 -4 -5 6 s obj 2.2");
     EXPECT_EQ(viaVaList("%zu %%", static_cast<size_t>(9)), "9 %");
+}
+
+// Appending keeps what the text held, long or short, and adds exactly what formatting alone gives.
+TEST(Format, AppendingKeepsTheTextBeforeIt) {
+    const std::string longStart(300, 'x');
+    struct Case {
+        std::string start;
+        std::string got, alone;
+    } cases[] = {
+        {"", appendedVia("", "%s %d", "a", 1), viaVaList("%s %d", "a", 1)},
+        {"2011-05-03 [Info] ", appendedVia("2011-05-03 [Info] ", "%p|%u%%", nullptr, 7u),
+         viaVaList("%p|%u%%", nullptr, 7u)},
+        {longStart, appendedVia(longStart, "%.2f %s", 1.5, "tail"), viaVaList("%.2f %s", 1.5, "tail")},
+        {"kept", appendedVia("kept", nullptr), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.start + c.alone) << c.start.substr(0, 20);
 }
 
 std::string printed(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

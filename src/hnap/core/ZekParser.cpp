@@ -60,6 +60,33 @@ bool lookupNamespace(Zek_ParseContext* context, const char* start, const char* e
     return true;
 }
 
+// Whether the local name (NUL-terminated when end is null) is the table name.
+bool sameName(const char* tableName, const char* name, const char* end) {
+    if (!end)
+        return std::strcmp(tableName, name) == 0;
+    size_t length = static_cast<size_t>(end - name);
+    return std::strncmp(tableName, name, length) == 0 && tableName[length] == '\0';
+}
+
+// The row of the element (namespace ns, local name) among the current row's children, tried only
+// at the row that ended last and the one after it; false when neither is it. A schema row names an
+// element at most once among its siblings, so a hit is the row the full look-up would find.
+bool siblingRow(const Zek_ParseContext* context, uint32_t ns, const char* name, const char* end, uint32_t* outRow) {
+    for (uint32_t row : {uint32_t{context->lastEndedRow}, uint32_t{context->lastEndedRow} + 1u}) {
+        if (row >= Zek_SchemaRowCount || Zek_SchemaParent(Zek_SchemaTable[row]) != context->row)
+            continue;
+        Zek_Element element = Zek_SchemaElement(Zek_SchemaTable[row]);
+        if (element == Zek_NoElement || static_cast<uint32_t>(element) >= Zek_ElementCount)
+            continue;
+        const Zek_ElementInfo& info = Zek_ElementTable[element];
+        if (info.ns == ns && sameName(info.name, name, end)) {
+            *outRow = row;
+            return true;
+        }
+    }
+    return false;
+}
+
 void stopOnError(Zek_ParseContext* context) {
     if (context->code != Zek_ParseOK)
         XML_StopParser(context->parser, XML_FALSE);
@@ -143,16 +170,22 @@ void Zek_HandleStart(Zek_ParseContext* context, const char* nsStart, const char*
         return;
     }
     uint32_t ns = 0;
+    uint32_t row = 0;
     Zek_Element element = Zek_NoElement;
-    if (lookupNamespace(context, nsStart, nsEnd, &ns))
-        element = localNameEnd ? Zek_LookupElementN(ns, localName, static_cast<size_t>(localNameEnd - localName))
-                               : Zek_LookupElement(ns, localName);
+    bool placed = false;
+    if (lookupNamespace(context, nsStart, nsEnd, &ns)) {
+        placed = siblingRow(context, ns, localName, localNameEnd, &row);
+        if (placed)
+            element = Zek_SchemaElement(Zek_SchemaTable[row]);
+        else
+            element = localNameEnd ? Zek_LookupElementN(ns, localName, static_cast<size_t>(localNameEnd - localName))
+                                   : Zek_LookupElement(ns, localName);
+    }
     if (element == Zek_NoElement) {
         handleUnknown(context, localName, localNameEnd);
         return;
     }
-    uint32_t row = 0;
-    if (!Zek_FindSchemaChild(element, context->row, &row)) {
+    if (!placed && !Zek_FindSchemaChild(element, context->row, &row)) {
         if (rowType(context->row) == Zek_Type_Envelope) {
             ++context->skipCount;
             Zek_Log(Zek_LogWarning, "Allowing unexpected HNAP element '%s' as child of element '%s'\n",
@@ -255,10 +288,12 @@ void Zek_HandleEnd(Zek_ParseContext* context) {
         }
         --context->depth;
     }
-    if (type == Zek_Type_Envelope && context->skipCount > 0)
+    if (type == Zek_Type_Envelope && context->skipCount > 0) {
         --context->skipCount;
-    else
+    } else {
+        context->lastEndedRow = static_cast<uint16_t>(row);
         context->row = static_cast<uint16_t>(Zek_SchemaParent(entry));
+    }
     if (tracing()) {
         const char* levels = indent(context->depth + (type >= Zek_Type_Struct ? 1u : 0u));
         if (isValue)

@@ -59,6 +59,9 @@ struct Zek_ParseContext {
     const char* cachedUri;
     size_t cachedUriLength;
     uint32_t cachedNamespace;
+    // The schema row of the element that ended last: an answer lists a struct's members in the
+    // schema's order, so the next element is mostly that row again (a list) or the row after it.
+    uint16_t lastEndedRow;
 };
 
 // Prepares the context and creates the XML parser; 0, or 4 when the parser cannot be made.

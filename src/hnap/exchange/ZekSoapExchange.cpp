@@ -7,6 +7,7 @@
 #include "hnap/core/ZekWriters.h"
 #include "hnap/exchange/ZekHttpTransport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,14 @@ size_t Zek_RepairUtf8AndFeed(unsigned char hold[4], uint32_t* holdCount, int* fe
         int continuations = announcedContinuations(at(i));
         if (continuations == 0) {
             ++i;
+            // A run of plain bytes in the piece is passed over a word at a time.
+            while (i >= held && total - i >= sizeof(uint64_t)) {
+                uint64_t word;
+                std::memcpy(&word, bytes + (i - held), sizeof word);
+                if (word & 0x8080808080808080ull)
+                    break;
+                i += sizeof word;
+            }
             continue;
         }
         if (continuations < 0) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -63,8 +64,11 @@ char* putDigits(char* out, int value, int digits) {
     return out + digits;
 }
 
-// "2011-05-03 14:22:07.123" in local time, written by hand: the line's stamp is on every line's path.
-void appendTimestamp(std::string& line) {
+// "2011-05-03 14:22:07.123": the stamp's fixed length.
+constexpr std::size_t kStampLength = 23;
+
+// Writes the stamp, in local time, at out (kStampLength bytes), by hand: it is on every line's path.
+void writeTimestamp(char* out) {
     auto now = mac::Clock::wallNow();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -72,8 +76,7 @@ void appendTimestamp(std::string& line) {
         ms += 1000;
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[32];
-    char* at = putDigits(buf, std::clamp(tm.tm_year + 1900, 0, 9999), 4);
+    char* at = putDigits(out, std::clamp(tm.tm_year + 1900, 0, 9999), 4);
     *at++ = '-';
     at = putDigits(at, tm.tm_mon + 1, 2);
     *at++ = '-';
@@ -85,8 +88,19 @@ void appendTimestamp(std::string& line) {
     *at++ = ':';
     at = putDigits(at, tm.tm_sec, 2);
     *at++ = '.';
-    at = putDigits(at, static_cast<int>(ms), 3);
-    line.append(buf, at);
+    putDigits(at, static_cast<int>(ms), 3);
+}
+
+// A line's start: room for the stamp (written under the lock, so that stamps follow the file's
+// order), then the level; the message and the line end are appended to it in place.
+std::string startLine(TeskLogLevel level, std::size_t messageRoom) {
+    std::string line;
+    line.reserve(kStampLength + 12 + messageRoom + 1);
+    line.assign(kStampLength, ' ');
+    line += " [";
+    line += levelName(level);
+    line += "] ";
+    return line;
 }
 
 std::optional<fs::path> hostPath(const std::string& macPath) {
@@ -105,20 +119,14 @@ std::string joinMac(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Writes one line under the lock; the lock must be held. The file is opened and closed for every line,
-// through the path mapped when the log was opened; a link put in the file's place since is not followed.
-void writeLineLocked(TeskLogLevel level, const std::string& message) {
+// Writes one line, begun by startLine and ended with its line end, under the lock; the lock must be
+// held. The file is opened and closed for every line, through the path mapped when the log was
+// opened; a link put in the file's place since is not followed.
+void writeLineLocked(std::string& line) {
     auto& s = state();
     if (s.hostFile.empty())
         return;
-    std::string line;
-    line.reserve(message.size() + 40);
-    appendTimestamp(line);
-    line += " [";
-    line += levelName(level);
-    line += "] ";
-    line += message;
-    line += '\n';
+    writeTimestamp(line.data());
     int fd = ::open(s.hostFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return;
@@ -151,18 +159,23 @@ void TeskLogWriteMessage(TeskLogLevel level, const std::string& message) {
     auto& s = state();
     if (!TeskLogPassesLevel(level) || !s.lock)
         return;
+    std::string line = startLine(level, message.size());
+    line += message;
+    line += '\n';
     std::lock_guard<std::mutex> guard(*s.lock);
-    writeLineLocked(level, message);
+    writeLineLocked(line);
 }
 
 void TeskLogV(TeskLogLevel level, const char* format, va_list args) {
     auto& s = state();
     if (!TeskLogPassesLevel(level) || !s.lock)
         return;
-    // Formatted before the lock is taken; a formatting failure propagates to the caller.
-    std::string message = mac::formatV(format, args);
+    // Formatted into the line before the lock is taken; a formatting failure propagates to the caller.
+    std::string line = startLine(level, format ? std::strlen(format) + 64 : 0);
+    mac::appendFormatV(line, format, args);
+    line += '\n';
     std::lock_guard<std::mutex> guard(*s.lock);
-    writeLineLocked(level, message);
+    writeLineLocked(line);
 }
 
 void TeskLogW(TeskLogLevel level, const wchar_t* format, ...) {

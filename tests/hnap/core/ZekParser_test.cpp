@@ -155,6 +155,71 @@ TEST_F(ZekParser, ValuesLandInTheTree) {
     Zek_Struct_Clear(&root);
 }
 
+// Names of the tree's members in document order, nested ones indented by two spaces per level.
+std::vector<std::string> memberNames(const std::string& tree) {
+    std::vector<std::string> names;
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);)
+        names.push_back(line.substr(0, line.find(':')));
+    return names;
+}
+
+// An element's place comes from the schema whatever came before it: members in the schema's order,
+// out of it, repeated, a struct's member after the struct or after the row listed before that
+// struct, and a sibling's name in another namespace.
+TEST_F(ZekParser, AMembersPlaceDoesNotDependOnTheElementBeforeIt) {
+    const std::string otherNamespace = " xmlns=\"http://tarvolk.lan/HNAPExt/DSLRouter/\"";
+    struct Case {
+        const char* name;
+        std::string members;
+        int code;
+        std::vector<std::string> names; // when the parse succeeds
+    };
+    const Case cases[] = {
+        {"schema order",
+         "<Type>Static</Type><Username>u</Username><MTU>1500</MTU>",
+         Zek_ParseOK,
+         {"GetWanSettingsResult", "Type", "Username", "MTU"}},
+        {"reverse order",
+         "<MTU>1500</MTU><Username>u</Username><Type>Static</Type>",
+         Zek_ParseOK,
+         {"GetWanSettingsResult", "MTU", "Username", "Type"}},
+        {"a member twice", "<MTU>1500</MTU><MTU>1400</MTU>", Zek_ParseOK, {"GetWanSettingsResult", "MTU", "MTU"}},
+        {"into a struct and out again",
+         "<DNS><Primary>1.1.1.1</Primary><Secondary>2.2.2.2</Secondary></DNS><MacAddress>00:1A:2B:3C:4D:5E"
+         "</MacAddress>",
+         Zek_ParseOK,
+         {"GetWanSettingsResult", "DNS", "  Primary", "  Secondary", "MacAddress"}},
+        {"a struct's member after the struct",
+         "<DNS><Primary>1.1.1.1</Primary></DNS><Secondary>2.2.2.2</Secondary>",
+         Zek_ParseUnexpectedElement,
+         {}},
+        {"a struct's member after the row before the struct",
+         "<Gateway>1.1.1.1</Gateway><Primary>1.1.1.1</Primary>",
+         Zek_ParseUnexpectedElement,
+         {}},
+        {"a struct's member as the struct's sibling", "<Primary>1.1.1.1</Primary>", Zek_ParseUnexpectedElement, {}},
+        {"the response's member inside a struct",
+         "<DNS><Primary>1.1.1.1</Primary><MTU>1500</MTU></DNS>",
+         Zek_ParseUnexpectedElement,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed parsed = parse(wanResponse(c.members));
+        EXPECT_EQ(parsed.code, c.code);
+        if (c.code == Zek_ParseOK)
+            EXPECT_EQ(memberNames(parsed.tree), c.names);
+    }
+    // A sibling's name in another namespace fares as it does with nothing before it.
+    Parsed alone = parse(wanResponse("<Username" + otherNamespace + ">u</Username>"));
+    EXPECT_NE(alone.code, Zek_ParseOK);
+    Parsed afterSibling = parse(wanResponse("<Type>Static</Type><Username" + otherNamespace + ">u</Username>"));
+    EXPECT_EQ(afterSibling.code, alone.code);
+    Parsed afterItself = parse(wanResponse("<Username>u</Username><Username" + otherNamespace + ">u</Username>"));
+    EXPECT_EQ(afterItself.code, alone.code);
+}
+
 // One case per sample, so the thousands of parses spread over ctest's workers.
 class ZekParserSplit : public ZekParser, public ::testing::WithParamInterface<const char*> {};
 

@@ -351,6 +351,33 @@ TEST(ZekReceiveBody, BrokenUtf8BecomesQuestionMarksAndSplitCharactersWaitForThei
     }
 }
 
+// Long plain runs around broken and whole characters, at every offset within a word, in one piece
+// and split in two after every byte.
+TEST(ZekReceiveBody, PlainRunsAroundCharactersAtEveryOffset) {
+    for (size_t offset = 0; offset < 18; ++offset) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        const std::string plain(offset, 'a');
+        const std::string input = plain + "\xFF" + std::string(9, 'b') + "\xC3\xA9" + plain + "\x80" +
+                                  std::string(offset % 8, 'c') + "\xE2\x82";
+        const std::string fed =
+            plain + "?" + std::string(9, 'b') + "\xC3\xA9" + plain + "?" + std::string(offset % 8, 'c');
+        for (size_t cut = 0; cut <= input.size(); cut += offset + 1) {
+            SCOPED_TRACE("cut " + std::to_string(cut));
+            unsigned char hold[4] = {};
+            uint32_t holdCount = 0;
+            int result = Zek_ParseOK;
+            FeedLog log;
+            for (std::string chunk : {input.substr(0, cut), input.substr(cut)})
+                if (!chunk.empty())
+                    EXPECT_EQ(
+                        Zek_RepairUtf8AndFeed(hold, &holdCount, &result, chunk.data(), chunk.size(), &recordFeed, &log),
+                        chunk.size());
+            EXPECT_EQ(log.fed, fed);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(hold), holdCount), "\xE2\x82");
+        }
+    }
+}
+
 TEST(ZekReceiveBody, ParseErrorStopsTheTransfer) {
     unsigned char hold[4] = {};
     uint32_t holdCount = 0;
