@@ -82,7 +82,7 @@ protected:
     virtual mac::Value world() { return macWith({"10.0.1.23", kWiredRouter}, {"192.168.0.100", kWirelessRouter}); }
 
     void SetUp() override {
-        root_ = std::make_unique<testsupport::TempRoot>(world());
+        root_ = &takeRoot();
         log_ = std::make_unique<testsupport::AppLog>();
         TeskLibInitialize();
         resetClient();
@@ -93,8 +93,17 @@ protected:
         Zek_SetAlternateNamespaceDomain(false);
         resetClient();
         log_.reset();
-        root_.reset();
+        root_ = nullptr;
+        giveBackRoot();
     }
+
+    // Where a case's root comes from: by default a root of its own, laid out from world() and removed
+    // after the case. A world whose cases can share one root (put back between cases) overrides both.
+    virtual testsupport::TempRoot& takeRoot() {
+        ownRoot_ = std::make_unique<testsupport::TempRoot>(world());
+        return *ownRoot_;
+    }
+    virtual void giveBackRoot() { ownRoot_.reset(); }
 
     // Starts a router at the LAN address from a scenario with overrides merged over it.
     // A name lets a cable lead to the router.
@@ -150,9 +159,12 @@ protected:
     std::string logText() const { return log_->text(); }
 
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
-    std::unique_ptr<testsupport::TempRoot> root_;
+    testsupport::TempRoot* root_ = nullptr;
     std::unique_ptr<testsupport::AppLog> log_;
     std::map<std::string, std::unique_ptr<simrouter::RouterSim>> routers_;
+
+private:
+    std::unique_ptr<testsupport::TempRoot> ownRoot_;
 };
 
 } // namespace enginetest

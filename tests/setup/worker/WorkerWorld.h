@@ -206,7 +206,10 @@ protected:
         HSStoredPreferences::resetSharedPreferences();
         mac::RemovableMedia::reset();
         mac::SystemLog::setEchoToStderr(false);
-        helper_ = std::make_unique<simhelper::InstalledHelper>(*root_);
+        if (shared_)
+            helper_ = &shared_->helper();
+        else
+            helper_ = (ownHelper_ = std::make_unique<simhelper::InstalledHelper>(*root_)).get();
         ASSERT_TRUE(SMJobBlessAppController::helperAppController()->isValid(true));
         startRouter(enginetest::kWirelessRouter, "factory-fresh.plist");
         steps_ = std::make_shared<StubSteps>();
@@ -219,12 +222,31 @@ protected:
     void TearDown() override {
         harness_.reset();
         worker_.reset();
-        if (helper_)
-            helper_->stop();
-        helper_.reset();
+        // A shared helper keeps running for the next case; the client lets it go.
+        if (shared_)
+            simhelper::InstalledHelper::releaseController();
+        else if (ownHelper_)
+            ownHelper_->stop();
+        helper_ = nullptr;
+        ownHelper_.reset();
         HSSettings::resetSharedSettings();
         HSStoredPreferences::resetSharedPreferences();
         EngineWorld::TearDown();
+    }
+
+    // The cases share one root with the helper installed per world (put back before each case): none
+    // of them blesses, versions, starts or stops the helper itself. RS_SHARED_HELPER=0 gives each case
+    // its own root and install again.
+    testsupport::TempRoot& takeRoot() override {
+        if (simhelper::effectiveSharing(simhelper::HelperSharing::PerSuite) != simhelper::HelperSharing::PerSuite)
+            return EngineWorld::takeRoot();
+        shared_ = &simhelper::SharedHelper::forCase(world());
+        return shared_->root();
+    }
+    void giveBackRoot() override {
+        if (!shared_)
+            EngineWorld::giveBackRoot();
+        shared_ = nullptr;
     }
 
     // A Mac with only its Ethernet service, without a cable or a lease: the router at 192.168.0.1 is
@@ -305,7 +327,11 @@ protected:
     std::shared_ptr<StubSteps> steps_;
     std::shared_ptr<Worker> worker_;
     std::unique_ptr<testsupport::SetupPageHarness> harness_;
-    std::unique_ptr<simhelper::InstalledHelper> helper_;
+    simhelper::InstalledHelper* helper_ = nullptr;
+
+private:
+    simhelper::SharedHelper* shared_ = nullptr;
+    std::unique_ptr<simhelper::InstalledHelper> ownHelper_;
 };
 
 } // namespace workertest
