@@ -137,30 +137,39 @@ std::string RouterModel::lanMacAddress() const {
     return normalMac(member::text(state_["LAN"], "MacAddress"));
 }
 
-std::vector<std::string> RouterModel::soapActions() const {
-    std::vector<std::string> out;
+template <class Visit> bool RouterModel::visitActions(Visit&& visit) const {
+    const bool alternate = alternateDomain();
+    const mac::Value& unlisted = state_["Unlisted"];
     const mac::Value& chosen = state_["Profiles"].isArray() ? state_["Profiles"] : mac::Value::array({"Router"});
     for (const auto& name : chosen.arrayValue())
         for (const auto& p : profiles())
             if (name.asString() == p.name)
                 for (const char* m : p.methods)
-                    if (!listed(state_["Unlisted"], p.key, m))
-                        out.push_back(Namespaces::action(p.key, m, alternateDomain()));
+                    if (!listed(unlisted, p.key, m) && visit(Namespaces::action(p.key, m, alternate)))
+                        return true;
     for (const auto& extra : state_["ExtraActions"].arrayValue()) {
         const std::string text = extra.asString();
         auto slash = text.find('/');
-        if (text.rfind("http", 0) == 0 || slash == std::string::npos)
-            out.push_back(text);
-        else
-            out.push_back(Namespaces::action(text.substr(0, slash), text.substr(slash + 1), alternateDomain()));
+        const bool whole = text.rfind("http", 0) == 0 || slash == std::string::npos;
+        if (visit(whole ? text : Namespaces::action(text.substr(0, slash), text.substr(slash + 1), alternate)))
+            return true;
     }
+    return false;
+}
+
+std::vector<std::string> RouterModel::soapActions() const {
+    std::vector<std::string> out;
+    visitActions([&](std::string action) {
+        out.push_back(std::move(action));
+        return false;
+    });
     return out;
 }
 
+// Asked on every request: the actions are compared as they are made, without building the list.
 bool RouterModel::lists(const std::string& key, const std::string& method) const {
     const std::string action = Namespaces::action(key, method, alternateDomain());
-    auto all = soapActions();
-    return std::find(all.begin(), all.end(), action) != all.end();
+    return visitActions([&](const std::string& listedAction) { return listedAction == action; });
 }
 
 int RouterModel::countCall(const std::string& key, const std::string& method) {

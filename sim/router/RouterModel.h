@@ -95,6 +95,8 @@ public:
     void refreshWan();
 
 private:
+    // Calls visit with each listed action in the SOAPActions order until it answers true; whether it did.
+    template <class Visit> bool visitActions(Visit&& visit) const;
     void applySequence(const std::string& key, const std::string& method, MethodOutcome& outcome);
     // A self-configuring router whose WAN came up inside its LAN moves its LAN and restarts.
     void moveLanOnConflict(const std::string& key, const std::string& method, const MethodOutcome& outcome);
