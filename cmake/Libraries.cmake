@@ -169,22 +169,31 @@ endfunction()
 # (CMake's unity build): the headers a program's files share are then parsed once per batch, not once per
 # file. Names at file scope (anonymous namespaces, static functions, using-directives) must therefore be
 # unique across a program's files. NO_UNITY lists folders of the program (relative to it) whose files are
-# still compiled one by one; "." keeps the whole program out of batches.
-option(RS_TEST_UNITY "Compile each test program's files in batches" ON)
+# still compiled one by one, or single files (names ending in .cpp); "." keeps the whole program out of batches.
+# Off by default with RS_UNITY, so the default tree compiles every test file on its own as well.
+option(RS_TEST_UNITY "Compile each test program's files in batches" ${RS_UNITY})
 set(RS_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one unit")
 function(rs_test_unity name)
   cmake_parse_arguments(ARG "" "" "NO_UNITY" ${ARGN})
   if(NOT RS_TEST_UNITY OR "." IN_LIST ARG_NO_UNITY)
     return()
   endif()
-  list(TRANSFORM ARG_NO_UNITY APPEND "/")
-  rs_batch_sources(${name} ${RS_TEST_UNITY_BATCH} ${ARG_NO_UNITY})
+  set(_alone)
+  foreach(_item ${ARG_NO_UNITY})
+    if(_item MATCHES "\\.cpp$")
+      string(REPLACE "." "\\." _item "${_item}")
+      list(APPEND _alone "${_item}$")
+    else()
+      list(APPEND _alone "${_item}/")
+    endif()
+  endforeach()
+  rs_batch_sources(${name} ${RS_TEST_UNITY_BATCH} ${_alone})
 endfunction()
 
 # One GoogleTest program per test folder: every *.cpp in the folder and in its subfolders, except a
 # subfolder with a CMakeLists.txt of its own (another program). DEPS names what the tests use, the
 # test support libraries (tests/support) included, so a program links only that; SHARDS n splits it into more
-# processes than the default; NO_UNITY names subfolders left out of the unity batches (rs_test_unity).
+# processes than the default; NO_UNITY names subfolders or files left out of the unity batches (rs_test_unity).
 function(rs_test_program name)
   cmake_parse_arguments(ARG "" "SHARDS" "DEPS;NO_UNITY" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -18,8 +18,8 @@ using wansteps::Hex;
 namespace {
 
 constexpr std::uint32_t kWanConfigurationCallTimeoutSeconds = 120;
-constexpr std::uint32_t kDetectionWindowMs = 120000;
-constexpr std::uint32_t kDetectionPollMs = 5000;
+constexpr std::uint32_t kWanDetectionWindowMs = 120000;
+constexpr std::uint32_t kWanDetectionPollMs = 5000;
 constexpr std::uint32_t kCableRetryWaitMs = 10000;
 constexpr int kCableRetries = 2;
 constexpr std::int32_t kMaxCablePromptsBefore = 2; // the third prompt is the last of the run
@@ -28,7 +28,7 @@ constexpr std::int32_t kMaxCablePromptsBefore = 2; // the third prompt is the la
 SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device, WANLinkState* state) {
     const std::uint32_t start = GetMillisecondCounter();
     bool firstPass = true;
-    while (wansteps::WithinWindow(start, kDetectionWindowMs)) {
+    while (wansteps::WithinWindow(start, kWanDetectionWindowMs)) {
         Dsl::GetWANDidezezionInfoResponse info;
         const std::int32_t status = device.GetWANDidezezionInfo(&info, nullptr, kWanConfigurationCallTimeoutSeconds);
         if (IsCancelling(shared))
@@ -43,7 +43,7 @@ SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device,
                 return kSetupResultCancelled;
             if (EngineFailed(hr))
                 return hr;
-            if (wansteps::SleepThenCancelled(shared, kDetectionPollMs))
+            if (wansteps::SleepThenCancelled(shared, kWanDetectionPollMs))
                 return kSetupResultCancelled;
             firstPass = false;
             continue;
@@ -60,7 +60,7 @@ SetupResultCode detectDslLink(VazavevAduroroShared* shared, Zek::Device& device,
             return 0;
         case Zek_DSLRouter_DidezezionType_Detecting:
             TeskLogW(kTeskLogInfo, L"DetectWANLinkType : Link type detection in process.\r\n");
-            if (wansteps::SleepThenCancelled(shared, kDetectionPollMs))
+            if (wansteps::SleepThenCancelled(shared, kWanDetectionPollMs))
                 return kSetupResultCancelled;
             break;
         case Zek_DSLRouter_DidezezionType_PortConflict:

@@ -49,7 +49,7 @@ bool isSameOrBeneath(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() && inner.starts_with(outer) && inner[outer.size()] == '/';
 }
 
-bool isPlainName(const std::string& name) {
+bool isPlainItemName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
@@ -285,7 +285,7 @@ bool FileManager::copyItem(const std::string& sourceMacPath, const std::string& 
     bool destinationIsFolder = false;
     auto source = makeRef(sourceMacPath, &sourceIsFolder);
     auto folder = makeRef(destinationFolder, &destinationIsFolder);
-    if (!source || !folder || !destinationIsFolder || !isPlainName(name))
+    if (!source || !folder || !destinationIsFolder || !isPlainItemName(name))
         return false;
     // A folder copied into itself would go on copying its own copy.
     if (sourceIsFolder && isSameOrBeneath(folder->path, source->path))

@@ -43,7 +43,7 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-constexpr int kMaxLinks = 40; // as the kernel allows in one lookup
+constexpr int kMaxLinksPerLookup = 40; // as the kernel allows in one lookup
 
 enum class Resolution { Resolved, Loop };
 
@@ -85,7 +85,7 @@ Resolution resolveLinks(std::string& resolved, std::deque<std::string> pending) 
             resolved = std::move(candidate);
             continue;
         }
-        if (++links > kMaxLinks)
+        if (++links > kMaxLinksPerLookup)
             return Resolution::Loop;
         std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
         ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size());

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex gLock;
+std::mutex gPreferencesLock;
 // Pending changes per domain file (host path, so that roots do not mix); a null value removes the key.
 std::map<fs::path, std::map<std::string, Value>> gPending;
 
@@ -55,7 +55,7 @@ Value Preferences::copyValue(const std::string& key, const std::string& applicat
     auto file = domainFile(application, user);
     if (!file)
         return {};
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gPreferencesLock);
     if (auto domain = gPending.find(*file); domain != gPending.end())
         if (auto pending = domain->second.find(key); pending != domain->second.end())
             return pending->second;
@@ -68,7 +68,7 @@ void Preferences::setValue(const std::string& key, const Value& value, const std
     auto file = domainFile(application, user);
     if (!file)
         return;
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gPreferencesLock);
     gPending[*file][key] = value;
 }
 
@@ -76,7 +76,7 @@ bool Preferences::synchronize(const std::string& application, PreferencesUser us
     auto file = domainFile(application, user);
     if (!file)
         return false;
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gPreferencesLock);
     auto pending = gPending.find(*file);
     if (pending == gPending.end())
         return true;
@@ -97,7 +97,7 @@ bool Preferences::synchronize(const std::string& application, PreferencesUser us
 }
 
 void Preferences::discardPendingChanges() {
-    std::lock_guard<std::mutex> lock(gLock);
+    std::lock_guard<std::mutex> lock(gPreferencesLock);
     gPending.clear();
 }
 

@@ -32,7 +32,7 @@ void postDrive(const char* name, const std::string& path) {
 }
 
 // Only a plain name becomes a folder directly inside "/Volumes".
-bool isPlainName(const std::string& name) {
+bool isPlainVolumeName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
@@ -84,7 +84,7 @@ bool RemovableMedia::unmountAndEjectDeviceAtPath(const std::string& macPath) {
 }
 
 std::string RemovableMedia::mount(const std::string& name, const Value& facts) {
-    if (!isPlainName(name))
+    if (!isPlainVolumeName(name))
         return {};
     const std::string path = "/Volumes/" + name;
     bool isDirectory = false;
@@ -101,7 +101,7 @@ std::string RemovableMedia::mount(const std::string& name, const Value& facts) {
 }
 
 bool RemovableMedia::unmount(const std::string& mountPath) {
-    if (mountPath.rfind("/Volumes/", 0) != 0 || !isPlainName(mountPath.substr(9)))
+    if (mountPath.rfind("/Volumes/", 0) != 0 || !isPlainVolumeName(mountPath.substr(9)))
         return false;
     const bool removed = FileManager::removeItemAtPath(mountPath);
     WorldState::update(kVolumesWorldDocument, [&](Value& document) {

@@ -34,7 +34,7 @@ std::string promptAnswer() {
     return Host::description()["Authorization"].asString("Allow");
 }
 
-std::string trimmed(std::string text) {
+std::string trimmedMessage(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -136,7 +136,7 @@ bool blessJob(const std::string& domain, const std::string& label, const std::sh
     task.readToEnd(&out, &err);
     task.waitUntilExit();
     if (task.terminationStatus() != 0)
-        return fail(trimmed(err.empty() ? "The helper could not be blessed." : err));
+        return fail(trimmedMessage(err.empty() ? "The helper could not be blessed." : err));
     return true;
 }
 

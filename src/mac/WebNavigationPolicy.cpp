@@ -11,7 +11,7 @@ namespace mac {
 
 namespace {
 
-bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+bool isInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const std::filesystem::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
     return !relative.empty() && *relative.begin() != "..";
 }
@@ -40,7 +40,7 @@ WebNavigation decideFile(const std::string& url, WebNavigationPolicy::Origin ori
     if (!hostPath)
         return refuse(url, "a file outside the platform root");
     const std::filesystem::path state = PlatformRoot::stateFolder();
-    if (isWithin(*hostPath, state) || hostPath->lexically_normal() == state.lexically_normal())
+    if (isInsideFolder(*hostPath, state) || hostPath->lexically_normal() == state.lexically_normal())
         return refuse(url, "the world's state folder");
     WebNavigation navigation;
     navigation.allowed = true;

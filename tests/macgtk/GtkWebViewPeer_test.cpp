@@ -28,13 +28,13 @@ namespace macgtk {
 namespace {
 
 using test::iterateUntil;
-using Rgb = std::array<int, 3>;
+using PageRgb = std::array<int, 3>;
 
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kCyan{0, 255, 255};
-constexpr Rgb kYellow{255, 255, 0};
+constexpr PageRgb kPageRed{255, 0, 0};
+constexpr PageRgb kPageGreen{0, 255, 0};
+constexpr PageRgb kPageBlue{0, 0, 255};
+constexpr PageRgb kPageCyan{0, 255, 255};
+constexpr PageRgb kPageYellow{255, 255, 0};
 
 std::string page(const char* colour, const std::string& script = {}) {
     return std::string("<html><body style=\"margin:0;height:100%;background:") + colour + "\"><script>" + script +
@@ -68,21 +68,21 @@ protected:
     }
 
     // One pixel of the window's content as the screen shows it (rows grow downwards).
-    Rgb pixel(int x, int y) {
+    PageRgb pixel(int x, int y) {
         int originX = 0, originY = 0;
         gdk_window_get_origin(gtk_widget_get_window(peer_->canvas()), &originX, &originY);
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
         if (!shot)
             return {-1, -1, -1};
         const guchar* p = gdk_pixbuf_get_pixels(shot);
-        const Rgb rgb{p[0], p[1], p[2]};
+        const PageRgb rgb{p[0], p[1], p[2]};
         g_object_unref(shot);
         return rgb;
     }
-    bool shows(int x, int y, const Rgb& colour) {
+    bool shows(int x, int y, const PageRgb& colour) {
         return iterateUntil([&] { return pixel(x, y) == colour; });
     }
-    static std::string describe(const Rgb& rgb) {
+    static std::string describe(const PageRgb& rgb) {
         return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
     }
     void saveScreenshot(const char* name) {
@@ -107,9 +107,9 @@ TEST_F(GtkWebViewPeerTest, ThePageShowsAtTheViewsPlaceInTheWindow) {
     // Inside the view's frame, near each of its corners, and just outside it.
     const struct {
         int x, y;
-        Rgb colour;
-    } points[] = {{103, 43, kBlue},  {276, 43, kBlue},   {103, 156, kBlue}, {276, 156, kBlue},
-                  {96, 100, kGreen}, {284, 100, kGreen}, {190, 36, kGreen}, {190, 164, kGreen}};
+        PageRgb colour;
+    } points[] = {{103, 43, kPageBlue},  {276, 43, kPageBlue},   {103, 156, kPageBlue}, {276, 156, kPageBlue},
+                  {96, 100, kPageGreen}, {284, 100, kPageGreen}, {190, 36, kPageGreen}, {190, 164, kPageGreen}};
     for (const auto& point : points) {
         SCOPED_TRACE(std::to_string(point.x) + "," + std::to_string(point.y));
         EXPECT_TRUE(shows(point.x, point.y, point.colour)) << describe(pixel(point.x, point.y));
@@ -121,15 +121,15 @@ TEST_F(GtkWebViewPeerTest, ThePageShowsAtTheViewsPlaceInTheWindow) {
 TEST_F(GtkWebViewPeerTest, TheWidgetHidesWithAnAncestorAndGoesWithItsView) {
     root_.writeFile("/Library/Pages/blue.html", page("#0000ff"));
     load("file:///Library/Pages/blue.html");
-    ASSERT_TRUE(shows(190, 100, kBlue));
+    ASSERT_TRUE(shows(190, 100, kPageBlue));
     group_->setHidden(true);
     settle();
     EXPECT_FALSE(gtk_widget_get_visible(widgetOf(*view_)));
-    EXPECT_TRUE(shows(190, 100, kGreen)) << describe(pixel(190, 100));
+    EXPECT_TRUE(shows(190, 100, kPageGreen)) << describe(pixel(190, 100));
     group_->setHidden(false);
     settle();
     EXPECT_TRUE(gtk_widget_get_visible(widgetOf(*view_)));
-    EXPECT_TRUE(shows(190, 100, kBlue)) << describe(pixel(190, 100));
+    EXPECT_TRUE(shows(190, 100, kPageBlue)) << describe(pixel(190, 100));
 
     view_->removeFromSuperview();
     settle();
@@ -137,7 +137,7 @@ TEST_F(GtkWebViewPeerTest, TheWidgetHidesWithAnAncestorAndGoesWithItsView) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(peer_->nativeLayer().fixed()));
     EXPECT_EQ(g_list_length(children), 1u) << "only the text field's entry stays";
     g_list_free(children);
-    EXPECT_TRUE(shows(190, 100, kGreen)) << describe(pixel(190, 100));
+    EXPECT_TRUE(shows(190, 100, kPageGreen)) << describe(pixel(190, 100));
 }
 
 TEST_F(GtkWebViewPeerTest, ClicksAndKeysInsideThePageReachIt) {
@@ -153,15 +153,15 @@ TEST_F(GtkWebViewPeerTest, ClicksAndKeysInsideThePageReachIt) {
                                     "document.onkeydown = function(e) { if (e.key == 'Enter') "
                                     "document.body.style.background = '#ffff00'; };"));
     load("file:///Library/Pages/input.html");
-    ASSERT_TRUE(shows(190, 100, kRed)) << describe(pixel(190, 100));
+    ASSERT_TRUE(shows(190, 100, kPageRed)) << describe(pixel(190, 100));
 
     test::clickAt(widgetOf(*view_), 90, 60);
-    EXPECT_TRUE(shows(190, 100, kCyan)) << "the click never reached the page: " << describe(pixel(190, 100));
+    EXPECT_TRUE(shows(190, 100, kPageCyan)) << "the click never reached the page: " << describe(pixel(190, 100));
     EXPECT_TRUE(iterateUntil([&] { return window_->firstResponder() == view_; }));
     EXPECT_TRUE(hasFocus(*view_));
 
     type(XK_Return);
-    EXPECT_TRUE(shows(190, 100, kYellow)) << "Return never reached the page: " << describe(pixel(190, 100));
+    EXPECT_TRUE(shows(190, 100, kPageYellow)) << "Return never reached the page: " << describe(pixel(190, 100));
     EXPECT_EQ(defaultPresses, 0);
 }
 
@@ -209,7 +209,7 @@ TEST_F(GtkWebViewPeerTest, ANameTheGateMapsIsReachedOnLoopbackUnderItsOwnName) {
     server.setDefaultReply(testsupport::CannedReply::make(200, page("#0000ff"), "text/html"));
     mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"maker.test:80", server.endpoint()}}));
     load("http://maker.test/support/page.html");
-    EXPECT_TRUE(shows(190, 100, kBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
+    EXPECT_TRUE(shows(190, 100, kPageBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
     ASSERT_GE(server.requestCount(), 1u);
     const testsupport::RecordedRequest request = server.requests().front();
     EXPECT_EQ(request.target, "/support/page.html");
@@ -236,7 +236,7 @@ TEST_F(GtkWebViewPeerTest, HttpsToAMappedNameRendersOnlyWithTheRootsCertificateF
         SCOPED_TRACE(c.host);
         // Each case starts from a red page: only its own load can paint the view blue.
         load("file:///Library/Pages/red.html");
-        ASSERT_TRUE(shows(190, 100, kRed));
+        ASSERT_TRUE(shows(190, 100, kPageRed));
         mac::Journal::clear();
         test::TlsPageServer server(c.certificate, root_.path() / ("https-server-" + std::to_string(++serverNumber)),
                                    page("#0000ff"));
@@ -247,7 +247,7 @@ TEST_F(GtkWebViewPeerTest, HttpsToAMappedNameRendersOnlyWithTheRootsCertificateF
         const int before = webPeer()->finishedLoads();
         ASSERT_TRUE(view_->loadURL(url));
         if (c.renders) {
-            EXPECT_TRUE(shows(190, 100, kBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
+            EXPECT_TRUE(shows(190, 100, kPageBlue)) << "the page was never painted; " << webPeer()->lastLoadError();
             EXPECT_GE(server.requests(), 1);
             EXPECT_TRUE(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty());
             continue;
@@ -265,7 +265,7 @@ TEST_F(GtkWebViewPeerTest, HttpsToAMappedNameRendersOnlyWithTheRootsCertificateF
         EXPECT_FALSE(refused[0]["Reason"].asString().empty());
         EXPECT_NE(webPeer()->lastLoadError().find(url), std::string::npos) << webPeer()->lastLoadError();
         EXPECT_EQ(server.requests(), 0);
-        EXPECT_NE(pixel(190, 100), kBlue);
+        EXPECT_NE(pixel(190, 100), kPageBlue);
         // WebKit shows its error page for the failed load; the next case's page must not race it.
         EXPECT_TRUE(iterateUntil([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widgetOf(*view_))); }));
     }

@@ -17,11 +17,12 @@ namespace macgtk {
 namespace {
 
 using test::iterateUntil;
+using test::KeySym;
 using test::XvfbDisplay;
 
-constexpr mac::Color kRed = mac::Color::colorWithCalibratedRed(1, 0, 0);
-constexpr mac::Color kBlue = mac::Color::colorWithCalibratedRed(0, 0, 1);
-constexpr mac::Color kGreen = mac::Color::colorWithCalibratedRed(0, 1, 0);
+constexpr mac::Color kRedFill = mac::Color::colorWithCalibratedRed(1, 0, 0);
+constexpr mac::Color kBlueFill = mac::Color::colorWithCalibratedRed(0, 0, 1);
+constexpr mac::Color kGreenFill = mac::Color::colorWithCalibratedRed(0, 1, 0);
 
 // Paints its bounds in one colour; counts clicks and keeps the focus when offered.
 class Block : public mac::View {
@@ -49,10 +50,10 @@ protected:
             mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask | mac::kClosableWindowMask);
         auto content = std::make_shared<mac::View>(mac::Rect::make(0, 0, 200, 100));
         window_->setContentView(content);
-        window_->setBackgroundColor(kGreen);
+        window_->setBackgroundColor(kGreenFill);
         // Bottom-left red, bottom-right blue; the top half shows the window's green background.
-        left_ = std::make_shared<Block>(mac::Rect::make(0, 0, 100, 50), kRed);
-        right_ = std::make_shared<Block>(mac::Rect::make(100, 0, 100, 50), kBlue);
+        left_ = std::make_shared<Block>(mac::Rect::make(0, 0, 100, 50), kRedFill);
+        right_ = std::make_shared<Block>(mac::Rect::make(100, 0, 100, 50), kBlueFill);
         content->addSubview(left_);
         content->addSubview(right_);
         window_->recalculateKeyViewLoop();
@@ -92,7 +93,7 @@ TEST_F(GtkWindowPeerTest, ScreenshotShowsTheModelsColoursUnflipped) {
     const struct {
         int x, y;
         mac::Color expected;
-    } points[] = {{50, 75, kRed}, {150, 75, kBlue}, {50, 25, kGreen}, {150, 25, kGreen}};
+    } points[] = {{50, 75, kRedFill}, {150, 75, kBlueFill}, {50, 25, kGreenFill}, {150, 25, kGreenFill}};
     for (const auto& point : points) {
         SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
         EXPECT_EQ(pixel(shot, point.x, point.y), point.expected);

@@ -2,11 +2,15 @@
 // Typing and clicking into a GTK window through XTest, as a user would: the window first gets the X keyboard
 // focus (the private display has no window manager to give it).
 
-#include <X11/X.h>
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
 
 namespace macgtk::test {
+
+// An X key symbol (Xlib's KeySym; the XK_ names of X11/keysym.h). Xlib's own headers stay in the files that
+// call it: their macros (None, Bool, Status, True, False...) would rename the names of files compiled after
+// them in one unit.
+using KeySym = unsigned long;
 
 void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift = false);
 // Each character of an ASCII text, letters and digits only.

@@ -31,7 +31,7 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedField(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
@@ -164,7 +164,7 @@ std::optional<std::string> redirectTarget(const HttpResponseHead& head) {
     std::optional<std::string> location = headerValue(head.headers, "Location");
     if (!location)
         return std::nullopt;
-    std::string target = trimmed(*location);
+    std::string target = trimmedField(*location);
     if (target.empty())
         return std::nullopt;
     if (hasScheme(target))
@@ -306,10 +306,10 @@ size_t HttpTransfer::Attempt::onHeader(char* data, size_t size, size_t count, vo
     }
     if (!line.empty()) {
         if ((line[0] == ' ' || line[0] == '\t') && !a->head.headers.empty()) {
-            a->head.headers.back().second += " " + trimmed(line);
+            a->head.headers.back().second += " " + trimmedField(line);
         } else if (size_t colon = line.find(':'); colon != std::string::npos) {
-            a->head.headers.emplace_back(trimmed(std::string_view(line).substr(0, colon)),
-                                         trimmed(std::string_view(line).substr(colon + 1)));
+            a->head.headers.emplace_back(trimmedField(std::string_view(line).substr(0, colon)),
+                                         trimmedField(std::string_view(line).substr(colon + 1)));
         }
         return length;
     }

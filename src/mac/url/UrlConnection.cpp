@@ -11,7 +11,7 @@ namespace mac {
 
 namespace {
 
-constexpr int kMaxRedirects = 16;
+constexpr int kMaxConnectionRedirects = 16;
 
 } // namespace
 
@@ -306,7 +306,7 @@ void UrlConnection::handleRedirect(const HttpResponseHead& head, const Data& bod
     if (!d)
         return;
     const UrlResponse redirectResponse = head.urlResponse();
-    if (++redirects_ > kMaxRedirects) {
+    if (++redirects_ > kMaxConnectionRedirects) {
         deliverFailure(urlError(kURLErrorHTTPTooManyRedirects, head.url, failureText(HttpFailure::TooManyRedirects)));
         return;
     }

@@ -20,7 +20,7 @@ Value entity(const TeskLibStore& store, const std::string& serviceID, bool useSt
     return store.copyValue(domainOf(useState) + ":/Network/Service/" + serviceID + "/" + name);
 }
 
-TeskLibOptionalText text(const Value& v) {
+TeskLibOptionalText optionalTextOf(const Value& v) {
     if (!v.isString())
         return std::nullopt;
     return v.string();
@@ -35,7 +35,7 @@ TeskLibOptionalText integerText(const Value& v) {
 TeskLibOptionalText firstText(const Value& v) {
     if (!v.isArray() || v.size() == 0)
         return std::nullopt;
-    return text(v.at(0));
+    return optionalTextOf(v.at(0));
 }
 
 template <typename Reader> auto bothDomains(const TeskLibStore& store, const std::string& serviceID, Reader reader) {
@@ -105,7 +105,7 @@ TeskLibOptionalText TeskLibServiceMTU(const TeskLibStore& store, const std::stri
 
 TeskLibOptionalText TeskLibServiceMACAddressInDomain(const TeskLibStore& store, const std::string& serviceID,
                                                      bool useState) {
-    return text(entity(store, serviceID, useState, kSCEntNetEthernet)[kSCPropMACAddress]);
+    return optionalTextOf(entity(store, serviceID, useState, kSCEntNetEthernet)[kSCPropMACAddress]);
 }
 
 TeskLibOptionalText TeskLibServiceMACAddress(const TeskLibStore& store, const std::string& serviceID) {
@@ -123,7 +123,7 @@ TeskLibOptionalText TeskLibServicePPPIdleTimer(const TeskLibStore& store, const 
 
 TeskLibOptionalText TeskLibServicePPPRemoteAddressInDomain(const TeskLibStore& store, const std::string& serviceID,
                                                            bool useState) {
-    return text(entity(store, serviceID, useState, kSCEntNetPPP)[kSCPropNetPPPCommRemoteAddress]);
+    return optionalTextOf(entity(store, serviceID, useState, kSCEntNetPPP)[kSCPropNetPPPCommRemoteAddress]);
 }
 
 TeskLibOptionalText TeskLibServicePPPRemoteAddress(const TeskLibStore& store, const std::string& serviceID) {
@@ -132,7 +132,7 @@ TeskLibOptionalText TeskLibServicePPPRemoteAddress(const TeskLibStore& store, co
 
 TeskLibOptionalText TeskLibServicePPPAccountNameInDomain(const TeskLibStore& store, const std::string& serviceID,
                                                          bool useState) {
-    return text(entity(store, serviceID, useState, kSCEntNetPPP)[kSCPropNetPPPAuthName]);
+    return optionalTextOf(entity(store, serviceID, useState, kSCEntNetPPP)[kSCPropNetPPPAuthName]);
 }
 
 TeskLibOptionalText TeskLibServicePPPAccountName(const TeskLibStore& store, const std::string& serviceID) {
@@ -165,7 +165,7 @@ TeskLibOptionalText TeskLibServiceSubnetMask(const TeskLibStore& store, const st
 
 TeskLibOptionalText TeskLibServiceRouterInDomain(const TeskLibStore& store, const std::string& serviceID,
                                                  bool useState) {
-    return text(entity(store, serviceID, useState, kSCEntNetIPv4)[kSCPropNetIPv4Router]);
+    return optionalTextOf(entity(store, serviceID, useState, kSCEntNetIPv4)[kSCPropNetIPv4Router]);
 }
 
 TeskLibOptionalText TeskLibServiceRouter(const TeskLibStore& store, const std::string& serviceID) {

@@ -53,7 +53,7 @@ bool isOSX10_7() {
     return version.Parse(wide) && version.Part(0) == 10 && version.Part(1) == 7;
 }
 
-mac::Value textOrNull(const std::optional<std::string>& text) {
+mac::Value valueOrNull(const std::optional<std::string>& text) {
     return text ? mac::Value(*text) : mac::Value();
 }
 
@@ -119,7 +119,7 @@ bool DidezezToWirelessNetwork(const std::optional<std::string>& ssid, const std:
         TeskLog(kTeskLogVerbose, "time left = %f", deadline - now());
         std::optional<std::string> adapterIP, routerIP;
         helper->wvt_getStatusOfExists(nullptr, nullptr, nullptr, &adapterIP, &routerIP);
-        mac::Value routerValue = textOrNull(routerIP), adapterValue = textOrNull(adapterIP);
+        mac::Value routerValue = valueOrNull(routerIP), adapterValue = valueOrNull(adapterIP);
         TeskLog(kTeskLogVerbose, "Router IP: %@\tAdapter IP: %@", &routerValue, &adapterValue);
 
         if (!adapterIP) {

@@ -20,7 +20,7 @@ bool consistsOf(const std::string& text, const CharacterClass& characters) {
     return true;
 }
 
-std::vector<std::string> splitAtDots(const std::string& text) {
+std::vector<std::string> dotSeparatedParts(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -54,7 +54,7 @@ int32_t readSaturating(std::string_view text) {
 
 // The four byte values of a dotted quad, parts checked in order.
 std::optional<std::array<uint32_t, 4>> parseDottedQuad(const std::string& text) {
-    std::vector<std::string> parts = splitAtDots(text);
+    std::vector<std::string> parts = dotSeparatedParts(text);
     if (parts.size() != 4)
         return std::nullopt;
     std::array<uint32_t, 4> bytes{};

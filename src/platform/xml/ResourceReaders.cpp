@@ -31,7 +31,7 @@ std::string trim(const std::string& text) {
     return text.substr(start, end - start);
 }
 
-char lowerAscii(char c) {
+char toLowerAscii(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
@@ -42,7 +42,7 @@ std::string replaceIgnoringCase(const std::string& text, const std::string& patt
     while (i < text.size()) {
         bool match = i + pattern.size() <= text.size();
         for (size_t k = 0; match && k < pattern.size(); ++k)
-            match = lowerAscii(text[i + k]) == lowerAscii(pattern[k]);
+            match = toLowerAscii(text[i + k]) == toLowerAscii(pattern[k]);
         if (match) {
             result += replacement;
             i += pattern.size();

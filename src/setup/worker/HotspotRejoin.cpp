@@ -18,15 +18,15 @@ constexpr int kRejoinAttempts = 2;
 constexpr std::uint64_t kWiredRejoinWindowMs = 120000;
 constexpr std::uint64_t kWiredRejoinPauseMs = 10000;
 
-std::shared_ptr<SMJobBlessAppController> helper() {
+std::shared_ptr<SMJobBlessAppController> rejoinHelper() {
     return SMJobBlessAppController::helperAppController();
 }
 
-bool stopped(Worker& worker) {
+bool rejoinStopped(Worker& worker) {
     return !worker.flagsClear();
 }
 
-std::optional<std::string> optionalString(Worker& worker, const char* key) {
+std::optional<std::string> optionalThreadString(Worker& worker, const char* key) {
     if (!worker.threadObjectForKey(key).has_value())
         return std::nullopt;
     return worker.stringThreadValueForKey(key);
@@ -39,9 +39,9 @@ VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker& worker) {
     mac::Clock::sleepMs(kBeforeRejoinMs);
     VazavevAduroroErrorCode code;
     if (worker.isUsingAirport()) {
-        helper()->wvt_disconnect();
-        code = reconnectWirelesslyToHotspot(worker, optionalString(worker, WorkerKey::kCurrentWirelessSSID),
-                                            optionalString(worker, WorkerKey::kCurrentWirelessPassword));
+        rejoinHelper()->wvt_disconnect();
+        code = reconnectWirelesslyToHotspot(worker, optionalThreadString(worker, WorkerKey::kCurrentWirelessSSID),
+                                            optionalThreadString(worker, WorkerKey::kCurrentWirelessPassword));
     } else {
         code = reconnectWiredToHotspot(worker);
     }
@@ -69,7 +69,7 @@ VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker& worker, const std::
     if (const VazavevAduroroErrorCode code = pollForConfiguredHotspotSSID(worker, name); code != kVAErrorNone)
         return code;
     for (int attempt = 0; attempt < kRejoinAttempts; ++attempt) {
-        if (stopped(worker))
+        if (rejoinStopped(worker))
             break;
         if (didezezWithSSID(worker, name, password) && connectedToSSID(name))
             return kVAErrorNone;
@@ -80,13 +80,13 @@ VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker& worker, const std::
 VazavevAduroroErrorCode reconnectWiredToHotspot(Worker& worker) {
     const std::uint64_t start = mac::Clock::monotonicMs();
     while (mac::Clock::monotonicMs() - start < kWiredRejoinWindowMs) {
-        helper()->refreshEthernetAdapters();
+        rejoinHelper()->refreshEthernetAdapters();
         if (const TeskLibAdapterInfoRef adapter = worker.selectedAdapter()) {
             adapter->populateIPInfo();
             if (IsValidIPv4Address(adapter->routerIP(), false))
                 return kVAErrorNone;
         }
-        if (stopped(worker))
+        if (rejoinStopped(worker))
             break;
         mac::Clock::sleepMs(kWiredRejoinPauseMs);
     }
@@ -96,10 +96,10 @@ VazavevAduroroErrorCode reconnectWiredToHotspot(Worker& worker) {
 VazavevAduroroErrorCode pollForConfiguredHotspotSSID(Worker& worker, const std::string& ssid) {
     for (int scan = 0; scan < kRejoinScans; ++scan) {
         std::optional<Wavlet_NetworkList> found;
-        helper()->wvt_scanWithSSID(ssid, &found, scan == 0);
+        rejoinHelper()->wvt_scanWithSSID(ssid, &found, scan == 0);
         if (found && !found->empty())
             return kVAErrorNone;
-        if (stopped(worker))
+        if (rejoinStopped(worker))
             break;
         mac::Clock::sleepMs(kScanPauseMs);
     }
@@ -108,7 +108,7 @@ VazavevAduroroErrorCode pollForConfiguredHotspotSSID(Worker& worker, const std::
 
 bool connectedToSSID(const std::string& ssid) {
     std::shared_ptr<Wavlet_NetworkInstance> current;
-    if (!helper()->wvt_getCurrentNetwork(&current) || !current)
+    if (!rejoinHelper()->wvt_getCurrentNetwork(&current) || !current)
         return false;
     return current->ssid() && *current->ssid() == ssid;
 }

@@ -10,12 +10,12 @@ bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(char c) {
+bool isDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 bool isWordCharacter(char c) {
-    return isLetter(c) || isDigit(c) || c == '.' || c == '_';
+    return isLetter(c) || isDecimalDigit(c) || c == '.' || c == '_';
 }
 
 ZinqBindingToken token(ZinqBindingTokenKind kind, std::int32_t number = 0) {
@@ -38,7 +38,7 @@ ZinqBindingToken ZinqBindingScanner::next() {
         }
         if (isLetter(c))
             return scanWord();
-        if (isDigit(c))
+        if (isDecimalDigit(c))
             return scanInteger();
         if (c == '"' || c == '\'') {
             ZinqBindingToken string;
@@ -144,7 +144,7 @@ ZinqBindingToken ZinqBindingScanner::scanWord() {
 ZinqBindingToken ZinqBindingScanner::scanInteger() {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
     std::int64_t value = 0;
-    while (position_ < input_.size() && isDigit(input_[position_])) {
+    while (position_ < input_.size() && isDecimalDigit(input_[position_])) {
         value = value * 10 + (input_[position_] - '0');
         if (value > kLargest)
             value = kLargest;

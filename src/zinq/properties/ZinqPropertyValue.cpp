@@ -19,7 +19,7 @@ std::size_t skipWhiteSpace(std::string_view text) {
     return position;
 }
 
-bool isDigit(char character) {
+bool isValueDigit(char character) {
     return character >= '0' && character <= '9';
 }
 
@@ -33,7 +33,7 @@ int leadingInteger(std::string_view text) {
         ++position;
     }
     std::int64_t magnitude = 0;
-    for (; position < text.size() && isDigit(text[position]); ++position) {
+    for (; position < text.size() && isValueDigit(text[position]); ++position) {
         if (magnitude <= static_cast<std::int64_t>(INT_MAX) + 1)
             magnitude = magnitude * 10 + (text[position] - '0');
     }
@@ -55,11 +55,11 @@ double leadingFloat(std::string_view text) {
     // Only a plain decimal number counts: no "inf", "nan" or hexadecimal forms.
     const std::size_t start = position;
     std::size_t digits = 0;
-    for (; position < text.size() && isDigit(text[position]); ++position)
+    for (; position < text.size() && isValueDigit(text[position]); ++position)
         ++digits;
     if (position < text.size() && text[position] == '.') {
         ++position;
-        for (; position < text.size() && isDigit(text[position]); ++position)
+        for (; position < text.size() && isValueDigit(text[position]); ++position)
             ++digits;
     }
     if (digits == 0)
@@ -71,8 +71,8 @@ double leadingFloat(std::string_view text) {
             negativeExponent = text[exponent] == '-';
             ++exponent;
         }
-        if (exponent < text.size() && isDigit(text[exponent])) {
-            while (exponent < text.size() && isDigit(text[exponent]))
+        if (exponent < text.size() && isValueDigit(text[exponent])) {
+            while (exponent < text.size() && isValueDigit(text[exponent]))
                 ++exponent;
             position = exponent;
         }
