@@ -52,7 +52,7 @@ endfunction()
 # the default tree compiles every source on its own, so a file that misses an include still fails there.
 # File-scope names (anonymous namespaces, statics) must differ between the files of one library.
 option(RS_UNITY "Compile each library's sources in unity batches" OFF)
-set(RS_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(RS_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
 # Compiles a target's sources in batches of `size`; sources whose path below the calling folder matches one of
 # the regular expressions after it are compiled on their own.
 function(rs_batch_sources name size)
@@ -172,7 +172,7 @@ endfunction()
 # still compiled one by one, or single files (names ending in .cpp); "." keeps the whole program out of batches.
 # Off by default with RS_UNITY, so the default tree compiles every test file on its own as well.
 option(RS_TEST_UNITY "Compile each test program's files in batches" ${RS_UNITY})
-set(RS_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together as one unit")
+set(RS_TEST_UNITY_BATCH 16 CACHE STRING "Test files compiled together as one unit")
 function(rs_test_unity name)
   cmake_parse_arguments(ARG "" "" "NO_UNITY" ${ARGN})
   if(NOT RS_TEST_UNITY OR "." IN_LIST ARG_NO_UNITY)
