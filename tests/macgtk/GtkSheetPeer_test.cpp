@@ -5,8 +5,6 @@
 
 #include "macgtk/GtkSheetPeer.h"
 
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include "mac/appkit/Backend.h"
@@ -18,6 +16,10 @@
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
 #include "support/XvfbDisplay.h"
+
+// Xlib's headers last: their macros (None, Bool, Status...) would rename names in the headers above.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace macgtk {
 namespace {
