@@ -10,7 +10,7 @@
 #include "mac/url/HttpTransfer.h"
 #include "platform/codec/UrlEncode.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/ServiceHosts.h"
+#include "services/ServiceHosts.h"
 
 #include <curl/curl.h>
 

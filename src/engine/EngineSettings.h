@@ -7,7 +7,7 @@
 // The two factory passwords are credentials: no log line, journal entry or description shows them;
 // a line names the setting, never its value.
 
-#include "setup/services/ServiceSettings.h"
+#include "services/ServiceSettings.h"
 
 #ifndef RS_HNAP_ADMIN_USER
 #define RS_HNAP_ADMIN_USER "admin"
@@ -40,4 +40,4 @@ inline constexpr const char* kInternetCheckURLSetting = RS_INTERNET_CHECK_URL;
 inline constexpr const char* kInternetCheckMarkerSetting = RS_INTERNET_CHECK_MARKER;
 
 // The redirect host (kRedirectHostSetting) and the log-management host (kLogManagementHostSetting)
-// come from setup/services/ServiceSettings.h above.
+// come from services/ServiceSettings.h above.

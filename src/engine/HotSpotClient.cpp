@@ -11,7 +11,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibAdapterInfo.h"
 #include "platform/shims/SetupShims.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/ProductIdentity.h"
 
 #include <chrono>
 #include <new>

@@ -3,7 +3,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/WanSteps.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/HTTPRequest.h"
+#include "services/HTTPRequest.h"
 #include "text/Utf8.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // Mac in without a password prompt, then the page opens in the default browser. Started like every
 // background thread, with the owner's completion callback.
 
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <optional>
 #include <string>

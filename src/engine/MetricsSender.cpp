@@ -8,9 +8,9 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/Versioning.h"
 #include "platform/shims/SetupShims.h"
-#include "setup/services/GeneratedIdentifiers.h"
-#include "setup/services/HTTPRequest.h"
-#include "setup/services/ServiceHosts.h"
+#include "services/GeneratedIdentifiers.h"
+#include "services/HTTPRequest.h"
+#include "services/ServiceHosts.h"
 
 #include <cwchar>
 #include <iterator>

@@ -11,7 +11,7 @@
 #include "hnap/object/ZekDevice.h"
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;

@@ -6,7 +6,7 @@
 #include "hnap/object/ZekDevice.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <functional>
 

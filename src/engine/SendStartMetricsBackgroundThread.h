@@ -3,7 +3,7 @@
 // one for the set-up's start metrics each time it is prepared, starts it and keeps no reference: the
 // object owns itself from start() until its completion callback on the main thread.
 
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <cstdint>
 #include <memory>

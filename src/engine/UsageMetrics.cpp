@@ -5,8 +5,8 @@
 
 #include "engine/MetricsText.h"
 #include "mac/Clock.h"
-#include "setup/services/HSMetrics.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSMetrics.h"
+#include "services/HSStoredPreferences.h"
 
 #include <chrono>
 #include <iterator>

@@ -8,7 +8,7 @@
 
 #include "mac/Value.h"
 #include "platform/network/TeskLibAdapterInfo.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <optional>
 #include <string>

@@ -9,7 +9,7 @@
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/object/ZekDevice.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;

@@ -8,8 +8,8 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
-#include "setup/services/ApplicationLaunch.h"
-#include "setup/services/InstallCleanup.h"
+#include "services/ApplicationLaunch.h"
+#include "services/InstallCleanup.h"
 #include "updater/UpdaterSettingsMerge.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // item it replaces is removed only once the new one stands, so a failed copy or move leaves the
 // installed product, its settings and the previous generation as they were.
 
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <string>
 

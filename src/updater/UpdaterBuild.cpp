@@ -4,9 +4,9 @@
 #include "mac/Bundle.h"
 #include "platform/setup/HSSettings.h"
 #include "platform/xml/ResourceReaders.h"
-#include "setup/services/HSStoredPreferences.h"
-#include "setup/services/LicenceAgreement.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/HSStoredPreferences.h"
+#include "services/LicenceAgreement.h"
+#include "services/ProductIdentity.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #include "updater/UpdaterFlow.h"
 
 #include "platform/log/TeskLog.h"
-#include "setup/services/ApplicationLaunch.h"
-#include "setup/services/LicenceAgreement.h"
+#include "services/ApplicationLaunch.h"
+#include "services/LicenceAgreement.h"
 #include "updater/UpdaterBuild.h"
 
 namespace {

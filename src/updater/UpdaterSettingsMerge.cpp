@@ -3,7 +3,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
 #include "platform/xml/XmlDocument.h"
-#include "setup/services/SettingsMerge.h"
+#include "services/SettingsMerge.h"
 
 #include <algorithm>
 #include <memory>

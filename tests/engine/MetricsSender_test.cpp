@@ -11,8 +11,8 @@
 #include "mac/MainLoop.h"
 #include "mac/PlatformRoot.h"
 #include "platform/setup/Versioning.h"
-#include "setup/services/HSMetrics.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSMetrics.h"
+#include "services/HSStoredPreferences.h"
 #include "support/AppLog.h"
 #include "support/TempRoot.h"
 

@@ -4,7 +4,7 @@
 #include "engine/UsageMetrics.h"
 
 #include "mac/PlatformRoot.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>

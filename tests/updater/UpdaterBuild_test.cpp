@@ -5,8 +5,8 @@
 
 #include "UpdaterWorld.h"
 #include "engine/UsageMetrics.h"
-#include "setup/services/HSMetrics.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/HSMetrics.h"
+#include "services/ProductIdentity.h"
 
 namespace updatertest {
 namespace {

@@ -5,7 +5,7 @@
 #include "updater/UpdaterFlow.h"
 
 #include "UpdaterWorld.h"
-#include "setup/services/LicenceAgreement.h"
+#include "services/LicenceAgreement.h"
 #include "setup/update/PreemptiveUpdateThreads.h"
 #include "setup/update/UpdateWorld.h"
 

@@ -2,8 +2,8 @@
 
 #include "mac/Bundle.h"
 #include "mac/PlatformRoot.h"
-#include "setup/services/GeneratedIdentifiers.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/GeneratedIdentifiers.h"
+#include "services/ProductIdentity.h"
 
 #include <cctype>
 

@@ -5,7 +5,7 @@
 #include "mac/TimeZone.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSStoredPreferences.h"
 #include "setup/update/HTTPDownloadRequest.h"
 #include "setup/update/SoftwareUpdate.h"
 #include "setup/update/UpdateFileChecks.h"

@@ -3,7 +3,7 @@
 // downloads and installs a package it offers, and stores the day only after a clean run. Setting the
 // thread object "TERM" to true stops it within about 0.1 s.
 #include "mac/Value.h"
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // The firmware-update exchange with the maker's update service for a router model, its thread, the
 // thread that asks a self-configuring (Kestrin) router itself for new firmware, and the thread that
 // downloads a firmware image and checks its CRC-32.
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // The pre-set-up update page's two threads: the check for a newer application for the set-up key's
 // router model, and the download, CRC test and installation of the package it found.
-#include "setup/services/BackgroundThread.h"
+#include "services/BackgroundThread.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "platform/lcid/TeskLCID.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/Versioning.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSStoredPreferences.h"
 #include "setup/update/UpdateSoap.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
-#include "setup/services/UserUnzip.h"
+#include "services/UserUnzip.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "setup/update/UpdateSoap.h"
 
-#include "setup/services/HTTPRequest.h"
-#include "setup/services/RedirectURLs.h"
+#include "services/HTTPRequest.h"
+#include "services/RedirectURLs.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The first step of a run: decides between Wi-Fi and Ethernet and makes the chosen adapters usable
 // (Wi-Fi enabled and powered, its join-mode fallback off for the run; or the Ethernet adapters on).
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 

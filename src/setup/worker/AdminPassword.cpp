@@ -9,8 +9,8 @@
 #include "mac/StringCase.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/services/HSMetrics.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/HSMetrics.h"
+#include "services/ProductIdentity.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
 

@@ -3,7 +3,7 @@
 // the known candidates (each sent once) with the user's answers after that, and the router's serial
 // number and model name checked against (or taken into) the set-up key's settings.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <optional>

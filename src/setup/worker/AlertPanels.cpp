@@ -2,8 +2,8 @@
 
 #include "mac/Journal.h"
 #include "mac/Value.h"
-#include "setup/services/MarkupText.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/MarkupText.h"
+#include "services/ProductIdentity.h"
 
 #include <unicode/uloc.h>
 

@@ -5,7 +5,7 @@
 // user went back, the worker waits for the reset router's factory network (over Wi-Fi) or rejoins it
 // over the cable.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <optional>

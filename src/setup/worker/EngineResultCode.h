@@ -4,6 +4,6 @@
 // (MacErrorCodeFromHResult).
 
 #include "platform/shims/SetupShims.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 VazavevAduroroErrorCode WorkerCodeFromEngineResult(SetupResultCode result);

@@ -16,7 +16,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/shims/SetupShims.h"
 #include "platform/validate/Validators.h"
-#include "setup/services/InstallCleanup.h"
+#include "services/InstallCleanup.h"
 #include "setup/worker/SubnetUniqueness.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 

@@ -11,7 +11,7 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/network/TeskLibAdapterInfo.h"
 #include "platform/wifi/Wavlet_NetworkInstance.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <optional>

@@ -15,7 +15,7 @@
 #include "mac/TimeZone.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/ProductIdentity.h"
 #include "setup/worker/EngineResultCode.h"
 #include "setup/worker/ResourceLoader.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"

@@ -7,7 +7,7 @@
 // before it goes on. Cancel or Back during a write makes it answer 0: the chain sees the flag. Worker
 // thread; no password reaches the log.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <string>

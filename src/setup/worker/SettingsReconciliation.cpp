@@ -8,7 +8,7 @@
 #include "hnap/object/ZekStruct.h"
 #include "mac/Clock.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/GeneratedIdentifiers.h"
+#include "services/GeneratedIdentifiers.h"
 #include "setup/worker/RouterConfiguration.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"

@@ -11,7 +11,7 @@
 // ("HSCEditGeneratedSettings", "HSCUpdateSettings") wait for the page; Cancel, Back and quit end the
 // step and the chain looks at the flags. No password reaches the log.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 

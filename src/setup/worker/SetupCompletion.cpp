@@ -4,7 +4,7 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // up to 30 s after a PPP line came up with an address) with its metric, and a saved Wi-Fi profile for
 // the configured network so that the Mac rejoins it.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 

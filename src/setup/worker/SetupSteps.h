@@ -9,7 +9,7 @@
 // the worker's flags set (flagsClear() false) gives up; its code then no longer matters, the end
 // of the chain looks at the flags.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <optional>
 #include <string>

@@ -13,11 +13,11 @@
 #include "platform/setup/Versioning.h"
 #include "platform/shims/SetupShims.h"
 #include "platform/util/LockedFlag.h"
-#include "setup/services/HSMetrics.h"
-#include "setup/services/HSStoredPreferences.h"
-#include "setup/services/InstallCleanup.h"
-#include "setup/services/SettingsMerge.h"
-#include "setup/services/UserUnzip.h"
+#include "services/HSMetrics.h"
+#include "services/HSStoredPreferences.h"
+#include "services/InstallCleanup.h"
+#include "services/SettingsMerge.h"
+#include "services/UserUnzip.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <filesystem>

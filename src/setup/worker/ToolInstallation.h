@@ -9,7 +9,7 @@
 // A bundle and Cache folder that an install replaces are kept aside until the new ones are complete,
 // and put back when the install fails. Settings files are readable by their owner and group only.
 
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <string>

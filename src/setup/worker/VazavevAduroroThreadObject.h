@@ -19,7 +19,7 @@
 #include "mac/ThreadDictionary.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 #include "setup/worker/ProgressPauseHook.h"
 #include "setup/worker/ResourceLoader.h"
 #include "setup/worker/SetupSteps.h"

@@ -4,7 +4,7 @@
 // the worker's UTF-8 ones and a client status as a set-up error code.
 
 #include "hnap/object/ZekDevice.h"
-#include "setup/services/VazavevAduroroError.h"
+#include "services/VazavevAduroroError.h"
 
 #include <cstdint>
 #include <memory>

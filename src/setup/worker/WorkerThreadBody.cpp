@@ -11,8 +11,8 @@
 #include "mac/PlatformRoot.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
-#include "setup/services/HSStoredPreferences.h"
-#include "setup/services/ProductIdentity.h"
+#include "services/HSStoredPreferences.h"
+#include "services/ProductIdentity.h"
 #include "setup/worker/MountedDriveInfo.h"
 
 namespace {

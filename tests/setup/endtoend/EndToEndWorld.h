@@ -12,7 +12,7 @@
 
 #include "MakerSim.h"
 #include "mac/Journal.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "setup/worker/WorkerSetupSteps.h"
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/network/TeskLibSCSession.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSStoredPreferences.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "support/AppLog.h"
 #include "support/TempRoot.h"

@@ -4,7 +4,7 @@
 #include "setup/worker/AdminPassword.h"
 
 #include "WorkerWorld.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "engine/UsageMetrics.h"
 #include "mac/Clock.h"
 #include "mac/TimeZone.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "mac/Clock.h"
 #include "mac/Journal.h"
 #include "mac/WorldState.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 
 #include <gtest/gtest.h>
 

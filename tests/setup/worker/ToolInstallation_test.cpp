@@ -8,7 +8,7 @@
 #include "WorkerWorld.h"
 #include "mac/Journal.h"
 #include "platform/setup/InstallLocations.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "world/Files.h"
 
 #include <gtest/gtest.h>

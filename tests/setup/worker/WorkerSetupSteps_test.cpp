@@ -9,7 +9,7 @@
 #include "WorkerWorld.h"
 #include "mac/Journal.h"
 #include "platform/setup/InstallLocations.h"
-#include "setup/services/HSMetrics.h"
+#include "services/HSMetrics.h"
 #include "setup/worker/ToolInstallation.h"
 
 #include <gtest/gtest.h>

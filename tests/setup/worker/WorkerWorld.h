@@ -14,7 +14,7 @@
 #include "mac/RemovableMedia.h"
 #include "mac/WorldState.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/services/HSStoredPreferences.h"
+#include "services/HSStoredPreferences.h"
 #include "setup/worker/MountedDriveInfo.h"
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
