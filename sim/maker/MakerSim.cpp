@@ -7,7 +7,8 @@
 #include "mac/WorldState.h"
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
-#include "serve/OnDemandPool.h"
+#include "serve/JournalBounds.h"
+#include "serve/ServerLimits.h"
 #include "world/Tls.h"
 
 #include <httplib.h>
@@ -39,6 +40,8 @@ constexpr int kHttpsPort = 443;
 // server thread for ever when nothing moves the clock.
 constexpr int kStallSliceMs = 20;
 constexpr int kStallRealCapMs = 10 * 60 * 1000;
+// Method names whose calls are counted at most.
+constexpr std::size_t kCountedNames = 1024;
 // The name a WrongHost certificate is made out to.
 constexpr const char* kWrongHostName = "wrong-host.invalid";
 
@@ -104,25 +107,11 @@ bool hostMatches(const Fault& f, const std::string& host) {
 
 // The journal keeps no client code of the registration service.
 void hideClientCode(mac::Value& entry) {
-    constexpr const char* kHidden = "(hidden)";
     if (entry["Members"].contains("clientTypeCode")) {
         mac::Value members = entry["Members"];
-        members.set("clientTypeCode", kHidden);
+        members.set("clientTypeCode", "(hidden)");
         entry.set("Members", members);
     }
-    std::string body = entry["Body"].asString();
-    const std::string open = "clientTypeCode>";
-    for (std::size_t at = body.find(open); at != std::string::npos; at = body.find(open, at + 1)) {
-        if (at > 0 && body[at - 1] == '/')
-            continue;
-        const std::size_t start = at + open.size();
-        const std::size_t end = body.find('<', start);
-        if (end == std::string::npos)
-            break;
-        body.replace(start, end - start, kHidden);
-    }
-    if (entry.contains("Body"))
-        entry.set("Body", body);
 }
 
 } // namespace
@@ -192,15 +181,12 @@ void MakerSim::start() {
     for (const auto& l : listeners) {
         if (!l.server)
             continue;
-        // One request per connection, so a dropped or refused connection is one request.
-        l.server->set_keep_alive_max_count(1);
-        l.server->set_payload_max_length(64u << 20);
-        // httplib's usual number of workers, started as connections need them.
-        l.server->new_task_queue = [] { return new simserve::OnDemandPool(CPPHTTPLIB_THREAD_POOL_COUNT); };
+        // One request per connection (so a dropped or refused connection is one request), bodies
+        // and slow or silent clients bounded.
         const char* scheme = l.scheme;
-        auto handler = [this, scheme](const httplib::Request& req, httplib::Response& res) { serve(req, res, scheme); };
-        l.server->Get(".*", handler);
-        l.server->Post(".*", handler);
+        simserve::serveBounded(*l.server, {".*"},
+                               [this, scheme](const httplib::Request& req, const std::string& body,
+                                              httplib::Response& res) { serve(req, body, res, scheme); });
         *l.bound = l.wanted == 0 ? l.server->bind_to_any_port(options_.loopback)
                                  : (l.server->bind_to_port(options_.loopback, l.wanted) ? l.wanted : -1);
         if (*l.bound <= 0)
@@ -352,8 +338,15 @@ void MakerSim::withdrawEndpoints() {
     published_.clear();
 }
 
+bool MakerSim::knownHost(const std::string& host) const {
+    const auto names = services_.hostNames();
+    return std::find(names.begin(), names.end(), host) != names.end();
+}
+
 void MakerSim::served(const std::string& host) {
-    ++served_[host];
+    // Only the section's hosts are counted: any other Host header would be a new key.
+    if (knownHost(host))
+        ++served_[host];
     if (options_.worldState)
         publishEndpoints();
 }
@@ -378,7 +371,7 @@ int MakerSim::onServerName(ssl_st* ssl, int*, void* self) {
     const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
     const std::string host = lowerAscii(name ? name : "");
     std::lock_guard lock(sim->mutex_);
-    const int handshake = ++sim->handshakes_[host];
+    const int handshake = sim->knownHost(host) ? ++sim->handshakes_[host] : 0;
     for (const auto& f : sim->faults_) {
         if (!f.atHandshake() || !hostMatches(f, host) || !callMatches(f, handshake))
             continue;
@@ -397,7 +390,7 @@ void MakerSim::record(mac::Value entry) {
     hideClientCode(entry);
     if (options_.platformJournal)
         mac::Journal::record("MakerRequest", entry);
-    journal_.push_back(std::move(entry));
+    simserve::appendCapped(journal_, std::move(entry));
     wake_.notify_all();
 }
 
@@ -426,7 +419,7 @@ bool MakerSim::stall(const httplib::Request& request, std::uint64_t ms, std::uni
     return finished && !stopping_;
 }
 
-void MakerSim::serve(const httplib::Request& req, httplib::Response& res, const char* scheme) {
+void MakerSim::serve(const httplib::Request& req, const std::string& body, httplib::Response& res, const char* scheme) {
     Exchange ex;
     ex.scheme = scheme;
     ex.host = hostOf(req.get_header_value("Host"));
@@ -435,11 +428,11 @@ void MakerSim::serve(const httplib::Request& req, httplib::Response& res, const 
     if (const std::size_t mark = req.target.find('?'); mark != std::string::npos)
         ex.query = req.target.substr(mark + 1);
     ex.pairs = parseQuery(ex.query);
-    ex.body = req.body;
+    ex.body = body;
     if (req.has_header("SOAPAction"))
         ex.soapAction = req.get_header_value("SOAPAction");
     if (req.method == "POST")
-        ex.soap = readSoap(req.body, &ex.soapError);
+        ex.soap = readSoap(body, &ex.soapError);
 
     mac::Value entry = mac::Value::dictionary(
         {{"Scheme", ex.scheme}, {"Host", ex.host}, {"HTTPMethod", ex.method}, {"Path", ex.path}});
@@ -455,11 +448,11 @@ void MakerSim::serve(const httplib::Request& req, httplib::Response& res, const 
     if (req.has_header("Content-Type"))
         entry.set("ContentType", req.get_header_value("Content-Type"));
     if (req.method == "POST")
-        entry.set("Body", ex.body);
+        simserve::journalBody(entry, ex.body);
     if (ex.soap) {
-        entry.set("Method", ex.soap->method);
-        entry.set("Namespace", ex.soap->namespaceUri);
-        entry.set("Members", ex.soap->members);
+        entry.set("Method", simserve::journalValue(mac::Value(ex.soap->method)));
+        entry.set("Namespace", simserve::journalValue(mac::Value(ex.soap->namespaceUri)));
+        entry.set("Members", simserve::journalValue(ex.soap->members));
     }
 
     std::unique_lock lock(mutex_);
@@ -474,14 +467,16 @@ void MakerSim::serve(const httplib::Request& req, httplib::Response& res, const 
     if (service.empty()) {
         res.status = 404;
         res.set_content(answers::notFound(ex.path), "text/html; charset=utf-8");
-        const auto names = services_.hostNames();
-        const bool known = std::find(names.begin(), names.end(), ex.host) != names.end();
-        return finish(known ? "NotFound" : "UnknownHost", 404);
+        return finish(knownHost(ex.host) ? "NotFound" : "UnknownHost", 404);
     }
     entry.set("Service", service);
     const std::string method = ex.soap ? ex.soap->method : "";
     const int call = ++calls_[service];
-    const int methodCall = method.empty() ? 0 : ++calls_[service + "/" + method];
+    // A method's calls are counted by name; names a client makes up do not grow the count without bound.
+    const std::string methodKey = service + "/" + method;
+    const bool countMethod = !method.empty() && method.size() <= simserve::kJournalTextBytes &&
+                             (calls_.size() < kCountedNames || calls_.count(methodKey));
+    const int methodCall = countMethod ? ++calls_[methodKey] : 0;
     entry.set("Call", call);
 
     std::optional<Fault> fault;

@@ -62,10 +62,10 @@ public:
     std::vector<std::string> hostNames() const;
 
     // One dictionary per request, in order of completion: Scheme, Host, HTTPMethod, Path, Query and
-    // Pairs (when there is a query), SOAPAction and ContentType (when sent), Body (POST), Method,
-    // Namespace and Members (a SOAP request), Service, Call, Outcome, Status, and what the service
-    // adds (Location, Offered, Online, Router, File, Length, Application...). A spoiled handshake
-    // has Service "TLS". README.md has the details.
+    // Pairs (when there is a query), SOAPAction and ContentType (when sent), BodyBytes and BodyDigest
+    // (POST), Method, Namespace and Members (a SOAP request, bounded), Service, Call, Outcome, Status,
+    // and what the service adds (Location, Offered, Online, Router, File, Length, Application...). A
+    // spoiled handshake has Service "TLS". The last 10000 entries are kept. README.md has the details.
     std::vector<mac::Value> journal() const;
     void clearJournal();
     std::vector<mac::Value> requests(const std::string& service) const;
@@ -85,11 +85,13 @@ public:
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
 
 private:
-    void serve(const httplib::Request& request, httplib::Response& response, const char* scheme);
+    void serve(const httplib::Request& request, const std::string& body, httplib::Response& response,
+               const char* scheme);
     void record(mac::Value entry);
     bool stall(const httplib::Request& request, std::uint64_t ms, std::unique_lock<std::mutex>& lock);
     const Fault* requestFault(const std::string& service, const std::string& method, const std::string& host, int call,
                               int methodCall) const;
+    bool knownHost(const std::string& host) const;
     void served(const std::string& host);
     bool refusing(const std::string& host) const;
     void publishEndpoints();

@@ -9,7 +9,8 @@
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "serve/Connection.h"
-#include "serve/OnDemandPool.h"
+#include "serve/JournalBounds.h"
+#include "serve/ServerLimits.h"
 #include "world/Lan.h"
 
 #include <httplib.h>
@@ -51,19 +52,6 @@ constexpr const char* kSecretMembers[] = {"AdminPassword", "Password", "NewPassw
                                           "GuestPassword", "Key",      "RadiusSecret1", "RadiusSecret2",
                                           "WPSPin",        "Answer"};
 
-// What one journal entry may hold of a request: a hostile client must not fill memory or the journal.
-constexpr std::size_t kJournalTextBytes = 256;
-constexpr std::size_t kJournalItems = 64;
-constexpr int kJournalDepth = 8;
-// Entries kept in memory; older ones are dropped (the platform journal keeps them all, each bounded).
-constexpr std::size_t kJournalEntries = 10000;
-
-// Worker threads at most: more than any test or demo keeps busy, so a few clients that send their
-// headers slowly (each holding a worker until its read times out) do not stop the router. They start
-// as connections need them.
-constexpr std::size_t kWorkers = 64;
-constexpr std::size_t kMaxRequestBytes = 1u << 20;
-
 bool isSecretMember(const std::string& name) {
     for (const char* secret : kSecretMembers)
         if (name == secret)
@@ -72,38 +60,8 @@ bool isSecretMember(const std::string& name) {
 }
 
 // The members as the journal shows them: secrets as digests, long texts cut, containers bounded.
-mac::Value journalMembers(const mac::Value& v, int depth = 0) {
-    if (depth >= kJournalDepth)
-        return mac::Value("(nested too deeply)");
-    if (v.isString()) {
-        if (v.string().size() <= kJournalTextBytes)
-            return v;
-        return mac::Value(v.string().substr(0, kJournalTextBytes) + "...(" + std::to_string(v.string().size()) +
-                          " bytes)");
-    }
-    mac::Value out;
-    if (v.isArray()) {
-        out = mac::Value(mac::Array{});
-        for (const auto& item : v.arrayValue()) {
-            if (out.size() == kJournalItems)
-                break;
-            out.append(journalMembers(item, depth + 1));
-        }
-        return out;
-    }
-    if (!v.isDictionary())
-        return v;
-    out = mac::Value(mac::Dictionary{});
-    for (const auto& [name, item] : v.dictionaryValue()) {
-        if (out.size() == kJournalItems)
-            break;
-        const std::string key = name.size() <= kJournalTextBytes ? name : name.substr(0, kJournalTextBytes);
-        if (isSecretMember(name) && item.isString())
-            out.set(key, mac::secretDigest(item.string()));
-        else
-            out.set(key, journalMembers(item, depth + 1));
-    }
-    return out;
+mac::Value journalMembers(const mac::Value& v) {
+    return simserve::journalValue(v, isSecretMember);
 }
 
 // A real stall in the program may last long; this bound only keeps a forgotten stall from holding a
@@ -253,12 +211,9 @@ void RouterSim::start() {
     // Writing to a connection the client or the simulator closed must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
     server_ = std::make_unique<httplib::Server>();
-    server_->new_task_queue = [] { return new simserve::OnDemandPool(kWorkers); };
-    server_->set_keep_alive_max_count(1);
-    server_->set_payload_max_length(kMaxRequestBytes);
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    auto handler = [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
         Reply reply;
-        handle(req, reply);
+        handle(req, body, reply);
         if (reply.drop) {
             dropConnection(req);
             return;
@@ -269,10 +224,7 @@ void RouterSim::start() {
         if (!reply.body.empty())
             res.set_content(reply.body, reply.status == 401 ? "text/html" : "text/xml; charset=utf-8");
     };
-    for (const char* path : {"/HNAP1/", "/HNAP1"}) {
-        server_->Get(path, handler);
-        server_->Post(path, handler);
-    }
+    simserve::serveBounded(*server_, {"/HNAP1/", "/HNAP1"}, handler);
     int port = -1;
     if (options_.loopbackPort == 0)
         port = server_->bind_to_any_port(options_.loopback);
@@ -404,9 +356,7 @@ void RouterSim::record(mac::Value entry) {
     entry.set("Router", model_.lanAddress());
     if (options_.platformJournal)
         mac::Journal::record("RouterCall", entry);
-    journal_.push_back(std::move(entry));
-    if (journal_.size() > kJournalEntries + kJournalEntries / 10)
-        journal_.erase(journal_.begin(), journal_.end() - kJournalEntries);
+    simserve::appendCapped(journal_, std::move(entry));
 }
 
 void RouterSim::publishEndpoint(const std::string& previousAddress) {
@@ -481,7 +431,7 @@ bool RouterSim::stall(const httplib::Request& req, std::uint64_t ms, std::unique
     return finished && !stopping_;
 }
 
-RouterSim::Call RouterSim::parse(const httplib::Request& req) {
+RouterSim::Call RouterSim::parse(const httplib::Request& req, const std::string& body) {
     Call call;
     call.entry = mac::Value::dictionary({{"HTTPMethod", req.method}});
     // The credentials are read first, so that even refused calls show which ones were tried.
@@ -492,7 +442,7 @@ RouterSim::Call RouterSim::parse(const httplib::Request& req) {
         call.entry.set("Password", mac::secretDigest(call.credentials->second));
     }
     if (req.method == "POST") {
-        auto request = parseSoapRequest(req.body, &call.error);
+        auto request = parseSoapRequest(body, &call.error);
         std::optional<std::pair<std::string, bool>> ns;
         if (request) {
             call.method = request->method;
@@ -625,8 +575,8 @@ std::string RouterSim::invoke(const Call& call, Reply& reply) {
     return outcome.result;
 }
 
-void RouterSim::handle(const httplib::Request& req, Reply& reply) {
-    Call call = parse(req);
+void RouterSim::handle(const httplib::Request& req, const std::string& body, Reply& reply) {
+    Call call = parse(req, body);
     std::unique_lock lock(mutex_);
     std::optional<std::string> ended = authorise(call, reply);
     if (!ended)

@@ -125,7 +125,7 @@ private:
     struct Call;
     // A request goes through four steps; each of the last three may end the call with the outcome
     // it answers. parse reads it without touching the router; the others run under mutex_.
-    static Call parse(const httplib::Request& req);
+    static Call parse(const httplib::Request& req, const std::string& body);
     // Whether the router takes the call: refused while rebooting, unreadable, unauthorised or unknown.
     std::optional<std::string> authorise(const Call& call, Reply& reply);
     // Counts the call and applies a fault set for it (a stall releases the lock while it lasts).
@@ -133,7 +133,7 @@ private:
                                       std::unique_lock<std::mutex>& lock);
     // Runs the method and writes its reply; publishes what the call changed in the world state.
     std::string invoke(const Call& call, Reply& reply);
-    void handle(const httplib::Request& req, Reply& reply);
+    void handle(const httplib::Request& req, const std::string& body, Reply& reply);
 
     void record(mac::Value entry);
     void publishEndpoint(const std::string& previousAddress);

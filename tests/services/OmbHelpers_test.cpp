@@ -9,6 +9,7 @@
 #include "mac/Host.h"
 #include "mac/MainLoop.h"
 #include "mac/NotificationCenter.h"
+#include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "support/AppLog.h"
 #include "support/TempRoot.h"
@@ -91,11 +92,10 @@ TEST_F(OmbHelpersTest, SignupSendsTheThreeRequestsByteExactAndTheServiceRemember
         SCOPED_TRACE(kAllThree[i]);
         EXPECT_EQ(requests[i]["Method"].asString(), kAllThree[i]);
         EXPECT_EQ(requests[i]["Scheme"].asString(), "https");
-        // The simulator's journal hides the client type code; its "OK" says the code was right.
-        std::string body = expected[i];
-        if (const auto at = body.find("7D90F3A6B2C1E8D5"); at != std::string::npos)
-            body.replace(at, 16, "(hidden)");
-        EXPECT_EQ(requests[i]["Body"].asString(), body);
+        // The simulator's journal keeps the body as its size and digest; its "OK" says the client
+        // type code was right.
+        EXPECT_EQ(requests[i]["BodyDigest"].asString(), mac::secretDigest(expected[i]));
+        EXPECT_EQ(requests[i]["BodyBytes"].asInteger(), static_cast<std::int64_t>(expected[i].size()));
         EXPECT_EQ(requests[i]["SOAPAction"].asString(), "\"http://services.tarvolk.lan/schemas/" + kAllThree[i] + "\"");
         EXPECT_EQ(requests[i]["Outcome"].asString(), "OK");
     }

@@ -98,9 +98,8 @@ TEST_F(FirmwareUpdateTest, CheckAgainstTheServiceSendsAFreshGUIDAndReadsTheOffer
     EXPECT_TRUE(log_->contains("checkForUpdateWithModelName : Found a firmware update."));
     auto requests = maker_->requests("FirmwareUpdate");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(
-        std::regex_search(requests[0]["Body"].asString(),
-                          std::regex("<GUID>[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}</GUID>")));
+    EXPECT_TRUE(std::regex_match(requests[0]["Members"]["DeviceList"]["Device"]["GUID"].asString(),
+                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
 
     struct Case {
         const char* name;

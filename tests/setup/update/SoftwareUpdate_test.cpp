@@ -4,6 +4,7 @@
 #include "setup/update/UpdateSoap.h"
 
 #include "UpdateWorld.h"
+#include "mac/SecretDigest.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(SoftwareUpdateTest, CheckPostsWithoutSOAPActionAndReportsTheOffer) {
     EXPECT_EQ(requests[0]["Path"].asString(), "/redir/update/fenro/lantrove/");
     EXPECT_EQ(requests[0]["Query"].asString(), "bt=kqm");
     EXPECT_FALSE(requests[0].contains("SOAPAction"));
-    EXPECT_EQ(requests[0]["Body"].asString(), SoftwareUpdateRequest(1033, "Vd52").request());
+    EXPECT_EQ(requests[0]["BodyDigest"].asString(), mac::secretDigest(SoftwareUpdateRequest(1033, "Vd52").request()));
 
     // Nothing newer for this version: a successful check that leaves the out values alone.
     HSStoredPreferences::storedPreferences()->setValue(mac::Value("2.0"), "UpdateSoftwareVersionOverride");

@@ -3,6 +3,7 @@
 #include "MakerTestClient.h"
 
 #include "RouterSim.h"
+#include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
 #include "world/Files.h"
@@ -182,7 +183,8 @@ TEST(MakerUpdate, TheRedirectToTheHttpsUpdateHostKeepsThePost) {
     EXPECT_EQ(journal[1]["Scheme"].asString(), "https");
     EXPECT_EQ(journal[1]["Host"].asString(), kUpdate);
     EXPECT_EQ(journal[1]["HTTPMethod"].asString(), "POST");
-    EXPECT_EQ(journal[1]["Body"].asString(), body);
+    EXPECT_EQ(journal[1]["BodyDigest"].asString(), mac::secretDigest(body));
+    EXPECT_EQ(journal[1]["BodyBytes"].asInteger(), static_cast<std::int64_t>(body.size()));
 }
 
 TEST(MakerUpdate, FirmwareIsOfferedWhenNewerWithTheRequestsGuid) {
@@ -356,7 +358,7 @@ TEST(MakerRegistration, TheThreeRequestsAreAnsweredOverHttpsAndRemembered) {
     EXPECT_EQ(calls[1]["Members"]["attributes"]["numberAttributes"]["NumberAttribute"].size(), 2u);
     // The client code never reaches the journal.
     EXPECT_EQ(calls[1]["Members"]["clientTypeCode"].asString(), "(hidden)");
-    EXPECT_EQ(calls[1]["Body"].asString().find("7D90F3A6B2C1E8D5"), std::string::npos);
+    EXPECT_EQ(calls[1].description().find("7D90F3A6B2C1E8D5"), std::string::npos);
     EXPECT_EQ(f.maker().requests("Registration/setEmailNotification").size(), 1u);
 }
 

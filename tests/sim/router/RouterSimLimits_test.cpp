@@ -7,6 +7,7 @@
 #include "mac/PlatformRoot.h"
 #include "mac/SecretDigest.h"
 #include "mac/SystemLog.h"
+#include "support/RawConnection.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,41 @@ TEST(RouterJournal, AnEntryHoldsABoundedPartOfARequest) {
     const HnapReply huge =
         client.core("SetDeviceSettings", "<DeviceName>" + std::string(2u << 20, 'h') + "</DeviceName>");
     EXPECT_NE(huge.status, 200);
+    EXPECT_EQ(client.get().status, 200);
+}
+
+TEST(RouterServing, ChunkedBodiesOverTheCapAreRefused) {
+    auto router = startRouter("factory-fresh.plist");
+    constexpr std::size_t kMaxBody = 1u << 20;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool served;
+    } cases[] = {
+        {"just under the cap", kMaxBody - 1, true},
+        {"just over the cap", kMaxBody + 1, false},
+        {"far over the cap", 40 * kMaxBody, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router->clearJournal();
+        testsupport::RawConnection client(router->loopback(), router->loopbackPort());
+        ASSERT_TRUE(client.connected());
+        client.send("POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
+                    "SOAPAction: \"http://purenetworks.com/HNAP1/GetDeviceSettings\"\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n" +
+                    testsupport::chunkedBody(c.size));
+        const int status = testsupport::httpStatus(client.read(std::chrono::seconds(60), "\r\n\r\n"));
+        if (c.served) {
+            // Read whole, then refused as no SOAP envelope.
+            EXPECT_EQ(status, 500);
+            EXPECT_EQ(router->journal().size(), 1u);
+        } else {
+            EXPECT_TRUE(status == 413 || status == 0) << status;
+            EXPECT_TRUE(router->journal().empty());
+        }
+    }
+    HnapTestClient client(*router);
     EXPECT_EQ(client.get().status, 200);
 }
 

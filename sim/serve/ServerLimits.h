@@ -1,0 +1,44 @@
+#pragma once
+// What one client may take of a simulator's loopback server, so that a slow, silent or greedy client
+// neither stops it nor fills its memory. Both simulators serve through serveBounded:
+// - a connection takes a worker only once its first bytes have arrived (the kernel holds a silent
+//   connection back: a TLS client that never says hello, an idle socket), and every read (request
+//   head, TLS handshake, body) times out after readTimeout; workers start as connections need them,
+//   up to more than any test or demo keeps busy, so clients dribbling their headers do not fill them;
+// - one request per connection;
+// - a request body longer than maxBodyBytes is refused (413) whether it comes with a Content-Length
+//   or chunked: the chunked one is counted as it is read and never held beyond the cap;
+// - methods whose bodies the simulators never read (PUT, PATCH, DELETE, PRI) are refused (405)
+//   before their bodies are read, and so are multipart bodies (415).
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace simserve {
+
+struct ServerLimits {
+    std::size_t workers = 64;
+    std::size_t maxBodyBytes = 1u << 20;
+    std::chrono::seconds readTimeout{5};
+    // How long the kernel holds back a connection that has sent nothing before handing it over anyway.
+    std::chrono::seconds silentConnection{5};
+};
+
+// A request with its body, read within the limits (empty for GET and HEAD).
+using BoundedHandler =
+    std::function<void(const httplib::Request& request, const std::string& body, httplib::Response& response)>;
+
+// Puts the limits on server (call before binding) and serves GET, HEAD and POST on each pattern.
+void serveBounded(httplib::Server& server, const std::vector<std::string>& patterns, BoundedHandler handler,
+                  const ServerLimits& limits = {});
+
+} // namespace simserve

@@ -1,0 +1,143 @@
+// What one client may take of a simulator's server: bodies over the cap are refused whether they come
+// with a length or chunked, bodies nothing reads are never read, and connections that send nothing
+// take no worker.
+#include "serve/JournalBounds.h"
+#include "serve/ServerLimits.h"
+#include "support/RawConnection.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::RawConnection;
+
+constexpr std::size_t kCap = 4096;
+
+// A bounded echo server: answers the body's size.
+class LimitedServer {
+public:
+    explicit LimitedServer(simserve::ServerLimits limits) {
+        limits.maxBodyBytes = kCap;
+        simserve::serveBounded(
+            server_, {"/echo"},
+            [this](const httplib::Request&, const std::string& body, httplib::Response& response) {
+                ++handled_;
+                response.set_content(std::to_string(body.size()), "text/plain");
+            },
+            limits);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::yield();
+    }
+    ~LimitedServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    int handled() const { return handled_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    std::atomic<int> handled_{0};
+    int port_ = 0;
+};
+
+struct BodyCase {
+    const char* name;
+    const char* method;
+    bool chunked;
+    std::size_t size;
+    int status; // 200: served; else the refusal's status (or the connection closed before it)
+};
+
+TEST(ServerLimits, BodiesOverTheCapAreRefusedWithALengthOrChunked) {
+    LimitedServer server({});
+    const BodyCase cases[] = {
+        {"chunked, at the cap", "POST", true, kCap, 200},
+        {"chunked, one byte over", "POST", true, kCap + 1, 413},
+        {"chunked, far over", "POST", true, 64 * kCap, 413},
+        {"with a length, at the cap", "POST", false, kCap, 200},
+        {"with a length, one byte over", "POST", false, kCap + 1, 413},
+        {"chunked PUT, which nothing reads", "PUT", true, 64 * kCap, 405},
+        {"PATCH with a length", "PATCH", false, kCap, 405},
+    };
+    int served = 0;
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client("127.0.0.1", server.port());
+        ASSERT_TRUE(client.connected());
+        std::string request = std::string(c.method) + " /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        request += c.chunked ? "Transfer-Encoding: chunked\r\n\r\n" + testsupport::chunkedBody(c.size, 1000)
+                             : "Content-Length: " + std::to_string(c.size) + "\r\n\r\n" + std::string(c.size, 'b');
+        // A refusing server may close before it has read everything.
+        client.send(request);
+        const std::string reply = client.read(60s);
+        if (c.status == 200) {
+            ++served;
+            EXPECT_EQ(testsupport::httpStatus(reply), 200) << reply;
+            EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), std::to_string(c.size));
+        } else {
+            const int status = testsupport::httpStatus(reply);
+            EXPECT_TRUE(status == c.status || status == 0) << reply;
+        }
+        EXPECT_EQ(server.handled(), served);
+    }
+}
+
+TEST(ServerLimits, ConnectionsThatSendNothingTakeNoWorker) {
+    // Two workers and reads that would wait a minute: without the kernel holding silent connections
+    // back, the first two would keep the request below waiting for that minute.
+    simserve::ServerLimits limits;
+    limits.workers = 2;
+    limits.readTimeout = 120s;
+    limits.silentConnection = 120s;
+    LimitedServer server(limits);
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 40; ++i) {
+        silent.push_back(std::make_unique<RawConnection>("127.0.0.1", server.port()));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    RawConnection client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(testsupport::httpStatus(client.read(30s, "\r\n\r\n")), 200);
+}
+
+TEST(JournalBounds, TheJournalStopsAtItsCapKeepingTheNewest) {
+    std::vector<mac::Value> journal;
+    for (int i = 0; i < 250; ++i) {
+        simserve::appendCapped(journal, mac::Value(i), 100);
+        ASSERT_LE(journal.size(), 110u);
+    }
+    EXPECT_GE(journal.size(), 100u);
+    EXPECT_EQ(journal.back().asInteger(), 249);
+    EXPECT_EQ(journal.front().asInteger(), 250 - static_cast<int>(journal.size()));
+}
+
+TEST(JournalBounds, ABodyIsKeptAsItsSizeAndDigestAndMembersAreBounded) {
+    const std::string body(100000, 'q');
+    mac::Value entry = mac::Value(mac::Dictionary{});
+    simserve::journalBody(entry, body);
+    EXPECT_EQ(entry["BodyBytes"].asInteger(), 100000);
+    EXPECT_EQ(entry["BodyDigest"].asString().rfind("sha256:", 0), 0u);
+    EXPECT_LT(entry.description().size(), 200u);
+
+    mac::Value members = mac::Value(mac::Dictionary{});
+    for (int i = 0; i < 500; ++i)
+        members.set("M" + std::to_string(i), std::string(1000, 'm'));
+    members.set("Key", "the-secret");
+    const mac::Value bounded = simserve::journalValue(members, [](const std::string& name) { return name == "Key"; });
+    EXPECT_EQ(bounded.size(), simserve::kJournalItems);
+    EXPECT_EQ(bounded.description().find("the-secret"), std::string::npos);
+    EXPECT_LT(bounded.description().size(), 64u * 400);
+}
+
+} // namespace
