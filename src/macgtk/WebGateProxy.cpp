@@ -140,8 +140,9 @@ std::string originFormHead(const Head& head, const std::string& path) {
     std::string out = head.method + " " + path + " " + head.version + "\r\n";
     for (const auto& [name, value] : head.headers) {
         const std::string lower = lowerAscii(name);
+        // The proxy answers an expectation itself: the body is read before the upstream's answer is.
         if (lower == "connection" || lower == "proxy-connection" || lower == "keep-alive" ||
-            lower == "proxy-authorization")
+            lower == "proxy-authorization" || lower == "expect")
             continue;
         out += name + ": " + value + "\r\n";
     }
@@ -335,8 +336,13 @@ struct WebGateProxy::State {
             const std::size_t authority = url.find("://");
             const std::size_t slash = authority == std::string::npos ? std::string::npos : url.find('/', authority + 3);
             const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+            static constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            bool expects = false;
+            for (const std::string& value : head->values("expect"))
+                expects = expects || lowerAscii(value) == "100-continue";
             // What follows the body (a pipelined request) stays unread: one request per connection.
             if (sendAll(upstream, originFormHead(*head, path)) &&
+                (!expects || length <= early.size() || sendAll(client, kContinue, sizeof kContinue - 1)) &&
                 forwardBody(client, upstream, early, length, deadline))
                 relay(client, upstream, false, idleDeadline());
         }

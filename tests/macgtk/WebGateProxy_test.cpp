@@ -216,6 +216,21 @@ TEST(WebGateProxyRequests, EachRequestIsCheckedAndOnlyTheFirstOfAConnectionIsFor
     }
 }
 
+TEST(WebGateProxyRequests, AClientThatWaitsToSendItsBodyIsToldToGoOn) {
+    ProxyWorld world;
+    WebGateProxy proxy(WebGateProxy::Limits{});
+    RawConnection client("127.0.0.1", proxy.port());
+    ASSERT_TRUE(client.send("POST http://page.test/form HTTP/1.1\r\nHost: page.test\r\nContent-Length: 5\r\n"
+                            "Expect: 100-continue\r\n\r\n"));
+    EXPECT_EQ(testsupport::httpStatus(client.read(kPatience, "\r\n\r\n")), 100);
+    ASSERT_TRUE(client.send("hello"));
+    EXPECT_EQ(testsupport::httpStatus(client.read(kPatience, "page")), 200);
+    ASSERT_EQ(world.page().requestCount(), 1u);
+    const testsupport::RecordedRequest forwarded = world.page().requests().back();
+    EXPECT_EQ(forwarded.body, "hello");
+    EXPECT_FALSE(forwarded.hasHeader("Expect"));
+}
+
 TEST(WebGateProxyLoad, ManyConnectionsAtOnceWithTheMainLoopOnAnotherThread) {
     ProxyWorld world;
     // The main loop runs on a thread of its own while the process's proxy is busy.
