@@ -4,6 +4,7 @@
 #include "mac/UrlParts.h"
 #include "platform/log/TeskLog.h"
 #include "platform/xml/XmlDocument.h"
+#include "text/AsciiCase.h"
 
 #include <fstream>
 #include <sstream>
@@ -97,15 +98,6 @@ std::string numberedPlaceholdersAsObjects(const std::string& text) {
     return result;
 }
 
-bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (toLowerAscii(a[k]) != toLowerAscii(b[k]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::string SanitizedWizardText(const std::string& baseText) {
@@ -145,7 +137,7 @@ void CollectWizardSwitches(const XmlElement& root, mac::Value& switches) {
                     continue;
                 if (item->name == "bool_switch") {
                     const std::string* state = item->attribute("state");
-                    switches.set(*name, state != nullptr && equalsIgnoringAsciiCase(*state, "on"));
+                    switches.set(*name, state != nullptr && text::equalsIgnoringAsciiCase(*state, "on"));
                 } else if (item->name == "trace_switch") {
                     if (const std::string* level = item->attribute("level"))
                         switches.set(*name, *level);

@@ -66,6 +66,7 @@ std::shared_ptr<WizardState> StateNavigator::stateFor(const std::optional<std::s
 
 void StateNavigator::setCurrentStateToInitialState() {
     currentState_.reset();
+    pendingManualAdvance_ = false;
     if (advanceOneState())
         passOverAndFinish();
     pendingManualAdvance_ = false;
