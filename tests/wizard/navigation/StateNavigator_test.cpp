@@ -101,10 +101,11 @@ std::string pageName(int number) {
     return name;
 }
 
-class StubWizardTest : public wizardtest::MainLoopTest {
-protected:
-    void SetUp() override {
-        MainLoopTest::SetUp();
+// The stub wizard: 31 pages numbered P01 to P31, each leading to the next, over one session and a
+// recording window. Needs the main loop of a MainLoopTest.
+class StubWizard {
+public:
+    StubWizard() {
         session->initReversibleDataWithModel(wizardtest::sessionModel(), "Reversible");
         session->initPersistentDataWithModel(wizardtest::sessionModel(), "Persistent");
         session->setInitialStateIdentifier("P01");
@@ -123,14 +124,21 @@ protected:
         nilToken = mac::NotificationCenter::defaultCenter().addObserver(
             wizard::kNavigatedToNilStateNotification, [this](const mac::Notification&) { ++nilNotifications; });
     }
-    void TearDown() override {
-        mac::NotificationCenter::defaultCenter().removeObserver(nilToken);
-        MainLoopTest::TearDown();
-    }
+    ~StubWizard() { mac::NotificationCenter::defaultCenter().removeObserver(nilToken); }
+    StubWizard(const StubWizard&) = delete;
+    StubWizard& operator=(const StubWizard&) = delete;
 
     std::string current() const {
         auto state = navigator.currentState();
         return state ? state->stateIdentifier() : "(none)";
+    }
+    // One user action or page request as one main-loop event, with everything it queued.
+    static void event(std::function<void()> fn) {
+        mac::MainLoop::main().perform(std::move(fn), false);
+        mac::MainLoop::main().drain();
+    }
+    void start() {
+        event([&] { navigator.setCurrentStateToInitialState(); });
     }
     void next() {
         event([&] { navigator.advanceStateByUserAction(); });
@@ -164,10 +172,78 @@ protected:
     int nilNotifications = 0;
 };
 
+class StubWizardTest : public wizardtest::MainLoopTest, public StubWizard {
+protected:
+    using StubWizard::event;
+};
+
+class StubWizardEdgeCases : public wizardtest::MainLoopTest {};
+
+// The navigation's and the page base's edge cases, each on a fresh stub wizard started on P01. Actions:
+// N Next, B Back, A the current page's automatic advance, M its advance as the user's.
+TEST_F(StubWizardEdgeCases, EachCaseOnAFreshWizard) {
+    const struct {
+        const char* label;
+        std::function<void(StubWizard&)> setUp;
+        const char* actions;
+        const char* current;
+        std::optional<std::string> reversibleTrail;
+        std::optional<std::string> backTarget;
+        const char* logged;
+    } cases[] = {
+        {"Next to P02, P02 advances by itself, Back on P03 undoes P03, P02 and P01 and re-enters P01",
+         [](StubWizard&) {}, "NAB", "P01", "P01|P01*|", std::nullopt, "Moving back to state P01"},
+        {"P02 passes over itself: Back on P03 re-enters P02, which leads on to P03 again",
+         [](StubWizard& w) { w.pages["P02"]->script.passOver = true; }, "NB", "P03", "P01|P01*|P02|P03|P03*|", "P01",
+         "Moving back to state P02"},
+        {"a Back target never visited rolls the whole run back",
+         [](StubWizard& w) { w.pages["P03"]->script.back = "P20"; }, "NNB", "P01", "P01|P01*|", std::nullopt,
+         "Moving back to state P01"},
+        {"a page's own Back target is taken over the recorded one",
+         [](StubWizard& w) { w.pages["P04"]->script.back = "P02"; }, "NNNB", "P02", "P01|P01*|P02|P02*|", "P01",
+         "Moving back to state P02"},
+        {"automatic advances never change the Back target", [](StubWizard&) {}, "NAA", "P04", std::nullopt, "P01",
+         "advance to state P04"},
+        {"the page's advance as the user's records the Back target", [](StubWizard&) {}, "NM", "P03", std::nullopt,
+         "P02", "advance to state P03"},
+        // Nothing is undone; the page is shown and run again (its run writes once more).
+        {"Back without any target keeps the page", [](StubWizard&) {}, "B", "P01", "P01|P01*|P01*|", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        StubWizard w;
+        c.setUp(w);
+        w.start();
+        for (const char* action = c.actions; *action; ++action) {
+            switch (*action) {
+            case 'N':
+                w.next();
+                break;
+            case 'B':
+                w.back();
+                break;
+            case 'A':
+                StubWizard::event([&] { w.navigator.currentState()->autoAdvanceState(); });
+                break;
+            case 'M':
+                StubWizard::event([&] { w.navigator.currentState()->manualAdvanceState(); });
+                break;
+            }
+        }
+        EXPECT_EQ(w.current(), c.current);
+        if (c.reversibleTrail)
+            EXPECT_EQ(trailOf(*w.session), *c.reversibleTrail);
+        EXPECT_EQ(w.session->backStateIdentifier(), c.backTarget);
+        if (std::string(c.actions) != "B")
+            w.expectOnlyTheWayHere();
+        EXPECT_TRUE(log_.contains(c.logged));
+    }
+}
+
 TEST_F(StubWizardTest, HooksRunInTheNavigatorsOrder) {
     pages["P02"]->script.passOver = true;
     pages["P03"]->script.advanceWhenRun = true;
-    event([&] { navigator.setCurrentStateToInitialState(); });
+    start();
     EXPECT_EQ(record.journal, (std::vector<std::string>{"P01.reset", "P01.prepare", "P01.passOver?", "show:P01View",
                                                         "undefer", "P01.run"}));
     record.journal.clear();
@@ -212,7 +288,7 @@ TEST_F(StubWizardTest, ThirtyOnePagesForwardAndBack) {
     pages["P22"]->script.next = "P25";
     pages["P27"]->script.back = "P06"; // never visited in the first round
 
-    event([&] { navigator.setCurrentStateToInitialState(); });
+    start();
     ASSERT_EQ(current(), "P01");
     walk({"P04", "P05", "P07", "P10"});
 
@@ -267,12 +343,12 @@ TEST_F(StubWizardTest, ThirtyOnePagesForwardAndBack) {
 TEST_F(StubWizardTest, MissingPagesAndBackWithoutATarget) {
     // No initial page registered: the wizard ends at once.
     navigator.setInitialStateIdentifier("Nowhere");
-    event([&] { navigator.setCurrentStateToInitialState(); });
+    start();
     EXPECT_EQ(nilNotifications, 1);
     EXPECT_EQ(current(), "(none)");
 
     navigator.setInitialStateIdentifier("P01");
-    event([&] { navigator.setCurrentStateToInitialState(); });
+    start();
     // Back with no target: nothing is undone, P01 is shown and run again.
     record.journal.clear();
     back();
@@ -289,7 +365,7 @@ TEST_F(StubWizardTest, MissingPagesAndBackWithoutATarget) {
 }
 
 TEST_F(StubWizardTest, TheNotificationsMoveTheWizard) {
-    event([&] { navigator.setCurrentStateToInitialState(); });
+    start();
     event([&] { pages["P01"]->manualAdvanceState(); });
     EXPECT_EQ(current(), "P02");
     EXPECT_EQ(session->backStateIdentifier(), "P01");
