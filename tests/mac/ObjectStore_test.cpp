@@ -80,6 +80,19 @@ TEST_F(ObjectStoreTest, ModelsOfTheWrongShapeAreRefusedWithTheReason) {
         EXPECT_FALSE(mac::ObjectModel::fromPlist(c.plist, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    // Model files: read from the root, refused when missing or not a property list.
+    const std::string modelFile = "/Volumes/Tarvolk/Setup.app/Contents/Resources/session.mom";
+    std::string why;
+    EXPECT_FALSE(mac::ObjectModel::load(modelFile, &why));
+    EXPECT_FALSE(why.empty());
+    root.writeFile(modelFile, "not a property list");
+    EXPECT_FALSE(mac::ObjectModel::load(modelFile, &why));
+    root.writeFile(modelFile, mac::serializePlist(sessionModelPlist()));
+    auto loaded = mac::ObjectModel::load(modelFile, &why);
+    ASSERT_TRUE(loaded) << why;
+    EXPECT_EQ(loaded->entityNames(), std::vector<std::string>{"Reversible"});
+    EXPECT_EQ(loaded->entity("Reversible")->at("count").defaultValue, Value(3));
+
     std::string error;
     mac::ObjectModel twice;
     twice.addEntity("Reversible", {});
