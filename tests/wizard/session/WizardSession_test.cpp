@@ -78,6 +78,19 @@ TEST_F(WizardSessionTest, ATargetNeverVisitedRollsTheWholeRunBack) {
     EXPECT_EQ(persistentTrail(), "ABC");
 }
 
+// Without undo actions to take a page back (forgotten by the undo manager), rolling back stops instead of
+// trying the same page forever.
+TEST_F(WizardSessionTest, RollingBackEndsWhenNothingIsLeftToUndo) {
+    visit("A");
+    visit("B");
+    session.reversibleContext()->undoManager()->removeAllActions();
+    visit("C");
+    session.rollBackThroughStateIdentifier("Elsewhere");
+    EXPECT_EQ(session.currentStateIdentifier(), "B");
+    EXPECT_EQ(session.lastStateIdentifierRolledBack(), "B");
+    EXPECT_EQ(reversibleTrail(), "AB");
+}
+
 TEST_F(WizardSessionTest, PagesEnteredInOneEventAreStillUndoneApart) {
     event([&] {
         session.setCurrentStateIdentifier("A");
