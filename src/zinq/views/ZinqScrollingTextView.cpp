@@ -7,6 +7,7 @@
 std::shared_ptr<ZinqScrollingTextView> ZinqScrollingTextView::create(mac::Rect frame) {
     auto view = std::make_shared<ZinqScrollingTextView>(frame);
     view->setHasVerticalScroller(true);
+    view->setBorderType(mac::BorderType::BezelBorder);
     view->textView_->setFrame(mac::Rect{{}, view->contentSize()});
     view->setDocumentView(view->textView_);
     view->fitTextView();

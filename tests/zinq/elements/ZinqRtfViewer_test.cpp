@@ -55,19 +55,20 @@ TEST_F(ZinqRtfViewerTest, TheViewerTakesItsParentsRoomAndScrollsItsTextVerticall
     EXPECT_TRUE(view->textView()->acceptsFirstResponder()) << "selectable: it takes the focus for its keys";
     const std::shared_ptr<mac::AttributedTextView> text = view->textView();
     EXPECT_EQ(text->string().substr(0, 9), "Clause 0\n");
+    EXPECT_EQ(view->borderType(), mac::BorderType::BezelBorder);
     // 40 lines of 10 points, the empty line after the last paragraph mark and the insets; the width of the room
-    // less the scroller.
-    EXPECT_EQ(text->frame().size, (mac::Size{185, 414}));
-    EXPECT_EQ(view->contentView()->scrollPoint().y, 314) << "the top of the text shows";
+    // less the bezel and the scroller. 98 points show.
+    EXPECT_EQ(text->frame().size, (mac::Size{183, 414}));
+    EXPECT_EQ(view->contentView()->scrollPoint().y, 316) << "the top of the text shows";
 
     auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
     window->contentView()->addSubview(root_->view());
     window->sendEvent(mac::Event::scrollWheelEvent({50, 50}, 0, -3, false, window->windowNumber()));
-    EXPECT_EQ(view->contentView()->scrollPoint().y, 284) << "three lines down";
+    EXPECT_EQ(view->contentView()->scrollPoint().y, 286) << "three lines down";
 
     // A layout pass with the same text keeps the place.
     root_->updateLayoutAll();
-    EXPECT_EQ(view->contentView()->scrollPoint().y, 284);
+    EXPECT_EQ(view->contentView()->scrollPoint().y, 286);
     EXPECT_TRUE(assertions.failures.empty());
 }
 
