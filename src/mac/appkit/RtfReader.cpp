@@ -409,15 +409,17 @@ private:
                                                           pendingColor_.blue / 255.0))
                                                     : std::nullopt);
                 pendingColor_ = {};
+                ++tablesVersion_;
             }
             return;
         case Destination::Text:
             break;
         }
-        const TextAttributes attributes = attributesOfState();
-        if (!runText_.empty() && !(attributes == runAttributes_))
+        const TextAttributes& attributes = attributesOfState();
+        if (runText_.empty() || !(attributes == runAttributes_)) {
             flushRun();
-        runAttributes_ = attributes;
+            runAttributes_ = attributes;
+        }
         appendUtf8(runText_, c);
     }
 
@@ -436,13 +438,23 @@ private:
             while (!name.empty() && name.front() == ' ')
                 name.erase(name.begin());
             fonts_[*fontEntry_] = name;
+            ++tablesVersion_;
         }
         fontEntry_.reset();
         fontName_.clear();
     }
 
-    TextAttributes attributesOfState() {
+    // The attributes of the group's style; each distinct style is worked out once while the tables stay as
+    // they are (a long text asks for every character).
+    const TextAttributes& attributesOfState() {
         const GroupState& s = state();
+        const StyleKey key{s.bold, s.italic, s.underline, s.font, s.halfPoints, s.color, s.alignment, tablesVersion_};
+        if (!lastStyle_ || !(lastStyle_->first == key))
+            lastStyle_.emplace(key, makeAttributes(s));
+        return lastStyle_->second;
+    }
+
+    TextAttributes makeAttributes(const GroupState& s) {
         const double pointSize = s.halfPoints / 2.0;
         const int fontNumber = s.font >= 0 ? s.font : defaultFont_;
         std::optional<Font> font;
@@ -492,6 +504,16 @@ private:
         bool set = false;
     } pendingColor_;
     std::vector<std::optional<Color>> colors_;
+
+    struct StyleKey {
+        bool bold, italic, underline;
+        int font, halfPoints, color;
+        TextAlignment alignment;
+        int tablesVersion;
+        bool operator==(const StyleKey&) const = default;
+    };
+    int tablesVersion_ = 0;
+    std::optional<std::pair<StyleKey, TextAttributes>> lastStyle_;
 
     std::string runText_;
     TextAttributes runAttributes_;
