@@ -114,6 +114,8 @@ TEST_F(ZinqRtfViewerTest, NamesAndFilesThatMustNotLoadLeaveTheViewerEmptyAndAreL
         {"a name with two dots", "..", "/private/tmp/zinq/NotRtf.rtf", false, "the RTF file \"..\" is not a plain"},
         {"a file outside the platform root", "Outside.rtf", "/../../etc/passwd", true,
          "the RTF file \"/../../etc/passwd\" was not read"},
+        {"a file URL outside the platform root", "OutsideUrl.rtf", "file:///../../etc/passwd", true,
+         "the RTF file \"file:///../../etc/passwd\" was not read"},
         {"data that is not RTF", "NotRtf.rtf", "/private/tmp/zinq/NotRtf.rtf", true,
          "it does not begin with \"{\\rtf\""},
     };
