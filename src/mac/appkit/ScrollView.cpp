@@ -63,16 +63,36 @@ void ScrollView::setHasVerticalScroller(bool has) {
     tile();
 }
 
+void ScrollView::setBorderType(BorderType type) {
+    borderType_ = type;
+    tile();
+}
+
+float ScrollView::borderWidth() const {
+    switch (borderType_) {
+    case BorderType::NoBorder:
+        return 0.0f;
+    case BorderType::LineBorder:
+    case BorderType::BezelBorder:
+        return 1.0f;
+    case BorderType::GrooveBorder:
+        return 2.0f;
+    }
+    return 0.0f;
+}
+
 Size ScrollView::contentSize() const {
     const Size size = frame().size;
-    return Size{std::max(0.0f, size.width - (verticalScroller_ ? kScrollerWidth : 0.0f)), size.height};
+    const float border = 2 * borderWidth();
+    return Size{std::max(0.0f, size.width - border - (verticalScroller_ ? kScrollerWidth : 0.0f)),
+                std::max(0.0f, size.height - border)};
 }
 
 void ScrollView::tile() {
     if (clip_->superview().get() != this)
         addSubview(clip_);
     const Point scrolled = clip_->scrollPoint();
-    clip_->setFrame(Rect{{}, contentSize()});
+    clip_->setFrame(Rect{{borderWidth(), borderWidth()}, contentSize()});
     clip_->scrollToPoint(scrolled);
 }
 
@@ -90,7 +110,14 @@ void ScrollView::scrollLines(float lines, float lineHeight) {
 
 void ScrollView::drawRect(Rect) {
     GraphicsContext* context = GraphicsContext::currentContext();
-    if (!context || !verticalScroller_)
+    if (!context)
+        return;
+    if (borderType_ != BorderType::NoBorder) {
+        context->setFillColor(Color::shadowColor());
+        for (float inset = 0; inset < borderWidth(); ++inset)
+            context->frameRect(bounds().insetBy(inset, inset));
+    }
+    if (!verticalScroller_)
         return;
     context->setFillColor(Color::colorWithCalibratedWhite(0.93));
     context->fillRect(verticalScrollerRect());

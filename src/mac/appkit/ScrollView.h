@@ -35,6 +35,9 @@ private:
     std::weak_ptr<View> document_;
 };
 
+// The border drawn inside a scroll view's frame, around its clip view and scroller (NSBorderType).
+enum class BorderType { NoBorder, LineBorder, BezelBorder, GrooveBorder };
+
 class ScrollView : public View {
 public:
     static constexpr float kScrollerWidth = 15.0f;
@@ -48,7 +51,11 @@ public:
 
     bool hasVerticalScroller() const { return verticalScroller_; }
     void setHasVerticalScroller(bool has);
-    // The clip view's size: the frame less the scroller's width.
+    // None at first; a line or a bezel takes one point on each side, a groove two.
+    BorderType borderType() const { return borderType_; }
+    void setBorderType(BorderType type);
+    float borderWidth() const;
+    // The clip view's size: the frame less the border and the scroller's width.
     Size contentSize() const;
     // Lays the clip view out again after the frame or the scroller changed.
     void tile();
@@ -81,6 +88,7 @@ private:
 
     std::shared_ptr<ClipView> clip_;
     bool verticalScroller_ = false;
+    BorderType borderType_ = BorderType::NoBorder;
     float lineScroll_ = 10.0f;
     bool draggingKnob_ = false;
     float dragStartY_ = 0.0f;      // where the knob was grabbed, in the scroll view's coordinates

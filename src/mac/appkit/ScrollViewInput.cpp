@@ -15,8 +15,9 @@ Rect ScrollView::verticalScrollerRect() const {
     if (!verticalScroller_)
         return kZeroRect;
     const Size size = frame().size;
-    return Rect::make(std::max(0.0f, size.width - kScrollerWidth), 0, std::min(kScrollerWidth, size.width),
-                      size.height);
+    const float border = borderWidth();
+    return Rect::make(std::max(0.0f, size.width - border - kScrollerWidth), border,
+                      std::min(kScrollerWidth, size.width), std::max(0.0f, size.height - 2 * border));
 }
 
 Rect ScrollView::knobRect() const {
@@ -30,7 +31,7 @@ Rect ScrollView::knobRect() const {
         return kZeroRect;
     // The knob's share of the track is the visible share of the document, placed as the visible part is.
     const float knobHeight = track.size.height * clipHeight / docHeight;
-    const float knobY = track.size.height * clip_->scrollPoint().y / docHeight;
+    const float knobY = track.minY() + track.size.height * clip_->scrollPoint().y / docHeight;
     return Rect::make(track.minX() + 3, knobY, std::max(0.0f, track.size.width - 6), knobHeight);
 }
 

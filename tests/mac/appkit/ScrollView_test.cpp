@@ -71,5 +71,44 @@ TEST_F(ScrollViewTest, TheDocumentIsClippedAndTheKnobShowsTheVisibleShare) {
     EXPECT_EQ(fills[2].clip, Rect::make(0, 0, 100, 100));
 }
 
+TEST(ScrollViewBorder, ABorderTakesItsWidthInsideTheFrameAroundTheClipViewAndTheScroller) {
+    const struct {
+        const char* name;
+        BorderType type;
+        float width;
+    } cases[] = {
+        {"none", BorderType::NoBorder, 0},
+        {"line", BorderType::LineBorder, 1},
+        {"bezel", BorderType::BezelBorder, 1},
+        {"groove", BorderType::GrooveBorder, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scroll = std::make_shared<ScrollView>(Rect::make(0, 0, 115, 100));
+        scroll->setHasVerticalScroller(true);
+        scroll->setDocumentView(std::make_shared<View>(Rect::make(0, 0, 100, 500)));
+        scroll->setBorderType(c.type);
+        const float b = c.width;
+        EXPECT_EQ(scroll->borderWidth(), b);
+        EXPECT_EQ(scroll->contentSize(), (Size{100 - 2 * b, 100 - 2 * b}));
+        EXPECT_EQ(scroll->contentView()->frame(), Rect::make(b, b, 100 - 2 * b, 100 - 2 * b));
+        EXPECT_EQ(scroll->verticalScrollerRect(), Rect::make(100 - b, b, 15, 100 - 2 * b));
+        // At the top of the document the knob touches the top of the track.
+        scroll->scrollToTop();
+        EXPECT_FLOAT_EQ(scroll->knobRect().maxY(), 100 - b);
+
+        RecordingGraphicsContext context;
+        ScopedGraphicsContext current(context);
+        scroll->drawRect(scroll->bounds());
+        const auto fills = context.operationsOfKind(RecordingGraphicsContext::Operation::Kind::Fill);
+        // Four strips for each point of border, then the track and the knob.
+        ASSERT_EQ(fills.size(), static_cast<std::size_t>(4 * b + 2));
+        if (b > 0) {
+            EXPECT_EQ(fills[0].color, Color::shadowColor());
+            EXPECT_EQ(fills[0].rect, Rect::make(0, 0, 115, 1));
+        }
+    }
+}
+
 } // namespace
 } // namespace mac

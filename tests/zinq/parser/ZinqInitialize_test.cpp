@@ -57,10 +57,14 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    // The toolkit's own kinds: the coloured block, the include, the stacking and grid panels and their groups.
-    const std::vector<std::string> own = {"ColoredBlock", "Column",          "ColumnGridPanel", "Container",
-                                          "GridPanel",    "HorizontalPanel", "OverlapPanel",    "Row",
-                                          "RowGridPanel", "VerticalPanel",   "Include"};
+    // The toolkit's own kinds, in list order: the coloured block, the include, the stacking and grid panels and
+    // their groups, the window and content roots, and the content kinds (background image, RTF viewer, scroll
+    // panel, lines, web browser).
+    const std::vector<std::string> own = {"BackgroundImage", "ColoredBlock", "Column",         "ColumnGridPanel",
+                                          "Container",       "GridPanel",    "HorizontalLine", "HorizontalPanel",
+                                          "OverlapPanel",    "TeskDialog",   "TeskWizard",     "Row",
+                                          "RowGridPanel",    "RtfViewer",    "ScrollPanel",    "VerticalLine",
+                                          "VerticalPanel",   "WebBrowser",   "Window",         "Include"};
     EXPECT_EQ(registered(), own);
     std::vector<std::string> expected;
     for (const char* className : list) {
