@@ -1,9 +1,12 @@
 #include "zinq/parser/ZinqElementClass.h"
 
 #include "zinq/element/ZinqBaseElement.h"
+#include "zinq/elements/ZinqBulletedList.h"
 #include "zinq/elements/ZinqColoredBlock.h"
 #include "zinq/elements/ZinqGridPanel.h"
+#include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqInclude.h"
+#include "zinq/elements/ZinqProgressBar.h"
 
 #include <map>
 
@@ -27,6 +30,9 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqColumnGridPanel>("ZinqColumnGridPanel", "ColumnGridPanel"),
                  ZinqElementClass::of<ZinqRow>("ZinqRow", "Row"),
                  ZinqElementClass::of<ZinqColumn>("ZinqColumn", "Column"),
+                 ZinqElementClass::of<ZinqImage>("ZinqImage", "Image"),
+                 ZinqElementClass::of<ZinqProgressBar>("ZinqProgressBar", "ProgressBar"),
+                 ZinqElementClass::of<ZinqBulletedList>("ZinqBulletedList", "BulletedList"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));
