@@ -40,6 +40,9 @@ protected:
         if (!view || !view->rootElement())
             return nullptr;
         host->setRoot(view->rootElement());
+        // Layouts asked for while the view was made (before the host knew the root) run now.
+        mac::MainLoop::main().drain();
+        view->rootElement()->updateLayoutAll();
         window = mac::Window::create(view->frame(), 0);
         window->contentView()->addSubview(view);
         view->rootElement()->startAnimatingAll();

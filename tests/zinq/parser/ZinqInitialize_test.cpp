@@ -57,10 +57,12 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    // The toolkit's own kinds: the coloured block, the include, the stacking and grid panels and their groups.
-    const std::vector<std::string> own = {"ColoredBlock", "Column",          "ColumnGridPanel", "Container",
-                                          "GridPanel",    "HorizontalPanel", "OverlapPanel",    "Row",
-                                          "RowGridPanel", "VerticalPanel",   "Include"};
+    // The kinds built so far, in list order: the coloured block, the include, the stacking and grid panels and
+    // their groups, the image, the progress bar and the bulleted list.
+    const std::vector<std::string> own = {
+        "BulletedList", "ColoredBlock",    "Column",        "ColumnGridPanel", "Container",
+        "GridPanel",    "HorizontalPanel", "Image",         "OverlapPanel",    "ProgressBar",
+        "Row",          "RowGridPanel",    "VerticalPanel", "Include"};
     EXPECT_EQ(registered(), own);
     std::vector<std::string> expected;
     for (const char* className : list) {
