@@ -100,15 +100,9 @@ void markStrip(cairo_t* cr, bool radio) {
         markFrame(cr, i * 18, radio, i % 2 == 1, i >= 6, i == 2 || i == 3);
 }
 
-// Drop-down: a 25 x 21 nine-grid, the arrow in the middle column's right corner piece.
+// Drop-down: a 25 x 21 nine-grid frame (its arrow is drawn by the control, so stretching never distorts it).
 void dropDown(cairo_t* cr) {
     face(cr, 0, 25, 21, kWhite, kLight, kGrey);
-    set(cr, kDark);
-    cairo_move_to(cr, 16, 8);
-    cairo_line_to(cr, 22, 8);
-    cairo_line_to(cr, 19, 13);
-    cairo_close_path(cr);
-    cairo_fill(cr);
 }
 
 // Progress bar: two 21 x 13 halves side by side, the empty track and the fill.
