@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "mac/Clock.h"
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/BitmapImageRep.h"
@@ -62,6 +63,8 @@ protected:
         fs::remove_all(source_);
     }
 
+    // The strips' and the bar's timers wait for virtual time, so the test takes their steps itself.
+    mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     fs::path source_;
     ZinqAssertionRecorder assertions;
     std::unique_ptr<MarkupScratchRoot> root_;
@@ -101,10 +104,20 @@ TEST_F(ImageScreenTest, EveryPictureKindShowsOnScreen) {
     ASSERT_TRUE(pageElement);
     page->show();
     ASSERT_TRUE(iterateUntil([&] { return page->peer().frames() > 0; })) << "the page was never drawn";
-    // The strips move on their timers: let a few steps pass and draw again.
+    // Steps of the strips and the moving segment, taken at once rather than waited for; the segment's new place
+    // is laid out on the loop, then the window is drawn again.
+    const auto strip = std::dynamic_pointer_cast<ZinqImageView>(
+        std::dynamic_pointer_cast<ZinqBaseElement>(pageElement->findElementWithId("buttonStrip"))->contentView());
+    const auto busy = std::dynamic_pointer_cast<ZinqProgressBar>(pageElement->findElementWithId("busy"));
+    ASSERT_TRUE(strip && busy && busy->progressImage());
+    EXPECT_TRUE(strip->isAnimating());
+    EXPECT_TRUE(busy->isAnimating());
+    strip->advanceFrame();
+    strip->advanceFrame();
+    while (busy->animationFrame() < 30)
+        busy->advanceFrame();
+    ASSERT_TRUE(iterateUntil([&] { return busy->progressImage()->borderRect().size.width == 80; }));
     const int drawn = page->peer().frames();
-    const std::uint64_t until = mac::Clock::monotonicMs() + 700;
-    ASSERT_TRUE(iterateUntil([&] { return mac::Clock::monotonicMs() >= until; }));
     page->peer().setNeedsDisplay();
     ASSERT_TRUE(iterateUntil([&] { return page->peer().frames() > drawn; }));
 
@@ -181,15 +194,14 @@ TEST_F(ImageScreenTest, EveryPictureKindShowsOnScreen) {
     EXPECT_TRUE(imageScreenClose(
         shot.at(static_cast<int>(mirrored.minX()) + 32, static_cast<int>(mirrored.maxY()) - 1 - 11), plain));
 
-    // The strips have moved on.
-    const auto strip = std::dynamic_pointer_cast<ZinqImageView>(viewOf("buttonStrip"));
-    ASSERT_TRUE(strip);
-    EXPECT_TRUE(strip->isAnimating());
-    EXPECT_GT(strip->currentAnimationStep(), 0);
-    const auto busy = std::dynamic_pointer_cast<ZinqProgressBar>(pageElement->findElementWithId("busy"));
-    ASSERT_TRUE(busy);
-    EXPECT_TRUE(busy->isAnimating());
-    EXPECT_GT(busy->animationFrame(), 0);
+    // The moving segment, 80 wide, 70 from the bar's left edge: the fill's colour inside it, the track's before it.
+    const mac::Rect busyFrame = busy->contentView()->frameInWindow();
+    const int busyMiddle = static_cast<int>(busyFrame.minY() + busyFrame.size.height / 2);
+    const mac::Image::Pixel inSegment = shot.at(static_cast<int>(busyFrame.minX()) + 110, busyMiddle);
+    const mac::Image::Pixel beforeSegment = shot.at(static_cast<int>(busyFrame.minX()) + 40, busyMiddle);
+    EXPECT_TRUE(imageScreenClose(inSegment, fill)) << imageScreenText(inSegment);
+    EXPECT_TRUE(imageScreenClose(beforeSegment, track)) << imageScreenText(beforeSegment);
+    EXPECT_EQ(strip->currentAnimationStep(), 2);
 }
 
 } // namespace
