@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
@@ -104,22 +105,27 @@ TEST_F(ImageScreenTest, EveryPictureKindShowsOnScreen) {
     ASSERT_TRUE(pageElement);
     page->show();
     ASSERT_TRUE(iterateUntil([&] { return page->peer().frames() > 0; })) << "the page was never drawn";
-    // Steps of the strips and the moving segment, taken at once rather than waited for; the segment's new place
-    // is laid out on the loop, then the window is drawn again.
+    // Steps of the strips and the moving segment, taken at once rather than waited for; each asks the window to
+    // draw again by itself, the segment once its new place is laid out on the loop.
     const auto strip = std::dynamic_pointer_cast<ZinqImageView>(
         std::dynamic_pointer_cast<ZinqBaseElement>(pageElement->findElementWithId("buttonStrip"))->contentView());
     const auto busy = std::dynamic_pointer_cast<ZinqProgressBar>(pageElement->findElementWithId("busy"));
     ASSERT_TRUE(strip && busy && busy->progressImage());
     EXPECT_TRUE(strip->isAnimating());
     EXPECT_TRUE(busy->isAnimating());
-    strip->advanceFrame();
-    strip->advanceFrame();
-    while (busy->animationFrame() < 30)
-        busy->advanceFrame();
+    const auto drawnAfter = [&](const std::function<void()>& step) {
+        const int drawn = page->peer().frames();
+        step();
+        return iterateUntil([&] { return page->peer().frames() > drawn; });
+    };
+    ASSERT_TRUE(drawnAfter([&] { strip->advanceFrame(); })) << "a strip's step is drawn";
+    ASSERT_TRUE(drawnAfter([&] { strip->advanceFrame(); }));
+    ASSERT_TRUE(drawnAfter([&] {
+        while (busy->animationFrame() < 30)
+            busy->advanceFrame();
+    })) << "the segment's step is drawn";
     ASSERT_TRUE(iterateUntil([&] { return busy->progressImage()->borderRect().size.width == 80; }));
-    const int drawn = page->peer().frames();
-    page->peer().setNeedsDisplay();
-    ASSERT_TRUE(iterateUntil([&] { return page->peer().frames() > drawn; }));
+    ASSERT_TRUE(iterateUntil([&] { return !busy->contentView()->needsDisplay(); }));
 
     GtkWidget* canvas = page->peer().canvas();
     ImageScreenShot shot;

@@ -29,6 +29,9 @@ ZinqProgressBar::~ZinqProgressBar() {
 void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
     ZinqOverlapPanel::updateView(view);
     redraw();
+    // The fill may have moved without any input: the window shows the bar again.
+    if (view)
+        view->setNeedsDisplay(true);
 }
 
 bool ZinqProgressBar::handlePropertyChanged(std::string_view name) {
