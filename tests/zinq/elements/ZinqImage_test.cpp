@@ -106,6 +106,32 @@ TEST_F(ZinqImageTest, MirroringMakesTheLoadedImageANewBitmap) {
     }
 }
 
+TEST_F(ZinqImageTest, ATintComesFromTheMarkupOrFromABindingTheOverrideNames) {
+    picture("icon.png", 4, 4, [](int, int) { return Pixel{128, 128, 128, 128}; });
+    host->bindings["IconTint"] = "#00ff00";
+    const struct {
+        const char* name;
+        const char* imageId;
+        const char* tint;
+        std::optional<mac::Color> expected;
+    } cases[] = {
+        {"markup", "icon.png", "#ff0000", mac::Color::colorWithCalibratedRed(1, 0, 0)},
+        {"override naming a binding", "icon.png?TintColor=IconTint", nullptr,
+         mac::Color::colorWithCalibratedRed(0, 1, 0)},
+        {"none", "icon.png", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = std::make_shared<ZinqImage>();
+        image->setHost(host);
+        if (c.tint)
+            image->setValueForProperty(std::string(c.tint), ZinqPropertyName::TintColor);
+        image->setValueForProperty(std::string(c.imageId), ZinqPropertyName::ImageId);
+        ASSERT_TRUE(image->ensureImageLoaded());
+        EXPECT_EQ(image->animatedImage()->tintColor(), c.expected);
+    }
+}
+
 TEST_F(ZinqImageTest, OpacityDropsWhenDisabled) {
     const struct {
         const char* name;
