@@ -44,7 +44,8 @@ public:
     const std::vector<FontFace>& fontFaces() const override { return faces_; }
     const std::string& systemFontFamily() const override { return systemFamily_; }
     Size sizeOfText(const AttributedString& text, float maxWidth) const override;
-    // Only the size the PNG header declares: headless images have no pixels.
+    // The pixels decoded by cairo into memory (no display needed); a file whose header is whole but whose data
+    // does not decode gives the declared size without pixels.
     std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 
 private:

@@ -23,12 +23,14 @@ public:
         std::optional<Rect> clip;   // the clip in force, in base coordinates; none for no clip
         AttributedString attributedText;
         float fraction = 1.0f;
+        bool antialias = true; // the anti-aliasing in force
     };
 
     void saveGraphicsState() override;
     void restoreGraphicsState() override;
     void translate(float dx, float dy) override;
     void clipToRect(Rect rect) override;
+    void setShouldAntialias(bool antialias) override { state_.antialias = antialias; }
     void setFillColor(Color color) override { state_.fill = color; }
     void setStrokeColor(Color color) override { state_.stroke = color; }
     void fillPath(const BezierPath& path) override;
@@ -49,6 +51,7 @@ private:
         std::optional<Rect> clip;
         std::optional<Color> fill;
         std::optional<Color> stroke;
+        bool antialias = true;
     };
 
     BezierPath moved(const BezierPath& path) const;

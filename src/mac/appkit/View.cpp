@@ -26,6 +26,14 @@ void View::addSubview(const std::shared_ptr<View>& view) {
         window->noteChange();
 }
 
+void View::setNeedsDisplay(bool needsDisplay) {
+    needsDisplay_ = needsDisplay;
+    if (!needsDisplay)
+        return;
+    if (const std::shared_ptr<Window> window = this->window())
+        window->noteChange();
+}
+
 void View::setHidden(bool hidden) {
     if (hidden == hidden_)
         return;

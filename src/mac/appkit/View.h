@@ -61,7 +61,9 @@ public:
     bool isHiddenOrHasHiddenAncestor() const;
 
     bool needsDisplay() const { return needsDisplay_; }
-    void setNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
+    // Asking to be drawn again tells the window's peer (Window::noteChange), so the screen follows changes that
+    // come from timers rather than input (animations, progress).
+    void setNeedsDisplay(bool needsDisplay);
 
     // Headless views carry at most one tool tip, the one for their whole bounds.
     const std::string& toolTip() const { return toolTip_; }

@@ -121,8 +121,8 @@ public:
     // A view left the window's view tree; it cannot keep the focus or stay the default button.
     void viewLeftWindow(const View& view);
 
-    // The on-screen peer's hook: told when a view joins or leaves the tree, is hidden or shown, a clip view
-    // scrolls, or the first responder changes, so native widgets can follow.
+    // The on-screen peer's hook: told when a view joins or leaves the tree, is hidden or shown, asks to be drawn
+    // again, a clip view scrolls, or the first responder changes, so native widgets and the screen can follow.
     void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
     void noteChange() {
         if (changeObserver_)

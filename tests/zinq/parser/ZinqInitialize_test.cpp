@@ -58,13 +58,14 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
 
     ZinqInitialize();
     // The toolkit's own kinds, in list order: the coloured block, the include, the stacking and grid panels and
-    // their groups, the window and content roots, and the content kinds (background image, RTF viewer, scroll
-    // panel, lines, web browser).
-    const std::vector<std::string> own = {"BackgroundImage", "ColoredBlock", "Column",         "ColumnGridPanel",
-                                          "Container",       "GridPanel",    "HorizontalLine", "HorizontalPanel",
-                                          "OverlapPanel",    "TeskDialog",   "TeskWizard",     "Row",
-                                          "RowGridPanel",    "RtfViewer",    "ScrollPanel",    "VerticalLine",
-                                          "VerticalPanel",   "WebBrowser",   "Window",         "Include"};
+    // their groups, the window and content roots, the content kinds (background image, RTF viewer, scroll panel,
+    // lines, web browser), the image, the progress bar and the bulleted list.
+    const std::vector<std::string> own = {"BackgroundImage", "BulletedList", "ColoredBlock", "Column",
+                                          "ColumnGridPanel", "Container",    "GridPanel",    "HorizontalLine",
+                                          "HorizontalPanel", "Image",        "OverlapPanel", "TeskDialog",
+                                          "TeskWizard",      "ProgressBar",  "Row",          "RowGridPanel",
+                                          "RtfViewer",       "ScrollPanel",  "VerticalLine", "VerticalPanel",
+                                          "WebBrowser",      "Window",       "Include"};
     EXPECT_EQ(registered(), own);
     std::vector<std::string> expected;
     for (const char* className : list) {
