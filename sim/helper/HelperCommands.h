@@ -23,11 +23,14 @@ inline constexpr const char* kWifiToolName = "DeruDediza";
 using Arguments = std::vector<mac::Value>;
 
 class WifiToolServer;
+struct SignedWifiTool;
 
 // What one client connection has established; it ends with the connection.
 struct Session {
-    // The Wi-Fi tool this client's version query located (a Mac path), resolved again at each use.
-    std::optional<std::string> wifiTool;
+    // The client's process (-1 when unknown): its own bundle may hold the Wi-Fi tool.
+    pid_t peer = -1;
+    // The Wi-Fi tool this client's relays run (SignedTool.h), looked at again at each use.
+    std::shared_ptr<SignedWifiTool> wifiTool;
     // The Wi-Fi tool process that answers this client's relays (WifiToolServer.h).
     std::shared_ptr<WifiToolServer> wifiToolServer;
 };

@@ -1,6 +1,7 @@
 // Copies and moves beneath the root through descriptors, and the built-in "cp" and "mv".
 
 #include "HelperFileOps.h"
+#include "SignedTool.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,7 +83,7 @@ bool statFrom(const ItemAt& item, struct stat* st) {
     return ::fstatat(item.folder, item.name.c_str(), st, item.name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool copyBytes(int in, int out) {
+bool copyBytes(int in, int out, ContentDigest* digest) {
     char buffer[64 * 1024];
     for (;;) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -92,6 +93,8 @@ bool copyBytes(int in, int out) {
             return false;
         if (n == 0)
             return true;
+        if (digest)
+            digest->add(buffer, static_cast<std::size_t>(n));
         ssize_t done = 0;
         while (done < n) {
             ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
@@ -104,8 +107,10 @@ bool copyBytes(int in, int out) {
     }
 }
 
+// signedTool: the digest the bytes must have (the signed Wi-Fi tool brought to its place); a copy
+// whose bytes turn out otherwise is removed.
 bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const struct stat& st,
-              const CopyOptions& options, std::string* why) {
+              const CopyOptions& options, const std::optional<std::string>& signedTool, std::string* why) {
     FileDescriptor in(openFrom(from, O_RDONLY | O_NOFOLLOW));
     if (!in)
         return failErrno(why, "cannot read", from.parts);
@@ -121,6 +126,8 @@ bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, cons
             return fail(why, HelperTree::refusal(shown(to.parts), errno));
         if (tree.inState(out.get()))
             return fail(why, "refused path \"" + shown(to.parts) + "\": the simulation's own state");
+        if (!signedTool && isWifiToolPlace(resolvedPathOf(out.get())))
+            return fail(why, "refused path \"" + shown(to.parts) + "\": the helper runs the Wi-Fi tool from there");
     } else {
         out = FileDescriptor(
             ::openat(to.folder, to.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -128,8 +135,13 @@ bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, cons
     }
     if (!out)
         return failErrno(why, "cannot create", to.parts);
-    if (!copyBytes(in.get(), out.get()))
+    ContentDigest digest;
+    if (!copyBytes(in.get(), out.get(), signedTool ? &digest : nullptr))
         return failErrno(why, "cannot copy to", to.parts);
+    if (signedTool && digest.hex() != *signedTool) {
+        ::unlinkat(to.folder, to.name.c_str(), 0);
+        return fail(why, "refused path \"" + shown(to.parts) + "\": the Wi-Fi tool copied there is not the one signed");
+    }
     if ((created || options.preserveTimes) && ::fchmod(out.get(), st.st_mode & 0777) != 0)
         return failErrno(why, "cannot set the mode of", to.parts);
     if (options.preserveTimes) {
@@ -148,7 +160,9 @@ bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const Co
     struct stat st {};
     if (!statFrom(from, &st))
         return failErrno(why, "cannot read", from.parts);
-    if (!tree.mayChange(to.folder, to.name, shown(to.parts), why))
+    const std::optional<std::string> signedTool =
+        S_ISREG(st.st_mode) ? signedToolFor(from.folder, from.name, to.folder, to.name) : std::nullopt;
+    if (!tree.mayChange(to.folder, to.name, shown(to.parts), why, signedTool.has_value()))
         return false;
 
     if (S_ISLNK(st.st_mode)) {
@@ -166,7 +180,7 @@ bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const Co
         return true;
     }
     if (S_ISREG(st.st_mode))
-        return copyFile(tree, from, to, st, options, why);
+        return copyFile(tree, from, to, st, options, signedTool, why);
     if (!S_ISDIR(st.st_mode))
         return fail(why, "cannot copy the special file \"" + shown(from.parts) + "\"");
     if (!options.recursive)
@@ -298,6 +312,45 @@ bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, cons
     return copy(tree, from, to, options, why, 0);
 }
 
+std::optional<std::string> signedToolFor(int fromFolder, const std::string& fromName, int toFolder,
+                                         const std::string& toName) {
+    if (!isWifiToolPlace(resolvedPathOf(toFolder, toName)))
+        return std::nullopt;
+    std::string why;
+    return signedWifiToolDigest(resolvedPathOf(fromFolder, fromName), &why);
+}
+
+bool movesOnlySignedTools(const ItemAt& from, const ItemAt& to, std::string* why) {
+    const std::filesystem::path source = resolvedPathOf(from.folder, from.name);
+    const std::filesystem::path target = resolvedPathOf(to.folder, to.name);
+    if (source.empty() || target.empty())
+        return fail(why, "cannot tell where \"" + shown(from.parts) + "\" would go");
+    bool refused = false;
+    const bool walked =
+        visitTree(from.folder, from.name, [&](int folderFd, const std::string& name, const struct stat& st) {
+            const std::filesystem::path item = resolvedPathOf(folderFd, name);
+            const std::filesystem::path relative = item.lexically_relative(source);
+            const std::filesystem::path destination = relative == "." ? target : target / relative;
+            if (!isWifiToolPlace(destination))
+                return true;
+            std::string reason;
+            const auto expected = S_ISREG(st.st_mode) ? signedWifiToolDigest(item, &reason) : std::nullopt;
+            FileDescriptor file(expected ? ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1);
+            const auto actual = file ? contentDigest(file.get()) : std::nullopt;
+            if (!actual || *actual != *expected) {
+                refused = true;
+                *why = "refused moving \"" + shown(from.parts) +
+                       "\": it would bring a Wi-Fi tool that is not the signed "
+                       "one to where the helper runs it from";
+                return false;
+            }
+            return true;
+        });
+    if (!walked && !refused)
+        return fail(why, "cannot read \"" + shown(from.parts) + "\"");
+    return !refused;
+}
+
 namespace {
 
 // One source of a copy or move on its way: what the tool was given, where the source lies and
@@ -365,8 +418,10 @@ ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::opt
                          [](const HelperTree& tree, const Operands&, const ClientPath& source, const ItemAt& from,
                             const ItemAt& to) -> std::string {
                              std::string why;
+                             // What the move brings along is judged item by item below.
                              if (!tree.mayChange(from.folder, from.name, source.mac, &why) ||
-                                 !tree.mayChange(to.folder, to.name, macPathOf(to.parts), &why))
+                                 !tree.mayChange(to.folder, to.name, macPathOf(to.parts), &why, true) ||
+                                 !movesOnlySignedTools(from, to, &why))
                                  return why;
                              if (::renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) != 0)
                                  return "cannot move \"" + source.mac + "\" to \"" + macPathOf(to.parts) +

@@ -50,6 +50,15 @@ struct CopyOptions {
 bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options,
               std::string* why);
 
+// When copying the source item to the destination brings the Wi-Fi tool of a bundle whose code
+// signature verifies to a place the helper runs a Wi-Fi tool from, the digest it is signed with.
+std::optional<std::string> signedToolFor(int fromFolder, const std::string& fromName, int toFolder,
+                                         const std::string& toName);
+
+// Whether moving the item brings nothing but signed Wi-Fi tools to the places the helper runs one
+// from (SignedTool.h), looked at item by item through the whole tree; false with why otherwise.
+bool movesOnlySignedTools(const ItemAt& from, const ItemAt& to, std::string* why);
+
 // The built-in tools the helper runs for the client in place of the host's: their arguments, the
 // working folder's Mac path (for relative operands), and what the run printed and answered.
 struct ToolResult {
@@ -61,7 +70,11 @@ struct ToolResult {
 ToolResult usage(const char* tool, const std::string& why);
 ToolResult runCopyTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 ToolResult runMoveTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
-ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
+// Who unpacks: the helper keeps the places it runs a Wi-Fi tool from to itself; the user's own unzip
+// (UnzipMain.cpp) writes only where the user could anyway, and unpacks bundles with their tools.
+enum class UnzipAs { Helper, User };
+ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder,
+                        UnzipAs as = UnzipAs::Helper);
 // chmod [-R] MODE PATH...: octal digits, or one symbolic clause ("u+x", "go-w", "a=r") without -R.
 ToolResult runChmodTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder);
 // chown [-R] OWNER[:GROUP] PATH...: the simulated Mac keeps no owners of its own (the root's files

@@ -126,7 +126,9 @@ Value copyPath(const Arguments& a) {
     const bool sameItem = toFolder && fromFolder && *toFolder == *fromFolder && to->name == from->name;
     if (sameItem || (S_ISDIR(st.st_mode) && tree.tree().isWithin(to->folder.get(), {st.st_dev, st.st_ino})))
         return failure("the destination lies inside the source");
-    if (!tree.mayChange(to->folder.get(), to->name, target->mac, &why))
+    const bool signedTool =
+        S_ISREG(st.st_mode) && signedToolFor(from->folder.get(), from->name, to->folder.get(), to->name);
+    if (!tree.mayChange(to->folder.get(), to->name, target->mac, &why, signedTool))
         return failure(why);
     if (itemExists(*to) && !mac::removeTreeAt(to->folder.get(), to->name))
         return failure(std::string("cannot replace the destination: ") + std::strerror(errno));

@@ -3,6 +3,7 @@
 // answers only peers of its own user, and ends when its socket is taken over or the root goes away.
 
 #include "HelperCommands.h"
+#include "HelperServer.h"
 
 #include "mac/Clock.h"
 #include "mac/HelperConnection.h"
@@ -23,36 +24,10 @@
 namespace {
 
 // Connections served at once; more are closed as they come, so a flood of idle or half-sent
-// frames cannot hold every thread and byte the helper has.
+// frames cannot hold every thread and byte the helper has (a silent one leaves after
+// helper::kFirstRequestTimeoutMs).
 constexpr int kMaxConnections = 32;
 std::atomic<int> gConnections{0};
-
-void serveClient(int fd) {
-    if (!mac::HelperWire::peerCredentialsAllowed(mac::HelperWire::peerUserID(fd), ::geteuid())) {
-        auto uid = mac::HelperWire::peerUserID(fd);
-        mac::Journal::record("HelperPeerRefused",
-                             mac::Value::dictionary({{"PeerUID", uid ? static_cast<long long>(*uid) : -1LL}}));
-        ::close(fd);
-        return;
-    }
-    // What this client located (its Wi-Fi tool) lives as long as its connection.
-    helper::Session session;
-    const mac::HelperWire::FrameLimits limits{mac::HelperWire::kMaxRequestBytes, mac::HelperWire::kFrameTimeoutMs};
-    for (;;) {
-        mac::Value request;
-        if (mac::HelperWire::readFrame(fd, &request, mac::Clock::kForever, limits) != mac::HelperWire::IoStatus::Ok)
-            break;
-        std::string selector;
-        helper::Arguments arguments;
-        if (!mac::HelperWire::parseRequest(request, &selector, &arguments))
-            break;
-        mac::Value reply = helper::handleMessage(session, selector, arguments);
-        const std::uint64_t deadline = mac::Clock::monotonicMs() + mac::HelperWire::kFrameTimeoutMs;
-        if (mac::HelperWire::writeFrame(fd, reply, deadline) != mac::HelperWire::IoStatus::Ok)
-            break;
-    }
-    ::close(fd);
-}
 
 void acceptClient(int fd) {
     if (gConnections.fetch_add(1) >= kMaxConnections) {
@@ -61,7 +36,7 @@ void acceptClient(int fd) {
         return;
     }
     std::thread([fd] {
-        serveClient(fd);
+        helper::serveConnection(fd);
         gConnections.fetch_sub(1);
     }).detach();
 }

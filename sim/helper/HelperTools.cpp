@@ -3,22 +3,26 @@
 
 #include "HelperCommands.h"
 #include "HelperFileOps.h"
+#include "SignedTool.h"
 #include "ToolRunner.h"
 #include "WifiToolServer.h"
 
+#include "mac/Bundle.h"
 #include "mac/PlatformRoot.h"
+#include "mac/Task.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 
 namespace helper {
 
 namespace fs = std::filesystem;
-using mac::FileDescriptor;
 using mac::Value;
 
 namespace {
@@ -27,7 +31,8 @@ constexpr std::uint64_t kToolTimeLimitMs = 120000;
 
 // The allow-list. Copies, moves, unpacking, modes and owners are the helper's own, confined to the
 // root; the other tools are stand-in programs of this project, found beside the helper's own
-// program, never a file inside the root that a client could have written.
+// program, never a file inside the root that a client could have written. The Wi-Fi tool is the
+// one program of the root the helper runs, signed and checked (SignedTool.h).
 enum class ToolKind { Copy, Move, Unzip, Chmod, Chown, Remove, Touch, StandIn };
 
 const std::map<std::string, std::pair<ToolKind, const char*>>& allowList() {
@@ -67,31 +72,65 @@ bool isPlainText(const Value& v) {
 
 // ---- Wi-Fi tool ----
 
-constexpr const char* kInstalledTool = "/Applications/Tarvolk Rurarud.app/Contents/MacOS/DeruDediza";
+constexpr const char* kInstalledProduct = "/Applications/Tarvolk Rurarud.app";
+constexpr const char* kToolInBundle = "/Contents/MacOS/DeruDediza";
 
-// Only the Wi-Fi tool inside an application bundle in the root is run for the relays, whatever
-// path a client names. The answer is the tool opened beneath the root; the relay runs that very
-// file, so nothing can be swapped in between.
-FileDescriptor openWifiTool(const Value& path, std::string* why) {
+// The calling application's own bundle: where its process runs from, else the world's application.
+std::string callerBundle(pid_t peer) {
+    const std::string location = peer > 0 ? mac::Task::processLocation(peer) : std::string();
+    if (mac::pathExtension(location) == "app")
+        return location;
+    return mac::Bundle::main()->bundlePath();
+}
+
+// The bundles a Wi-Fi tool is run from, the one the client named (when it is one of them) first.
+std::vector<std::string> toolBundles(const Session& session, const std::optional<std::string>& named) {
+    std::vector<std::string> bundles;
+    if (named)
+        bundles.push_back(*named);
+    for (const std::string& bundle : {std::string(kInstalledProduct), callerBundle(session.peer)})
+        if (std::find(bundles.begin(), bundles.end(), bundle) == bundles.end())
+            bundles.push_back(bundle);
+    return bundles;
+}
+
+// The bundle of a tool path a client named, when it is the Wi-Fi tool of the installed product or
+// of the calling application.
+std::optional<std::string> namedToolBundle(const Session& session, const Value& path, std::string* why) {
     auto target = clientPath(path, why);
     if (!target)
-        return FileDescriptor();
+        return std::nullopt;
     const std::string mac = macPathOf(target->parts);
-    if (mac::lastPathComponent(mac) != kWifiToolName ||
-        mac::pathExtension(mac::deletingLastPathComponent(
-            mac::deletingLastPathComponent(mac::deletingLastPathComponent(mac)))) != "app" ||
-        mac::lastPathComponent(mac::deletingLastPathComponent(mac)) != "MacOS") {
-        *why = "refused tool path \"" + mac + "\": not the Wi-Fi tool of an application bundle";
-        return FileDescriptor();
+    const std::string bundle = mac.size() > std::strlen(kToolInBundle)
+                                   ? mac.substr(0, mac.size() - std::strlen(kToolInBundle))
+                                   : std::string();
+    const auto allowed = toolBundles(session, std::nullopt);
+    if (bundle.empty() || bundle + kToolInBundle != mac ||
+        std::find(allowed.begin(), allowed.end(), bundle) == allowed.end()) {
+        *why = "refused tool path \"" + mac +
+               "\": not the Wi-Fi tool of the installed product or of the calling "
+               "application";
+        return std::nullopt;
     }
-    HelperTree tree;
-    FileDescriptor tool = tree.open(*target, O_PATH, why);
-    struct stat st {};
-    if (!tool || ::fstat(tool.get(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0111)) {
-        *why = "the Wi-Fi tool is missing at " + mac;
-        return FileDescriptor();
+    return bundle;
+}
+
+// The session's Wi-Fi tool: the one it runs while its file stays as it was checked, else the first
+// signed one of the bundles it may come from. Nothing, with why, when none is signed.
+bool locateWifiTool(Session& session, const std::optional<std::string>& named, std::string* why) {
+    std::string first;
+    for (const std::string& bundle : toolBundles(session, named)) {
+        std::string reason;
+        auto tool = openSignedWifiTool(bundle, session.wifiTool, &reason);
+        if (tool) {
+            session.wifiTool = std::move(tool);
+            return true;
+        }
+        if (first.empty())
+            first = reason;
     }
-    return tool;
+    *why = first;
+    return false;
 }
 
 struct ToolCall {
@@ -259,20 +298,25 @@ bool isWifiRelay(const std::string& selector) {
 
 Value relayToWifiTool(Session& session, const std::string& selector, const Arguments& a) {
     std::string why;
-    FileDescriptor tool;
+    bool located = false;
     if (selector == "wvt_GetVersion:") {
         // The only relay that names the tool: this connection's other relays use it too.
-        tool = openWifiTool(a.empty() ? Value() : a[0], &why);
-        if (tool)
-            session.wifiTool = a[0].string();
+        auto named = namedToolBundle(session, a.empty() ? Value() : a[0], &why);
+        if (!named)
+            return failure(why);
+        session.wifiTool.reset();
+        located = locateWifiTool(session, named, &why);
     } else {
-        tool = openWifiTool(Value(session.wifiTool.value_or(kInstalledTool)), &why);
-        // A tool that is no longer there is not kept running either.
-        if (!tool)
-            session.wifiToolServer.reset();
+        located = locateWifiTool(
+            session, session.wifiTool ? std::optional<std::string>(session.wifiTool->bundle) : std::nullopt, &why);
     }
-    if (!tool)
+    if (!located) {
+        // A tool that is no longer there (or no longer signed) is not kept running either.
+        session.wifiTool.reset();
+        session.wifiToolServer.reset();
         return failure(why);
+    }
+    const int tool = session.wifiTool->image.get();
     auto call = relayTable().at(selector)(a);
     if (!call)
         return failure("bad arguments for " + selector);
@@ -281,20 +325,21 @@ Value relayToWifiTool(Session& session, const std::string& selector, const Argum
     if (selector == "wvt_GetVersion:") {
         // The query that locates a tool runs it once on its own: a file that is no Wi-Fi tool ends
         // when its input does, instead of holding a process that never answers.
-        ::fcntl(tool.get(), F_SETFD, 0);
-        ToolRun run = runTool(mac::descriptorPath(tool.get()), call->arguments, std::nullopt,
+        ::fcntl(tool, F_SETFD, 0);
+        ToolRun run = runTool(mac::descriptorPath(tool), call->arguments, std::nullopt,
                               call->standardInput.value_or(""), kToolTimeLimitMs);
+        ::fcntl(tool, F_SETFD, FD_CLOEXEC);
         if (!run.started)
             return failure("the Wi-Fi tool could not be started");
         reply = mac::tryParsePlist(run.standardOut);
         if (reply && reply->isDictionary() && !reply->contains("Result"))
             reply->set("Result", run.exitStatus == 0);
     } else {
-        // The connection's tool process answers the other relays while the file stays the same.
+        // The connection's tool process answers the other relays while the tool stays the same.
         if (!session.wifiToolServer)
             session.wifiToolServer = std::make_shared<WifiToolServer>();
-        auto answer = session.wifiToolServer->ask(tool.get(), call->arguments, call->standardInput.value_or(""),
-                                                  kToolTimeLimitMs);
+        auto answer =
+            session.wifiToolServer->ask(tool, call->arguments, call->standardInput.value_or(""), kToolTimeLimitMs);
         if (!answer.started)
             return failure("the Wi-Fi tool could not be started");
         reply = std::move(answer.reply);

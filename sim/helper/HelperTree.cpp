@@ -1,5 +1,7 @@
 #include "HelperTree.h"
 
+#include "SignedTool.h"
+
 #include "mac/PlatformRoot.h"
 
 #include <fcntl.h>
@@ -121,10 +123,14 @@ bool HelperTree::isProtected(int folderFd, const std::string& name) const {
     return false;
 }
 
-bool HelperTree::mayChange(int folderFd, const std::string& name, const std::string& shownPath,
-                           std::string* why) const {
+bool HelperTree::mayChange(int folderFd, const std::string& name, const std::string& shownPath, std::string* why,
+                           bool bringsSignedTool) const {
     if (isProtected(folderFd, name)) {
         *why = refused(shownPath, "a system tool stands there");
+        return false;
+    }
+    if (!bringsSignedTool && isWifiToolPlace(resolvedPathOf(folderFd, name))) {
+        *why = refused(shownPath, "the helper runs the Wi-Fi tool from there");
         return false;
     }
     if (inState(folderFd) || (state_ && identityAt(folderFd, name) == state_)) {

@@ -3,7 +3,8 @@
 // descriptor of the root (mac/ConfinedTree.h): links are followed only while they stay inside, so
 // checking a path and using it are one step. Two places are off limits whatever the spelling or
 // the links on the way: the simulation's own state folder, judged by where a path resolves to, and
-// the paths where the allow-listed stand-in tools stand, which the helper never writes.
+// the paths where the allow-listed stand-in tools stand, which the helper never writes, and the places
+// it runs a Wi-Fi tool from, which take only the signed tool.
 
 #include <optional>
 #include <string>
@@ -51,8 +52,10 @@ public:
     // Whether a stand-in tool stands at the named item of the folder.
     bool isProtected(int folderFd, const std::string& name) const;
     // Whether the named item of the folder may be created, replaced or removed: not a stand-in's
-    // path and not the state folder; why says otherwise.
-    bool mayChange(int folderFd, const std::string& name, const std::string& shownPath, std::string* why) const;
+    // path, not the state folder, and not a place the helper runs a Wi-Fi tool from unless the
+    // caller brings the signed tool there (SignedTool.h); why says otherwise.
+    bool mayChange(int folderFd, const std::string& name, const std::string& shownPath, std::string* why,
+                   bool bringsSignedTool = false) const;
 
     // "refused path "<mac>": <reason>" for an errno of the confined walk.
     static std::string refusal(const std::string& macPath, int error);

@@ -1,7 +1,9 @@
 // The built-in "unzip": reads a zip archive inside the root and unpacks it beneath a folder of the
 // root, every item made beneath a descriptor of its folder. Entries that would land outside the
-// destination (absolute names, ".." parts) are skipped, and links are made only when they stay
-// inside the root, so one archive cannot plant a way out for the next.
+// destination (absolute names, ".." parts) are skipped; every entry is placed through real folders
+// only, never through a link (one the archive made or one that was there before); and a link is made
+// only when its target, with the links on its way followed, stays inside the destination. Once every
+// entry is in place the links are judged again, so the order of the entries cannot open a way out.
 // Options: -o (replace existing files), -n (never replace; also the default, as unzip answers
 // "None" when nobody can be asked), -q / -qq (quiet), -d <folder>. Operands: the archive, then
 // optionally the exact names of the members to unpack. Stored and deflated members only.
@@ -205,14 +207,23 @@ bool unpackMember(int fd, std::uint64_t fileSize, const Member& m, std::uint64_t
     return ok;
 }
 
+// A link this run made: where it stands beneath the destination and what it says.
+struct MadeLink {
+    std::vector<std::string> parts;
+    std::string target;
+};
+
 struct Unpack {
     const HelperTree& tree;
     int fd;
     std::uint64_t fileSize;
     std::vector<std::string> destination;
+    int destinationFd;
+    UnzipAs as;
     bool replace = false;
     bool quiet = false;
     ToolResult result;
+    std::vector<MadeLink> links;
 
     void warn(const std::string& text) {
         result.standardError += "unzip: " + text + "\n";
@@ -222,6 +233,35 @@ struct Unpack {
     void say(const std::string& text) {
         if (!quiet)
             result.standardOut += text + "\n";
+    }
+
+    // The folder at the components beneath the destination, each made when missing and entered
+    // without following a link; nothing, with why, when a component is a link or no folder.
+    FileDescriptor enter(const std::vector<std::string>& relative, std::size_t count, const std::string& shownPath,
+                         std::string* why) const {
+        FileDescriptor current(::openat(destinationFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (std::size_t i = 0; current && i < count; ++i) {
+            const std::string& part = relative[i];
+            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+                *why = "cannot create \"" + shownPath + "\": " + std::strerror(errno);
+                return FileDescriptor();
+            }
+            FileDescriptor next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next) {
+                *why = "refused path \"" + shownPath + "\": " +
+                       (errno == ELOOP || errno == ENOTDIR ? std::string("a part of it is a link or not a folder")
+                                                           : std::string(std::strerror(errno)));
+                return FileDescriptor();
+            }
+            if (tree.inState(next.get())) {
+                *why = "refused path \"" + shownPath + "\": the simulation's own state";
+                return FileDescriptor();
+            }
+            current = std::move(next);
+        }
+        if (!current)
+            *why = "cannot open the destination: " + std::string(std::strerror(errno));
+        return current;
     }
 
     void member(const Member& m) {
@@ -239,19 +279,24 @@ struct Unpack {
         const bool link = m.unixMode && S_ISLNK(m.mode);
         std::string why;
         if (folder) {
-            if (!tree.makeFolders(path, &why))
+            if (!enter(*relative, relative->size(), path.mac, &why))
                 warn(why);
             else
                 say("   creating: " + path.mac + "/");
             return;
         }
-        auto where = tree.place(path, true, &why);
-        if (!where || !tree.mayChange(where->folder.get(), where->name, path.mac, &why)) {
+        FileDescriptor folderFd = enter(*relative, relative->size() - 1, path.mac, &why);
+        if (!folderFd) {
+            warn(why);
+            return;
+        }
+        const mac::ConfinedTree::Place where{std::move(folderFd), relative->back()};
+        if (!tree.mayChange(where.folder.get(), where.name, path.mac, &why, as == UnzipAs::User)) {
             warn(why);
             return;
         }
         struct stat existing {};
-        const bool exists = ::fstatat(where->folder.get(), where->name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool exists = ::fstatat(where.folder.get(), where.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists && (!replace || S_ISDIR(existing.st_mode))) {
             if (!S_ISDIR(existing.st_mode) || !replace)
                 say("  skipping: " + path.mac);
@@ -260,12 +305,13 @@ struct Unpack {
             return;
         }
         if (link)
-            makeLink(m, path, *where, exists);
+            makeLink(m, path, std::vector<std::string>(relative->begin(), relative->end() - 1), where, exists);
         else
-            makeFile(m, path, *where, exists);
+            makeFile(m, path, where, exists);
     }
 
-    void makeLink(const Member& m, const ClientPath& path, const mac::ConfinedTree::Place& where, bool exists) {
+    void makeLink(const Member& m, const ClientPath& path, const std::vector<std::string>& folder,
+                  const mac::ConfinedTree::Place& where, bool exists) {
         std::string target, why;
         if (!unpackMember(
                 fd, fileSize, m, kMaxLinkBytes,
@@ -277,16 +323,40 @@ struct Unpack {
             warn("\"" + path.mac + "\": " + why);
             return;
         }
-        if (target.find('\0') != std::string::npos || !linkStaysInside(path.parts, target)) {
-            warn("refused link \"" + path.mac + "\" -> \"" + target + "\": it leaves the platform root");
+        if (!mac::linkLeadsBeneath(destinationFd, folder, target)) {
+            warn("refused link \"" + path.mac + "\" -> \"" + target + "\": it leads out of the destination");
             return;
         }
         if (exists)
             ::unlinkat(where.folder.get(), where.name.c_str(), 0);
-        if (::symlinkat(target.c_str(), where.folder.get(), where.name.c_str()) != 0)
+        if (::symlinkat(target.c_str(), where.folder.get(), where.name.c_str()) != 0) {
             warn("cannot link \"" + path.mac + "\": " + std::strerror(errno));
-        else
-            say("    linking: " + path.mac + " -> " + target);
+            return;
+        }
+        say("    linking: " + path.mac + " -> " + target);
+        std::vector<std::string> parts = folder;
+        parts.push_back(where.name);
+        links.push_back({std::move(parts), target});
+    }
+
+    // A link judged before a later entry made the folder or link it passes through is judged again
+    // with everything in place; one that now leads out is removed.
+    void recheckLinks() {
+        for (const auto& made : links) {
+            const std::vector<std::string> folder(made.parts.begin(), made.parts.end() - 1);
+            if (mac::linkLeadsBeneath(destinationFd, folder, made.target))
+                continue;
+            std::string why;
+            FileDescriptor holder = enter(folder, folder.size(), made.target, &why);
+            char text[4096];
+            const ssize_t n = holder ? ::readlinkat(holder.get(), made.parts.back().c_str(), text, sizeof text) : -1;
+            std::vector<std::string> shown = destination;
+            shown.insert(shown.end(), made.parts.begin(), made.parts.end());
+            if (n >= 0 && std::string(text, static_cast<std::size_t>(n)) == made.target)
+                ::unlinkat(holder.get(), made.parts.back().c_str(), 0);
+            warn("removed link \"" + macPathOf(shown) + "\" -> \"" + made.target +
+                 "\": it leads out of the destination");
+        }
     }
 
     void makeFile(const Member& m, const ClientPath& path, const mac::ConfinedTree::Place& where, bool exists) {
@@ -331,7 +401,8 @@ struct Unpack {
 
 } // namespace
 
-ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder) {
+ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::optional<std::string>& macFolder,
+                        UnzipAs as) {
     ToolResult result;
     auto refuse = [&](int status, const std::string& text) {
         result.exitStatus = status;
@@ -380,10 +451,20 @@ ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::op
     auto members = readDirectory(archive.get(), static_cast<std::uint64_t>(st.st_size), &why);
     if (!members)
         return refuse(9, "\"" + archivePath->mac + "\": " + why);
-    if (!tree.makeFolders(*destination, &why))
+    FileDescriptor destinationFd = tree.makeFolders(*destination, &why);
+    if (!destinationFd)
         return refuse(9, why);
 
-    Unpack unpack{tree, archive.get(), static_cast<std::uint64_t>(st.st_size), destination->parts, replace, quiet, {}};
+    Unpack unpack{tree,
+                  archive.get(),
+                  static_cast<std::uint64_t>(st.st_size),
+                  destination->parts,
+                  destinationFd.get(),
+                  as,
+                  replace,
+                  quiet,
+                  {},
+                  {}};
     unpack.say("Archive:  " + archivePath->mac);
     const std::vector<std::string> wanted(operands.begin() + 1, operands.end());
     std::size_t matched = 0;
@@ -393,6 +474,7 @@ ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::op
         ++matched;
         unpack.member(m);
     }
+    unpack.recheckLinks();
     if (!wanted.empty() && matched == 0)
         unpack.warn("no matching members");
     return unpack.result;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
             folder = mac;
     }
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const helper::ToolResult result = helper::runUnzipTool(arguments, folder);
+    const helper::ToolResult result = helper::runUnzipTool(arguments, folder, helper::UnzipAs::User);
     std::cout << result.standardOut;
     std::cerr << result.standardError;
     return result.exitStatus;

@@ -1,8 +1,9 @@
 #pragma once
 // One connection's Wi-Fi tool process: the tool started once in its serve mode
 // (sim/wifitool/WifiToolServe.h) and asked for every relay of the connection, instead of one process
-// per relay. The process is kept while each relay opens the same, unchanged file; another file, a
-// changed one, or a process that did not answer gets a new process. It ends with the connection.
+// per relay. The process is kept while each relay runs the same, unchanged program (the sealed copy of
+// the signed tool, SignedTool.h, which changes when the tool's file does); another program, or a
+// process that did not answer, gets a new process. It ends with the connection.
 
 #include "mac/Value.h"
 
@@ -28,8 +29,8 @@ public:
         std::optional<mac::Value> reply; // nothing: no answer in time, or none that could be read
     };
 
-    // Asks the tool opened at `tool` (a descriptor of the checked file, O_PATH will do) for one command
-    // line, `input` as its standard input, within timeLimitMs on the clock seam.
+    // Asks the tool opened at `tool` (a descriptor of the program to run: the signed tool's sealed copy)
+    // for one command line, `input` as its standard input, within timeLimitMs on the clock seam.
     Answer ask(int tool, const std::vector<std::string>& arguments, const std::string& input,
                std::uint64_t timeLimitMs);
 

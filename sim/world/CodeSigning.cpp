@@ -133,6 +133,8 @@ mac::Value signPackages(const mac::Value& section, const mac::Value& files, cons
         if (!entries.isDictionary())
             throw std::runtime_error("signed package " + name + " is not a Zip world file");
         fs::remove_all(scratch);
+        if (!mac::PlatformRoot::makePrivateFolders(scratch))
+            throw std::runtime_error("cannot make " + scratch.string());
         writeZipEntries(entries, scratch, sourceFolder);
         // Every folder at the top of the archive is a bundle; its signature joins the archive.
         for (const auto& item : fs::directory_iterator(scratch)) {

@@ -50,6 +50,14 @@ void writeHostFile(const fs::path& file, const std::string& bytes) {
         throw std::runtime_error("cannot write " + file.string() + (why.empty() ? "" : ": " + why));
 }
 
+// A world file's copy in the state folder, whose folders are the simulation's alone.
+void writeStateFile(const fs::path& stateFolder, const fs::path& rel, const std::string& bytes) {
+    const fs::path file = stateFolder / kFolder / rel;
+    if (!mac::PlatformRoot::makePrivateFolders(file.parent_path()))
+        throw std::runtime_error("cannot make " + file.parent_path().string());
+    writeHostFile(file, bytes);
+}
+
 // The bytes of a Text, Data or Source entry (a plain string or data value stands for itself).
 std::string contentOf(const mac::Value& entry, const fs::path& sourceFolder, const std::string& what) {
     if (entry.isString())
@@ -191,7 +199,7 @@ mac::Value layoutFiles(const mac::Value& section, const fs::path& root, const La
         const std::string bytes = entry["Zip"].isDictionary()
                                       ? makeStoredZip(entry["Zip"], options.sourceFolder)
                                       : contentOf(entry, options.sourceFolder, "world file " + name);
-        writeHostFile(root / ".sim" / kFolder / rel, bytes);
+        writeStateFile(root / ".sim", rel, bytes);
         mac::Value described = mac::Value::dictionary(
             {{"Path", (fs::path(kFolder) / rel).string()}, {"Length", static_cast<long long>(bytes.size())}});
         if (entry["MacPath"].isString()) {
@@ -234,7 +242,7 @@ std::optional<std::string> files::read(const std::string& name) {
 
 void files::put(const std::string& name, const std::string& bytes) {
     const fs::path rel = checkedName(name);
-    writeHostFile(mac::PlatformRoot::stateFolder() / kFolder / rel, bytes);
+    writeStateFile(mac::PlatformRoot::stateFolder(), rel, bytes);
     mac::WorldState::update(kDocument, [&](mac::Value& doc) {
         if (!doc.isDictionary())
             doc = mac::Value(mac::Dictionary{});

@@ -188,7 +188,7 @@ RootFiles rootFiles(const fs::path& stateFolder) {
 
 void layoutRootCredentials(const fs::path& stateFolder, const std::vector<std::string>& hosts) {
     const RootFiles files = rootFiles(stateFolder);
-    fs::create_directories(files.authority.parent_path());
+    makePrivateFolder(files.authority.parent_path());
     makePrivateFolder(files.authorityKey.parent_path());
     const Credential authority = makeAuthority("Simulated world root " + stateFolder.parent_path().filename().string());
     writeFile(files.authorityKey, authority.keyPem, 0600);

@@ -108,7 +108,8 @@ std::string CodeSignatureMessage(const std::string& identity, const Value& files
     return message;
 }
 
-std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPath, std::string* why) {
+std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPath, std::string* why,
+                                                 Value* signedFiles) {
     std::string error;
     auto host = PlatformRoot::tryMap(bundleMacPath, &error);
     if (!host) {
@@ -143,6 +144,8 @@ std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPat
         *why = "the signature does not verify";
         return std::nullopt;
     }
+    if (signedFiles)
+        *signedFiles = std::move(files);
     return identity;
 }
 

@@ -24,8 +24,10 @@ bool CollectSignedItems(const std::string& hostBundlePath, Value* files, Value* 
 std::string CodeSignatureMessage(const std::string& identity, const Value& files, const Value& links);
 
 // The identity whose trusted key made a valid signature of the bundle (Mac path) exactly as it
-// stands now; none with why when anything differs, is missing or added.
-std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPath, std::string* why);
+// stands now; none with why when anything differs, is missing or added. signedFiles, when given,
+// receives the digests the signature vouches for (relative path -> lower-case hex SHA-256).
+std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPath, std::string* why,
+                                                 Value* signedFiles = nullptr);
 
 // The bundle's signature verifies, the running application's bundle verifies too, and both name the
 // same identity.

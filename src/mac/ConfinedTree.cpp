@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -380,6 +381,61 @@ bool replaceFileAt(int folderFd, const std::string& name, const std::string& byt
     FileDescriptor folder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder)
         ::fsync(folder.get());
+    return true;
+}
+
+bool linkLeadsBeneath(int topFd, const std::vector<std::string>& folder, const std::string& target) {
+    constexpr int kMaxLinks = 40;
+    std::vector<std::string> at = folder;
+    std::deque<std::string> rest;
+    auto prepend = [&rest](const std::string& text) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            parts.push_back(text.substr(start, slash - start));
+            start = slash + 1;
+        }
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    };
+    if (target.empty() || target.front() == '/' || target.find('\0') != std::string::npos)
+        return false;
+    prepend(target);
+    int links = 0;
+    bool beyondMissing = false;
+    while (!rest.empty()) {
+        const std::string part = std::move(rest.front());
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (at.empty())
+                return false;
+            at.pop_back();
+            continue;
+        }
+        at.push_back(part);
+        if (beyondMissing)
+            continue;
+        // Every component before this one is a folder reached without a link, so the walk to it
+        // follows none.
+        const std::string relative = ConfinedTree::join(at);
+        struct stat st {};
+        if (::fstatat(topFd, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            beyondMissing = true;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        if (++links > kMaxLinks)
+            return false;
+        char text[4096];
+        const ssize_t n = ::readlinkat(topFd, relative.c_str(), text, sizeof text);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof text || text[0] == '/')
+            return false;
+        at.pop_back();
+        prepend(std::string(text, static_cast<std::size_t>(n)));
+    }
     return true;
 }
 

@@ -109,6 +109,12 @@ private:
 bool replaceFileAt(int folderFd, const std::string& name, const std::string& bytes, mode_t mode,
                    std::string* why = nullptr);
 
+// Whether a link whose target is `target`, standing in the folder at `folder` (components beneath
+// the top folder's descriptor), leads somewhere beneath the top. Links met on the way are read and
+// followed by hand, never opened through; below an item that does not exist the rest is taken as
+// written. An absolute target, a climb above the top or a chain of more than 40 links answers false.
+bool linkLeadsBeneath(int topFd, const std::vector<std::string>& folder, const std::string& target);
+
 // Removes the named item of the folder and, for a folder, everything in it, through descriptors:
 // links are removed, never followed. False with errno on the first failure.
 bool removeTreeAt(int folderFd, const std::string& name);

@@ -23,6 +23,12 @@ fs::path sidecarOf(const std::string& macPath) {
     return sidecar / "..namedfork" / "rsrc";
 }
 
+// Sidecars live in the state folder, whose folders are the simulation's alone.
+bool writeSidecar(const fs::path& sidecar, const Value& fork) {
+    return PlatformRoot::makePrivateFolders(sidecar.parent_path()) &&
+           writePlistFile(sidecar, fork, PlistFormat::Binary);
+}
+
 std::string typeText(std::uint32_t type) {
     std::string text(4, ' ');
     for (int i = 0; i < 4; ++i)
@@ -119,7 +125,7 @@ OSStatus createResourceFile(const std::string& folderMacPath, const std::string&
         return status;
     auto item = FileReference::forPath(path);
     auto token = item ? newTokenFor(item->path()) : std::nullopt;
-    if (!token || !writePlistFile(sidecarOf(item->path()), encode({}, *token), PlistFormat::Binary))
+    if (!token || !writeSidecar(sidecarOf(item->path()), encode({}, *token)))
         return kIoErr;
     if (made)
         *made = *item;
@@ -164,7 +170,7 @@ OSStatus ResourceFile::close() {
     closed_ = true;
     if (!changed_)
         return kNoErr;
-    return writePlistFile(sidecar_, encode(resources_, token_), PlistFormat::Binary) ? kNoErr : kIoErr;
+    return writeSidecar(sidecar_, encode(resources_, token_)) ? kNoErr : kIoErr;
 }
 
 } // namespace mac

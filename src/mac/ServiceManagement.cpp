@@ -78,7 +78,7 @@ OSStatus Authorization::create(const std::vector<std::string>& rights, std::uint
         return errAuthorizationDenied;
     auth->token_ = newToken();
     std::error_code ec;
-    fs::create_directories(grantFolder(), ec);
+    PlatformRoot::makePrivateFolders(grantFolder());
     Value grant = Value::dictionary({{"Rights", Value(Array(rights.begin(), rights.end()))}});
     if (!writePlistFile(grantFolder() / auth->token_, grant))
         return errAuthorizationInvalidSet;

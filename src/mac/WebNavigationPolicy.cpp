@@ -39,8 +39,13 @@ WebNavigation decideFile(const std::string& url, WebNavigationPolicy::Origin ori
     const std::optional<std::filesystem::path> hostPath = PlatformRoot::tryMap(macPath, &why);
     if (!hostPath)
         return refuse(url, "a file outside the platform root");
-    const std::filesystem::path state = PlatformRoot::stateFolder();
-    if (isInsideFolder(*hostPath, state) || hostPath->lexically_normal() == state.lexically_normal())
+    // Judged where the path leads: a link inside the root may lead into the state folder.
+    std::error_code ec, stateEc;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(*hostPath, ec);
+    const std::filesystem::path state = std::filesystem::weakly_canonical(PlatformRoot::stateFolder(), stateEc);
+    if (ec || stateEc)
+        return refuse(url, "a file whose links cannot be followed");
+    if (isInsideFolder(resolved, state) || resolved == state)
         return refuse(url, "the world's state folder");
     WebNavigation navigation;
     navigation.allowed = true;

@@ -148,6 +148,37 @@ TEST_P(ConfinedTreeTest, RemovalTakesLinksAwayAndLeavesTheirTargets) {
     EXPECT_EQ(readText(outside_ / "secret"), "outside");
 }
 
+TEST_P(ConfinedTreeTest, ALinksTargetIsJudgedWhereTheLinksOnItsWayLead) {
+    fs::create_symlink("..", top_ / "a" / "b" / "up"); // a/b/up -> a
+    fs::create_symlink("b/up/..", top_ / "a" / "top"); // a/top -> the top itself
+    fs::create_symlink("loop2", top_ / "a" / "loop1");
+    fs::create_symlink("loop1", top_ / "a" / "loop2");
+    fs::create_symlink("../../outside", top_ / "a" / "away"); // leaves
+    ConfinedTree tree(top_);
+    const struct {
+        const char* name;
+        std::vector<std::string> folder;
+        std::string target;
+        bool beneath;
+    } cases[] = {
+        {"a plain path inside", {"a"}, "b/file", true},
+        {"climbing out as text", {"a"}, "../../x", false},
+        {"absolute", {"a"}, "/etc", false},
+        {"empty", {"a"}, "", false},
+        {"through a link that climbs, then out", {}, "a/b/up/../../x", false},
+        {"through a link that climbs, staying inside", {}, "a/b/up/b/file", true},
+        {"through a link to the top, then out", {}, "a/top/..", false},
+        {"through a link that leaves", {}, "a/away/secret", false},
+        {"through a link loop", {}, "a/loop1/x", false},
+        {"below a missing item, as text", {}, "missing/../a/b", true},
+        {"below a missing item, climbing out as text", {}, "missing/../../x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mac::linkLeadsBeneath(tree.descriptor(), c.folder, c.target), c.beneath);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Walks, ConfinedTreeTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ComponentWalk" : "Kernel"; });
 

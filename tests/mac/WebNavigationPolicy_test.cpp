@@ -22,6 +22,10 @@ TEST(WebNavigationPolicy, FilesInsideTheRootAndLoopbackOnly) {
     const std::filesystem::path outside = root.path().parent_path() / (root.path().filename().string() + "-outside");
     std::filesystem::create_directories(outside);
     std::filesystem::create_symlink(outside, root.host("/Library/Out"));
+    // Links inside the root that lead into the state folder, directly or through another link.
+    std::filesystem::create_symlink("../../.sim", root.host("/Library/Pages/st"));
+    std::filesystem::create_symlink("Pages/st/world.plist", root.host("/Library/world"));
+    std::filesystem::create_symlink("..", root.host("/Library/Pages/up"));
     mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"maker.test:80", "127.0.0.9:41000"}}));
     const std::string page = mac::fileURLForPath(root.host("/Library/Pages/page.html").string());
     const std::string hostFolder = mac::fileURLForPath(root.path().string());
@@ -44,6 +48,14 @@ TEST(WebNavigationPolicy, FilesInsideTheRootAndLoopbackOnly) {
         {"a link out of the root", "file:///Library/Out/page.html", Origin::Program, false, "outside", ""},
         {"the world's state folder", "file:///.sim/world.plist", Origin::Program, false, "state folder", ""},
         {"the state folder itself", "file:///.sim", Origin::Program, false, "state folder", ""},
+        {"the state folder through a link", "file:///Library/Pages/st/world.plist", Origin::Program, false,
+         "state folder", ""},
+        {"the state folder's own link", "file:///Library/Pages/st", Origin::Program, false, "state folder", ""},
+        {"a link to a link into the state folder", "file:///Library/world", Origin::Program, false, "state folder", ""},
+        {"the state folder through a link, from a page",
+         mac::fileURLForPath(root.host("/Library/Pages/st/journal").string()), Origin::Page, false, "state folder", ""},
+        {"a link that climbs and stays outside the state folder", "file:///Library/Pages/up/Pages/page.html",
+         Origin::Program, true, mac::fileURLForPath(root.host("/Library/Pages/up/Pages/page.html").string()), ""},
         {"a host file outside the root, from a page", "file:///etc/passwd", Origin::Page, false, "outside", ""},
         {"a file on another host", "file://fileserver/share/page.html", Origin::Program, false, "", ""},
         {"loopback http", "http://127.0.0.1:8080/help.html", Origin::Program, true, "http://127.0.0.1:8080/help.html",

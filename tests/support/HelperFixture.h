@@ -65,6 +65,8 @@ protected:
     }
 
     void setBundledHelperVersion(const std::string& version) { helper_->setBundledHelperVersion(version); }
+    // Signs the Setup bundle again after a test changed it (the helper runs only a signed Wi-Fi tool).
+    void signBundle() { helper_->signBundle(); }
 
     void setAuthorizationAnswer(const std::string& answer) {
         mac::WorldState::write("Authorization", mac::Value::dictionary({{"Answer", answer}}));

@@ -9,6 +9,7 @@
 #include "mac/WorldState.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "support/TempRoot.h"
+#include "world/CodeSigning.h"
 
 #include <signal.h>
 
@@ -24,10 +25,12 @@ inline std::filesystem::path builtProgram(const std::string& folder, const std::
 inline constexpr const char* kBundle = "/Volumes/Tarvolk/Setup.app";
 inline const std::string kBundledHelper = std::string(kBundle) + "/" + kHelperBundleRelativePath;
 inline const std::string kBundledTool = std::string(kBundle) + "/Contents/MacOS/DeruDediza";
+// The identity the Setup bundle is signed with: the helper runs only a signed Wi-Fi tool.
+inline constexpr const char* kBundleIdentity = "Tarvolk Systems";
 
 // The stand-in job-blessing program, the helper and the Wi-Fi tool installed in a root (the helper
-// and the tool inside the Setup bundle), for any test that needs the privileged helper; stop() ends
-// the helper the launchd document names.
+// and the tool inside the Setup bundle, signed again once they are in), for any test that needs the
+// privileged helper; stop() ends the helper the launchd document names.
 class InstalledHelper {
 public:
     explicit InstalledHelper(testsupport::TempRoot& root) : root_(root) {
@@ -71,7 +74,11 @@ public:
               mac::Value::dictionary({{"Label", kHelperLabel},
                                       {"MachServices", mac::Value::dictionary({{kHelperMachServiceName, true}})}})}});
         ASSERT_TRUE(mac::writePlistFile(root_.host(kBundledHelper + ".embedded.plist"), embedded));
+        signBundle();
     }
+
+    // Signs the Setup bundle as it stands now (after a test changed what is in it).
+    void signBundle() { sim::signBundle(root_.path(), kBundle, kBundleIdentity); }
 
 private:
     testsupport::TempRoot& root_;

@@ -86,8 +86,7 @@ Array serviceOrderOf(const Value& network) {
 class SideLock {
 public:
     explicit SideLock(const fs::path& path) {
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
+        PlatformRoot::makePrivateFolders(path.parent_path());
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX);

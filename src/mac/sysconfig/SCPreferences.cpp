@@ -36,8 +36,7 @@ fs::path lockPath() {
 }
 
 int openLock(bool wait) {
-    std::error_code ec;
-    fs::create_directories(lockPath().parent_path(), ec);
+    PlatformRoot::makePrivateFolders(lockPath().parent_path());
     int fd = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;

@@ -35,8 +35,7 @@ void LoopbackStall::begin(const std::string& clientEndpoint) {
     auto file = markerFile(clientEndpoint);
     if (!file)
         return;
-    std::error_code ec;
-    fs::create_directories(file->parent_path(), ec);
+    PlatformRoot::makePrivateFolders(file->parent_path());
     std::ofstream(*file).put('\n');
 }
 

@@ -1,6 +1,7 @@
 #include "setup/update/UpdatePackage.h"
 
 #include "mac/CodeSignature.h"
+#include "mac/ConfinedTree.h"
 #include "mac/FileManager.h"
 #include "mac/PlatformRoot.h"
 #include "platform/helper/SMJobBlessAppController.h"
@@ -8,7 +9,11 @@
 #include "platform/setup/InstallLocations.h"
 #include "services/UserUnzip.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -20,16 +25,22 @@ std::string withoutTrailingSlash(std::string path) {
     return path;
 }
 
-// Whether every link beneath the folder, read from where it stands, stays inside the folder.
+// Whether every link beneath the folder, read from where it stands and with the links on its way
+// followed, leads somewhere inside the folder.
 bool linksStayInside(const fs::path& folder, std::string* offending) {
+    const mac::FileDescriptor top(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!top)
+        return false;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_symlink(ec))
             continue;
         const fs::path target = fs::read_symlink(it->path(), ec);
-        const fs::path relative = it->path().parent_path().lexically_relative(folder);
-        const fs::path resolved = (relative / target).lexically_normal();
-        if (target.is_absolute() || resolved.empty() || *resolved.begin() == "..") {
+        std::vector<std::string> linkFolder;
+        for (const auto& part : it->path().parent_path().lexically_relative(folder))
+            if (part != ".")
+                linkFolder.push_back(part.string());
+        if (ec || !mac::linkLeadsBeneath(top.get(), linkFolder, target.string())) {
             *offending = it->path().lexically_relative(folder).generic_string();
             return false;
         }

@@ -58,6 +58,8 @@ TEST_F(LineScenarios, DslLineOverThePhonePortWithRegionProviderAndCredentials) {
                      "<multiplexing>vc</multiplexing></isp>"
                      "<isp name=\"Lineberg\"><internettype>pppoe</internettype><vpi>8</vpi><vci>35</vci>"
                      "<multiplexing>llc</multiplexing></isp></region></isps>");
+    // The bundle changed: signed again, as a build of it would be (the helper runs its Wi-Fi tool).
+    helper_->signBundle();
     mac::Bundle::setMainBundlePath("");
 
     // The page: the region's providers, the picked one's line settings written with the account.

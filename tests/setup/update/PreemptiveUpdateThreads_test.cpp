@@ -109,13 +109,25 @@ TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNoth
          {{"zz/zz/escaped", "x"}},
          false,
          "could not be unpacked whole"},
-        {"link leading out", signedApplication(), kIdentity, {}, {}, false, "a link that leads out of it"},
+        // The user's unzip refuses the link: the package cannot be unpacked whole.
+        {"link leading out", signedApplication(), kIdentity, {}, {}, false, "could not be unpacked whole"},
+        {"link leading out through a link it made",
+         signedApplication(),
+         kIdentity,
+         {},
+         {},
+         false,
+         "could not be unpacked whole"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         earlierUpdate();
         if (std::string(c.name) == "link leading out")
             c.items["Rurarud.app/Contents/Resources/Up"] = "->../../../../Temp";
+        if (std::string(c.name) == "link leading out through a link it made") {
+            c.items["Rurarud.app/d1/d2/c"] = "->..";
+            c.items["Rurarud.app/L"] = "->d1/d2/c/../../../../Temp";
+        }
         publishPackage(c.items, c.identity, c.afterSigning, c.extraEntries);
         auto thread = download(c.wrongCRC ? packageCRC() + 1 : packageCRC());
         EXPECT_FALSE(thread->succeeded());
@@ -128,6 +140,46 @@ TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNoth
         EXPECT_FALSE(exists(GetUnpackingFolderPath()));
         EXPECT_FALSE(exists("/Library/Application Support/Tarvolk/escaped"));
         EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).empty());
+    }
+}
+
+TEST_F(PreemptiveUpdateTest, LinksAnUnzipLeftInThePackageAreJudgedWhereTheyLead) {
+    // An unzip of the user's that lets every link through, so that what the updater itself checks
+    // is what decides.
+    struct Case {
+        const char* name;
+        const char* links; // "name target" lines beneath the unpacking folder
+        bool escapes;
+    } cases[] = {
+        {"a link that climbs out", "Rurarud.app/Up ../../../Temp", true},
+        {"a link that climbs out through another link", "d1/d2/c ..\nL d1/d2/c/../../../Tarvolk Rurarud", true},
+        {"links that stay inside through another link", "d1/d2/c ..\nL d1/d2/c/d2\nRurarud.app/Current ../L", false},
+    };
+    publishPackage(signedApplication());
+    const std::string refusal = "The update package holds a link that leads out of it";
+    auto refusals = [&] {
+        const std::string text = log_->text();
+        std::size_t count = 0;
+        for (auto at = text.find(refusal); at != std::string::npos; at = text.find(refusal, at + 1))
+            ++count;
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        earlierUpdate();
+        const std::size_t before = refusals();
+        root_.writeExecutable("/usr/bin/unzip",
+                              "cd \"$RS_PLATFORM_ROOT$2\" || exit 9\n"
+                              "printf '" +
+                                  std::string(c.links) +
+                                  "\\n' | while read name target; do\n"
+                                  "  mkdir -p \"$(dirname \"$name\")\" && ln -s \"$target\" \"$name\"\n"
+                                  "done\n");
+        auto thread = download(packageCRC());
+        EXPECT_FALSE(thread->succeeded());
+        EXPECT_EQ(refusals() - before, c.escapes ? 1u : 0u) << log_->text();
+        EXPECT_EQ(root_.readFile(kUpdateFolder + "/Setup.app/Contents/Info.plist"), "earlier");
+        EXPECT_FALSE(exists(GetUnpackingFolderPath()));
     }
 }
 

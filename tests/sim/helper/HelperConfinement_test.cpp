@@ -196,12 +196,13 @@ TEST_F(HelperConfinementTest, ArchivesCannotPlantAWayOutForALaterArchive) {
     root_.writeFile("/private/tmp/through.zip",
                     sim::makeStoredZip(Value::dictionary({{"plant/evil.txt", "evil"}, {"inside/y.txt", "y"}})));
     Value first = tool("/usr/bin/unzip", {"-o", "/private/tmp/plant.zip", "-d", "/private/tmp/unz"});
-    EXPECT_NE(first["StandardError"].asString().find("leaves the platform root"), std::string::npos)
+    EXPECT_NE(first["StandardError"].asString().find("leads out of the destination"), std::string::npos)
         << first["StandardError"].asString();
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_.host("/private/tmp/unz/plant"))));
     EXPECT_TRUE(fs::is_symlink(root_.host("/private/tmp/unz/inside"))) << "a link that stays inside is made";
+    // ...but no entry is placed through it.
     tool("/usr/bin/unzip", {"-o", "/private/tmp/through.zip", "-d", "/private/tmp/unz"});
-    EXPECT_EQ(root_.readFile("/private/tmp/unz/keep/y.txt"), "y");
+    EXPECT_FALSE(fs::exists(root_.host("/private/tmp/unz/keep/y.txt")));
 
     // The same link planted by other means is not written through either.
     fs::create_directories(root_.host("/private/tmp/unz2"));
@@ -226,6 +227,74 @@ TEST_F(HelperConfinementTest, ArchivesCannotPlantAWayOutForALaterArchive) {
     root_.writeFile("/private/tmp/unz4/doc/readme.txt", "mine");
     tool("/usr/bin/unzip", {"/private/tmp/deflated.zip", "-d", "/private/tmp/unz4"});
     EXPECT_EQ(root_.readFile("/private/tmp/unz4/doc/readme.txt"), "mine");
+    EXPECT_TRUE(helperServes());
+}
+
+TEST_F(HelperConfinementTest, UnpackingNeverFollowsALinkAndMakesNoLinkThatLeadsOutOfTheDestination) {
+    // The user's folder stands for any folder of the root beside the destination.
+    const std::string victim = "/private/tmp/victim";
+    fs::create_directories(root_.host(victim));
+    struct Case {
+        const char* name;
+        Value entries;
+        std::vector<std::string> links;   // links the unpacking keeps
+        std::vector<std::string> refused; // links it must not make (or keep), beneath the destination
+        std::vector<std::string> missing; // items it must not make there
+    } cases[] = {
+        // The entry through the refused link lands in a folder of that name inside the destination.
+        {"a link out of the destination, then an entry through it",
+         Value::dictionary({{"lnk", Value::dictionary({{"Link", "../victim"}})}, {"lnk/through.txt", "t"}}),
+         {},
+         {"lnk"},
+         {}},
+        {"a link inside the destination, then an entry through it",
+         Value::dictionary({{"d/", ""}, {"lnk", Value::dictionary({{"Link", "d"}})}, {"lnk/through.txt", "t"}}),
+         {"lnk"},
+         {},
+         {"d/through.txt"}},
+        // "L" comes first: judged then, "a/b/c" does not exist yet and the path stays inside.
+        {"a link that leaves through a link made after it",
+         Value::dictionary({{"a/b/c", Value::dictionary({{"Link", ".."}})},
+                            {"L", Value::dictionary({{"Link", "a/b/c/../../victim"}})}}),
+         {"a/b/c"},
+         {"L"},
+         {}},
+        {"a link that leaves through a link made before it",
+         Value::dictionary({{"a/b/c", Value::dictionary({{"Link", ".."}})},
+                            {"z", Value::dictionary({{"Link", "a/b/c/../../victim"}})}}),
+         {"a/b/c"},
+         {"z"},
+         {}},
+        {"a link that stays inside through another link",
+         Value::dictionary(
+             {{"a/b/c", Value::dictionary({{"Link", ".."}})}, {"z", Value::dictionary({{"Link", "a/b/c/b"}})}}),
+         {"a/b/c", "z"},
+         {},
+         {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string destination = "/private/tmp/unpacked" + std::to_string(n++);
+        root_.writeFile("/private/tmp/case.zip", sim::makeStoredZip(c.entries));
+        const Value reply = tool("/usr/bin/unzip", {"-o", "/private/tmp/case.zip", "-d", destination});
+        EXPECT_TRUE(fs::is_empty(root_.host(victim))) << reply["StandardError"].asString();
+        for (const auto& link : c.links)
+            EXPECT_TRUE(fs::is_symlink(root_.host(destination + "/" + link))) << link;
+        for (const auto& link : c.refused)
+            EXPECT_FALSE(fs::is_symlink(root_.host(destination + "/" + link))) << link;
+        for (const auto& item : c.missing)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(root_.host(destination + "/" + item)))) << item;
+        EXPECT_EQ(reply["Result"].asBool(), c.refused.empty() && c.missing.empty())
+            << reply["StandardError"].asString();
+    }
+    // A link already beside the destination's entries is not followed either.
+    fs::create_directories(root_.host("/private/tmp/unpacked-pre"));
+    fs::create_directory_symlink("../victim", root_.host("/private/tmp/unpacked-pre/pre"));
+    root_.writeFile("/private/tmp/case.zip", sim::makeStoredZip(Value::dictionary({{"pre/x.txt", "x"}})));
+    EXPECT_FALSE(
+        tool("/usr/bin/unzip", {"-o", "/private/tmp/case.zip", "-d", "/private/tmp/unpacked-pre"})["Result"].asBool());
+    EXPECT_TRUE(fs::is_empty(root_.host(victim)));
     EXPECT_TRUE(helperServes());
 }
 

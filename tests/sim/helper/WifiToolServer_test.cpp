@@ -109,10 +109,12 @@ TEST_F(WifiToolServerTest, AToolThatGivesNoAnswerIsReplacedAtTheNextRelay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         root_.writeExecutable(kBundledTool, c.script);
+        signBundle();
         const Value reply = send(*conn, "wvt_GetStatus");
         EXPECT_FALSE(reply["Result"].asBool());
         EXPECT_EQ(reply["Error"].asString(), "the Wi-Fi tool gave no answer");
         installWrapper(kBundledTool, builtProgram("wifitool", "sim-wifitool"));
+        signBundle();
         EXPECT_TRUE(send(*conn, "wvt_GetStatus")["Result"].asBool());
     }
 }

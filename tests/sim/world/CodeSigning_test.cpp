@@ -38,6 +38,11 @@ std::optional<std::string> verify(const std::string& bundleMacPath) {
 TEST(CodeSigning, TheDemoWorldSignsItsBundleAndItsUpdatePackageAndHasTheUsersUnzip) {
     testsupport::TempRoot root(demoWorld());
     EXPECT_EQ(verify(kRunningBundle), kIdentity);
+    // The signature covers the Wi-Fi tool, the one program of the root the helper runs.
+    mac::Value files;
+    std::string why;
+    ASSERT_TRUE(mac::VerifyBundleSignature(kRunningBundle, &why, &files)) << why;
+    EXPECT_TRUE(files["Contents/MacOS/DeruDediza"].isString());
 
     // The user's unzip runs the stand-in from the build folder.
     ASSERT_TRUE(fs::exists(root.host("/usr/bin/unzip")));

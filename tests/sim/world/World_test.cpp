@@ -84,3 +84,78 @@ TEST(World, InstallsHelpersAndToolsFromTheBuildFolder) {
 }
 
 } // namespace
+
+#include "mac/Journal.h"
+#include "mac/ResourceFork.h"
+#include "mac/ServiceManagement.h"
+#include "mac/sysconfig/NetworkWorld.h"
+#include "mac/sysconfig/SCPreferences.h"
+#include "mac/url/LoopbackStall.h"
+#include "world/Files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Every folder the state folder holds, and the folder itself, with its permission bits.
+std::vector<std::pair<std::string, unsigned>> stateFolderModes(const fs::path& state) {
+    std::vector<std::pair<std::string, unsigned>> modes;
+    auto add = [&](const fs::path& folder) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        modes.emplace_back(folder.lexically_relative(state.parent_path()).string(), st.st_mode & 07777);
+    };
+    add(state);
+    for (fs::recursive_directory_iterator it(state), end; it != end; ++it)
+        if (it->is_directory() && !it->is_symlink())
+            add(it->path());
+    return modes;
+}
+
+TEST(World, EveryFolderOfTheStateFolderIsTheSimulationsAlone) {
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    // What makes folders there while a world runs.
+    struct Writer {
+        const char* name;
+        std::function<void()> write;
+    } writers[] = {
+        {"journal", [] { mac::Journal::record("Probe"); }},
+        {"stall marker", [] { mac::LoopbackStall::begin("127.0.0.1:4242"); }},
+        {"world file", [] { sim::files::put("probe/deep/file.bin", "bytes"); }},
+        {"resource fork", [] { mac::createResourceFile("/private/tmp", "Forked", mac::FinderInfo{}); }},
+        {"authorization grant",
+         [] {
+             std::shared_ptr<mac::Authorization> auth;
+             mac::Authorization::create({mac::kSMRightBlessPrivilegedHelper},
+                                        mac::kAuthorizationFlagInteractionAllowed | mac::kAuthorizationFlagExtendRights,
+                                        &auth);
+         }},
+        {"preferences lock",
+         [] {
+             auto prefs = mac::sysconfig::Preferences::create("probe");
+             ASSERT_TRUE(prefs);
+             prefs->lock(true);
+             prefs->unlock();
+         }},
+        {"network mirror", [] { mac::sysconfig::commitPreferences(mac::sysconfig::currentPreferences()); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        w.write();
+    }
+    const auto modes = stateFolderModes(root.path() / ".sim");
+    for (const auto& folder : {"sysconfig", "stalls", "files/probe/deep", "ResourceForks", "authorization"})
+        EXPECT_TRUE(std::any_of(modes.begin(), modes.end(),
+                                [&](const auto& m) { return m.first.find(folder) != std::string::npos; }))
+            << folder << " was not made: the probe no longer reaches it";
+    for (const auto& [folder, mode] : modes) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(mode, 0700u);
+    }
+}
+
+} // namespace
