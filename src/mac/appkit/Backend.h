@@ -49,7 +49,8 @@ public:
     const std::vector<FontFace>& fontFaces() const override { return faces_; }
     const std::string& systemFontFamily() const override { return systemFamily_; }
     Size sizeOfText(const AttributedString& text, float maxWidth) const override;
-    // Right-to-left lines run from their right end; an ellipsis is one character of the cut line's font.
+    // Right-to-left lines run from their right end, every character as in a right-to-left script (no runs of
+    // left-to-right letters inside them); an ellipsis is one character of the cut line's font.
     TextLines layoutText(const AttributedString& text, float maxWidth) const override;
     // Only the size the PNG header declares: headless images have no pixels.
     std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
