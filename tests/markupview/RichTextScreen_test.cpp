@@ -1,8 +1,9 @@
 // The page of every text kind (tests/data/zinq/TextPage.zinq) in a real window under Xvfb, driven through XTest:
 // the pointer over a rich-text link turns it to its hover colour with the hand cursor and back when it leaves; a
 // click on its https link is decided by the web policy and journalled; a click on a link whose target is a word
-// reaches the host as a hit. The right-to-left text sits at the right of its frame, the long texts wrap or end
-// with an ellipsis inside theirs. Screenshots of the page, plain and hovered, are kept in gui-screenshots/.
+// reaches the host as a hit. An element's tool tip is shown while the pointer is over it. The right-to-left text sits
+// at the right of its frame, the long texts wrap or end with an ellipsis inside theirs. Screenshots of the page, plain
+// and hovered, are kept in gui-screenshots/.
 
 #include "markupview/MarkupWindow.h"
 
@@ -174,6 +175,19 @@ TEST_F(RichTextScreenTest, HoveringALinkShowsItsHoverColourAndTheHandCursorUntil
     ASSERT_TRUE(iterateUntil([&] { return !rich->hoveredLink() && canvasCursor() == GDK_LEFT_PTR; }));
     EXPECT_EQ(web->propertyWithName(ZinqPropertyName::TextColor)->color(), mac::Color::colorWithCalibratedRed(0, 0, 1));
     EXPECT_TRUE(assertions.failures.empty());
+}
+
+TEST_F(RichTextScreenTest, AnElementsToolTipIsTheCanvassWhileThePointerIsOverIt) {
+    const mac::Rect wrap = element<ZinqText>("wrap")->textView()->frameInWindow();
+    movePointerTo({wrap.minX() + 5, wrap.minY() + 5});
+    ASSERT_TRUE(iterateUntil([&] { return page_->peer().shownToolTip() == "Wraps at its width"; }));
+    gchar* tip = gtk_widget_get_tooltip_text(canvas());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip, "Wraps at its width");
+    g_free(tip);
+    movePointerTo({2, 2});
+    ASSERT_TRUE(iterateUntil([&] { return page_->peer().shownToolTip().empty(); }));
+    EXPECT_EQ(gtk_widget_get_tooltip_text(canvas()), nullptr);
 }
 
 TEST_F(RichTextScreenTest, ClicksOpenTheAddressAsTheWebPolicySaysOrReachTheHost) {
