@@ -154,12 +154,21 @@ void Window::sendEvent(const Event& event) {
             mouseView_->mouseDown(event);
         break;
     case Event::Type::LeftMouseDragged:
+        pointerMoved(event.location);
         if (mouseView_)
             mouseView_->mouseDragged(event);
         break;
     case Event::Type::LeftMouseUp:
         if (const std::shared_ptr<View> view = std::move(mouseView_))
             view->mouseUp(event);
+        break;
+    case Event::Type::MouseMoved:
+        pointerMoved(event.location);
+        if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)
+            view->mouseMoved(event);
+        break;
+    case Event::Type::MouseEntered:
+    case Event::Type::MouseExited:
         break;
     case Event::Type::ScrollWheel:
         if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)

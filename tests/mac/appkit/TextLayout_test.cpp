@@ -1,0 +1,106 @@
+// Text layouts with the headless metrics (a 16-point character 8 wide, a line 20 high): lines kept by the
+// container's height and the line limit, the character at a point (nearest on its line, first or last line beyond
+// them), the rects of a range over wrapped lines, truncation with an ellipsis, right-to-left lines, and the
+// substring of a range of characters.
+
+#include "mac/appkit/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+mac::AttributedString sixteenPointText(const std::string& text, mac::ParagraphStyle paragraph = {}) {
+    mac::TextAttributes attributes;
+    attributes.font = mac::Font::systemFontOfSize(16);
+    attributes.paragraphStyle = paragraph;
+    return mac::AttributedString(text, attributes);
+}
+
+TEST(TextLayout, LinesAreKeptByTheContainersHeightAndTheLineLimit) {
+    struct Case {
+        const char* what;
+        mac::Size container;
+        std::size_t limit;
+        std::size_t lines;
+        mac::Rect used;
+    } cases[] = {
+        {"no height: every line", {40, 0}, 0, 3, mac::Rect::make(0, 0, 32, 60)},
+        {"two lines high", {40, 40}, 0, 2, mac::Rect::make(0, 0, 32, 40)},
+        {"less than a line: none", {40, 19}, 0, 0, mac::kZeroRect},
+        {"at most one line", {40, 0}, 1, 1, mac::Rect::make(0, 0, 32, 20)},
+        {"no width: one line", {0, 0}, 0, 1, mac::Rect::make(0, 0, 112, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mac::TextLayout layout;
+        layout.setAttributedString(sixteenPointText("aaaa bbbb cccc"));
+        layout.setContainerSize(c.container);
+        layout.setMaximumNumberOfLines(c.limit);
+        EXPECT_EQ(layout.numberOfLines(), c.lines);
+        EXPECT_EQ(layout.usedRect(), c.used);
+    }
+}
+
+TEST(TextLayout, CharactersAtPointsAndTheRectsOfRanges) {
+    mac::TextLayout layout;
+    layout.setAttributedString(sixteenPointText("aaaa bbbb cccc"));
+    layout.setContainerSize({40, 0});
+    ASSERT_EQ(layout.numberOfLines(), 3u);
+    EXPECT_EQ(layout.lineFragments()[1].characters, (mac::TextRange{5, 5})) << "a line keeps its trailing space";
+    struct Point {
+        mac::Point at;
+        std::size_t index;
+    } points[] = {
+        {{1, 1}, 0},   {{9, 1}, 1},   {{100, 1}, 4} /* beyond the line: its last character, the space */,
+        {{17, 25}, 7}, {{9, 55}, 11}, {{9, 500}, 11} /* below the lines: the last line */,
+        {{-5, -5}, 0},
+    };
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.index);
+        EXPECT_EQ(layout.characterIndexForPoint(p.at), p.index);
+    }
+    // "bb cc" spans two lines: one rect on each, over the line's height; a range past the text has none.
+    EXPECT_EQ(layout.rectsForCharacterRange({7, 5}),
+              (std::vector<mac::Rect>{mac::Rect::make(16, 20, 24, 20), mac::Rect::make(0, 40, 16, 20)}));
+    EXPECT_TRUE(layout.rectsForCharacterRange({20, 3}).empty());
+    EXPECT_FALSE(layout.rectForCharacter(14));
+}
+
+TEST(TextLayout, TruncationAndRightToLeftLines) {
+    mac::ParagraphStyle truncating;
+    truncating.lineBreakMode = mac::LineBreakMode::TruncatingTail;
+    mac::TextLayout cut;
+    cut.setAttributedString(sixteenPointText("abcdefghij", truncating));
+    cut.setContainerSize({50, 0});
+    ASSERT_EQ(cut.numberOfLines(), 1u);
+    EXPECT_TRUE(cut.lineFragments()[0].truncated);
+    EXPECT_EQ(cut.usedRect(), mac::Rect::make(0, 0, 48, 20)) << "five characters and the ellipsis";
+    EXPECT_EQ(cut.rectForCharacter(5), mac::Rect::make(40, 0, 0, 20)) << "the cut characters take no room";
+
+    mac::ParagraphStyle rightToLeft;
+    rightToLeft.baseWritingDirection = mac::WritingDirection::RightToLeft;
+    rightToLeft.alignment = mac::TextAlignment::Right;
+    mac::TextLayout mirrored;
+    mirrored.setAttributedString(sixteenPointText("abc", rightToLeft));
+    mirrored.setContainerSize({100, 0});
+    EXPECT_EQ(mirrored.rectForCharacter(0), mac::Rect::make(92, 0, 8, 20));
+    EXPECT_EQ(mirrored.rectForCharacter(2), mac::Rect::make(76, 0, 8, 20));
+    EXPECT_EQ(mirrored.characterIndexForPoint({95, 5}), 0u);
+    EXPECT_EQ(mirrored.usedRect(), mac::Rect::make(76, 0, 24, 20));
+}
+
+TEST(TextLayout, SubstringsKeepTheirRunsAttributes) {
+    mac::AttributedString text = sixteenPointText("h\u00e9llo");
+    mac::TextAttributes bold;
+    bold.font = mac::Font::boldSystemFontOfSize(16);
+    text.append(mac::AttributedString(" w\u00f6rld", bold));
+    EXPECT_EQ(text.length(), 11u);
+    const mac::AttributedString part = text.attributedSubstringFromRange({1, 6});
+    ASSERT_EQ(part.runs().size(), 2u);
+    EXPECT_EQ(part.runs()[0].text, "\u00e9llo");
+    EXPECT_EQ(part.runs()[1].text, " w");
+    EXPECT_EQ(part.runs()[1].attributes, bold);
+    EXPECT_TRUE(text.attributedSubstringFromRange({20, 2}).isEmpty());
+}
+
+} // namespace
