@@ -7,6 +7,8 @@
 #include "platform/log/TeskLog.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
+#include <sys/stat.h>
+
 namespace headless {
 
 namespace {
@@ -14,6 +16,9 @@ namespace {
 // How often the bar moves, and how often a waiting answer looks whether the worker waits for it.
 constexpr std::uint32_t kProgressRefreshMs = 250;
 constexpr std::uint64_t kAnswerPollMs = 100;
+// How often the platform root is looked at, and how long the worker has to end once it is gone.
+constexpr std::uint64_t kRootCheckMs = 500;
+constexpr std::uint64_t kRootGoneGraceMs = 3000;
 
 const char* actionName(AnswerAction action) {
     switch (action) {
@@ -76,17 +81,50 @@ RunOutcome HeadlessSetup::run() {
         mac::MainLoop::main().stop();
     });
     worker_->setResourceLoader(loader_);
+    watchRoot();
     worker_->startThread();
     loop.run();
 
     for (mac::TimerId timer : answerTimers_)
         loop.cancelTimer(timer);
     answerTimers_.clear();
+    loop.cancelTimer(rootTimer_);
+    loop.cancelTimer(graceTimer_);
+    if (!ended_) {
+        // Left behind (its root is gone): nothing it does later may reach this object.
+        worker_->setThreadEndHandler({});
+        worker_->setProgressPauseHook({});
+    }
     timer_.Stop();
     detachReceiver();
     const RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
+}
+
+// Everything the run reads and writes lives in the platform root: a root removed (or replaced) under
+// it leaves nothing to set up with and no log to point to, and the worker would only wait out its
+// time-outs. The run stops, giving the worker a moment to end.
+void HeadlessSetup::watchRoot() {
+    rootPath_ = mac::PlatformRoot::path().string();
+    struct stat first {};
+    if (::stat(rootPath_.c_str(), &first) != 0)
+        return;
+    mac::MainLoop& loop = mac::MainLoop::main();
+    rootTimer_ = loop.addTimer(kRootCheckMs, true, [this, device = first.st_dev, inode = first.st_ino] {
+        struct stat now {};
+        if (rootGone_ || ended_ ||
+            (::stat(rootPath_.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode))
+            return;
+        rootGone_ = true;
+        TeskLog(kTeskLogError, "The platform root %@ is gone: the set-up stops", rootPath_);
+        timer_.StopTimer();
+        view_.setQuestionOpen(false);
+        act(AnswerAction::Quit);
+        mac::MainLoop& main = mac::MainLoop::main();
+        main.cancelTimer(rootTimer_);
+        graceTimer_ = main.addTimer(kRootGoneGraceMs, false, [] { mac::MainLoop::main().stop(); });
+    });
 }
 
 void HeadlessSetup::interrupt() {
@@ -150,11 +188,17 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     if (asker_) {
-        view_.breakLine();
+        // The question stays on screen until it is answered: the bar waits below it.
+        view_.setQuestionOpen(true);
+        ProposedValues proposed;
+        for (const auto& [key, label] : questionValues(question))
+            proposed.emplace_back(key, worker_->stringThreadValueForKey(key));
         const int serial = questionSerial_;
-        asker_->ask(question, [this, serial](ScriptedAnswer answer) {
-            if (serial == questionSerial_ && !ended_)
-                give(std::move(answer), true);
+        asker_->ask(question, proposed, [this, serial](ScriptedAnswer answer) {
+            if (serial != questionSerial_ || ended_)
+                return;
+            view_.setQuestionOpen(false);
+            give(std::move(answer), true);
         });
         return;
     }
@@ -220,7 +264,11 @@ RunOutcome HeadlessSetup::outcome() const {
             if (auto localized = loader_->localizedStringForID(*id))
                 out.errorText = *localized;
     };
-    if (!ended_) {
+    if (rootGone_) {
+        out.kind = RunOutcome::Kind::RootGone;
+        out.detail = rootPath_;
+        out.logPath.clear();
+    } else if (!ended_) {
         out.kind = RunOutcome::Kind::Unfinished;
     } else if (cancelFailed_) {
         out.kind = RunOutcome::Kind::CancelFailed;
@@ -230,6 +278,7 @@ RunOutcome HeadlessSetup::outcome() const {
     } else if (error) {
         out.kind = RunOutcome::Kind::Failed;
         describe(static_cast<int>(error->code()));
+        out.detail = error->userInfo()[VazavevAduroroError::kDetailKey].asString();
     } else if (succeeded_) {
         out.kind = RunOutcome::Kind::Succeeded;
         out.networkName = networkName_;

@@ -10,6 +10,8 @@ inline constexpr const char* kWaitForUserInput = "WaitForUserInput";
 inline constexpr const char* kPauseThread = "PauseThread";
 inline constexpr const char* kShouldRetryIndefinitely = "ShouldRetryIndefinitely";
 inline constexpr const char* kFailure = "Failure";
+// What a failing step found, in words; the failure's error carries it to the pages.
+inline constexpr const char* kFailureDetail = "FailureDetail";
 inline constexpr const char* kProgressBarData = "ProgressBarData";
 inline constexpr const char* kPPPoEUsername = "PPPoEUsername";
 inline constexpr const char* kPPPoEPassword = "PPPoEPassword";

@@ -163,6 +163,15 @@ protected:
         return out;
     }
     bool shown(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+    // The application log's Error lines (the kit's lines go there too).
+    std::string errorLines() const {
+        std::string found;
+        std::istringstream lines(log_->text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" [Error] ") != std::string::npos)
+                found += line + "\n";
+        return found;
+    }
     // The step texts of the bar's lines, each once in the order shown; a bar that went back fails.
     std::vector<std::string> barTitles() const {
         std::vector<std::string> titles;
@@ -215,6 +224,8 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_FALSE(password.empty());
     EXPECT_FALSE(shown(password));
     EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+    // Nothing went wrong, and the log says so: no line at the Error level.
+    EXPECT_EQ(errorLines(), "");
 }
 
 TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
