@@ -5,6 +5,7 @@
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <sys/stat.h>
@@ -81,6 +82,7 @@ RunOutcome HeadlessSetup::run() {
         mac::MainLoop::main().stop();
     });
     worker_->setResourceLoader(loader_);
+    installedSettingsBefore_ = installedSettingsStamp();
     watchRoot();
     worker_->startThread();
     loop.run();
@@ -100,6 +102,16 @@ RunOutcome HeadlessSetup::run() {
     const RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
+}
+
+// The installed product's settings file as it stands (size and time of change), empty when there is none.
+std::string HeadlessSetup::installedSettingsStamp() {
+    const std::string host = hostPath(HSSettings::settingsFilePathForInstalledTool());
+    struct stat info {};
+    if (host.empty() || ::stat(host.c_str(), &info) != 0)
+        return {};
+    return std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + "/" + std::to_string(info.st_ino);
 }
 
 // Everything the run reads and writes lives in the platform root: a root removed (or replaced) under
@@ -275,6 +287,11 @@ RunOutcome HeadlessSetup::outcome() const {
         describe(error ? static_cast<int>(error->code()) : 0);
     } else if (cancelSucceeded_) {
         out.kind = RunOutcome::Kind::Cancelled;
+        // A cancel resets the router and removes the network's profile; the product this run installed
+        // keeps its settings (the cancelled network's name and password).
+        if (const std::string after = installedSettingsStamp(); !after.empty() && after != installedSettingsBefore_)
+            out.kept.push_back("the installed product's settings, with the cancelled network's name and password: " +
+                               hostPath(HSSettings::settingsFilePathForInstalledTool()));
     } else if (error) {
         out.kind = RunOutcome::Kind::Failed;
         describe(static_cast<int>(error->code()));

@@ -83,6 +83,7 @@ private:
     ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
     RunOutcome outcome() const;
     void watchRoot();
+    static std::string installedSettingsStamp();
 
     std::shared_ptr<VazavevAduroroThreadObject> worker_;
     std::shared_ptr<ResourceLoader> loader_;
@@ -101,6 +102,7 @@ private:
     mac::TimerId graceTimer_ = 0;
     std::string rootPath_;
     bool rootGone_ = false;
+    std::string installedSettingsBefore_;
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
     bool ended_ = false;

@@ -187,7 +187,7 @@ VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(VazavevAduroroT
         if (sameIgnoringCase(expected, routerModel))
             return kVAErrorNone;
         const std::string detail =
-            mac::format("The set-up key is for a %@; the router in range is a %@.", expected, routerModel);
+            mac::format("The set-up key is for model %@; the router in range is model %@.", expected, routerModel);
         TeskLog(kTeskLogError, "Wrong model name: %@", detail);
         worker.setThreadObject(detail, WorkerKey::kFailureDetail);
         return kVAErrorWrongModelName;

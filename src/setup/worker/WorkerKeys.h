@@ -25,6 +25,8 @@ inline constexpr const char* kCachedSettings = "CachedSettings";
 inline constexpr const char* kOldJoinModeFallback = "OldJoinModeFallback";
 inline constexpr const char* kCachedDidezezionSSID = "CachedDidezezionSSID";
 inline constexpr const char* kDontCleanupCachedSSID = "DontCleanupCachedSSID";
+// The network whose profile this run saved on the Mac (removed again when a cancel resets the router).
+inline constexpr const char* kAddedSavedProfileSSID = "AddedSavedProfileSSID";
 inline constexpr const char* kOverwriteInstall = "OverwriteInstall";
 inline constexpr const char* kOriginalSSID = "OriginalSSID";
 inline constexpr const char* kMultipleHotspotNetworks = "MultipleHotspotNetworks";

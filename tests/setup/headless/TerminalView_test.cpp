@@ -81,9 +81,10 @@ TEST(TerminalView, TheOutcomeAndTheExitStatus) {
           "",
           "",
           "/r/log",
-          "The set-up key is for a Pz31; the router in range is a Kv21.",
+          "The set-up key is for model Pz31; the router in range is model Kv21.",
           {}},
-         {"Set-up failed: error 2034: Wrong model name. The set-up key is for a Pz31; the router in range is a Kv21.",
+         {"Set-up failed: error 2034: Wrong model name. The set-up key is for model Pz31; the router in range is model "
+          "Kv21.",
           "Log: /r/log"},
          1},
         // The log lay in the root: no path that names nothing.
