@@ -207,10 +207,8 @@ void HeadlessSetup::onQuestion(const std::string& question) {
             proposed.emplace_back(key, worker_->stringThreadValueForKey(key));
         const int serial = questionSerial_;
         asker_->ask(question, proposed, [this, serial](ScriptedAnswer answer) {
-            if (serial != questionSerial_ || ended_)
-                return;
-            view_.setQuestionOpen(false);
-            give(std::move(answer), true);
+            if (serial == questionSerial_ && !ended_)
+                give(std::move(answer), true);
         });
         return;
     }
@@ -221,8 +219,10 @@ void HeadlessSetup::onQuestion(const std::string& question) {
 }
 
 void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
+    // A question asked on the terminal stays open (the bar held) until its answer is shown.
     if (answer.action != AnswerAction::Answer) {
         view_.showAnswer(shown(answer, fromTerminal));
+        view_.setQuestionOpen(false);
         act(answer.action);
         return;
     }
@@ -232,6 +232,7 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
         answerWhenWaiting(worker_, 0, kAnswerPollMs, [this, pending, fromTerminal](VazavevAduroroThreadObject& worker) {
             applyAnswer(worker, *pending);
             view_.showAnswer(shown(*pending, fromTerminal));
+            view_.setQuestionOpen(false);
         }));
 }
 

@@ -153,8 +153,9 @@ protected:
         return static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
     }
 
-    RunOutcome run(std::function<void(const std::string&)> observer = {}) {
+    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr) {
         headless::HeadlessEnvironment environment(out_);
+        environment.in = terminal;
         environment.logPath = "/log";
         environment.observer = std::move(observer);
         return headless::runHeadlessSetup(script_, environment);
@@ -270,6 +271,25 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
+}
+
+// A question the answers file leaves open is asked on the terminal: the generated network is proposed
+// (its password as dots), the bar is not drawn over the question, and Enter takes what was proposed.
+TEST_F(DemoRun, AQuestionAskedOnTheTerminalProposesTheGeneratedNetwork) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    script_.answers.clear();
+    std::istringstream terminal("\n");
+    const RunOutcome outcome = run({}, &terminal);
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_TRUE(shown("\n? The new network's name and password.\n    network: " + outcome.networkName +
+                      "\n    password: " + headless::dots(password) +
+                      "\n  Enter to accept, e to edit, s to show the password, or c (cancel), b (back), q (quit): "
+                      "? The new network's name and password.\n"))
+        << out_.str();
+    EXPECT_TRUE(shown("  -> answer (typed)\n")) << out_.str();
+    EXPECT_FALSE(shown(password));
 }
 
 // A button the answers file presses while a page shows: Cancel before anything was written.
