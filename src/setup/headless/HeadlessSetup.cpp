@@ -86,12 +86,18 @@ RunOutcome HeadlessSetup::run() {
     watchRoot();
     worker_->startThread();
     loop.run();
+    if (rootGone_) {
+        // The worker has a moment to end; the loop moves the clock towards it itself, since the
+        // worker's own waits (on a helper that is gone, say) need not.
+        const std::uint64_t until = mac::Clock::monotonicMs() + kRootGoneGraceMs;
+        while (!ended_ && loop.runMode(mac::kDefaultRunLoopMode, until)) {
+        }
+    }
 
     for (mac::TimerId timer : answerTimers_)
         loop.cancelTimer(timer);
     answerTimers_.clear();
     loop.cancelTimer(rootTimer_);
-    loop.cancelTimer(graceTimer_);
     if (!ended_) {
         // Left behind (its root is gone): nothing it does later may reach this object.
         worker_->setThreadEndHandler({});
@@ -128,14 +134,14 @@ void HeadlessSetup::watchRoot() {
         if (rootGone_ || ended_ ||
             (::stat(rootPath_.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode))
             return;
+        // Not logged: the log was inside the root (a line would only lay out its folders again).
         rootGone_ = true;
-        TeskLog(kTeskLogError, "The platform root %@ is gone: the set-up stops", rootPath_);
         timer_.StopTimer();
         view_.setQuestionOpen(false);
         act(AnswerAction::Quit);
         mac::MainLoop& main = mac::MainLoop::main();
         main.cancelTimer(rootTimer_);
-        graceTimer_ = main.addTimer(kRootGoneGraceMs, false, [] { mac::MainLoop::main().stop(); });
+        main.stop();
     });
 }
 

@@ -99,7 +99,6 @@ private:
     std::vector<std::string> unanswered_;
     std::vector<mac::TimerId> answerTimers_;
     mac::TimerId rootTimer_ = 0;
-    mac::TimerId graceTimer_ = 0;
     std::string rootPath_;
     bool rootGone_ = false;
     std::string installedSettingsBefore_;
