@@ -11,11 +11,15 @@ packages=(
   libcairo2-dev libgtk-3-dev libxtst-dev xvfb xauth fonts-dejavu-core libwebkit2gtk-4.1-dev
 )
 
+# One query for all of them: each installed package prints its name.
+installed=" $(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  awk '$1 == "ii" { printf "%s ", $2 }' || true) "
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case $installed in
+    *" $p "*) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -13,6 +13,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DRS_BUILD_TESTS=OFF -DRS_BUILD_BENCH=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target markup-view
+. scripts/release-tree.sh
+build_release markup-view
 exec build/src/markupview/markup-view "$file"

@@ -11,6 +11,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibSCSession.h"
 #include "setup/headless/HeadlessRun.h"
+#include "setup/headless/TerminalView.h"
 
 #include <cstdio>
 #include <iostream>
@@ -25,7 +26,8 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
     if (!options.answersFile.empty()) {
         script = headless::readAnswersFile(options.answersFile);
         if (!script.ok()) {
-            std::fprintf(stderr, "Setup: %s\n", script.error.c_str());
+            // The file's name and words are the user's: shown as text, never as terminal commands.
+            std::fprintf(stderr, "Setup: %s\n", headless::terminalText(script.error).c_str());
             return 2;
         }
     }
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
-        std::fprintf(stderr, "Setup: %s\n%s\n", error->c_str(), headless::kHeadlessUsage);
+        std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);
         return 2;
     }
     if (options.help) {

@@ -56,7 +56,8 @@ std::optional<std::int32_t> internetTypeOf(const std::string& text) {
 std::int32_t DslIspDatabase::ParseIspList() {
     const std::optional<std::string> path = mac::Bundle::main()->pathForResource("isp", "xml");
     if (!path) {
-        TeskLog(kTeskLogError, "Unable to parse ISP list - XML not found.");
+        // A bundle without the list (the DSL pages are not shipped yet) offers no providers to choose.
+        TeskLog(kTeskLogWarning, "Unable to parse ISP list - XML not found.");
         return kIspListMissing;
     }
     mac::XmlParser parser;

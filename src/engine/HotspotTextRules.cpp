@@ -117,6 +117,30 @@ bool IsValidAlphanumeric(const wchar_t* text) {
     return trimmedSatisfies(text, kAlphanumericRule);
 }
 
+namespace {
+
+std::string describe(const char* what, const Rule& rule, const char* characters) {
+    return std::string(what) + " has " + std::to_string(rule.minLength) + " to " + std::to_string(rule.maxLength) +
+           " characters: " + characters + ".";
+}
+
+constexpr const char* kPrintableAscii = "ASCII letters, digits, spaces and signs";
+constexpr const char* kPasswordAscii = "ASCII letters, digits, spaces and signs other than /, < and >";
+
+} // namespace
+
+std::string SSIDRuleText() {
+    return describe("A network name", kSSIDRule, kPrintableAscii);
+}
+
+std::string WirelessPasswordRuleText() {
+    return describe("A wireless password", kWirelessPasswordRule, kPasswordAscii);
+}
+
+std::string AdminPasswordRuleText() {
+    return describe("An administrator password", kAdminPasswordRule, kPasswordAscii);
+}
+
 bool IsPrintableAndNotBlank(const wchar_t* text) {
     if (!text)
         return false;

@@ -25,6 +25,12 @@ bool IsValidAdminPassword(const wchar_t* text);
 bool IsValidAlphanumericText(const wchar_t* text);
 bool IsValidAlphanumeric(const wchar_t* text);
 
+// What the SSID, wireless password and administrator password rules ask, as a sentence for a refusal
+// ("A network name has 1 to 32 characters: ...").
+std::string SSIDRuleText();
+std::string WirelessPasswordRuleText();
+std::string AdminPasswordRuleText();
+
 // False as soon as one character is not printable; otherwise whether the trimmed text is non-empty.
 bool IsPrintableAndNotBlank(const wchar_t* text);
 

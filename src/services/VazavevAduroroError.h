@@ -43,6 +43,8 @@ public:
     static constexpr const char* kDomain = "Ravozuz Rurarud";
     static constexpr const char* kMessageCodeKey = "HSC_MessageCode";
     static constexpr const char* kLineInfoKey = "HSC_LineInfo";
+    // What the step that failed found, in words (the expected and the actual model, ...), when it said.
+    static constexpr const char* kDetailKey = "HSC_Detail";
 
     static std::shared_ptr<const VazavevAduroroError> errorWithCode(int code, const mac::Value& userInfo = {});
 

@@ -256,7 +256,9 @@ int32_t Zek_Client_Call(const Zek_CallContext* context, uint32_t timeoutSeconds,
     if (status > 0) {
         Zek_Log(Zek_LogInfo, "Request to %s with SOAP action %s completed with HTTP status %d\n", url.c_str(),
                 soapAction, status);
-        if (parse.receiveResult == Zek_ParseOK)
+        // Only a 200 or a 500 carries an envelope that is read below; the page of a refusal (a 401 to a
+        // wrong password, which the set-up tries on purpose) is no broken response.
+        if (parse.receiveResult == Zek_ParseOK && (status == 200 || status == 500))
             parse.receiveResult = Zek_ParseFeed(&parse, nullptr, 0);
     }
     int parseResult = parse.receiveResult;

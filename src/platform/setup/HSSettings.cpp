@@ -76,7 +76,8 @@ std::shared_ptr<HSSettings> HSSettings::settingsFromFile(const std::string& macP
         TeskLog(kTeskLogInfo, "Loading settings at %@.", macPath);
         settings->reload();
     } else {
-        TeskLog(kTeskLogError, "Couldn't load Settings at path: %@", macPath);
+        // No file yet (a fresh set-up key, a product not installed): the settings start empty.
+        TeskLog(kTeskLogInfo, "Couldn't load Settings at path: %@", macPath);
     }
     return settings;
 }

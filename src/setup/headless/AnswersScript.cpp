@@ -1,5 +1,8 @@
 #include "setup/headless/AnswersScript.h"
 
+#include "engine/HotspotTextRules.h"
+#include "mac/Format.h"
+#include "setup/headless/TerminalView.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <cctype>
@@ -28,6 +31,24 @@ const QuestionInfo* findQuestion(const std::string& name) {
         if (name == q.name)
             return &q;
     return nullptr;
+}
+
+// The thread-dictionary keys (and setter names) a question's page writes.
+constexpr const char* kAnswerFields[] = {
+    WorkerKey::kOverwriteInstall,        WorkerKey::kSkipCredentials,
+    WorkerKey::kPPPoEUsername,           WorkerKey::kPPPoEPassword,
+    WorkerKey::kWorkingAdminPassword,    WorkerKey::kWorkingWirelessSSID,
+    WorkerKey::kWorkingWirelessPassword, WorkerKey::kOriginalSSID,
+    WorkerKey::kRegionSelected,          WorkerKey::kIspSelected,
+    WorkerKey::kDslSettingsVpi,          WorkerKey::kDslSettingsVci,
+    WorkerKey::kDslSettingsMux,          WorkerKey::kDslSettingsType,
+    WorkerKey::kDslSettingsIp,           WorkerKey::kDslSettingsSubnet,
+    WorkerKey::kDslSettingsGateway,      WorkerKey::kDslSettingsDNS,
+};
+
+// A word of the file as an error shows it.
+std::string quoted(const std::string& word) {
+    return "\"" + terminalText(word) + "\"";
 }
 
 // A line that cannot be used.
@@ -103,10 +124,14 @@ ScriptedAnswer answerWithValues(const std::vector<std::string>& words) {
     for (std::size_t i = 2; i < words.size(); ++i) {
         const auto eq = words[i].find('=');
         if (eq == std::string::npos || eq == 0)
-            throw LineError("\"" + words[i] + "\" is not name=value");
+            throw LineError(quoted(words[i]) + " is not name=value");
         const std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+        if (!isAnswerField(name))
+            throw LineError("unknown field " + quoted(name));
         if (isYesNo(name) && value != "yes" && value != "no")
-            throw LineError("\"" + value + "\" is neither yes nor no");
+            throw LineError(quoted(value) + " is neither yes nor no");
+        if (auto problem = answerValueProblem(name, value))
+            throw LineError(name + ": " + *problem);
         for (const auto& given : answer.values)
             if (given.first == name)
                 throw LineError(name + " is given twice");
@@ -129,11 +154,11 @@ void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
     }
     std::optional<AnswerAction> action = actionNamed(words[0]);
     if (!action)
-        throw LineError("unknown instruction \"" + words[0] + "\"");
+        throw LineError("unknown instruction " + quoted(words[0]));
     if (words.size() < 2)
         throw LineError(words[0] + " names no question");
     if (!isQuestion(words[1]))
-        throw LineError("\"" + words[1] + "\" is not a question the worker asks");
+        throw LineError(quoted(words[1]) + " is not a question the worker asks");
     if (*action != AnswerAction::Answer) {
         if (words.size() > 2)
             throw LineError(words[0] + " takes no values");
@@ -153,9 +178,13 @@ AnswersScript parseAnswers(const std::string& text) {
     AnswersScript script;
     std::istringstream in(text);
     int number = 0;
+    if (text.size() > kMaxAnswersFileBytes)
+        return AnswersScript{{}, {}, "the file is larger than " + std::to_string(kMaxAnswersFileBytes) + " bytes"};
     for (std::string line; std::getline(in, line);) {
         ++number;
         try {
+            if (line.size() > kMaxAnswersLineBytes)
+                throw LineError("longer than " + std::to_string(kMaxAnswersLineBytes) + " bytes");
             const std::vector<std::string> words = splitWords(line);
             if (!words.empty())
                 parseLine(words, script);
@@ -170,12 +199,41 @@ AnswersScript readAnswersFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return AnswersScript{{}, {}, "cannot read " + file.string()};
-    std::ostringstream text;
-    text << in.rdbuf();
-    AnswersScript script = parseAnswers(text.str());
+    // Read up to one byte past the limit: a file that big (or a device that never ends) is refused
+    // without holding more.
+    std::string text(kMaxAnswersFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    AnswersScript script = parseAnswers(text);
     if (!script.ok())
         script.error = file.string() + ": " + script.error;
     return script;
+}
+
+bool isAnswerField(const std::string& key) {
+    for (const char* field : kAnswerFields)
+        if (key == field)
+            return true;
+    return false;
+}
+
+std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
+    if (key != WorkerKey::kWorkingWirelessSSID && key != WorkerKey::kOriginalSSID &&
+        key != WorkerKey::kWorkingWirelessPassword && key != WorkerKey::kWorkingAdminPassword)
+        return std::nullopt;
+    // The text as typed and trimmed alike: the router takes it as it stands, and a blank name is none.
+    bool utf8 = true;
+    const std::wstring wide = mac::utf8ToWide(value, &utf8);
+    if (key == WorkerKey::kWorkingWirelessPassword) {
+        if (!utf8 || !IsValidWirelessPasswordText(wide.c_str()) || !IsValidWirelessPassword(wide.c_str()))
+            return WirelessPasswordRuleText();
+    } else if (key == WorkerKey::kWorkingAdminPassword) {
+        if (!utf8 || !IsValidAdminPasswordText(wide.c_str()) || !IsValidAdminPassword(wide.c_str()))
+            return AdminPasswordRuleText();
+    } else if (!utf8 || !IsValidSSIDText(wide.c_str()) || !IsValidSSID(wide.c_str())) {
+        return SSIDRuleText();
+    }
+    return std::nullopt;
 }
 
 bool isQuestion(const std::string& notification) {

@@ -18,12 +18,16 @@
 //   SkipCredentials=yes|no               the user skipped the PPP account
 //   DslSettingsVpi, DslSettingsVci, DslSettingsMux, DslSettingsType, DslSettingsIp, DslSettingsSubnet,
 //   DslSettingsGateway, DslSettingsDNS   the DSL line's settings (whole numbers are written as numbers)
-//   any other name                       written as text under that thread-dictionary key
-//                                        (WorkingAdminPassword, WorkingWirelessSSID,
-//                                        WorkingWirelessPassword, OriginalSSID, ...)
-// A file that breaks a rule is refused whole, with the line's number and why.
+//   RegionSelected, IspSelected, WorkingAdminPassword, WorkingWirelessSSID, WorkingWirelessPassword,
+//   OriginalSSID                         written as text under that thread-dictionary key
+// Any other name is refused (a misspelt field would otherwise be dropped silently). Network names and
+// passwords must pass the engine's rules (HotspotTextRules) the router's pages apply, as typed ones do.
+// A file that breaks a rule is refused whole, with the line's number and why; so is a line longer than
+// kMaxAnswersLineBytes or a file larger than kMaxAnswersFileBytes.
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +35,9 @@
 class VazavevAduroroThreadObject;
 
 namespace headless {
+
+inline constexpr std::size_t kMaxAnswersLineBytes = 4096;
+inline constexpr std::size_t kMaxAnswersFileBytes = 64 * 1024;
 
 enum class AnswerAction { Answer, Cancel, Back, Quit };
 
@@ -68,6 +75,11 @@ AnswersScript readAnswersFile(const std::filesystem::path& file);
 bool isQuestion(const std::string& notification);
 std::string questionText(const std::string& notification);
 std::vector<std::pair<std::string, std::string>> questionValues(const std::string& notification);
+// Whether a page writes the field (the names an answer may give).
+bool isAnswerField(const std::string& key);
+// The rule a value breaks, as the rule's sentence; none when it passes or the field has no rule (the
+// network names and the wireless and administrator passwords have one).
+std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value);
 // Values shown as dots.
 bool isSecretValue(const std::string& key);
 

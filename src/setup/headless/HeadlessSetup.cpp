@@ -5,7 +5,10 @@
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+
+#include <sys/stat.h>
 
 namespace headless {
 
@@ -14,6 +17,9 @@ namespace {
 // How often the bar moves, and how often a waiting answer looks whether the worker waits for it.
 constexpr std::uint32_t kProgressRefreshMs = 250;
 constexpr std::uint64_t kAnswerPollMs = 100;
+// How often the platform root is looked at, and how long the worker has to end once it is gone.
+constexpr std::uint64_t kRootCheckMs = 500;
+constexpr std::uint64_t kRootGoneGraceMs = 3000;
 
 const char* actionName(AnswerAction action) {
     switch (action) {
@@ -76,17 +82,67 @@ RunOutcome HeadlessSetup::run() {
         mac::MainLoop::main().stop();
     });
     worker_->setResourceLoader(loader_);
+    installedSettingsBefore_ = installedSettingsStamp();
+    watchRoot();
     worker_->startThread();
     loop.run();
+    if (rootGone_) {
+        // The worker has a moment to end; the loop moves the clock towards it itself, since the
+        // worker's own waits (on a helper that is gone, say) need not.
+        const std::uint64_t until = mac::Clock::monotonicMs() + kRootGoneGraceMs;
+        while (!ended_ && loop.runMode(mac::kDefaultRunLoopMode, until)) {
+        }
+    }
 
     for (mac::TimerId timer : answerTimers_)
         loop.cancelTimer(timer);
     answerTimers_.clear();
+    loop.cancelTimer(rootTimer_);
+    if (!ended_) {
+        // Left behind (its root is gone): nothing it does later may reach this object.
+        worker_->setThreadEndHandler({});
+        worker_->setProgressPauseHook({});
+    }
     timer_.Stop();
     detachReceiver();
     const RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
+}
+
+// The installed product's settings file as it stands (size and time of change), empty when there is none.
+std::string HeadlessSetup::installedSettingsStamp() {
+    const std::string host = hostPath(HSSettings::settingsFilePathForInstalledTool());
+    struct stat info {};
+    if (host.empty() || ::stat(host.c_str(), &info) != 0)
+        return {};
+    return std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + "/" + std::to_string(info.st_ino);
+}
+
+// Everything the run reads and writes lives in the platform root: a root removed (or replaced) under
+// it leaves nothing to set up with and no log to point to, and the worker would only wait out its
+// time-outs. The run stops, giving the worker a moment to end.
+void HeadlessSetup::watchRoot() {
+    rootPath_ = mac::PlatformRoot::path().string();
+    struct stat first {};
+    if (::stat(rootPath_.c_str(), &first) != 0)
+        return;
+    mac::MainLoop& loop = mac::MainLoop::main();
+    rootTimer_ = loop.addTimer(kRootCheckMs, true, [this, device = first.st_dev, inode = first.st_ino] {
+        struct stat now {};
+        if (rootGone_ || ended_ ||
+            (::stat(rootPath_.c_str(), &now) == 0 && now.st_dev == device && now.st_ino == inode))
+            return;
+        // Not logged: the log was inside the root (a line would only lay out its folders again).
+        rootGone_ = true;
+        timer_.StopTimer();
+        view_.setQuestionOpen(false);
+        act(AnswerAction::Quit);
+        mac::MainLoop& main = mac::MainLoop::main();
+        main.cancelTimer(rootTimer_);
+        main.stop();
+    });
 }
 
 void HeadlessSetup::interrupt() {
@@ -150,9 +206,13 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     if (asker_) {
-        view_.breakLine();
+        // The question stays on screen until it is answered: the bar waits below it.
+        view_.setQuestionOpen(true);
+        ProposedValues proposed;
+        for (const auto& [key, label] : questionValues(question))
+            proposed.emplace_back(key, worker_->stringThreadValueForKey(key));
         const int serial = questionSerial_;
-        asker_->ask(question, [this, serial](ScriptedAnswer answer) {
+        asker_->ask(question, proposed, [this, serial](ScriptedAnswer answer) {
             if (serial == questionSerial_ && !ended_)
                 give(std::move(answer), true);
         });
@@ -165,8 +225,10 @@ void HeadlessSetup::onQuestion(const std::string& question) {
 }
 
 void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
+    // A question asked on the terminal stays open (the bar held) until its answer is shown.
     if (answer.action != AnswerAction::Answer) {
         view_.showAnswer(shown(answer, fromTerminal));
+        view_.setQuestionOpen(false);
         act(answer.action);
         return;
     }
@@ -176,6 +238,7 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
         answerWhenWaiting(worker_, 0, kAnswerPollMs, [this, pending, fromTerminal](VazavevAduroroThreadObject& worker) {
             applyAnswer(worker, *pending);
             view_.showAnswer(shown(*pending, fromTerminal));
+            view_.setQuestionOpen(false);
         }));
 }
 
@@ -220,16 +283,26 @@ RunOutcome HeadlessSetup::outcome() const {
             if (auto localized = loader_->localizedStringForID(*id))
                 out.errorText = *localized;
     };
-    if (!ended_) {
+    if (rootGone_) {
+        out.kind = RunOutcome::Kind::RootGone;
+        out.detail = rootPath_;
+        out.logPath.clear();
+    } else if (!ended_) {
         out.kind = RunOutcome::Kind::Unfinished;
     } else if (cancelFailed_) {
         out.kind = RunOutcome::Kind::CancelFailed;
         describe(error ? static_cast<int>(error->code()) : 0);
     } else if (cancelSucceeded_) {
         out.kind = RunOutcome::Kind::Cancelled;
+        // A cancel resets the router and removes the network's profile; the product this run installed
+        // keeps its settings (the cancelled network's name and password).
+        if (const std::string after = installedSettingsStamp(); !after.empty() && after != installedSettingsBefore_)
+            out.kept.push_back("the installed product's settings, with the cancelled network's name and password: " +
+                               hostPath(HSSettings::settingsFilePathForInstalledTool()));
     } else if (error) {
         out.kind = RunOutcome::Kind::Failed;
         describe(static_cast<int>(error->code()));
+        out.detail = error->userInfo()[VazavevAduroroError::kDetailKey].asString();
     } else if (succeeded_) {
         out.kind = RunOutcome::Kind::Succeeded;
         out.networkName = networkName_;

@@ -23,18 +23,24 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VazavevAduroroThreadObject;
 
 namespace headless {
 
+// The values a question's page shows when it opens (what the worker holds for each of the question's
+// fields), in the question's order: key, value.
+using ProposedValues = std::vector<std::pair<std::string, std::string>>;
+
 // Asks a question the answers file does not answer.
 class QuestionAsker {
 public:
     virtual ~QuestionAsker() = default;
     // Main thread. Calls done on the main thread once answered (an answer, or a cancel).
-    virtual void ask(const std::string& question, std::function<void(ScriptedAnswer)> done) = 0;
+    virtual void ask(const std::string& question, const ProposedValues& proposed,
+                     std::function<void(ScriptedAnswer)> done) = 0;
 };
 
 class HeadlessSetup : public NotificationReceiverDelegate, public ProgressTimerResourceLoader {
@@ -76,6 +82,8 @@ private:
     void act(AnswerAction action);
     ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
     RunOutcome outcome() const;
+    void watchRoot();
+    static std::string installedSettingsStamp();
 
     std::shared_ptr<VazavevAduroroThreadObject> worker_;
     std::shared_ptr<ResourceLoader> loader_;
@@ -90,6 +98,10 @@ private:
     std::function<void(const std::string&)> observer_;
     std::vector<std::string> unanswered_;
     std::vector<mac::TimerId> answerTimers_;
+    mac::TimerId rootTimer_ = 0;
+    std::string rootPath_;
+    bool rootGone_ = false;
+    std::string installedSettingsBefore_;
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
     bool ended_ = false;

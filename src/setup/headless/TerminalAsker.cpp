@@ -2,8 +2,10 @@
 
 #include "mac/MainLoop.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -12,20 +14,20 @@ namespace headless {
 
 namespace {
 
-AnswerAction actionFromLine(const std::string& line) {
+std::optional<AnswerAction> actionFromLine(const std::string& line) {
     if (line == "c" || line == "cancel")
         return AnswerAction::Cancel;
     if (line == "b" || line == "back")
         return AnswerAction::Back;
     if (line == "q" || line == "quit")
         return AnswerAction::Quit;
-    return AnswerAction::Answer;
+    return std::nullopt;
 }
 
 // Reads a line with the terminal's echo off.
 bool readSecretLine(std::istream& in, int fd, std::string& line) {
     termios saved{};
-    const bool tty = ::isatty(fd) && ::tcgetattr(fd, &saved) == 0;
+    const bool tty = fd >= 0 && ::isatty(fd) && ::tcgetattr(fd, &saved) == 0;
     if (tty) {
         termios quiet = saved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -37,71 +39,134 @@ bool readSecretLine(std::istream& in, int fd, std::string& line) {
     return ok;
 }
 
-bool isYesNoQuestion(const std::string& key) {
+bool isYesNoField(const std::string& key) {
     return key == "OverwriteInstall" || key == "SkipCredentials";
+}
+
+std::string proposedValue(const ProposedValues& proposed, const std::string& key) {
+    for (const auto& [name, value] : proposed)
+        if (name == key)
+            return value;
+    return {};
+}
+
+// The fields typed one by one: an empty line keeps the proposed value, a value a rule refuses is asked
+// again with the rule's text. False when the input ends.
+bool typeValues(const std::string& question, const ProposedValues& proposed, std::istream& in, std::ostream& out,
+                int fd, ScriptedAnswer& answer) {
+    for (const auto& [key, label] : questionValues(question)) {
+        const bool secret = isSecretValue(key), yesNo = isYesNoField(key);
+        const std::string current = proposedValue(proposed, key);
+        for (;;) {
+            out << "    " << label << (yesNo ? " (yes/no)" : "") << (secret ? " (not shown)" : "");
+            if (!current.empty())
+                out << (secret ? " [Enter keeps it]" : " [" + terminalText(current) + "]");
+            out << ": " << std::flush;
+            std::string line;
+            const bool ok = secret ? readSecretLine(in, fd, line) : static_cast<bool>(std::getline(in, line));
+            if (secret)
+                out << "\n";
+            if (!ok)
+                return false;
+            if (line.empty())
+                break;
+            if (yesNo && line != "yes" && line != "no") {
+                out << "    Type yes or no.\n";
+                continue;
+            }
+            if (auto problem = answerValueProblem(key, line)) {
+                out << "    " << *problem << "\n";
+                continue;
+            }
+            answer.values.emplace_back(key, line);
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 TerminalAsker::TerminalAsker(std::istream& in, std::ostream& out, int inFd) : in_(in), out_(out), inFd_(inFd) {}
 
-ScriptedAnswer TerminalAsker::answerFromLines(const std::string& question, const std::vector<std::string>& lines) {
-    ScriptedAnswer answer{question, AnswerAction::Cancel, {}};
-    if (lines.empty())
-        return answer;
-    answer.action = actionFromLine(lines[0]);
-    if (answer.action != AnswerAction::Answer)
-        return answer;
-    const auto values = questionValues(question);
-    bool account = false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i + 1 >= lines.size())
-            return ScriptedAnswer{question, AnswerAction::Cancel, {}};
-        const std::string& key = values[i].first;
-        const std::string& line = lines[i + 1];
-        if (line.empty() || (isYesNoQuestion(key) && line != "yes" && line != "no"))
-            continue;
-        account = account || key == "PPPoEUsername" || key == "PPPoEPassword";
-        answer.values.emplace_back(key, line);
+ScriptedAnswer TerminalAsker::converse(const std::string& question, const ProposedValues& proposed, std::istream& in,
+                                       std::ostream& out, int inFd) {
+    const ScriptedAnswer cancel{question, AnswerAction::Cancel, {}};
+    ScriptedAnswer answer{question, AnswerAction::Answer, {}};
+    const auto fields = questionValues(question);
+    bool anyProposed = false, secretProposed = false;
+    for (const auto& [key, label] : fields) {
+        const bool given = !proposedValue(proposed, key).empty();
+        anyProposed = anyProposed || given;
+        secretProposed = secretProposed || (given && isSecretValue(key));
     }
-    // The account goes together, as the page writes it.
-    if (account)
-        for (const char* key : {"PPPoEUsername", "PPPoEPassword"}) {
-            bool given = false;
-            for (const auto& value : answer.values)
-                given = given || value.first == key;
-            if (!given)
-                answer.values.emplace_back(key, "");
+    bool reveal = false;
+    for (bool showQuestion = true;;) {
+        if (showQuestion) {
+            showQuestion = false;
+            out << "? " << questionText(question) << "\n";
+            for (const auto& [key, label] : fields) {
+                const std::string value = proposedValue(proposed, key);
+                if (!value.empty())
+                    out << "    " << label << ": "
+                        << (isSecretValue(key) && !reveal ? dots(value) : terminalText(value)) << "\n";
+            }
         }
+        const bool canReveal = secretProposed && !reveal;
+        if (fields.empty())
+            out << "  Enter to go on, or c (cancel), b (back), q (quit): ";
+        else if (anyProposed)
+            out << "  Enter to accept, e to edit" << (canReveal ? ", s to show the password" : "")
+                << ", or c (cancel), b (back), q (quit): ";
+        else
+            out << "  Enter to type the values, or c (cancel), b (back), q (quit): ";
+        out << std::flush;
+        std::string line;
+        if (!std::getline(in, line))
+            return cancel;
+        if (auto action = actionFromLine(line))
+            return ScriptedAnswer{question, *action, {}};
+        if (line == "s" && canReveal) {
+            reveal = true;
+            showQuestion = true;
+            continue;
+        }
+        if (line.empty() && (fields.empty() || anyProposed))
+            return answer; // the worker keeps what it proposed
+        if ((line.empty() || line == "e") && !fields.empty())
+            break;
+        out << "  Not a choice: \"" << terminalText(line) << "\".\n";
+    }
+    if (!typeValues(question, proposed, in, out, inFd, answer))
+        return cancel;
+    // The account goes together, as the page writes it.
+    const auto given = [&](const char* key) {
+        return std::any_of(answer.values.begin(), answer.values.end(),
+                           [key](const auto& value) { return value.first == key; });
+    };
+    if (given("PPPoEUsername") || given("PPPoEPassword"))
+        for (const char* key : {"PPPoEUsername", "PPPoEPassword"})
+            if (!given(key))
+                answer.values.emplace_back(key, "");
     return answer;
 }
 
-void TerminalAsker::ask(const std::string& question, std::function<void(ScriptedAnswer)> done) {
+ScriptedAnswer TerminalAsker::answerFromLines(const std::string& question, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    std::istringstream in(text);
+    std::ostringstream prompts;
+    return converse(question, {}, in, prompts);
+}
+
+void TerminalAsker::ask(const std::string& question, const ProposedValues& proposed,
+                        std::function<void(ScriptedAnswer)> done) {
     std::istream& in = in_;
     std::ostream& out = out_;
     const int fd = inFd_;
-    std::thread([question, done, &in, &out, fd] {
-        std::vector<std::string> lines;
-        out << "? " << questionText(question) << "\n"
-            << "  Enter to go on, or c (cancel), b (back), q (quit): " << std::flush;
-        std::string line;
-        if (std::getline(in, line)) {
-            lines.push_back(line);
-            if (actionFromLine(line) == AnswerAction::Answer) {
-                for (const auto& [key, label] : questionValues(question)) {
-                    const bool secret = isSecretValue(key);
-                    out << "    " << label << (isYesNoQuestion(key) ? " (yes/no)" : "")
-                        << (secret ? " (not shown)" : "") << ": " << std::flush;
-                    const bool ok = secret ? readSecretLine(in, fd, line) : static_cast<bool>(std::getline(in, line));
-                    if (secret)
-                        out << "\n";
-                    if (!ok)
-                        break;
-                    lines.push_back(line);
-                }
-            }
-        }
-        ScriptedAnswer answer = answerFromLines(question, lines);
+    std::thread([question, proposed, done, &in, &out, fd] {
+        ScriptedAnswer answer = converse(question, proposed, in, out, fd);
         mac::MainLoop::performOnMain([done, answer] { done(answer); }, false);
     }).detach();
 }

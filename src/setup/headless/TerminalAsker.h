@@ -1,9 +1,12 @@
 #pragma once
-// Asks the worker's questions that the answers file does not answer on the terminal: the question's
-// text, then "go on", cancel, back or quit, then each of the values its page fills in (an empty line
-// keeps what the worker has; passwords typed without echo). Lines are read on a thread of their own, so the main loop
-// (and Ctrl-C) carry on while the user types; the answer is handed to the main loop. Used only when standard input is a
-// terminal.
+// Asks the worker's questions that the answers file does not answer on the terminal. The question
+// shows its text and the values the worker proposes (a generated network name and password; passwords
+// as dots until the user asks to see them); Enter accepts them, "e" types new ones (an empty line keeps
+// the proposed value; passwords typed without echo), "c", "b" and "q" are Cancel, Back and quit. A typed
+// network name or password is checked with the engine's rules before it is taken: a refused one shows
+// the rule and is asked again. Lines are read on a thread of their own, so the main loop (and Ctrl-C)
+// carry on while the user types; the answer is handed to the main loop. Used only when standard input is
+// a terminal.
 
 #include "setup/headless/HeadlessSetup.h"
 
@@ -15,10 +18,14 @@ class TerminalAsker : public QuestionAsker {
 public:
     // in is read on the asking thread; echo is switched off for secret fields when inFd is a terminal.
     TerminalAsker(std::istream& in, std::ostream& out, int inFd);
-    void ask(const std::string& question, std::function<void(ScriptedAnswer)> done) override;
+    void ask(const std::string& question, const ProposedValues& proposed,
+             std::function<void(ScriptedAnswer)> done) override;
 
-    // The answer the lines give (first the action line, then one line per value); a cancel when the
-    // lines run out.
+    // The whole exchange for one question on the given streams (what ask does on its thread); a cancel
+    // when the input ends first.
+    static ScriptedAnswer converse(const std::string& question, const ProposedValues& proposed, std::istream& in,
+                                   std::ostream& out, int inFd = -1);
+    // converse over the lines, with nothing proposed and the prompts dropped.
     static ScriptedAnswer answerFromLines(const std::string& question, const std::vector<std::string>& lines);
 
 private:

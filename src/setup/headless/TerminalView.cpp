@@ -2,8 +2,11 @@
 
 #include "setup/headless/AnswersScript.h"
 
+#include "text/Utf8.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <unicode/uchar.h>
 
 namespace headless {
 
@@ -43,6 +46,39 @@ std::string dots(const std::string& text) {
     return out;
 }
 
+std::string terminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escape[16];
+    while (!text.empty()) {
+        const text::Utf8Char c = text::decodeUtf8Char(text);
+        if (c.scan != text::Utf8Scan::Ok) {
+            for (std::size_t i = 0; i < c.length; ++i) {
+                std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
+                out += escape;
+            }
+            text.remove_prefix(c.length);
+            continue;
+        }
+        const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c.value)));
+        const bool unsafe = category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
+                            category == U_PARAGRAPH_SEPARATOR;
+        if (!unsafe) {
+            out.append(text.substr(0, c.length));
+        } else {
+            const unsigned value = static_cast<unsigned>(c.value);
+            std::snprintf(escape, sizeof escape,
+                          value < 0x80      ? "\\x%02x"
+                          : value <= 0xFFFF ? "\\u%04x"
+                                            : "\\U%08x",
+                          value);
+            out += escape;
+        }
+        text.remove_prefix(c.length);
+    }
+    return out;
+}
+
 std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
     std::vector<std::string> lines;
     lines.push_back("? " + questionText(answer.question));
@@ -55,7 +91,9 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
 
 std::vector<std::string> renderOutcome(const RunOutcome& outcome) {
     std::vector<std::string> lines;
-    const std::string error = "error " + std::to_string(outcome.code) + ": " + outcome.errorText;
+    std::string error = "error " + std::to_string(outcome.code) + ": " + outcome.errorText;
+    if (!outcome.detail.empty() && outcome.kind != RunOutcome::Kind::RootGone)
+        error += " " + outcome.detail;
     switch (outcome.kind) {
     case RunOutcome::Kind::Succeeded:
         lines.push_back("Set-up complete. Your network is \"" + outcome.networkName + "\".");
@@ -67,7 +105,16 @@ std::vector<std::string> renderOutcome(const RunOutcome& outcome) {
         break;
     case RunOutcome::Kind::Cancelled:
         lines.push_back("Set-up cancelled. The router was put back as it was found.");
+        if (!outcome.kept.empty()) {
+            lines.push_back("This Mac keeps:");
+            for (const std::string& kept : outcome.kept)
+                lines.push_back("    " + kept);
+        }
         break;
+    case RunOutcome::Kind::RootGone:
+        // The log was inside the root: its path would name nothing.
+        lines.push_back("Set-up stopped: the platform root " + outcome.detail + " was removed while it ran.");
+        return lines;
     case RunOutcome::Kind::Quit:
         lines.push_back("Set-up quit before it finished.");
         break;
@@ -92,6 +139,7 @@ int exitStatus(const RunOutcome& outcome) {
         return 130;
     case RunOutcome::Kind::Failed:
     case RunOutcome::Kind::CancelFailed:
+    case RunOutcome::Kind::RootGone:
         return 1;
     case RunOutcome::Kind::Unfinished:
         break;
@@ -105,11 +153,17 @@ void TerminalView::setBinding(const std::string& name, const std::string& value)
     bindings_[name] = value;
 }
 
+void TerminalView::setQuestionOpen(bool open) {
+    if (open)
+        breakLine();
+    questionOpen_ = open;
+}
+
 void TerminalView::scheduleCurrentStateUpdate() {
-    if (bindings_[kProgressBarTextVisibleBinding] != "true")
+    if (questionOpen_ || bindings_[kProgressBarTextVisibleBinding] != "true")
         return;
     const int tick = toInt(bindings_[kProgressBarProgressBinding]);
-    const std::string& title = bindings_[kProgressBarTitleTextBinding];
+    const std::string title = terminalText(bindings_[kProgressBarTitleTextBinding]);
     const std::string bar = renderProgressBar(tick, title);
     if (bar == drawn_)
         return;
@@ -145,7 +199,7 @@ void TerminalView::breakLine() {
 void TerminalView::showLines(const std::vector<std::string>& lines) {
     breakLine();
     for (const std::string& line : lines)
-        out_ << line << "\n";
+        out_ << terminalText(line) << "\n";
     out_ << std::flush;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,11 @@ inline constexpr int kProgressBarWidth = 30;
 std::string renderProgressBar(int tick, const std::string& title, int width = kProgressBarWidth);
 // One dot per character (UTF-8 code point) of the text.
 std::string dots(const std::string& text);
+// Text this program did not write (a network name from the router, a word of an answers file) as it is
+// safe to show on a terminal: control characters (C0, DEL, C1), format characters (bidirectional
+// overrides, zero-width characters) and line separators escaped as \xNN (below U+0080), \uNNNN or
+// \UNNNNNNNN; a byte that is not UTF-8 as \xNN. Everything else is kept.
+std::string terminalText(std::string_view text);
 
 // A question and how it was answered: the fields in the question's order (secret fields as dots),
 // then the page's action.
@@ -37,17 +43,20 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer);
 
 // How a run ended.
 struct RunOutcome {
-    enum class Kind { Succeeded, Failed, Cancelled, CancelFailed, Quit, Unfinished };
+    enum class Kind { Succeeded, Failed, Cancelled, CancelFailed, Quit, Unfinished, RootGone };
     Kind kind = Kind::Unfinished;
     int code = 0;             // the worker's error code (Failed, CancelFailed)
     std::string errorText;    // the code's text from the error table (or the localized one)
     std::string networkName;  // Succeeded
     std::string settingsPath; // where the set-up key's settings were saved (host path)
     std::string logPath;      // the application log (host path)
+    std::string detail;       // what the failing step found (Failed), or the platform root (RootGone)
+    // Cancelled: what the Mac keeps of the run (a saved network, a settings file), one line each.
+    std::vector<std::string> kept;
 };
 std::vector<std::string> renderOutcome(const RunOutcome& outcome);
-// The program's exit status: 0 set up, 1 failed (or the restore failed), 130 cancelled and restored
-// or quit, 3 the run did not end.
+// The program's exit status: 0 set up, 1 failed (or the restore failed, or the platform root was
+// removed), 130 cancelled and restored or quit, 3 the run did not end.
 int exitStatus(const RunOutcome& outcome);
 
 class TerminalView : public ProgressTimerBindings, public ProgressTimerWizardController {
@@ -58,7 +67,10 @@ public:
     void setBinding(const std::string& name, const std::string& value) override;
     void scheduleCurrentStateUpdate() override;
 
-    // Ends the bar's line, then writes the lines.
+    // While a question is open the bar is not drawn (it would overwrite the question's prompt); it is
+    // drawn again on the next update once the question is closed.
+    void setQuestionOpen(bool open);
+    // Ends the bar's line, then writes the lines (as terminalText).
     void showLines(const std::vector<std::string>& lines);
     void showAnswer(const ShownAnswer& answer) { showLines(renderAnswer(answer)); }
     void showOutcome(const RunOutcome& outcome) { showLines(renderOutcome(outcome)); }
@@ -73,6 +85,7 @@ private:
     std::map<std::string, std::string> bindings_;
     std::string drawn_;     // the bar as last drawn
     bool lineOpen_ = false; // a bar is drawn in place and its line not ended
+    bool questionOpen_ = false;
     int lastDecile_ = -1;
     std::string lastTitle_;
 };

@@ -6,6 +6,7 @@
 #include "hnap/object/ZekDevice.h"
 #include "hnap/object/ZekStruct.h"
 #include "mac/FileManager.h"
+#include "mac/Format.h"
 #include "mac/StringCase.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
@@ -182,8 +183,15 @@ VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(VazavevAduroroT
     if (!settings)
         return kVAErrorDictionaryCreationFailed;
     const std::string expected = settings->modelName().value_or("");
-    if (!expected.empty())
-        return sameIgnoringCase(expected, routerModel) ? kVAErrorNone : kVAErrorWrongModelName;
+    if (!expected.empty()) {
+        if (sameIgnoringCase(expected, routerModel))
+            return kVAErrorNone;
+        const std::string detail =
+            mac::format("The set-up key is for model %@; the router in range is model %@.", expected, routerModel);
+        TeskLog(kTeskLogError, "Wrong model name: %@", detail);
+        worker.setThreadObject(detail, WorkerKey::kFailureDetail);
+        return kVAErrorWrongModelName;
+    }
     settings->setModelName(routerModel);
     if (IsMainstreamModel(routerModel) && worker.markFiredIsMainstream())
         worker.postNotification(kHSCIsMainstream);

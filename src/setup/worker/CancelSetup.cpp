@@ -48,6 +48,16 @@ VazavevAduroroErrorCode cancelSetupWaitForDidezezion(VazavevAduroroThreadObject&
         std::int32_t status = device.RestoreFactoryDefaults(&result, kRestoreFactoryDefaultsTimeoutSeconds);
         if (status != 0)
             return VazavevAduroroErrorFromClientResult(&status);
+        // The network this run made is gone with the reset: the Mac no longer keeps its profile (and
+        // password) for it.
+        const std::string added = worker.stringThreadValueForKey(WorkerKey::kAddedSavedProfileSSID);
+        if (!added.empty()) {
+            TeskLog(kTeskLogInfo, "Removing the saved profile of %@, added by this set-up", added);
+            if (SMJobBlessAppController::helperAppController()->wvt_removeSavedProfileWithSSID(added))
+                worker.setThreadObject(std::string(), WorkerKey::kAddedSavedProfileSSID);
+            else
+                TeskLog(kTeskLogWarning, "Could not remove the saved profile of %@", added);
+        }
         if (goingBack) {
             std::shared_ptr<HSSettings> settings = worker.settings();
             const std::string ssid = FactoryNetworkNameForSerial(settings ? settings->serialNumber() : std::nullopt,

@@ -55,7 +55,10 @@ VazavevAduroroErrorCode ensureSavedProfile(VazavevAduroroThreadObject& worker) {
     helper->wvt_getArrayOfSavedProfiles(&profiles);
     if (holdsProfile(profiles, ssid))
         return kVAErrorNone;
-    if (helper->wvt_saveProfileWithSSID(ssid, std::string(kSavedProfileSecurityType), settings->wirelessPassword(), 0))
+    if (helper->wvt_saveProfileWithSSID(ssid, std::string(kSavedProfileSecurityType), settings->wirelessPassword(),
+                                        0)) {
         worker.setBoolThreadValue(true, WorkerKey::kDontCleanupCachedSSID);
+        worker.setThreadObject(ssid, WorkerKey::kAddedSavedProfileSSID);
+    }
     return kVAErrorNone;
 }

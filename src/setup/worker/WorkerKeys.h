@@ -10,6 +10,8 @@ inline constexpr const char* kWaitForUserInput = "WaitForUserInput";
 inline constexpr const char* kPauseThread = "PauseThread";
 inline constexpr const char* kShouldRetryIndefinitely = "ShouldRetryIndefinitely";
 inline constexpr const char* kFailure = "Failure";
+// What a failing step found, in words; the failure's error carries it to the pages.
+inline constexpr const char* kFailureDetail = "FailureDetail";
 inline constexpr const char* kProgressBarData = "ProgressBarData";
 inline constexpr const char* kPPPoEUsername = "PPPoEUsername";
 inline constexpr const char* kPPPoEPassword = "PPPoEPassword";
@@ -23,6 +25,8 @@ inline constexpr const char* kCachedSettings = "CachedSettings";
 inline constexpr const char* kOldJoinModeFallback = "OldJoinModeFallback";
 inline constexpr const char* kCachedDidezezionSSID = "CachedDidezezionSSID";
 inline constexpr const char* kDontCleanupCachedSSID = "DontCleanupCachedSSID";
+// The network whose profile this run saved on the Mac (removed again when a cancel resets the router).
+inline constexpr const char* kAddedSavedProfileSSID = "AddedSavedProfileSSID";
 inline constexpr const char* kOverwriteInstall = "OverwriteInstall";
 inline constexpr const char* kOriginalSSID = "OriginalSSID";
 inline constexpr const char* kMultipleHotspotNetworks = "MultipleHotspotNetworks";

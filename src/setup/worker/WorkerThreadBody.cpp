@@ -241,7 +241,10 @@ void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std:
     } else if (result != kVAErrorNone) {
         if (steps)
             steps->cancelSetupWaitForDidezezion(*this, false);
-        bailWithError(VazavevAduroroError::errorWithCode(result));
+        mac::Value info{mac::Dictionary{}};
+        if (const std::string detail = stringThreadValueForKey(WorkerKey::kFailureDetail); !detail.empty())
+            info.set(VazavevAduroroError::kDetailKey, detail);
+        bailWithError(VazavevAduroroError::errorWithCode(result, info));
     } else {
         setThreadObject({}, WorkerKey::kCachedDidezezionSSID);
         setBoolThreadValue(true, WorkerKey::kDontCleanupCachedSSID);

@@ -238,7 +238,7 @@ TEST_F(HSSettingsWriteTest, TheSetUpKeysSettingsLieBesideTheRunningApplication) 
     EXPECT_EQ(HSSettings::settingsFilePathForSiblingSettings(), "/Volumes/Tarvolk/Settings/Settings.xml");
     auto missing = HSSettings::siblingSettings();
     EXPECT_EQ(missing->modelName(), std::nullopt);
-    EXPECT_TRUE(log.contains("[Error] Couldn't load Settings at path: /Volumes/Tarvolk/Settings/Settings.xml"));
+    EXPECT_TRUE(log.contains("[Info] Couldn't load Settings at path: /Volumes/Tarvolk/Settings/Settings.xml"));
     EXPECT_EQ(HSSettings::siblingSettings(), missing) << "one shared object";
 
     root_.writeFile("/Volumes/Tarvolk/Settings/Settings.xml", "<Settings ModelName=\"C300\" DefaultMode=\"Rurarud\"/>");

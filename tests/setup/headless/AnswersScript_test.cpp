@@ -58,7 +58,7 @@ TEST(AnswersScript, ABrokenLineRefusesTheFileWithItsLineAndReason) {
         {"cancel HSCUpdateSettings OverwriteInstall=yes", "line 1: cancel takes no values"},
         {"answer HSCOverwriteInstall OverwriteInstall=maybe", "line 1: \"maybe\" is neither yes nor no"},
         {"answer HSCNeedPPPoECreds PPPoEUsername=a", "line 1: PPPoEUsername and PPPoEPassword go together"},
-        {"answer HSCNeedPPPoECreds OriginalSSID=a OriginalSSID=b", "line 1: OriginalSSID is given twice"},
+        {"answer HSCMultipleHotspotSSIDsFound OriginalSSID=a OriginalSSID=b", "line 1: OriginalSSID is given twice"},
         {"answer HSCNeedPPPoECreds PPPoEPassword=\"open", "line 1: a quoted value is not closed"},
         {"press HSCProgressBar 0 cancel", "line 1: press takes a notification, a count from 1 and cancel"},
         {"press HSCProgressBar 2 answer", "line 1: press takes a notification, a count from 1 and cancel"},
@@ -71,6 +71,88 @@ TEST(AnswersScript, ABrokenLineRefusesTheFileWithItsLineAndReason) {
         EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
         EXPECT_TRUE(parsed.answers.empty());
     }
+}
+
+// A misspelt field, or a name or password the router's own rules refuse, stops the file before the run
+// starts (the router would answer with an unknown error, or the field be dropped silently).
+TEST(AnswersScript, AFieldOrValueTheRouterWouldRefuseIsRefusedWithItsLine) {
+    const std::string name40(40, 'n');
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"# ok\nanswer HSCEditGeneratedSettings WorkingWirelesSSID=Home",
+         "line 2: unknown field \"WorkingWirelesSSID\""},
+        {"answer HSCOverwriteInstall Overwrite=yes", "line 1: unknown field \"Overwrite\""},
+        {"answer HSCEditGeneratedSettings WorkingWirelessPassword=abc",
+         "line 1: WorkingWirelessPassword: A wireless password has 8 to 63 characters: ASCII letters, digits, "
+         "spaces and signs other than /, < and >."},
+        {"answer HSCEditGeneratedSettings WorkingWirelessPassword=" + std::string(64, 'p'),
+         "line 1: WorkingWirelessPassword: A wireless password has 8 to 63"},
+        {"answer HSCEditGeneratedSettings WorkingWirelessPassword=\"abc</defgh\"",
+         "line 1: WorkingWirelessPassword: A wireless password has 8 to 63"},
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=" + name40,
+         "line 1: WorkingWirelessSSID: A network name has 1 to 32 characters: ASCII letters, digits, spaces and "
+         "signs."},
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"   \"",
+         "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"caf\xC3\xA9\"",
+         "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"a\x1b[2Jb\"",
+         "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
+        {"answer HSCMultipleHotspotSSIDsFound OriginalSSID=" + name40, "line 1: OriginalSSID: A network name has"},
+        {"answer HSCWrongAdminPassword WorkingAdminPassword=\"\"",
+         "line 1: WorkingAdminPassword: An administrator password has 1 to 63 characters"},
+        {"answer HSCWrongAdminPassword WorkingAdminPassword=a>b",
+         "line 1: WorkingAdminPassword: An administrator password has 1 to 63"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = headless::parseAnswers(c.text);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error) << parsed.error;
+    }
+    // The longest and shortest values the rules take pass.
+    const auto edges = headless::parseAnswers(
+        "answer HSCEditGeneratedSettings WorkingWirelessSSID=" + std::string(32, 'n') +
+        " WorkingWirelessPassword=\"8 chars!\"\nanswer HSCWrongAdminPassword WorkingAdminPassword=" +
+        std::string(63, 'a') + "\nanswer HSCNeedDSLSettings RegionSelected=DE IspSelected=x DslSettingsIp=1.2.3.4\n");
+    EXPECT_TRUE(edges.ok()) << edges.error;
+}
+
+// A word of the file that an error shows reaches the terminal escaped; lines and files are bounded.
+TEST(AnswersScript, ErrorsShowTheFilesWordsEscapedAndSizesAreBounded) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"\x1b]0;owned\x07 HSCUpdateSettings", "line 1: unknown instruction \"\\x1b]0;owned\\x07\""},
+        {"answer \"HSC\xE2\x80\xAE"
+         "evil\"",
+         "line 1: \"HSC\\u202eevil\" is not a question the worker asks"},
+        {"answer HSCEditGeneratedSettings \"\xC2\x9b"
+         "2J=x\"",
+         "line 1: unknown field \"\\u009b2J\""},
+        {"# fine\n#" + std::string(headless::kMaxAnswersLineBytes, 'x') + "\n", "line 2: longer than 4096 bytes"},
+        {std::string(headless::kMaxAnswersFileBytes + 1, '\n'), "the file is larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto parsed = headless::parseAnswers(c.text);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.error.find('\x1b'), std::string::npos);
+    }
+    // A file read from disk stops one byte past the limit: a huge file costs no more than that.
+    const auto folder = std::filesystem::temp_directory_path() / ("rs-answers-big-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "huge.answers";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "answer HSCNeedPPPoECreds PPPoEUsername=u PPPoEPassword=";
+        out << std::string(8 * 1024 * 1024, 'v') << "\n";
+    }
+    EXPECT_EQ(headless::readAnswersFile(file).error, file.string() + ": the file is larger than 65536 bytes");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AnswersScript, AFileNamesItselfInItsErrors) {

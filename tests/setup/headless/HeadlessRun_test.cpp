@@ -33,6 +33,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -129,12 +131,9 @@ protected:
         VazavevAduroroThreadObject::invalidateGlobalObject();
         SMJobBlessAppController::helperAppController()->invalidate();
         SMJobBlessAppController::wvt_ResetBinaryPath();
-        if (root_) {
-            const pid_t helper =
-                static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
-            if (helper > 1)
-                ::kill(helper, SIGTERM);
-        }
+        const pid_t helper = helper_ > 1 ? helper_ : root_ ? currentHelper() : 0;
+        if (helper > 1)
+            ::kill(helper, SIGTERM);
         routers_.clear();
         maker_.reset();
         resetClient();
@@ -149,8 +148,14 @@ protected:
         HotSpotClient::detail::clientState() = {};
     }
 
-    RunOutcome run(std::function<void(const std::string&)> observer = {}) {
+    static std::shared_ptr<VazavevAduroroThreadObject> worker() { return VazavevAduroroThreadObject::globalObject(); }
+    static pid_t currentHelper() {
+        return static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
+    }
+
+    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr) {
         headless::HeadlessEnvironment environment(out_);
+        environment.in = terminal;
         environment.logPath = "/log";
         environment.observer = std::move(observer);
         return headless::runHeadlessSetup(script_, environment);
@@ -163,6 +168,15 @@ protected:
         return out;
     }
     bool shown(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
+    // The application log's Error lines (the kit's lines go there too).
+    std::string errorLines() const {
+        std::string found;
+        std::istringstream lines(log_->text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(" [Error] ") != std::string::npos)
+                found += line + "\n";
+        return found;
+    }
     // The step texts of the bar's lines, each once in the order shown; a bar that went back fails.
     std::vector<std::string> barTitles() const {
         std::vector<std::string> titles;
@@ -189,6 +203,7 @@ protected:
     std::unique_ptr<simmaker::MakerSim> maker_;
     headless::AnswersScript script_;
     std::ostringstream out_;
+    pid_t helper_ = 0; // the helper, once the root that names it is gone
 };
 
 TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
@@ -215,6 +230,8 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_FALSE(password.empty());
     EXPECT_FALSE(shown(password));
     EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+    // Nothing went wrong, and the log says so: no line at the Error level.
+    EXPECT_EQ(errorLines(), "");
 }
 
 TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
@@ -236,7 +253,10 @@ TEST_F(DemoRun, AKeyForAnotherModelFailsWithTheTablesTextAndNothingWritten) {
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Failed) << out_.str();
     EXPECT_EQ(outcome.code, 2034);
     EXPECT_NE(headless::exitStatus(outcome), 0);
-    EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name.\nLog: /log\n")) << out_.str();
+    // The screen and the log name the model the key is for and the one in range.
+    const std::string models = "The set-up key is for model Pz31; the router in range is model Rq230.";
+    EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name. " + models + "\nLog: /log\n")) << out_.str();
+    EXPECT_TRUE(log_->contains("[Error] Wrong model name: " + models)) << log_->text();
     for (const char* method : {"SetDefaultWireless", "SetDeviceSettings", "RestoreFactoryDefaults"})
         EXPECT_TRUE(routerCalls(method).empty()) << method;
 }
@@ -251,6 +271,25 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
+}
+
+// A question the answers file leaves open is asked on the terminal: the generated network is proposed
+// (its password as dots), the bar is not drawn over the question, and Enter takes what was proposed.
+TEST_F(DemoRun, AQuestionAskedOnTheTerminalProposesTheGeneratedNetwork) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    script_.answers.clear();
+    std::istringstream terminal("\n");
+    const RunOutcome outcome = run({}, &terminal);
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_TRUE(shown("\n? The new network's name and password.\n    network: " + outcome.networkName +
+                      "\n    password: " + headless::dots(password) +
+                      "\n  Enter to accept, e to edit, s to show the password, or c (cancel), b (back), q (quit): "
+                      "? The new network's name and password.\n"))
+        << out_.str();
+    EXPECT_TRUE(shown("  -> answer (typed)\n")) << out_.str();
+    EXPECT_FALSE(shown(password));
 }
 
 // A button the answers file presses while a page shows: Cancel before anything was written.
@@ -287,6 +326,78 @@ TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
     const std::string reset = resets[0]["Outcome"].asString();
     EXPECT_TRUE(reset == "OK" || reset == "REBOOT") << reset;
     EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found."));
+}
+
+// The platform root removed in the middle of a run: the run stops within seconds with that error, and
+// points to no log (it was inside the root).
+TEST_F(DemoRun, ARunWhoseRootIsRemovedEndsAtOnceSayingSo) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    std::uint64_t removedAt = 0;
+    const RunOutcome outcome = run([&](const std::string& notification) {
+        if (removedAt != 0 || notification != kHSCProgressBar ||
+            worker()->getProgressBarData()[WorkerKey::kStartPercentage].asInteger() < 20)
+            return;
+        helper_ = currentHelper();
+        std::error_code ec;
+        std::filesystem::remove_all(root_->path(), ec);
+        removedAt = mac::Clock::monotonicMs();
+    });
+    ASSERT_NE(removedAt, 0u) << out_.str();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::RootGone) << out_.str();
+    EXPECT_EQ(headless::exitStatus(outcome), 1);
+    EXPECT_LT(mac::Clock::monotonicMs() - removedAt, 10'000u) << out_.str();
+    EXPECT_TRUE(shown("Set-up stopped: the platform root " + root_->path().string() + " was removed while it ran.\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("Log: ")) << out_.str();
+    EXPECT_FALSE(shown("? ")) << out_.str();
+}
+
+// Ctrl-C once the set-up has finished its work (the new network saved on the Mac, the settings
+// written): the router is reset, and the Mac loses what this run added, or the outcome says what stays.
+TEST_F(DemoRun, CtrlCAtTheEndPutsBackWhatTheRunAddedOnTheMac) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    bool sent = false;
+    std::string network, password;
+    const RunOutcome outcome = run([&](const std::string& notification) {
+        if (sent || notification != kHSCProgressBar ||
+            worker()->getProgressBarData()[WorkerKey::kStartPercentage].asInteger() != 95)
+            return;
+        sent = true;
+        network = worker()->stringThreadValueForKey(WorkerKey::kWorkingWirelessSSID);
+        password = worker()->stringThreadValueForKey(WorkerKey::kWorkingWirelessPassword);
+        const std::uint64_t before = headless::InterruptWatcher::handedOver();
+        ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+        ASSERT_TRUE(headless::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
+    });
+    ASSERT_TRUE(sent) << out_.str();
+    ASSERT_FALSE(network.empty());
+    ASSERT_FALSE(password.empty());
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u) << out_.str();
+    // The Mac no longer joins the network that is gone.
+    mac::Value profiles;
+    ASSERT_TRUE(SMJobBlessAppController::helperAppController()->wvt_getArrayOfSavedProfiles(&profiles));
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        const mac::Value& profile = profiles.at(i);
+        EXPECT_NE(profile.isDictionary() ? profile["SSID"].asString() : profile.asString(), network);
+    }
+    // No file of the Mac keeps the network's password (the world's own state aside), unless the outcome
+    // names it.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_->path())) {
+        if (!entry.is_regular_file() || entry.path().string().find("/.sim/") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        if (all.str().find(password) == std::string::npos)
+            continue;
+        EXPECT_TRUE(
+            shown("This Mac keeps:\n    the installed product's settings, with the cancelled network's name and "
+                  "password: " +
+                  entry.path().string() + "\n"))
+            << entry.path() << " keeps the password\n"
+            << out_.str();
+    }
 }
 
 } // namespace
