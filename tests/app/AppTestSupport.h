@@ -20,6 +20,9 @@
 
 namespace apptest {
 
+// The licence agreement's identity in the tests' bundle.
+inline constexpr const char* kLicenceHash = "tarvolk-rurarud-licence-1";
+
 inline std::filesystem::path resourcesFolder() {
     return testsupport::TempRoot::sourceDir() / "resources";
 }
@@ -34,8 +37,12 @@ inline mac::Value worldWith(const std::function<void(mac::Value& host)>& edit = 
     world.set("Host", host);
     mac::Value bundles = mac::Value::array({});
     for (mac::Value bundle : world["Bundles"].arrayValue()) {
-        if (bundle["Path"].asString() == host["MainBundle"].asString())
+        if (bundle["Path"].asString() == host["MainBundle"].asString()) {
             bundle.set("Resources", mac::Value("resources"));
+            mac::Value info = bundle["Info"];
+            info.set("HSEulaHash", mac::Value(std::string(kLicenceHash)));
+            bundle.set("Info", info);
+        }
         bundles.append(bundle);
     }
     world.set("Bundles", bundles);
