@@ -92,11 +92,11 @@ void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     }
     set("EULA.RTF", "EulaFile");
 
-    const mac::Value screens = mac::Host::screens();
+    const auto screens = mac::Host::screenFrames();
     std::int64_t width = 0, height = 0;
-    if (screens.isArray() && screens.size() > 0) {
-        width = std::int64_t(screens.at(0)["Width"].asReal(0));
-        height = std::int64_t(screens.at(0)["Height"].asReal(0));
+    if (!screens.empty()) {
+        width = std::int64_t(screens.front().width);
+        height = std::int64_t(screens.front().height);
     }
     set(std::to_string(width), "ScreenWidth");
     set(std::to_string(height), "ScreenHeight");
