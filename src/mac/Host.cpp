@@ -136,6 +136,37 @@ Value Host::screens() {
     return loadHost()["Screens"];
 }
 
+std::vector<Host::ScreenFrames> Host::screenFrames() {
+    std::vector<ScreenFrames> frames;
+    const Value list = screens();
+    if (!list.isArray())
+        return frames;
+    for (const Value& screen : list.arrayValue()) {
+        if (!screen.isDictionary())
+            continue;
+        ScreenFrames frame;
+        frame.x = screen["X"].asReal(0);
+        frame.y = screen["Y"].asReal(0);
+        frame.width = screen["Width"].asReal(0);
+        frame.height = screen["Height"].asReal(0);
+        const Value& visible = screen["VisibleFrame"];
+        if (visible.isDictionary()) {
+            frame.visibleX = visible["X"].asReal(frame.x);
+            frame.visibleY = visible["Y"].asReal(frame.y);
+            frame.visibleWidth = visible["Width"].asReal(frame.width);
+            frame.visibleHeight = visible["Height"].asReal(frame.height);
+        } else {
+            const double menuBar = frames.empty() ? std::min(kMenuBarHeight, frame.height) : 0;
+            frame.visibleX = frame.x;
+            frame.visibleY = frame.y;
+            frame.visibleWidth = frame.width;
+            frame.visibleHeight = frame.height - menuBar;
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
 std::uint64_t Host::memoryBytes() {
     constexpr std::int64_t kDefaultMemory = 4LL * 1024 * 1024 * 1024;
     const std::int64_t bytes = loadHost()["MemoryBytes"].asInteger(kDefaultMemory);

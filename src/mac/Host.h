@@ -45,6 +45,17 @@ public:
     // ("model", "IOPlatformSerialNumber", ...; strings, or data as the registry keeps them); null when absent.
     static Value platformProperty(const std::string& key);
     static Value screens();
+    // A screen's full frame and the part of it windows may use (without the menu bar and the Dock), in
+    // points with the origin at the bottom left of the main (first) screen.
+    struct ScreenFrames {
+        double x = 0, y = 0, width = 0, height = 0;
+        double visibleX = 0, visibleY = 0, visibleWidth = 0, visibleHeight = 0;
+    };
+    // The world's screens in order: "Width" and "Height", optionally "X" and "Y", and optionally
+    // "VisibleFrame" ({"X", "Y", "Width", "Height"}); without one the main screen loses a menu bar of
+    // kMenuBarHeight at its top and the others are visible whole.
+    static std::vector<ScreenFrames> screenFrames();
+    static constexpr double kMenuBarHeight = 22;
     // The Mac's physical memory in bytes (the world's "MemoryBytes"; 4 GiB when it names none).
     static std::uint64_t memoryBytes();
     // 64 when the running program's own image is a 64-bit one, else 32.

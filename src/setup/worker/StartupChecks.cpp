@@ -89,7 +89,7 @@ bool IsSupportedOSVersion(ResourceLoader& strings) {
     return true;
 }
 
-bool IsUserAdmin(ResourceLoader& strings) {
+bool IsUserAdmin(ResourceLoader& /*strings*/) {
     bool admin = true;
     const std::string login = mac::Host::userName();
     if (login.empty())
@@ -116,8 +116,6 @@ bool IsUserAdmin(ResourceLoader& strings) {
             from = space + 1;
         }
     }
-    if (!admin)
-        alert(strings, kNotAdminTitle, kNotAdminMessage);
     return admin;
 }
 

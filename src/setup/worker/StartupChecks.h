@@ -13,7 +13,8 @@
 
 // The supported systems: at least 10.6.1 and below 10.11.0.
 bool IsSupportedOSVersion(ResourceLoader& strings);
-// True unless "/usr/bin/groups" lists the login user's groups and "admin" is not among them.
+// True unless "/usr/bin/groups" lists the login user's groups and "admin" is not among them; the
+// refusal shows no alert.
 bool IsUserAdmin(ResourceLoader& strings);
 // True (after the alert) when the login user's managed-client settings form a property-list dictionary.
 bool IsManagedClientUser(ResourceLoader& strings);

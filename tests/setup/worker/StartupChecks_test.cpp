@@ -121,7 +121,6 @@ TEST_F(StartupChecksTest, TheAlertsWindowTitleAndWritingDirection) {
 }
 
 TEST_F(StartupChecksTest, OnlyAMemberOfTheAdministratorsGroupPasses) {
-    const Alert notAdmin{"Administrator", "Log in as an \"administrator\"", "OK"};
     const struct {
         const char* name;
         std::optional<std::string> script; // a groups tool written by the test; none: the world's stand-in
@@ -142,7 +141,8 @@ TEST_F(StartupChecksTest, OnlyAMemberOfTheAdministratorsGroupPasses) {
             root_.writeExecutable(kGroupsToolPath, *c.script);
         mac::Journal::clear();
         EXPECT_EQ(IsUserAdmin(strings_), c.admin);
-        EXPECT_EQ(alerts(), c.admin ? std::vector<Alert>{} : std::vector<Alert>{notAdmin});
+        // The refusal of a user who is no administrator is silent.
+        EXPECT_TRUE(alerts().empty());
     }
     // Without the tool the user is let through.
     fs::remove(root_.host(kGroupsToolPath));
@@ -163,7 +163,7 @@ TEST(StartupChecksGroups, TheStandInAnswersTheWorldsGroupsWithoutAdmin) {
     testsupport::FixtureResourceLoader strings(alertStrings());
     mac::Journal::clear();
     EXPECT_FALSE(IsUserAdmin(strings));
-    EXPECT_EQ(mac::Journal::entries(kAlertPanelJournalKind).size(), 1u);
+    EXPECT_TRUE(mac::Journal::entries(kAlertPanelJournalKind).empty());
 }
 
 TEST_F(StartupChecksTest, AManagedClientHasADictionaryOfSettings) {

@@ -1,7 +1,8 @@
 // The Setup program. With --headless it runs a whole set-up on the terminal (progress, questions
-// answered from an answers file or typed, the outcome); without it, until the wizard exists, it opens
-// the application log in the simulated Mac and reports where things are.
+// answered from an answers file or typed, the outcome); without it the application starts (its
+// refusal checks, the licence window, the wizard).
 
+#include "app/delegate/HSApplicationMain.h"
 #include "hnap/object/ZekCallLock.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
@@ -13,6 +14,7 @@
 #include "setup/headless/HeadlessRun.h"
 #include "setup/headless/TerminalView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -54,6 +56,11 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // Without the terminal mode's options the application starts; its own options ("-xml FILE",
+    // "/xml FILE", "/mode VALUE") never begin with "--".
+    if (std::none_of(args.begin() + 1, args.end(),
+                     [](const std::string& a) { return a.rfind("--", 0) == 0 || a == "-h"; }))
+        return HSApplicationMain(args, nullptr, nullptr);
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
         std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);
@@ -75,11 +82,5 @@ int main(int argc, char** argv) {
 
     const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
     const std::string logPath = mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
-    if (options.headless)
-        return runHeadless(options, logPath);
-
-    std::printf("Platform root: %s\n", mac::PlatformRoot::path().c_str());
-    std::printf("Application log: %s\n", logPath.c_str());
-    std::printf("Log enabled: %s\n", TeskLogIsEnabled() ? "yes" : "no");
-    return TeskLogIsEnabled() ? 0 : 1;
+    return runHeadless(options, logPath);
 }

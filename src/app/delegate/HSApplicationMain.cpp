@@ -1,0 +1,50 @@
+#include "app/delegate/HSApplicationMain.h"
+
+#include "hnap/object/ZekCallLock.h"
+#include "mac/MainLoop.h"
+#include "mac/UserDefaults.h"
+#include "platform/log/TeskLog.h"
+#include "platform/setup/InstallLocations.h"
+#include "services/ApplicationLaunch.h"
+#include "services/InstallCleanup.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string programName(const std::vector<std::string>& arguments) {
+    std::string name = arguments.empty() ? std::string() : arguments.front();
+    if (const auto slash = name.find_last_of('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+                      HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
+    if (IsRunningInstalledApplication() && programName(arguments) == "Setup")
+        return LaunchApplicationAtPath(GetApplicationBundlePath() + "/Contents/MacOS/Lantrove") ? 1 : 0;
+    if (!HSAppDelegate::passesStartupChecks(*HSResourceLoader::resourceLoader()))
+        return 0;
+    HSAppDelegate::rewriteArguments(arguments);
+    mac::UserDefaults::standard().setArguments(arguments);
+    if (!Zek::Initialize())
+        return -1;
+    if (!controllerFactory) {
+        std::fprintf(stderr, "Setup: this build has no wizard window; run Setup --headless for a set-up\n");
+        Zek::Terminate();
+        return kNoWizardWindowStatus;
+    }
+    auto& application = mac::Application::shared();
+    auto delegate = std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory));
+    application.setDelegate(delegate);
+    application.setMainMenu(HSAppDelegate::makeMainMenu());
+    application.finishLaunching();
+    while (!application.hasTerminated())
+        mac::MainLoop::main().run();
+    Zek::Terminate();
+    return application.exitStatus();
+}

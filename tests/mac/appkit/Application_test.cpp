@@ -1,0 +1,116 @@
+// The application object headless: the terminate handshake with its three answers, hiding with the
+// delegate's did-hide on the next pass, and what it journals.
+
+#include <gtest/gtest.h>
+
+#include "mac/Journal.h"
+#include "mac/MainLoop.h"
+#include "mac/appkit/Application.h"
+#include "support/TempRoot.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ScriptedAppDelegate : public mac::ApplicationDelegate {
+public:
+    mac::TerminateReply applicationShouldTerminate() override {
+        events.push_back("shouldTerminate");
+        return reply;
+    }
+    void applicationDidHide() override { events.push_back("didHide"); }
+    void applicationDidUnhide() override { events.push_back("didUnhide"); }
+    void applicationWillTerminate() override { events.push_back("willTerminate"); }
+
+    mac::TerminateReply reply = mac::TerminateReply::Now;
+    std::vector<std::string> events;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    ApplicationTest() {
+        mac::MainLoop::setMainThread();
+        mac::MainLoop::main().reset();
+        application.reset();
+        application.setDelegate(delegate);
+    }
+    ~ApplicationTest() override {
+        application.reset();
+        mac::MainLoop::main().reset();
+    }
+
+    testsupport::TempRoot root_;
+    mac::Application& application = mac::Application::shared();
+    std::shared_ptr<ScriptedAppDelegate> delegate = std::make_shared<ScriptedAppDelegate>();
+};
+
+TEST_F(ApplicationTest, theDelegatesAnswerDecidesTheQuit) {
+    const struct {
+        mac::TerminateReply reply;
+        std::optional<bool> laterAnswer;
+        bool terminated;
+    } cases[] = {
+        {mac::TerminateReply::Now, std::nullopt, true},    {mac::TerminateReply::Cancel, std::nullopt, false},
+        {mac::TerminateReply::Later, std::nullopt, false}, {mac::TerminateReply::Later, true, true},
+        {mac::TerminateReply::Later, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.reply));
+        application.reset();
+        application.setDelegate(delegate);
+        delegate->events.clear();
+        delegate->reply = c.reply;
+        application.terminate();
+        EXPECT_EQ(application.isTerminating(), c.reply == mac::TerminateReply::Later);
+        if (c.laterAnswer)
+            application.replyToApplicationShouldTerminate(*c.laterAnswer);
+        EXPECT_EQ(application.hasTerminated(), c.terminated);
+        EXPECT_EQ(delegate->events.back(), c.terminated ? "willTerminate" : "shouldTerminate");
+    }
+    // A reply nobody waits for changes nothing.
+    application.reset();
+    application.replyToApplicationShouldTerminate(true);
+    EXPECT_FALSE(application.hasTerminated());
+}
+
+TEST_F(ApplicationTest, hidingTellsTheDelegateOnTheNextPass) {
+    application.hide();
+    EXPECT_TRUE(application.isHidden());
+    EXPECT_TRUE(delegate->events.empty());
+    mac::MainLoop::main().drain();
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"didHide"});
+    application.hide();
+    mac::MainLoop::main().drain();
+    EXPECT_EQ(delegate->events.size(), 1u);
+    application.unhide();
+    EXPECT_EQ(delegate->events.back(), "didUnhide");
+    EXPECT_EQ(mac::Journal::entries("ApplicationHide").size(), 1u);
+}
+
+TEST_F(ApplicationTest, processNameFrontAndAboutAreJournalled) {
+    application.setProcessName("Tarvolk Rurarud");
+    application.setFrontProcess();
+    application.orderFrontStandardAboutPanel("Tarvolk Rurarud");
+    EXPECT_EQ(application.processName(), "Tarvolk Rurarud");
+    EXPECT_TRUE(application.isFrontProcess());
+    ASSERT_EQ(mac::Journal::entries("ApplicationAbout").size(), 1u);
+    EXPECT_EQ(mac::Journal::entries("ApplicationAbout").front()["ApplicationName"].asString(), "Tarvolk Rurarud");
+    EXPECT_EQ(mac::Journal::entries("SetFrontProcess").size(), 1u);
+}
+
+TEST_F(ApplicationTest, menuItemsRunTheirActions) {
+    auto menu = std::make_shared<mac::Menu>("Setup");
+    int quits = 0;
+    menu->addItem(std::make_shared<mac::MenuItem>(
+        "Quit", [&quits](mac::MenuItem&) { ++quits; }, "q"));
+    menu->addItem(mac::MenuItem::separatorItem());
+    menu->itemAtIndex(0)->perform();
+    menu->itemAtIndex(1)->perform();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(menu->itemAtIndex(1)->isSeparatorItem());
+    EXPECT_EQ(menu->itemAtIndex(2), nullptr);
+}
+
+} // namespace
