@@ -21,7 +21,17 @@ inline constexpr unsigned kCommandKeyMask = 1u << 20;
 inline constexpr char kEscapeCharacter = '\x1b';
 
 struct Event {
-    enum class Type { KeyDown, KeyUp, LeftMouseDown, LeftMouseDragged, LeftMouseUp, ScrollWheel };
+    enum class Type {
+        KeyDown,
+        KeyUp,
+        LeftMouseDown,
+        LeftMouseDragged,
+        LeftMouseUp,
+        ScrollWheel,
+        MouseMoved,
+        MouseEntered,
+        MouseExited,
+    };
 
     Type type = Type::KeyDown;
     Point location;
@@ -37,6 +47,8 @@ struct Event {
     float scrollingDeltaX = 0.0f;
     float scrollingDeltaY = 0.0f;
     bool hasPreciseScrollingDeltas = false;
+    // Entered and exited: the tag of the tracking rect the pointer crossed.
+    int trackingNumber = 0;
 
     // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
     // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.

@@ -57,16 +57,26 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    // The toolkit's own kinds: the coloured block, the include, the stacking and grid panels and their groups.
-    const std::vector<std::string> own = {"ColoredBlock", "Column",          "ColumnGridPanel", "Container",
-                                          "GridPanel",    "HorizontalPanel", "OverlapPanel",    "Row",
-                                          "RowGridPanel", "VerticalPanel",   "Include"};
-    EXPECT_EQ(registered(), own);
+    // Registered: every listed kind whose class exists (the toolkit's own, the text kinds and those of other
+    // libraries); each other one is reported in list order.
+    std::vector<std::string> own;
     std::vector<std::string> expected;
     for (const char* className : list) {
         const std::string name(className);
-        if (std::find(own.begin(), own.end(), name.substr(4)) == own.end())
+        if (ZinqElementClasses::classNamed(name))
+            own.push_back(name.substr(4));
+        else
             expected.push_back("Can't load class " + name);
+    }
+    EXPECT_EQ(registered(), own);
+    for (const char* kind :
+         {"ColoredBlock", "Column",        "ColumnGridPanel", "Container",     "GridPanel",     "HorizontalPanel",
+          "OverlapPanel", "Row",           "RowGridPanel",    "VerticalPanel", "Include",       "Text",
+          "RichText",     "RichTextRange", "RichTextLink",    "Bold",          "Italic",        "Underline",
+          "Space",        "NoBreakSpace",  "LineBreak",       "EmDash",        "CopyrightMark", "RegisteredMark",
+          "TradeMark"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(std::find(own.begin(), own.end(), kind), own.end());
     }
     EXPECT_EQ(assertions.failures, expected);
     ASSERT_FALSE(assertions.methods.empty());
@@ -108,7 +118,14 @@ TEST_F(ZinqInitializeTest, CallsAreCountedAndAnUnbalancedTerminateChangesNothing
 TEST_F(ZinqInitializeTest, ANameRegisteredTwiceIsReportedAndRegisteredAgain) {
     ZinqParserImp::registerClassForElement(ZinqElementClass::unknownClass(), "GridPanel");
     ZinqInitialize();
-    EXPECT_EQ(assertions.failures.back(), "Can't load class ZinqRichTextLink");
+    // The reports of missing kinds end with the last one listed.
+    std::string lastMissing;
+    for (const char* className : ZinqRegisteredElementClassNames()) {
+        if (!ZinqElementClasses::classNamed(className))
+            lastMissing = std::string("Can't load class ") + className;
+    }
+    if (!lastMissing.empty())
+        EXPECT_EQ(assertions.failures.back(), lastMissing);
     EXPECT_NE(
         std::find(assertions.failures.begin(), assertions.failures.end(), "Element GridPanel is already registered"),
         assertions.failures.end());
