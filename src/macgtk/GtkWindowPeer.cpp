@@ -116,6 +116,30 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
     case GDK_KEY_Escape:
         characters = std::string(1, mac::kEscapeCharacter);
         break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+        characters = mac::kUpArrowFunctionKey;
+        break;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+        characters = mac::kDownArrowFunctionKey;
+        break;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+        characters = mac::kPageUpFunctionKey;
+        break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+        characters = mac::kPageDownFunctionKey;
+        break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+        characters = mac::kHomeFunctionKey;
+        break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+        characters = mac::kEndFunctionKey;
+        break;
     default:
         if (const gunichar c = gdk_keyval_to_unicode(key.keyval)) {
             gchar utf8[8] = {};

@@ -35,6 +35,9 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
     g_signal_connect(toplevel_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_overlay_set_overlay_pass_through(overlay, fixed_, TRUE);
     window_->setChangeObserver([this] { scheduleSync(); });
+    // Views already in the window when it goes on screen (a page laid out before its window was shown) get their
+    // widgets too, without waiting for a change.
+    scheduleSync();
 }
 
 NativeViewLayer::~NativeViewLayer() {

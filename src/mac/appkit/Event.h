@@ -19,6 +19,14 @@ inline constexpr unsigned kShiftKeyMask = 1u << 17;
 inline constexpr unsigned kCommandKeyMask = 1u << 20;
 // Escape: the key equivalent of a Cancel button.
 inline constexpr char kEscapeCharacter = '\x1b';
+// The platform's function keys arrive as characters of the private-use range U+F700-U+F8FF (NSUpArrowFunctionKey
+// and the rest), written here as the UTF-8 text of Event::characters. No editor inserts them.
+inline constexpr const char* kUpArrowFunctionKey = "\uF700";
+inline constexpr const char* kDownArrowFunctionKey = "\uF701";
+inline constexpr const char* kHomeFunctionKey = "\uF729";
+inline constexpr const char* kEndFunctionKey = "\uF72B";
+inline constexpr const char* kPageUpFunctionKey = "\uF72C";
+inline constexpr const char* kPageDownFunctionKey = "\uF72D";
 
 struct Event {
     enum class Type {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/Utf8.h"
+
 namespace mac {
 
 namespace {
@@ -72,6 +74,11 @@ TypedKey classifyTypedKey(std::string_view characters) {
         if (static_cast<unsigned char>(c) < 0x20)
             return TypedKey::Ignored;
     }
+    // A function key (an arrow, Page Down...) is a private-use character that nobody types.
+    const text::Utf8Char first = text::decodeUtf8Char(characters);
+    if (first.scan == text::Utf8Scan::Ok && first.length == characters.size() && first.value >= 0xF700 &&
+        first.value <= 0xF8FF)
+        return TypedKey::Ignored;
     return TypedKey::Text;
 }
 

@@ -89,6 +89,8 @@ public:
     void display();
     void displayInContext(GraphicsContext& context);
     virtual bool isOpaque() const { return false; }
+    // Whether the view's own y axis grows downwards (isFlipped); views here draw unflipped unless a kind says so.
+    virtual bool isFlipped() const { return false; }
 
     // Cursor rectangles (addCursorRect:cursor:); resetCursorRects rebuilds them (the base adds none).
     void addCursorRect(Rect rect, Cursor cursor) { cursorRects_.push_back({rect, cursor}); }

@@ -1,11 +1,17 @@
 #include "zinq/parser/ZinqElementClass.h"
 
 #include "zinq/element/ZinqBaseElement.h"
+#include "zinq/elements/ZinqBackgroundImage.h"
 #include "zinq/elements/ZinqColoredBlock.h"
 #include "zinq/elements/ZinqGridPanel.h"
 #include "zinq/elements/ZinqInclude.h"
+#include "zinq/elements/ZinqLines.h"
 #include "zinq/elements/ZinqRichTextRuns.h"
+#include "zinq/elements/ZinqRtfViewer.h"
+#include "zinq/elements/ZinqScrollPanel.h"
 #include "zinq/elements/ZinqText.h"
+#include "zinq/elements/ZinqWebBrowser.h"
+#include "zinq/elements/ZinqWindow.h"
 
 #include <map>
 
@@ -44,6 +50,16 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqCopyrightMark>("ZinqCopyrightMark", "CopyrightMark"),
                  ZinqElementClass::of<ZinqRegisteredMark>("ZinqRegisteredMark", "RegisteredMark"),
                  ZinqElementClass::of<ZinqTradeMark>("ZinqTradeMark", "TradeMark"),
+                 // Window roots, content kinds and lines.
+                 ZinqElementClass::of<ZinqWindow>("ZinqWindow", "Window"),
+                 ZinqElementClass::of<ZinqTeskWizard>("ZinqTeskWizard", "TeskWizard"),
+                 ZinqElementClass::of<ZinqTeskDialog>("ZinqTeskDialog", "TeskDialog"),
+                 ZinqElementClass::of<ZinqBackgroundImage>("ZinqBackgroundImage", "BackgroundImage"),
+                 ZinqElementClass::of<ZinqRtfViewer>("ZinqRtfViewer", "RtfViewer"),
+                 ZinqElementClass::of<ZinqWebBrowser>("ZinqWebBrowser", "WebBrowser"),
+                 ZinqElementClass::of<ZinqScrollPanel>("ZinqScrollPanel", "ScrollPanel"),
+                 ZinqElementClass::of<ZinqVerticalLine>("ZinqVerticalLine", "VerticalLine"),
+                 ZinqElementClass::of<ZinqHorizontalLine>("ZinqHorizontalLine", "HorizontalLine"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

@@ -5,7 +5,6 @@
 
 #include "zinq/ZinqMarkupTestSupport.h"
 #include "zinq/element/ZinqBaseElement.h"
-#include "zinq/parser/ZinqElementClass.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +12,7 @@ namespace {
 
 using markuptest::MarkupTest;
 
-// A window root.
-class TestWindow : public ZinqBaseElement {
-public:
-    std::string elementName() const override { return "Window"; }
-    unsigned maxChildren() const override { return 1; }
-    bool isWindow() const override { return true; }
-};
-
-class TeskViewTest : public MarkupTest {
-protected:
-    void SetUp() override {
-        ZinqElementClasses::defineClass(ZinqElementClass::of<TestWindow>("ZinqWindow", "Window"));
-        MarkupTest::SetUp();
-    }
-    void TearDown() override {
-        MarkupTest::TearDown();
-        ZinqElementClasses::undefineClass("ZinqWindow");
-    }
-};
+class TeskViewTest : public MarkupTest {};
 
 TEST_F(TeskViewTest, ShowsTheFilesTreeWithItsRootViewsFrame) {
     const std::string location = file("Blocks.zinq", R"(<HorizontalPanel Id="root" PaddingBetweenChildren="2">
