@@ -77,6 +77,12 @@ private:
 
 std::string formatArgs(std::string_view format, std::span<const FormatArg> args);
 
+// A localized text used as a format (a string table's text, whose conversions a translator wrote):
+// formatted through the checked path; when its conversions do not fit the arguments (a "%d" given a
+// text, more conversions than arguments), the text is answered as it stands, so a missing argument
+// is never read.
+template <typename... Args> std::string formatLocalized(std::string_view text, const Args&... args);
+
 // A ready C argument list; "%@" takes a const mac::Value* there.
 std::string formatV(const char* format, va_list args);
 // The same, appended to out (what out held stays; on a formatting failure out may hold part of it).
@@ -88,6 +94,14 @@ template <typename... Args> std::string format(std::string_view fmt, const Args&
     } else {
         const FormatArg list[] = {FormatArg(args)...};
         return formatArgs(fmt, list);
+    }
+}
+
+template <typename... Args> std::string formatLocalized(std::string_view text, const Args&... args) {
+    try {
+        return format(text, args...);
+    } catch (const FormatError&) {
+        return std::string(text);
     }
 }
 

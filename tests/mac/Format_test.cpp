@@ -66,6 +66,26 @@ TEST(Format, MismatchedOrMissingArgumentsThrow) {
     EXPECT_THROW(mac::format("%@", static_cast<const void*>(&mac::Value::null())), mac::FormatError);
 }
 
+TEST(Format, ALocalizedTextThatDoesNotFitItsArgumentsStandsAsItIs) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Join %@ now", "Join Den now"},
+        {"%@ of %@", "%@ of %@"},       // a missing argument is never read
+        {"Signal %d%%", "Signal %d%%"}, // a number conversion given a text
+        {"100%", "100%"},               // a percent sign at the end
+        {"%@ at 50%% and %x", "%@ at 50%% and %x"},
+        {"no conversions", "no conversions"},
+        {"%%@ stays literal", "%@ stays literal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mac::formatLocalized(c.text, std::string("Den")), c.expected);
+    }
+    EXPECT_EQ(mac::formatLocalized("%d routers", 3), "3 routers");
+}
+
 TEST(Format, VaListSourceHonoursLengthModifiers) {
     mac::Value v("obj");
     EXPECT_EQ(viaVaList("%d %ld %lld %u %s %@ %.1f", -3, -4L, -5LL, 6u, "s", &v, 2.25), "-3 -4 -5 6 s obj 2.2");

@@ -134,10 +134,10 @@ protected:
                "/resource_strings.dyv";
     }
     void writeStrings(TeskLCID::Lcid lcid, const std::map<int, std::string>& strings) const {
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ResourceStrings>\n";
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<LocalizableStrings>\n";
         for (const auto& [id, text] : strings)
             xml += "  <LocalizableString RcFileId=\"" + std::to_string(id) + "\" BaseText=\"" + text + "\"/>\n";
-        root_.writeFile(stringFilePath(lcid), xml + "</ResourceStrings>\n");
+        root_.writeFile(stringFilePath(lcid), xml + "</LocalizableStrings>\n");
     }
     void setSiblingModel(const std::optional<std::string>& model) {
         const std::string path = HSSettings::settingsFilePathForSiblingSettings();

@@ -1,6 +1,8 @@
 #pragma once
-// A localized string file ("resource_strings.dyv" in an LCID folder of the bundle's resources): the
-// string table of ReadLocalizedStringTable, looked up by the number's decimal text.
+// The wizard's localized string file ("resource_strings.dyv" in an LCID folder of the bundle's
+// resources), read once into a dictionary. It lives here, below the wizard, because the application
+// services read it too. A file that cannot be read or does not parse gives no object and one warning in
+// the application log. Paths are Mac paths; URLs are file URLs of Mac paths.
 
 #include "mac/Value.h"
 
@@ -8,16 +10,26 @@
 #include <optional>
 #include <string>
 
+// The string file: "LocalizableString" elements under a "LocalizableStrings" root, "RcFileId" (a number
+// as text) -> "BaseText" sanitised as SanitizedWizardText (ResourceReaders.h) says.
 class DyvFile {
 public:
-    // The file object; none when nothing can be read at the Mac path.
     static std::shared_ptr<DyvFile> initWithPath(const std::string& macPath);
+    static std::shared_ptr<DyvFile> initWithURL(const std::string& fileURL);
+    // The file's bytes; none when they are empty or do not parse as XML.
+    static std::shared_ptr<DyvFile> initWithDyvData(const std::string& bytes);
 
-    // The string stored under the id's decimal text; none when the file has no such string.
+    // The text stored under the id's decimal text; none when the file has no such string.
     std::optional<std::string> localizedStringForID(unsigned id) const;
+    // The same text with every "&" (a control title's mnemonic mark) removed.
+    std::optional<std::string> controlTitleStringForID(unsigned id) const;
+    std::optional<std::string> localizedStringForName(const std::string& name) const;
+    std::optional<std::string> controlTitleStringForName(const std::string& name) const;
 
-    explicit DyvFile(mac::Value table) : table_(std::move(table)) {}
+    const mac::Value& strings() const { return strings_; }
+
+    explicit DyvFile(mac::Value strings) : strings_(std::move(strings)) {}
 
 private:
-    mac::Value table_;
+    mac::Value strings_;
 };

@@ -1,8 +1,13 @@
 #include "platform/xml/ResourceReaders.h"
 
+#include "mac/PlatformRoot.h"
+#include "mac/UrlParts.h"
 #include "platform/log/TeskLog.h"
 #include "platform/xml/XmlDocument.h"
+#include "text/AsciiCase.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -68,7 +73,79 @@ std::string localizedText(const std::string& baseText) {
     return replaceIgnoringCase(text, "\\r\\n", "\n");
 }
 
+// Every "%" followed by decimal digits becomes "%@" (the digits dropped); any other "%" and what
+// follows it stay. The scan never skips a character, so "%%1" gives "%%@".
+std::string numberedPlaceholdersAsObjects(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t percent = text.find('%', i);
+        if (percent == std::string::npos) {
+            result.append(text, i, std::string::npos);
+            break;
+        }
+        result.append(text, i, percent + 1 - i);
+        i = percent + 1;
+        size_t digitsEnd = i;
+        while (digitsEnd < text.size() && text[digitsEnd] >= '0' && text[digitsEnd] <= '9')
+            ++digitsEnd;
+        if (digitsEnd > i) {
+            result += '@';
+            i = digitsEnd;
+        }
+    }
+    return result;
+}
+
 } // namespace
+
+std::string SanitizedWizardText(const std::string& baseText) {
+    std::string text = replaceExact(baseText, "<LineBreak/>", "\n");
+    text = replaceExact(text, "\r\n", "\n");
+    text = replaceExact(text, "%s", "%@");
+    return numberedPlaceholdersAsObjects(text);
+}
+
+mac::Value WizardStringTableEntries(const XmlElement& root) {
+    mac::Value table(mac::Dictionary{});
+    if (root.name != "LocalizableStrings")
+        return table;
+    for (const auto& child : root.children) {
+        if (child->name != "LocalizableString")
+            continue;
+        const std::string* id = child->attribute("RcFileId");
+        const std::string* text = child->attribute("BaseText");
+        if (id && text)
+            table.set(*id, SanitizedWizardText(*text));
+    }
+    return table;
+}
+
+void CollectWizardSwitches(const XmlElement& root, mac::Value& switches) {
+    if (root.name != "configuration")
+        return;
+    for (const auto& diagnostics : root.children) {
+        if (diagnostics->name != "diagnostics")
+            continue;
+        for (const auto& list : diagnostics->children) {
+            if (list->name != "switches")
+                continue;
+            for (const auto& item : list->children) {
+                const std::string* name = item->attribute("name");
+                if (!name)
+                    continue;
+                if (item->name == "bool_switch") {
+                    const std::string* state = item->attribute("state");
+                    switches.set(*name, state != nullptr && text::equalsIgnoringAsciiCase(*state, "on"));
+                } else if (item->name == "trace_switch") {
+                    if (const std::string* level = item->attribute("level"))
+                        switches.set(*name, *level);
+                }
+            }
+        }
+    }
+}
 
 mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path) {
     mac::Value table(mac::Dictionary{});
@@ -124,4 +201,38 @@ mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path) {
         }
     }
     return switches;
+}
+
+std::optional<std::string> ReadWizardFileBytes(const std::string& macPath, const char* what) {
+    std::string error;
+    auto hostPath = mac::PlatformRoot::tryMap(macPath, &error);
+    if (hostPath) {
+        std::ifstream in(*hostPath, std::ios::binary);
+        if (in) {
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!bytes.str().empty())
+                return bytes.str();
+            error = "the file is empty";
+        } else {
+            error = "the file cannot be opened";
+        }
+    }
+    TeskLog(kTeskLogWarning, "Could not read %s \"%@\": %@", what, macPath, error);
+    return std::nullopt;
+}
+
+std::optional<std::string> WizardFilePathOfURL(const std::string& fileURL, const char* what) {
+    auto path = mac::pathForFileURL(fileURL);
+    if (!path)
+        TeskLog(kTeskLogWarning, "Could not read %s \"%@\": not a file URL", what, fileURL);
+    return path;
+}
+
+std::unique_ptr<XmlElement> ParseWizardFile(const std::string& bytes, const char* what, const std::string& where) {
+    std::string error = "no bytes";
+    auto root = bytes.empty() ? nullptr : ParseXmlDocument(bytes, &error);
+    if (!root)
+        TeskLog(kTeskLogWarning, "Could not parse %s \"%@\": %@", what, where, error);
+    return root;
 }

@@ -5,6 +5,9 @@
 
 #include "mac/Value.h"
 
+struct XmlElement;
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,3 +17,27 @@ mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path);
 
 // configuration/diagnostics/switches: "bool_switch" name -> (state == "on"), "trace_switch" name -> level.
 mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path);
+
+// The wizard's reading of the same files (its string files and config.xml), which differs in detail:
+
+// A string file's text as the wizard shows it: "<LineBreak/>" and a carriage return with its line feed
+// become one line feed, "%s" becomes "%@", and so does "%" with the decimal digits after it; any other
+// "%" and the character after it stay.
+std::string SanitizedWizardText(const std::string& baseText);
+// The "LocalizableString" children of a "LocalizableStrings" root: "RcFileId" (as written) -> the
+// sanitised "BaseText"; an entry lacking either is skipped, a later one replaces an earlier one. Another
+// root gives the empty dictionary.
+mac::Value WizardStringTableEntries(const XmlElement& root);
+// Adds the switches under /configuration/diagnostics/switches (every such element, in order) to
+// switches: "bool_switch" name -> whether "state" is "on" in any letter case (false without one),
+// "trace_switch" name -> its "level" (skipped without one); a switch without "name" is skipped.
+void CollectWizardSwitches(const XmlElement& root, mac::Value& switches);
+
+// The bytes of one of the wizard's files at a Mac path; none (and one warning naming what and where)
+// when it cannot be read or is empty.
+std::optional<std::string> ReadWizardFileBytes(const std::string& macPath, const char* what);
+// The Mac path of a file URL; none (and one warning) for any other URL.
+std::optional<std::string> WizardFilePathOfURL(const std::string& fileURL, const char* what);
+// The parsed document of a wizard file's bytes (read from where: a Mac path, or a word for data given
+// directly); none (and one warning with the parser's message) when they are empty or do not parse.
+std::unique_ptr<XmlElement> ParseWizardFile(const std::string& bytes, const char* what, const std::string& where);

@@ -1,0 +1,81 @@
+#include "wizard/resources/ResourceLoader.h"
+
+#include "mac/Bundle.h"
+#include "mac/FileManager.h"
+#include "mac/PlatformRoot.h"
+#include "mac/UrlParts.h"
+#include "platform/lcid/TeskLCID.h"
+#include "platform/log/TeskLog.h"
+#include "zinq/util/ZinqFiles.h"
+
+#include <algorithm>
+
+namespace wizard {
+
+namespace {
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string trimmedWhiteSpace(const std::string& text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), isWhiteSpace);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isWhiteSpace).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+std::optional<std::string> existingPath(const std::string& macPath) {
+    if (mac::FileManager::fileExistsAtPath(macPath))
+        return macPath;
+    return std::nullopt;
+}
+
+} // namespace
+
+ResourceLoader::ResourceLoader() : lcid_(TeskLCID::userLcid()) {}
+
+void ResourceLoader::setLcid(int lcid) {
+    lcid_ = lcid;
+    lcidChanged();
+}
+
+std::string ResourceLoader::locale() const {
+    return TeskLCID::localeForLcid(lcid_).value_or(std::string());
+}
+
+std::optional<std::string> ResourceLoader::controlReferenceStringForID(unsigned stringId) {
+    auto title = controlTitleStringForID(stringId);
+    if (!title)
+        return std::nullopt;
+    std::erase_if(*title, [](char c) { return c == '<' || c == '>'; });
+    return trimmedWhiteSpace(*title);
+}
+
+std::optional<std::string> ResourceLoader::pathForResource(const std::string& name, const std::string& type) {
+    if (!zinq::isPlainFileName(name) || (!type.empty() && !zinq::isPlainFileName(type))) {
+        TeskLog(kTeskLogError, "Refused the resource \"%@\" of type \"%@\": a resource name is a plain file name", name,
+                type);
+        return std::nullopt;
+    }
+    const std::string fileName = type.empty() ? name : name + "." + type;
+    const auto bundle = mac::Bundle::main();
+    auto inLanguageFolder = [&](int lcid) {
+        const std::string folder =
+            mac::appendPathComponent(bundle->resourcePath(), TeskLCID::resourcePathForLcid(lcid));
+        return existingPath(mac::appendPathComponent(folder, fileName));
+    };
+    if (auto path = inLanguageFolder(lcid_))
+        return path;
+    if (auto path = inLanguageFolder(kFallbackLcid))
+        return path;
+    return bundle->pathForResource(name, type);
+}
+
+std::optional<std::string> ResourceLoader::urlForResource(const std::string& name, const std::string& type) {
+    auto path = pathForResource(name, type);
+    if (!path)
+        return std::nullopt;
+    return mac::fileURLForPath(*path);
+}
+
+} // namespace wizard
