@@ -10,7 +10,8 @@
 
 namespace wizard {
 
-std::shared_ptr<WizardController> WizardController::createWithDelegate(const std::shared_ptr<WizardDelegate>& delegate) {
+std::shared_ptr<WizardController>
+WizardController::createWithDelegate(const std::shared_ptr<WizardDelegate>& delegate) {
     auto controller = std::make_shared<WizardController>();
     controller->delegate_ = delegate;
     controller->initialize();
@@ -93,10 +94,9 @@ void WizardController::loadMainWizardUI() {
     }
     loadLocalizedResources();
     const std::optional<std::string> frame = delegate->zinqFrameFile();
-    std::shared_ptr<TeskWizard> wizard =
-        TeskWizard::teskWizardWithFrame(frame.value_or(std::string()), delegate->zinqContentFile(),
-                                        delegate->zinqAdditionalContentURLs().value_or(std::vector<std::string>{}),
-                                        shared_from_this());
+    std::shared_ptr<TeskWizard> wizard = TeskWizard::teskWizardWithFrame(
+        frame.value_or(std::string()), delegate->zinqContentFile(),
+        delegate->zinqAdditionalContentURLs().value_or(std::vector<std::string>{}), shared_from_this());
     adoptTeskWizard(std::move(wizard));
     teskWizard_->hideAllPanes();
     delegate->wizardWillBecomeVisible();

@@ -24,14 +24,17 @@ bool languageNameLess(const std::string& a, const std::string& b) {
     UErrorCode status = U_ZERO_ERROR;
     static const std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode made = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), made));
+        // A process without a locale of its own (POSIX) would order by code point: the root collation instead.
+        const icu::Locale& own = icu::Locale::getDefault();
+        const bool posix = std::string(own.getVariant()) == "POSIX" || std::string(own.getName()) == "c";
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : own, made));
         if (U_SUCCESS(made) && c)
             c->setStrength(icu::Collator::SECONDARY); // case does not count
         return U_SUCCESS(made) ? std::move(c) : nullptr;
     }();
     if (collator) {
-        const UCollationResult order = collator->compare(icu::UnicodeString::fromUTF8(a),
-                                                         icu::UnicodeString::fromUTF8(b), status);
+        const UCollationResult order =
+            collator->compare(icu::UnicodeString::fromUTF8(a), icu::UnicodeString::fromUTF8(b), status);
         if (U_SUCCESS(status) && order != UCOL_EQUAL)
             return order == UCOL_LESS;
     }
@@ -39,7 +42,7 @@ bool languageNameLess(const std::string& a, const std::string& b) {
 }
 
 void LanguageDropdown::populateLanguageDropdownInZinqElement(const std::shared_ptr<ZinqElement>& root,
-                                                            int currentLcid) {
+                                                             int currentLcid) {
     localeLcids_.clear();
     parser_.reset();
     dropdown_.reset();

@@ -31,12 +31,10 @@ void setAll(const std::shared_ptr<ZinqElement>& element,
 
 } // namespace
 
-std::shared_ptr<TeskSheet> TeskSheet::sheetWithContent(const std::string& contentUrl,
-                                                       const std::optional<std::string>& templateUrl,
-                                                       const std::optional<std::string>& backgroundUrl,
-                                                       const std::shared_ptr<ZinqHost>& host,
-                                                       const std::shared_ptr<ZinqElement>& elementToDisable,
-                                                       std::shared_ptr<ZinqParser> parser) {
+std::shared_ptr<TeskSheet>
+TeskSheet::sheetWithContent(const std::string& contentUrl, const std::optional<std::string>& templateUrl,
+                            const std::optional<std::string>& backgroundUrl, const std::shared_ptr<ZinqHost>& host,
+                            const std::shared_ptr<ZinqElement>& elementToDisable, std::shared_ptr<ZinqParser> parser) {
     auto sheet = std::make_shared<TeskSheet>();
     sheet->updateScheduled_ = true; // no layout pass while the tree is built
     sheet->clientHost_ = host;
@@ -109,7 +107,8 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
     const std::shared_ptr<ZinqElement> contentRoot = parser.loadFile(contentUrl);
     if (templateUrl) {
         if (const std::shared_ptr<ZinqElement> style = parser.loadFile(*templateUrl)) {
-            for (const char* property : {"TextColor", "HighlightedTextColor", "DisabledTextColor", "FontName", "FontSize"})
+            for (const char* property :
+                 {"TextColor", "HighlightedTextColor", "DisabledTextColor", "FontName", "FontSize"})
                 content->takeProperty(property, style);
             if (const std::shared_ptr<ZinqElement> popup = style->findElementWithId("PopupContainer"))
                 for (const char* property : {"PaddingLeft", "PaddingRight", "PaddingTop", "PaddingBottom"})
@@ -134,8 +133,8 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
 
     const std::shared_ptr<mac::View> rootView = sheetElement_->view();
     const mac::Size size = rootView ? rootView->frame().size : mac::Size{};
-    sheetPanel_ = mac::Panel::create(mac::Rect{{}, size}, mac::kBorderlessWindowMask, mac::BackingStoreType::Buffered,
-                                     true);
+    sheetPanel_ =
+        mac::Panel::create(mac::Rect{{}, size}, mac::kBorderlessWindowMask, mac::BackingStoreType::Buffered, true);
     if (rootView)
         sheetPanel_->setContentView(rootView);
     sheetPanel_->setFloatingPanel(true);

@@ -94,8 +94,8 @@ public:
     static void setSharedResourceLoader(std::shared_ptr<ResourceLoader> loader);
     // Shows name over the page's wizard window with the page's controller as host. An Error line and nothing
     // shown when there is no name or no such file.
-    static std::shared_ptr<EasyTeskSheet> runEasyTeskSheet(const std::optional<std::string>& name,
-                                                           WizardState& page, Callback callback);
+    static std::shared_ptr<EasyTeskSheet> runEasyTeskSheet(const std::optional<std::string>& name, WizardState& page,
+                                                           Callback callback);
     static std::shared_ptr<EasyTeskSheet> runEasyTeskSheet2(const std::optional<std::string>& name,
                                                             const std::shared_ptr<ZinqHost>& host,
                                                             const std::shared_ptr<ZinqElement>& rootElement,

@@ -87,7 +87,8 @@ void TeskWizard::loadAdditionalContent(const std::string& url, ZinqParser& parse
     }
 }
 
-std::shared_ptr<ZinqElement> TeskWizard::loadContent(const std::string& contentUrl, std::shared_ptr<ZinqParser> parser) {
+std::shared_ptr<ZinqElement> TeskWizard::loadContent(const std::string& contentUrl,
+                                                     std::shared_ptr<ZinqParser> parser) {
     if (windowElement_) {
         for (const char* panelId : {kContentPanelId, kButtonsPanelId, kPopupContainerId})
             if (const std::shared_ptr<ZinqElement> panel = windowElement_->findElementWithId(panelId))

@@ -83,8 +83,8 @@ std::string pseudoLocalizeString(const std::string& text, int mode, const std::f
 }
 
 std::shared_ptr<ShowAllScreensController> ShowAllScreensController::create(const std::string& reviewFileLocation,
-                                                                          std::vector<std::string> resourceArray,
-                                                                          std::shared_ptr<ResourceLoader> loader) {
+                                                                           std::vector<std::string> resourceArray,
+                                                                           std::shared_ptr<ResourceLoader> loader) {
     auto controller = std::shared_ptr<ShowAllScreensController>(new ShowAllScreensController());
     std::string location = reviewFileLocation;
     if (location.rfind("file://", 0) == 0)
@@ -97,8 +97,7 @@ std::shared_ptr<ShowAllScreensController> ShowAllScreensController::create(const
     const std::optional<std::string> frame =
         controller->resourceLoader_ ? controller->resourceLoader_->urlForResource("TeskDialogFrame", "zinq")
                                     : std::nullopt;
-    controller->wizard_ =
-        TeskWizard::teskWizardWithFrame(frame.value_or(std::string()), std::nullopt, {}, controller);
+    controller->wizard_ = TeskWizard::teskWizardWithFrame(frame.value_or(std::string()), std::nullopt, {}, controller);
     if (const std::shared_ptr<ZinqElement>& root = controller->wizard_->rootElement())
         root->setValueForBinding(controller->layoutDirection(), "layout_direction");
     return controller;
@@ -122,8 +121,8 @@ std::string ShowAllScreensController::layoutDirection() const {
     return "LeftToRight";
 }
 
-std::vector<std::shared_ptr<mac::XmlNode>> ShowAllScreensController::select(
-    const std::string& xpath, const std::shared_ptr<mac::XmlNode>& context) const {
+std::vector<std::shared_ptr<mac::XmlNode>>
+ShowAllScreensController::select(const std::string& xpath, const std::shared_ptr<mac::XmlNode>& context) const {
     std::vector<std::shared_ptr<mac::XmlNode>> nodes;
     if (!showAllXml_)
         return nodes;
@@ -150,8 +149,8 @@ void ShowAllScreensController::buildIndex() {
                         "may need to be updated. State name - %@",
                         stateName);
             } else if (select("./SetPage", state).size() > 1) {
-                TeskLog(kTeskLogWarning, "Node found in xml for ShowAllScreens with multiple SetPage nodes. Set name - %@",
-                        stateName);
+                TeskLog(kTeskLogWarning,
+                        "Node found in xml for ShowAllScreens with multiple SetPage nodes. Set name - %@", stateName);
             }
         }
         if (states.empty())
@@ -168,8 +167,8 @@ void ShowAllScreensController::buildStringTable() {
         if (!name)
             continue;
         if (name->empty()) {
-            ZINQ_ASSERTION_FAILURE(kReviewClass, "initWithURL:resourceArray:resourceLoader:",
-                                   "StringTableEntry has no name!");
+            ZINQ_ASSERTION_FAILURE(kReviewClass,
+                                   "initWithURL:resourceArray:resourceLoader:", "StringTableEntry has no name!");
             continue;
         }
         const unsigned stringId =
@@ -197,7 +196,8 @@ bool ShowAllScreensController::loadItem(const std::string& item, const std::stri
     }
     currentPage_.reset();
     if (stateNode && showAllXml_)
-        if (const auto pageIds = showAllXml_->nodesForXPath("./SetPage/@PageId", stateNode); pageIds && !pageIds->empty())
+        if (const auto pageIds = showAllXml_->nodesForXPath("./SetPage/@PageId", stateNode);
+            pageIds && !pageIds->empty())
             currentPage_ = pageIds->front().attributeValue;
 
     const std::shared_ptr<ZinqParser> parser = wizard_->zinqParser();

@@ -52,8 +52,11 @@ TEST_F(TeskWizardTest, ButtonsGoToTheButtonRowAndPanesToTheContentAreaCollapsedU
         std::optional<std::string> pane;
         std::vector<std::string> shown;
     };
-    const Case cases[] = {
-        {"PaneTwo", {"PaneTwo"}}, {"PaneOne", {"PaneOne"}}, {"NoSuchPane", {}}, {std::nullopt, {}}, {"PaneThree", {"PaneThree"}}};
+    const Case cases[] = {{"PaneTwo", {"PaneTwo"}},
+                          {"PaneOne", {"PaneOne"}},
+                          {"NoSuchPane", {}},
+                          {std::nullopt, {}},
+                          {"PaneThree", {"PaneThree"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane.value_or("(none)"));
         wizard->showPaneWithId(c.pane);
@@ -83,7 +86,7 @@ TEST_F(TeskWizardTest, TenLayoutRequestsInOneEventMakeOnePassAndNoneWhileDeferre
 
 TEST_F(TeskWizardTest, AdditionalContentAddsPanesOnlyFromAnOverlapPanel) {
     const std::string more = resource("More.zinq", R"(<OverlapPanel><VerticalPanel Id="PaneFour"/>)"
-                                                    R"(<VerticalPanel Id="PaneFive"/></OverlapPanel>)");
+                                                   R"(<VerticalPanel Id="PaneFive"/></OverlapPanel>)");
     const std::string wrong = resource("Wrong.zinq", R"(<VerticalPanel><VerticalPanel Id="PaneSix"/></VerticalPanel>)");
     auto wizard = makeWizard({wrong, more, resources + "/Missing.zinq"});
     EXPECT_EQ(childIds(wizard->contentPanel()),
