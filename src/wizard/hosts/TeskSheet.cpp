@@ -229,6 +229,10 @@ void TeskSheet::closeWithKnownButton(const std::string& knownButton) {
 
 void TeskSheet::invalidate() {
     cancelPerformsOf(this);
+    // A panel left attached would keep the window beneath from every input for good.
+    if (loaded_ && sheetPanel_)
+        if (const std::shared_ptr<mac::Window> beneath = sheetPanel_->sheetParent())
+            beneath->endSheet(*sheetPanel_);
     if (sheetPanel_)
         sheetPanel_->orderOut();
     sheetElement_.reset();

@@ -52,6 +52,7 @@ public:
     const std::shared_ptr<ZinqElement>& rootElement() const { return sheetElement_; }
     std::shared_ptr<mac::Window> window() const;
     bool isAttached() const { return loaded_; }
+    // Ends the sheet when still attached, orders the panel out, lets go of the tree and the client host.
     void invalidate();
     void updateZinqNow();
     int layoutPasses() const { return layoutPasses_; }

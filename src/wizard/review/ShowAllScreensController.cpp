@@ -63,20 +63,22 @@ std::string pseudoLocalizeString(const std::string& text, int mode, const std::f
     // The scan starts as if a word had just been read: a leading separator run (or an empty text) is
     // preceded by the lengthened empty word, one "#".
     bool inWord = true;
-    double factor = factorForMode(mode);
+    const auto drawFactor = [&] { return randomFactor ? randomFactor() : defaultRandomFactor(); };
+    double factor = mode == kPseudoLocalizeRandom ? drawFactor() : factorForMode(mode);
     auto flush = [&](bool word) {
         result += word ? stringFromStringWithSizeTimes(run, factor) : run;
         run.clear();
     };
     for (const char c : text) {
         const bool word = isWordCharacter(static_cast<unsigned char>(c));
-        if (mode == kPseudoLocalizeRandom)
-            factor = randomFactor ? randomFactor() : defaultRandomFactor();
         if (word != inWord) {
             flush(inWord);
             inWord = word;
         }
         run += c;
+        // Drawn after each character: a word takes the factor drawn at its last one.
+        if (mode == kPseudoLocalizeRandom)
+            factor = drawFactor();
     }
     flush(inWord);
     return result;
