@@ -72,8 +72,11 @@ public:
     void orderFront() { visible_ = true; }
     // Orders the window front and, when it can become the key window, makes it key.
     void makeKeyAndOrderFront();
-    // Titled windows can take the keyboard; borderless ones cannot (a Panel can say otherwise).
-    virtual bool canBecomeKeyWindow() const { return (styleMask_ & kTitledWindowMask) != 0; }
+    // Titled windows and attached sheets can take the keyboard; other borderless ones cannot (a Panel can say
+    // otherwise).
+    virtual bool canBecomeKeyWindow() const {
+        return (styleMask_ & kTitledWindowMask) != 0 || sheetParent_.lock() != nullptr;
+    }
     // Moves the window to the middle of the main screen's visible frame; nothing without a screen.
     void center();
     void orderOut() { visible_ = false; }
