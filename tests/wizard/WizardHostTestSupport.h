@@ -51,7 +51,8 @@ inline const char* const kWizardFrameMarkup = R"(<?xml version="1.0" encoding="u
       <OverlapPanel Id="DialogContent" MinWidth="400" MinHeight="240"/>
       <HorizontalPanel Id="DialogButtons" HorizontalAlignment="Right" PaddingBetweenChildren="8"/>
     </VerticalPanel>
-    <OverlapPanel Id="PopupLayer" Collapsed="true" BackgroundColor="#808080">
+    <OverlapPanel Id="PopupLayer" Collapsed="true" FillHorizontal="true" FillVertical="true"
+                  BackgroundColor="#808080">
       <OverlapPanel Id="PopupContainer"/>
     </OverlapPanel>
   </OverlapPanel>
