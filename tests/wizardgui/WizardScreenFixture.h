@@ -60,6 +60,8 @@ private:
 class ScreenDelegate : public wizard::WizardDelegate {
 public:
     std::shared_ptr<wizard::ResourceLoader> resourceLoader() override { return loader; }
+    // Both buttons shown and enabled, as pages would set them.
+    std::shared_ptr<wizard::Bindings> bindings() override { return buttonBindings; }
     std::optional<std::string> zinqFrameFile() override { return loader->urlForResource("TeskWizardFrame", "zinq"); }
     std::optional<std::string> zinqContentFile() override { return loader->urlForResource("Content", "zinq"); }
     std::optional<std::string> languageDropdownIdentifier() override { return std::string("Language"); }
@@ -75,6 +77,14 @@ public:
     std::optional<std::string> initialStateIdentifier() override { return std::string("First"); }
 
     std::shared_ptr<wizard::ResourceLoader> loader = std::make_shared<wizard::ResourceLoader>();
+    std::shared_ptr<wizard::Bindings> buttonBindings = [] {
+        auto made = std::make_shared<wizard::Bindings>();
+        made->setValuesForBindings({{"nextbutton_visible", "true"},
+                                    {"backbutton_visible", "true"},
+                                    {"nextbutton_disabled", "false"},
+                                    {"backbutton_disabled", "false"}});
+        return made;
+    }();
 };
 
 class WizardScreenTest : public ::testing::Test {

@@ -274,16 +274,14 @@ void WizardController::controlHit(const std::shared_ptr<ZinqElement>& element) {
         if (page->handleControlHit(element))
             return;
     if (element) {
-        if (const std::optional<ZinqPropertyValue> known = element->propertyWithName("KnownButton")) {
-            const std::string value = element->stringPropertyWithName("KnownButton");
-            if (value == "Next") {
-                navigator_->advanceStateByUserAction();
-                return;
-            }
-            if (value == "Back") {
-                navigator_->rollBackStateByUserAction();
-                return;
-            }
+        const std::string known = element->stringPropertyWithName("KnownButton");
+        if (known == "Next") {
+            navigator_->advanceStateByUserAction();
+            return;
+        }
+        if (known == "Back") {
+            navigator_->rollBackStateByUserAction();
+            return;
         }
         const std::string& dropdownId = languageDropdown_.dropdownIdentifier();
         if (!dropdownId.empty() && element->elementId() == dropdownId) {

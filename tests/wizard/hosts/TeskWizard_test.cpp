@@ -6,6 +6,7 @@
 
 #include "mac/appkit/Window.h"
 #include "wizard/WizardHostTestSupport.h"
+#include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,32 @@ TEST_F(TeskWizardTest, FilesThatDoNotParseLeaveEverythingEmptyAndHarmless) {
     wizard->collapseZinqElementWithPath({"PaneOne"});
     event([] {});
     EXPECT_EQ(wizard->layoutPasses(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeskWizardTest, TheDialogCacheLoadsANamedDialogOnceAndKeepsItsState) {
+    resource("TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
+    resource("About.zinq", R"(<TeskDialog Title="About"><Text Id="Body" Text="Version 1"/>)"
+                           R"(<Button Id="Ok" KnownButton="Ok"/></TeskDialog>)");
+    auto cache = std::make_shared<wizard::TeskDialogCache>();
+    cache->setResourceLoader(std::make_shared<wizard::ResourceLoader>());
+    const auto about = cache->showTeskDialogNamed("About");
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->window()->isVisible());
+    about->rootElement()->findElementWithId("Body")->setProperty("Version 2", "Text");
+    about->controlHit(about->rootElement()->findElementWithId("Ok"));
+    EXPECT_FALSE(about->window()->isVisible());
+
+    const auto again = cache->showTeskDialogNamed("About");
+    EXPECT_EQ(again, about);
+    EXPECT_TRUE(again->window()->isVisible());
+    EXPECT_EQ(again->rootElement()->findElementWithId("Body")->stringPropertyWithName("Text"), "Version 2");
+
+    EXPECT_FALSE(cache->showTeskDialogNamed("Missing"));
+    EXPECT_FALSE(cache->cachedDialog("Missing"));
 }
 
 } // namespace
