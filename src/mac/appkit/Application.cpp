@@ -3,7 +3,13 @@
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
 
+#include <atomic>
+
 namespace mac {
+
+namespace {
+std::atomic<bool> applicationIsActive{false};
+} // namespace
 
 Application& Application::shared() {
     static Application* application = new Application();
@@ -116,6 +122,19 @@ void Application::reset() {
     processName_.clear();
     hidden_ = front_ = pendingTerminate_ = terminated_ = false;
     exitStatus_ = 0;
+}
+
+void Application::activateIgnoringOtherApps(bool flag) {
+    applicationIsActive = true;
+    Journal::record(kApplicationActivateJournalKind, Value::dictionary({{"IgnoringOtherApps", flag}}));
+}
+
+bool Application::isActive() {
+    return applicationIsActive;
+}
+
+void Application::resetForTests() {
+    applicationIsActive = false;
 }
 
 } // namespace mac

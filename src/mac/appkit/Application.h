@@ -17,6 +17,8 @@
 
 namespace mac {
 
+inline constexpr const char* kApplicationActivateJournalKind = "ApplicationActivate";
+
 enum class TerminateReply { Cancel = 0, Now = 1, Later = 2 };
 
 class MenuItem;
@@ -134,6 +136,13 @@ public:
 
     // Forgets everything (tests).
     void reset();
+
+    // activateIgnoringOtherApps:, for the window hosts. Journalled as "ApplicationActivate" with
+    // "IgnoringOtherApps".
+    static void activateIgnoringOtherApps(bool flag);
+    // Whether the process was brought to the front since it started (or since resetForTests).
+    static bool isActive();
+    static void resetForTests();
 
 private:
     void completeTermination();

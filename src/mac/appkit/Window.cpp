@@ -1,5 +1,9 @@
 #include "mac/appkit/Window.h"
 
+#include <cmath>
+
+#include "mac/appkit/Screen.h"
+
 #include "mac/appkit/GraphicsContext.h"
 
 #include <algorithm>
@@ -70,7 +74,25 @@ void Window::setContentView(std::shared_ptr<View> view) {
 
 void Window::makeKeyAndOrderFront() {
     visible_ = true;
-    key_ = true;
+    if (canBecomeKeyWindow())
+        key_ = true;
+}
+
+void Window::center() {
+    const std::optional<Screen> screen = Screen::mainScreen();
+    if (!screen)
+        return;
+    const Rect visible = screen->visibleFrame;
+    Rect frame = frame_;
+    frame.origin.x = visible.origin.x + std::floor((visible.size.width - frame.size.width) / 2);
+    frame.origin.y = visible.origin.y + std::floor((visible.size.height - frame.size.height) / 2);
+    setFrame(frame);
+}
+
+std::shared_ptr<Panel> Panel::create(Rect contentRect, unsigned styleMask, BackingStoreType backing, bool defer) {
+    auto panel = std::make_shared<Panel>(contentRect, styleMask, backing, defer);
+    panel->setContentView(std::make_shared<View>(Rect{{}, contentRect.size}));
+    return panel;
 }
 
 void Window::close() {

@@ -46,7 +46,7 @@ public:
     static std::shared_ptr<Window> create(Rect contentRect, unsigned styleMask,
                                           BackingStoreType backing = BackingStoreType::Buffered, bool defer = true);
     Window(Rect contentRect, unsigned styleMask, BackingStoreType backing, bool defer);
-    ~Window();
+    virtual ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -70,7 +70,15 @@ public:
 
     bool isVisible() const { return visible_; }
     void orderFront() { visible_ = true; }
+    // Orders the window front and, when it can become the key window, makes it key.
     void makeKeyAndOrderFront();
+    // Titled windows and attached sheets can take the keyboard; other borderless ones cannot (a Panel can say
+    // otherwise).
+    virtual bool canBecomeKeyWindow() const {
+        return (styleMask_ & kTitledWindowMask) != 0 || sheetParent_.lock() != nullptr;
+    }
+    // Moves the window to the middle of the main screen's visible frame; nothing without a screen.
+    void center();
     void orderOut() { visible_ = false; }
     bool isKeyWindow() const { return key_; }
     // Tells the delegate (windowWillClose) and hides the window.
@@ -181,6 +189,27 @@ private:
     std::function<void(Window&)> sheetDidEnd_;
     std::weak_ptr<Window> sheetParent_;
     SheetObserver sheetObserver_;
+};
+
+// A borderless panel that can become the key window (a sheet built from markup), floating above the
+// ordinary windows, with a clear, non-opaque background and mouse-moved events when asked for.
+class Panel : public Window {
+public:
+    static std::shared_ptr<Panel> create(Rect contentRect, unsigned styleMask,
+                                         BackingStoreType backing = BackingStoreType::Buffered, bool defer = true);
+    using Window::Window;
+    bool canBecomeKeyWindow() const override { return true; }
+    bool isFloatingPanel() const { return floating_; }
+    void setFloatingPanel(bool floating) { floating_ = floating; }
+    bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
+    void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMoved_ = accepts; }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+private:
+    bool floating_ = false;
+    bool acceptsMouseMoved_ = false;
+    bool opaque_ = true;
 };
 
 } // namespace mac

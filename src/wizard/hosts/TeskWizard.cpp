@@ -1,0 +1,303 @@
+#include "wizard/hosts/TeskWizard.h"
+
+#include "mac/MainLoop.h"
+#include "mac/SystemLog.h"
+#include "mac/appkit/Window.h"
+#include "wizard/resources/ResourceLoader.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqParser.h"
+
+namespace wizard {
+
+namespace {
+
+const char* const kContentPanelId = "DialogContent";
+const char* const kButtonsPanelId = "DialogButtons";
+const char* const kPopupContainerId = "PopupContainer";
+
+} // namespace
+
+void hidePane(const std::shared_ptr<ZinqElement>& pane) {
+    if (!pane || pane->boolPropertyWithName("Collapsed"))
+        return;
+    pane->setProperty("true", "Collapsed");
+    pane->viewHasBeenRemoved();
+}
+
+void showPane(const std::shared_ptr<ZinqElement>& pane) {
+    if (!pane || !pane->boolPropertyWithName("Collapsed"))
+        return;
+    pane->setProperty("false", "Collapsed");
+    pane->setProperty("true", "FillVertical");
+    pane->setProperty("true", "FillHorizontal");
+    pane->viewWillBeInstalled();
+}
+
+void performAfterCurrentEvent(const void* owner, std::function<void()> fn) {
+    mac::MainLoop::main().performAfterDelay(0, std::move(fn), {mac::kCommonModes}, owner);
+}
+
+void cancelPerformsOf(const void* owner) {
+    mac::MainLoop::main().cancelPerforms(owner);
+}
+
+std::optional<std::string> imageUrlForName(ResourceLoader* loader, const std::string& imageId) {
+    if (!loader)
+        return std::nullopt;
+    if (std::optional<std::string> found = loader->urlForResource(imageId))
+        return found;
+    std::string lower = imageId;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return loader->urlForResource(lower);
+}
+
+std::shared_ptr<TeskWizard> TeskWizard::teskWizardWithFrame(const std::string& frameUrl,
+                                                            const std::optional<std::string>& contentUrl,
+                                                            const std::vector<std::string>& additionalContentUrls,
+                                                            const std::shared_ptr<ZinqHost>& host) {
+    auto wizard = std::make_shared<TeskWizard>();
+    wizard->host_ = host;
+    const std::shared_ptr<ZinqParser> parser = ZinqParser::parserWithHost(wizard);
+    wizard->windowElement_ = parser->loadFile(frameUrl);
+    if (!contentUrl)
+        return wizard;
+    wizard->loadContent(*contentUrl, parser);
+    for (const std::string& url : additionalContentUrls)
+        wizard->loadAdditionalContent(url, *parser);
+    return wizard;
+}
+
+TeskWizard::~TeskWizard() {
+    mac::SystemLog::log("Dealloc TeskWizard");
+    cancelPerformsOf(this);
+    if (const std::shared_ptr<mac::Window> shown = windowElement_ ? windowElement_->window() : nullptr)
+        shown->orderOut();
+}
+
+void TeskWizard::loadAdditionalContent(const std::string& url, ZinqParser& parser) {
+    const std::shared_ptr<ZinqElement> root = parser.loadFile(url);
+    const std::shared_ptr<ZinqElement> panel = contentPanel();
+    if (!root || root->elementName() != "OverlapPanel" || !panel)
+        return;
+    for (const std::shared_ptr<ZinqElement>& child : root->children()) {
+        root->removeChild(child);
+        panel->addChild(child);
+    }
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::loadContent(const std::string& contentUrl,
+                                                     std::shared_ptr<ZinqParser> parser) {
+    if (windowElement_) {
+        for (const char* panelId : {kContentPanelId, kButtonsPanelId, kPopupContainerId})
+            if (const std::shared_ptr<ZinqElement> panel = windowElement_->findElementWithId(panelId))
+                panel->removeAllChildren();
+        windowElement_->radioGroups().clear();
+        windowElement_->clearCachedElementIds();
+    }
+    if (!parser)
+        parser = ZinqParser::parserWithHost(shared_from_this());
+    const std::shared_ptr<ZinqElement> contentRoot = parser->loadFile(contentUrl);
+    if (!windowElement_) {
+        contentPanel_.reset();
+        buttonsPanel_.reset();
+        return contentRoot;
+    }
+    const std::shared_ptr<ZinqElement> content = windowElement_->findElementWithId(kContentPanelId);
+    if (content) {
+        content->setProperty("true", "FillHorizontal");
+        content->setProperty("true", "FillVertical");
+    }
+    const std::shared_ptr<ZinqElement> buttons = windowElement_->findElementWithId(kButtonsPanelId);
+    contentPanel_ = content;
+    buttonsPanel_ = buttons;
+    if (!contentRoot)
+        return nullptr;
+    for (const char* property : {"Title", "EscapeKeyAction", "CanClose", "LayoutDirection"})
+        windowElement_->takeProperty(property, contentRoot);
+    for (const std::shared_ptr<ZinqElement>& child : contentRoot->children()) {
+        contentRoot->removeChild(child);
+        const std::shared_ptr<ZinqElement>& target = child->elementName() == "Button" ? buttons : content;
+        if (target)
+            target->addChild(child);
+    }
+    return contentRoot;
+}
+
+std::shared_ptr<mac::Window> TeskWizard::window() const {
+    return windowElement_ ? windowElement_->window() : nullptr;
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::actionButton() const {
+    if (std::shared_ptr<ZinqElement> next = buttonWithId("NextButton"))
+        return next;
+    return buttonWithId("ActionButton");
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::backButton() const {
+    return buttonWithId("BackButton");
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::buttonWithId(const std::string& buttonId) const {
+    const std::shared_ptr<ZinqElement> buttons = buttonsPanel();
+    return buttons ? buttons->findElementWithId(buttonId) : nullptr;
+}
+
+void TeskWizard::showWindow() {
+    updateZinqNow();
+    if (const std::shared_ptr<mac::Window> shown = window())
+        shown->makeKeyAndOrderFront();
+}
+
+void TeskWizard::showWindowCentered() {
+    updateZinqNow();
+    if (const std::shared_ptr<mac::Window> shown = window()) {
+        shown->center();
+        shown->makeKeyAndOrderFront();
+    }
+}
+
+void TeskWizard::showPaneWithId(const std::optional<std::string>& paneId) {
+    const std::shared_ptr<ZinqElement> panel = contentPanel();
+    if (panel) {
+        std::shared_ptr<ZinqElement> shown;
+        for (const std::shared_ptr<ZinqElement>& pane : panel->children()) {
+            if (paneId && pane->elementId() == *paneId)
+                shown = pane;
+        }
+        for (const std::shared_ptr<ZinqElement>& pane : panel->children())
+            if (pane != shown)
+                hidePane(pane);
+        showPane(shown);
+    }
+    deferUpdates_ = false;
+    scheduleUpdate();
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::findElementWithId(const std::string& elementId) const {
+    return windowElement_ ? windowElement_->findElementWithId(elementId) : nullptr;
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::elementAtPath(const std::vector<std::string>& path) const {
+    return windowElement_ ? windowElement_->findElementWithIdPath(path) : nullptr;
+}
+
+std::shared_ptr<ZinqElement> TeskWizard::findElementWithPath(const std::vector<std::string>& idPath) {
+    return elementAtPath(idPath);
+}
+
+void TeskWizard::hideAllBut(const std::string& elementId, const std::shared_ptr<ZinqElement>& element) {
+    if (!element)
+        return;
+    for (const std::shared_ptr<ZinqElement>& child : element->children())
+        child->setProperty(child->elementId() == elementId ? "true" : "false", "Visible");
+}
+
+void TeskWizard::collapseZinqElementWithPath(const std::vector<std::string>& path) {
+    setZinqProperty("true", "Collapsed", path);
+}
+
+void TeskWizard::expandZinqElementWithPath(const std::vector<std::string>& path) {
+    setZinqProperty("false", "Collapsed", path);
+}
+
+void TeskWizard::hideZinqElementWithPath(const std::vector<std::string>& path) {
+    setZinqProperty("false", "Visible", path);
+}
+
+void TeskWizard::showZinqElementWithPath(const std::vector<std::string>& path) {
+    setZinqProperty("true", "Visible", path);
+}
+
+void TeskWizard::setZinqProperty(const std::optional<std::string>& value, const std::string& name,
+                                 const std::vector<std::string>& path) {
+    if (const std::shared_ptr<ZinqElement> element = elementAtPath(path))
+        element->setProperty(value, name);
+}
+
+void TeskWizard::commitInputControls() {
+    if (const std::shared_ptr<mac::Window> shown = window())
+        shown->makeFirstResponder(nullptr);
+}
+
+void TeskWizard::scheduleUpdate() {
+    if (updateScheduled_ || deferUpdates_)
+        return;
+    updateScheduled_ = true;
+    std::weak_ptr<TeskWizard> weak = weak_from_this();
+    performAfterCurrentEvent(this, [weak] {
+        if (const std::shared_ptr<TeskWizard> self = weak.lock())
+            self->updateZinqNow();
+    });
+}
+
+void TeskWizard::updateZinqNow() {
+    updateScheduled_ = false;
+    if (!windowElement_)
+        return;
+    ++layoutPasses_;
+    windowElement_->updateLayoutAll();
+}
+
+std::shared_ptr<ZinqParser> TeskWizard::zinqParser() {
+    return ZinqParser::parserWithHost(shared_from_this());
+}
+
+void TeskWizard::invalidate() {
+    cancelPerformsOf(this);
+    updateScheduled_ = false;
+    if (const std::shared_ptr<mac::Window> shown = window())
+        shown->orderOut();
+    windowElement_.reset();
+    host_.reset();
+    contentPanel_.reset();
+    buttonsPanel_.reset();
+}
+
+std::optional<std::vector<std::string>> TeskWizard::resourcesURLs() {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host ? host->resourcesURLs() : std::nullopt;
+}
+
+std::optional<std::string> TeskWizard::imageByName(const std::string& imageId, bool isFile) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host ? host->imageByName(imageId, isFile) : std::nullopt;
+}
+
+std::optional<std::string> TeskWizard::resourceFileWithName(const std::string& name) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host ? host->resourceFileWithName(name) : std::nullopt;
+}
+
+std::optional<std::string> TeskWizard::resolveBinding(const std::string& name) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host ? host->resolveBinding(name) : std::nullopt;
+}
+
+void TeskWizard::controlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (const std::shared_ptr<ZinqHost> host = host_.lock())
+        host->controlHit(element);
+}
+
+void TeskWizard::controlDoubleClicked(const std::shared_ptr<ZinqElement>& element) {
+    if (const std::shared_ptr<ZinqHost> host = host_.lock())
+        host->controlDoubleClicked(element);
+}
+
+bool TeskWizard::handleKeystroke(const std::string& keystroke, const std::shared_ptr<ZinqElement>& inElement) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host && host->handleKeystroke(keystroke, inElement);
+}
+
+bool TeskWizard::canElement(const std::shared_ptr<ZinqElement>& element, const std::string& changeTextTo) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host && host->canElement(element, changeTextTo);
+}
+
+bool TeskWizard::windowElementShouldClose(const std::shared_ptr<ZinqElement>& element) {
+    const std::shared_ptr<ZinqHost> host = host_.lock();
+    return host && host->windowElementShouldClose(element);
+}
+
+} // namespace wizard

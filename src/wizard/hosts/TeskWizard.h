@@ -1,0 +1,126 @@
+#pragma once
+// The wizard window: a frame markup file (a window element with the content area "DialogContent", the button
+// row "DialogButtons" and the sheets' "PopupContainer") joined with a content file whose children are the
+// pages' panes and the buttons. One pane shows at a time; the others stay in the tree collapsed. Layout
+// requests made during one event give one layout pass after it, and none while a page that is being left
+// holds them back.
+//
+// It hosts its element tree and passes every host call on to its client host (the wizard controller, or an
+// application window such as the licence window). The client host is held weakly: the controller owns its
+// window, not the other way round. Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wizard/state/WizardPageHosts.h"
+#include "zinq/host/ZinqHost.h"
+
+class ZinqElement;
+class ZinqParser;
+namespace mac {
+class Window;
+}
+
+namespace wizard {
+
+class TeskWizard : public ZinqHost, public WizardPageWindow, public std::enable_shared_from_this<TeskWizard> {
+public:
+    // Loads the frame, the content (when given) and the additional content files (each an "OverlapPanel"
+    // whose children are further panes; any other file adds nothing), all with one parser.
+    static std::shared_ptr<TeskWizard> teskWizardWithFrame(const std::string& frameUrl,
+                                                           const std::optional<std::string>& contentUrl,
+                                                           const std::vector<std::string>& additionalContentUrls,
+                                                           const std::shared_ptr<ZinqHost>& host);
+    TeskWizard() = default;
+    ~TeskWizard() override;
+    TeskWizard(const TeskWizard&) = delete;
+    TeskWizard& operator=(const TeskWizard&) = delete;
+
+    // Replaces the content: empties the content area, the button row and the popup container, loads the file
+    // (with a new parser when none is given) and shares its children out. Answers the content root.
+    std::shared_ptr<ZinqElement> loadContent(const std::string& contentUrl,
+                                             std::shared_ptr<ZinqParser> parser = nullptr);
+
+    const std::shared_ptr<ZinqElement>& rootElement() const { return windowElement_; }
+    std::shared_ptr<mac::Window> window() const;
+    std::shared_ptr<ZinqElement> contentPanel() const { return contentPanel_.lock(); }
+    std::shared_ptr<ZinqElement> buttonsPanel() const { return buttonsPanel_.lock(); }
+    // The button row's "NextButton", else its "ActionButton".
+    std::shared_ptr<ZinqElement> actionButton() const;
+    std::shared_ptr<ZinqElement> backButton() const;
+    std::shared_ptr<ZinqElement> buttonWithId(const std::string& buttonId) const;
+
+    // A layout pass now, then the window is made key and ordered front (centred first).
+    void showWindow();
+    void showWindowCentered();
+    void hideAllPanes() { showPaneWithId(std::nullopt); }
+
+    std::shared_ptr<ZinqElement> findElementWithId(const std::string& elementId) const;
+    // Every child of element gets "Visible" "true" when its Id is elementId, else "false".
+    void hideAllBut(const std::string& elementId, const std::shared_ptr<ZinqElement>& element);
+    void collapseZinqElementWithPath(const std::vector<std::string>& path);
+    void expandZinqElementWithPath(const std::vector<std::string>& path);
+    void hideZinqElementWithPath(const std::vector<std::string>& path);
+    void showZinqElementWithPath(const std::vector<std::string>& path);
+    void setZinqProperty(const std::optional<std::string>& value, const std::string& name,
+                         const std::vector<std::string>& path);
+
+    // The pending layout pass now.
+    void updateZinqNow();
+    // Layout passes run so far (by updateZinqNow and the show methods).
+    int layoutPasses() const { return layoutPasses_; }
+    bool isUpdateScheduled() const { return updateScheduled_; }
+
+    // The window hidden, the tree and the client host let go, the panels forgotten.
+    void invalidate();
+
+    // WizardPageWindow.
+    void scheduleUpdate() override;
+    std::shared_ptr<ZinqElement> findElementWithPath(const std::vector<std::string>& idPath) override;
+    void commitInputControls() override;
+    void setDeferUpdate(bool defer) override { deferUpdates_ = defer; }
+    // The matching pane (the last, when several match) is shown, every other collapsed; deferral ends and a
+    // layout pass is scheduled.
+    void showPaneWithId(const std::optional<std::string>& paneId) override;
+    std::shared_ptr<ZinqHost> zinqHost() override { return shared_from_this(); }
+    // A new parser whose host is this wizard.
+    std::shared_ptr<ZinqParser> zinqParser();
+
+    // ZinqHost: forwarded to the client host (defaults without one).
+    std::optional<std::vector<std::string>> resourcesURLs() override;
+    std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
+    std::optional<std::string> resourceFileWithName(const std::string& name) override;
+    std::optional<std::string> resolveBinding(const std::string& name) override;
+    void controlHit(const std::shared_ptr<ZinqElement>& element) override;
+    void controlDoubleClicked(const std::shared_ptr<ZinqElement>& element) override;
+    bool handleKeystroke(const std::string& keystroke, const std::shared_ptr<ZinqElement>& inElement) override;
+    bool canElement(const std::shared_ptr<ZinqElement>& element, const std::string& changeTextTo) override;
+    bool windowElementShouldClose(const std::shared_ptr<ZinqElement>& element) override;
+
+private:
+    void loadAdditionalContent(const std::string& url, ZinqParser& parser);
+    std::shared_ptr<ZinqElement> elementAtPath(const std::vector<std::string>& path) const;
+
+    std::shared_ptr<ZinqElement> windowElement_;
+    std::weak_ptr<ZinqHost> host_;
+    std::weak_ptr<ZinqElement> contentPanel_;
+    std::weak_ptr<ZinqElement> buttonsPanel_;
+    bool updateScheduled_ = false;
+    bool deferUpdates_ = false;
+    int layoutPasses_ = 0;
+};
+
+// Shared by the window hosts: hiding and showing a pane as the wizard and the review tool do.
+void hidePane(const std::shared_ptr<ZinqElement>& pane);
+void showPane(const std::shared_ptr<ZinqElement>& pane);
+// Schedules fn once on the main loop after the current event, in every common mode (sheets run modally);
+// owner groups the request for cancelling.
+void performAfterCurrentEvent(const void* owner, std::function<void()> fn);
+void cancelPerformsOf(const void* owner);
+class ResourceLoader;
+// An image by its id through the loader, else by the id lower-cased; none without a loader.
+std::optional<std::string> imageUrlForName(ResourceLoader* loader, const std::string& imageId);
+
+} // namespace wizard

@@ -1,0 +1,224 @@
+#include "wizardreview/ScreenReviewRun.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "mac/Bundle.h"
+#include "mac/MainLoop.h"
+#include "mac/PlatformRoot.h"
+#include "mac/appkit/Backend.h"
+#include "mac/appkit/Window.h"
+#include "macgtk/GLibLoopDriver.h"
+#include "macgtk/GtkBackend.h"
+#include "macgtk/GtkWindowPeer.h"
+#include "wizard/hosts/TeskSheet.h"
+#include "wizard/hosts/TeskWizard.h"
+#include "wizard/resources/ResourceLoader.h"
+#include "wizard/review/ShowAllScreensController.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/util/ZinqAssertion.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kReviewBundle = "/Review.app";
+const char* const kReviewFileName = "showall.xml";
+
+// A private platform root whose program bundle holds a copy of the resources folder; the previous root comes
+// back, and the folder goes, when it ends.
+class ReviewRoot {
+public:
+    static std::unique_ptr<ReviewRoot> make(const fs::path& resources, const fs::path& reviewFile, std::string& error) {
+        std::string pattern = (fs::temp_directory_path() / "wizard-review-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) {
+            error = "no temporary folder could be made";
+            return nullptr;
+        }
+        auto root = std::unique_ptr<ReviewRoot>(new ReviewRoot(fs::path(name.data())));
+        const fs::path target = root->folder_ / (std::string(kReviewBundle).substr(1) + "/Contents/Resources");
+        std::error_code ec;
+        fs::create_directories(target, ec);
+        // Regular files only: a link in the folder must not bring anything from outside into the root.
+        for (fs::recursive_directory_iterator it(resources, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path relative = fs::relative(it->path(), resources, ec);
+            if (it->is_symlink(ec)) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_directory(ec))
+                fs::create_directories(target / relative, ec);
+            else if (it->is_regular_file(ec))
+                fs::copy_file(it->path(), target / relative, ec);
+        }
+        if (!ec)
+            fs::copy_file(reviewFile, root->folder_ / kReviewFileName, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = "the resources could not be copied: " + ec.message();
+            return nullptr;
+        }
+        mac::PlatformRoot::setPath(root->folder_);
+        mac::Bundle::setMainBundlePath(kReviewBundle);
+        return root;
+    }
+    ~ReviewRoot() {
+        mac::Bundle::setMainBundlePath({});
+        mac::PlatformRoot::setPath(previous_);
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    ReviewRoot(const ReviewRoot&) = delete;
+    ReviewRoot& operator=(const ReviewRoot&) = delete;
+
+private:
+    explicit ReviewRoot(fs::path folder) : folder_(std::move(folder)), previous_(mac::PlatformRoot::path()) {}
+    fs::path folder_;
+    fs::path previous_;
+};
+
+// Iterates GLib until done holds; false after the deadline (generous: the machine may be loaded).
+bool iterateUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+// Puts the review window on screen, waits until it (and its sheet) are painted, and saves it.
+bool photograph(const std::shared_ptr<mac::Window>& window, const fs::path& file, std::string& error) {
+    if (!window) {
+        error = "no window to photograph";
+        return false;
+    }
+    macgtk::GtkWindowPeer peer(window);
+    peer.show();
+    const bool sheet = window->attachedSheet() != nullptr;
+    if (!iterateUntil([&] { return peer.frames() > 0 && (!sheet || peer.sheet()); })) {
+        error = "the window was never painted";
+        return false;
+    }
+    peer.setNeedsDisplay();
+    const int painted = peer.frames();
+    iterateUntil([&] { return peer.frames() > painted; }, std::chrono::seconds(5));
+    GdkWindow* shown = gtk_widget_get_window(peer.gtkWindow());
+    GdkPixbuf* shot =
+        shown ? gdk_pixbuf_get_from_window(shown, 0, 0, gdk_window_get_width(shown), gdk_window_get_height(shown))
+              : nullptr;
+    if (!shot) {
+        error = "the screen could not be read";
+        return false;
+    }
+    GError* saveError = nullptr;
+    const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", &saveError, nullptr);
+    if (!saved) {
+        error = saveError ? saveError->message : "the file could not be written";
+        g_clear_error(&saveError);
+    }
+    g_object_unref(shot);
+    return saved;
+}
+
+bool hasDisplaySetting() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string screenReviewFileName(const std::string& mode, const std::string& item, const std::string& state) {
+    std::string name = mode + "-" + item + "-" + state;
+    for (char& c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'))
+            c = '_';
+    return name + ".png";
+}
+
+int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const std::string program = args.empty() ? "wizard-review" : fs::path(args[0]).filename().string();
+    if (args.size() != 4) {
+        err << "usage: " << program << " RESOURCES-FOLDER REVIEW.xml OUTPUT-FOLDER\n";
+        return kScreenReviewUsage;
+    }
+    std::error_code ec;
+    const fs::path resources = fs::absolute(args[1], ec);
+    const fs::path reviewFile = fs::absolute(args[2], ec);
+    const fs::path output = fs::absolute(args[3], ec);
+    if (!fs::is_directory(resources, ec) || !fs::is_regular_file(reviewFile, ec)) {
+        err << program << ": no resources folder at " << args[1] << " or no review file at " << args[2] << "\n";
+        return kScreenReviewUsage;
+    }
+    fs::create_directories(output, ec);
+    if (!fs::is_directory(output, ec)) {
+        err << program << ": the output folder " << args[3] << " cannot be made\n";
+        return kScreenReviewUsage;
+    }
+    if (!hasDisplaySetting() || !gtk_init_check(nullptr, nullptr)) {
+        err << program << ": no display to show the screens on (run it under an X server such as Xvfb)\n";
+        return kScreenReviewNoDisplay;
+    }
+    std::string error;
+    std::unique_ptr<ReviewRoot> root = ReviewRoot::make(resources, reviewFile, error);
+    if (!root) {
+        err << program << ": " << error << "\n";
+        return kScreenReviewNothingToReview;
+    }
+    mac::MainLoop::setMainThread();
+    mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
+    {
+        // The catalogue names kinds this build may not have; a page that uses one is reported as it loads.
+        ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
+        ZinqInitialize();
+        ZinqAssertion::setReporter(std::move(previous));
+    }
+    int status = 0;
+    {
+        macgtk::GLibLoopDriver driver(mac::MainLoop::main());
+        auto loader = std::make_shared<wizard::ResourceLoader>();
+        auto review = wizard::ShowAllScreensController::create(std::string("/") + kReviewFileName, {}, loader);
+        if (review->pagesDictionary().empty()) {
+            err << program << ": the review file lists no items\n";
+            status = kScreenReviewNothingToReview;
+        }
+        const std::pair<const char*, int> modes[] = {{"normal", wizard::kPseudoLocalizeNone},
+                                                     {"pseudo-1.5x", wizard::kPseudoLocalize1_5x}};
+        for (const auto& [modeName, mode] : modes) {
+            review->setPseudoLocalized(mode);
+            for (const auto& [item, states] : review->pagesDictionary()) {
+                for (const std::string& state : states) {
+                    if (!review->loadItem(item, state)) {
+                        err << program << ": " << item << " / " << state << " cannot be looked up\n";
+                        status = kScreenReviewScreenFailed;
+                        continue;
+                    }
+                    // The layout pass of the load runs before the window goes on screen.
+                    mac::MainLoop::main().drain();
+                    const fs::path file = output / screenReviewFileName(modeName, item, state);
+                    if (photograph(review->reviewWizard()->window(), file, error)) {
+                        out << file.string() << "\n";
+                    } else {
+                        err << program << ": " << item << " / " << state << ": " << error << "\n";
+                        status = kScreenReviewScreenFailed;
+                    }
+                }
+            }
+        }
+        review.reset();
+        mac::MainLoop::main().drain();
+    }
+    ZinqTerminate();
+    mac::Backend::setCurrent(nullptr);
+    mac::MainLoop::main().shutdown();
+    return status;
+}

@@ -1,0 +1,186 @@
+// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged,
+// and a dialog's "Ok".
+
+#include "wizard/hosts/TeskDialog.h"
+#include "wizard/hosts/TeskWizard.h"
+
+#include "mac/appkit/Window.h"
+#include "wizard/WizardHostTestSupport.h"
+#include "wizard/resources/ResourceLoader.h"
+#include "zinq/element/ZinqElement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wizard::TeskWizard;
+
+class TeskWizardTest : public wizardtest::WizardHostTest {
+protected:
+    std::shared_ptr<TeskWizard> makeWizard(std::vector<std::string> additional = {}) {
+        const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+        const std::string content = resource("Content.zinq", wizardtest::kWizardContentMarkup);
+        return TeskWizard::teskWizardWithFrame(frame, content, additional, host);
+    }
+    static std::vector<std::string> childIds(const std::shared_ptr<ZinqElement>& element) {
+        std::vector<std::string> ids;
+        for (const auto& child : element->children())
+            ids.push_back(child->elementId());
+        return ids;
+    }
+    static std::vector<std::string> uncollapsed(const std::shared_ptr<ZinqElement>& panel) {
+        std::vector<std::string> ids;
+        for (const auto& child : panel->children())
+            if (!child->boolPropertyWithName("Collapsed"))
+                ids.push_back(child->elementId());
+        return ids;
+    }
+};
+
+TEST_F(TeskWizardTest, ButtonsGoToTheButtonRowAndPanesToTheContentAreaCollapsedUntilShown) {
+    auto wizard = makeWizard();
+    ASSERT_TRUE(wizard->rootElement());
+    EXPECT_EQ(childIds(wizard->buttonsPanel()), (std::vector<std::string>{"BackButton", "NextButton"}));
+    EXPECT_EQ(childIds(wizard->contentPanel()), (std::vector<std::string>{"PaneOne", "PaneTwo", "PaneThree"}));
+    EXPECT_EQ(wizard->rootElement()->stringPropertyWithName("Title"), "Test wizard");
+    EXPECT_EQ(wizard->actionButton()->elementId(), "NextButton");
+    EXPECT_EQ(wizard->backButton()->elementId(), "BackButton");
+
+    wizard->hideAllPanes();
+    EXPECT_TRUE(uncollapsed(wizard->contentPanel()).empty());
+
+    struct Case {
+        std::optional<std::string> pane;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{"PaneTwo", {"PaneTwo"}},
+                          {"PaneOne", {"PaneOne"}},
+                          {"NoSuchPane", {}},
+                          {std::nullopt, {}},
+                          {"PaneThree", {"PaneThree"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pane.value_or("(none)"));
+        wizard->showPaneWithId(c.pane);
+        EXPECT_EQ(uncollapsed(wizard->contentPanel()), c.shown);
+    }
+}
+
+TEST_F(TeskWizardTest, TenLayoutRequestsInOneEventMakeOnePassAndNoneWhileDeferred) {
+    auto wizard = makeWizard();
+    event([&] {
+        for (int i = 0; i < 10; ++i)
+            wizard->scheduleUpdate();
+    });
+    EXPECT_EQ(wizard->layoutPasses(), 1);
+
+    event([&] {
+        wizard->setDeferUpdate(true);
+        for (int i = 0; i < 10; ++i)
+            wizard->scheduleUpdate();
+    });
+    EXPECT_EQ(wizard->layoutPasses(), 1);
+
+    // Showing the next page's pane ends the deferral and asks for the pass.
+    event([&] { wizard->showPaneWithId(std::string("PaneTwo")); });
+    EXPECT_EQ(wizard->layoutPasses(), 2);
+}
+
+TEST_F(TeskWizardTest, AdditionalContentAddsPanesOnlyFromAnOverlapPanel) {
+    const std::string more = resource("More.zinq", R"(<OverlapPanel><VerticalPanel Id="PaneFour"/>)"
+                                                   R"(<VerticalPanel Id="PaneFive"/></OverlapPanel>)");
+    const std::string wrong = resource("Wrong.zinq", R"(<VerticalPanel><VerticalPanel Id="PaneSix"/></VerticalPanel>)");
+    auto wizard = makeWizard({wrong, more, resources + "/Missing.zinq"});
+    EXPECT_EQ(childIds(wizard->contentPanel()),
+              (std::vector<std::string>{"PaneOne", "PaneTwo", "PaneThree", "PaneFour", "PaneFive"}));
+}
+
+TEST_F(TeskWizardTest, HostCallsReachTheClientHostAndNothingAfterInvalidate) {
+    auto wizard = makeWizard();
+    host->bindings["Greeting"] = "Hello";
+    EXPECT_EQ(wizard->resolveBinding("Greeting"), "Hello");
+    wizard->controlHit(wizard->actionButton());
+    EXPECT_EQ(host->count("controlHit"), 1u);
+
+    wizard->showWindowCentered();
+    ASSERT_TRUE(wizard->window());
+    EXPECT_TRUE(wizard->window()->isVisible());
+    auto window = wizard->window();
+    wizard->invalidate();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(wizard->rootElement());
+    wizard->controlHit(nullptr);
+    EXPECT_EQ(host->count("controlHit"), 1u);
+}
+
+TEST_F(TeskWizardTest, AWindowIsCentredOnTheMainScreensVisibleFrame) {
+    // The small world's screen is 1440 by 900 points; the menu bar takes 22 of them.
+    auto wizard = makeWizard();
+    wizard->showWindowCentered();
+    ASSERT_TRUE(wizard->window());
+    const mac::Rect frame = wizard->window()->frame();
+    EXPECT_FLOAT_EQ(frame.origin.x, std::floor((1440 - frame.size.width) / 2));
+    EXPECT_FLOAT_EQ(frame.origin.y, std::floor((878 - frame.size.height) / 2));
+    EXPECT_TRUE(wizard->window()->isKeyWindow());
+}
+
+TEST_F(TeskWizardTest, ADialogsOkHidesItWithoutReachingTheClientHostAndOtherButtonsReachIt) {
+    const std::string frame = resource("TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
+    const std::string content = resource("Dialog.zinq", R"(<TeskDialog Title="A dialog">)"
+                                                        R"(<Text Text="Body"/>)"
+                                                        R"(<Button Id="Ok" KnownButton="Ok"/>)"
+                                                        R"(<Button Id="More" KnownButton="More"/></TeskDialog>)");
+    auto dialog = wizard::TeskDialog::teskDialogWithFrame(frame, content, host);
+    ASSERT_TRUE(dialog->rootElement());
+    EXPECT_EQ(dialog->rootElement()->stringPropertyWithName("Title"), "A dialog");
+    const auto buttons = dialog->rootElement()->findElementWithId("DialogButtons");
+    ASSERT_EQ(buttons->childCount(), 2);
+    dialog->window()->makeKeyAndOrderFront();
+
+    dialog->controlHit(dialog->rootElement()->findElementWithId("Ok"));
+    EXPECT_FALSE(dialog->window()->isVisible());
+    EXPECT_EQ(host->count("controlHit"), 0u);
+    dialog->controlHit(dialog->rootElement()->findElementWithId("More"));
+    EXPECT_EQ(host->count("controlHit"), 1u);
+}
+
+TEST_F(TeskWizardTest, FilesThatDoNotParseLeaveEverythingEmptyAndHarmless) {
+    const std::string broken = resource("Broken.zinq", "<Window><OverlapPanel>");
+    auto wizard = TeskWizard::teskWizardWithFrame(broken, resources + "/Nothing.zinq", {}, host);
+    EXPECT_FALSE(wizard->rootElement());
+    EXPECT_FALSE(wizard->contentPanel());
+    EXPECT_FALSE(wizard->actionButton());
+    EXPECT_FALSE(wizard->window());
+    wizard->showPaneWithId(std::string("PaneOne"));
+    wizard->showWindowCentered();
+    wizard->collapseZinqElementWithPath({"PaneOne"});
+    event([] {});
+    EXPECT_EQ(wizard->layoutPasses(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TeskWizardTest, TheDialogCacheLoadsANamedDialogOnceAndKeepsItsState) {
+    resource("TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
+    resource("About.zinq", R"(<TeskDialog Title="About"><Text Id="Body" Text="Version 1"/>)"
+                           R"(<Button Id="Ok" KnownButton="Ok"/></TeskDialog>)");
+    auto cache = std::make_shared<wizard::TeskDialogCache>();
+    cache->setResourceLoader(std::make_shared<wizard::ResourceLoader>());
+    const auto about = cache->showTeskDialogNamed("About");
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->window()->isVisible());
+    about->rootElement()->findElementWithId("Body")->setProperty("Version 2", "Text");
+    about->controlHit(about->rootElement()->findElementWithId("Ok"));
+    EXPECT_FALSE(about->window()->isVisible());
+
+    const auto again = cache->showTeskDialogNamed("About");
+    EXPECT_EQ(again, about);
+    EXPECT_TRUE(again->window()->isVisible());
+    EXPECT_EQ(again->rootElement()->findElementWithId("Body")->stringPropertyWithName("Text"), "Version 2");
+
+    EXPECT_FALSE(cache->showTeskDialogNamed("Missing"));
+    EXPECT_FALSE(cache->cachedDialog("Missing"));
+}
+
+} // namespace

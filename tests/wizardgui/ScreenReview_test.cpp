@@ -1,0 +1,131 @@
+// The screen-review program on the private display: a small test wizard and review file give one PNG per item,
+// state and mode in the folder named on the command line; a state whose name cannot go into a lookup is
+// reported and the others still saved; bad arguments are a usage error.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+
+#include "support/XvfbDisplay.h"
+#include "wizard/WizardHostTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kReview = R"(<?xml version="1.0" encoding="utf-8"?>
+<ShowAll>
+  <Item Name="Welcome" ResourceId="Welcome.zinq">
+    <State Name="Plain"><SetPage PageId="PaneOne"/></State>
+    <State Name="Asking"><SetPage PageId="PaneTwo"/><AddSubItem SubItem="Ask.zinq" ContainerId="PopupContainer"/></State>
+  </Item>
+  <Item Name="Third page" ResourceId="Welcome.zinq">
+    <State Name="Only"><SetProperty TargetId="PaneThree" Property="Visible" Value="true"/></State>
+  </Item>
+</ShowAll>
+)";
+
+struct ReviewRun {
+    int status = -1;
+    std::string output;
+};
+
+class ScreenReviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!macgtk::test::XvfbDisplay::ensure())
+            GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
+        folder_ = fs::temp_directory_path() / ("wizard-review-test-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "resources");
+        write("resources/TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
+        write("resources/Welcome.zinq", wizardtest::kWizardContentMarkup);
+        write("resources/Ask.zinq",
+              R"(<TeskDialog><Text Text="Leave the set-up now?" FontSize="16"/>)"
+              R"(<Button KnownButton="Ok" MinWidth="80" MinHeight="24" BackgroundColor="#404040"/>)"
+              R"(</TeskDialog>)");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    void write(const std::string& name, const std::string& contents) const {
+        std::ofstream(folder_ / name, std::ios::binary) << contents;
+    }
+    ReviewRun review(const std::string& arguments) const {
+        const std::string command = std::string("env LSAN_OPTIONS=suppressions=") + RS_LSAN_SUPPRESSIONS + " '" +
+                                    RS_WIZARD_REVIEW + "' " + arguments + " 2>&1";
+        ReviewRun run;
+        FILE* child = popen(command.c_str(), "r");
+        if (!child)
+            return run;
+        char buffer[256];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, child))
+            run.output.append(buffer, n);
+        const int status = pclose(child);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    std::string arguments(const std::string& reviewName) const {
+        return "'" + (folder_ / "resources").string() + "' '" + (folder_ / reviewName).string() + "' '" +
+               (folder_ / "shots").string() + "'";
+    }
+    std::set<std::string> shots() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_ / "shots"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ScreenReviewTest, EveryItemAndStateIsSavedInNormalAndPseudoLocalizedMode) {
+    write("review.xml", kReview);
+    const ReviewRun run = review(arguments("review.xml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::set<std::string> expected = {"normal-Welcome-Plain.png",       "normal-Welcome-Asking.png",
+                                            "normal-Third_page-Only.png",     "pseudo-1.5x-Welcome-Plain.png",
+                                            "pseudo-1.5x-Welcome-Asking.png", "pseudo-1.5x-Third_page-Only.png"};
+    EXPECT_EQ(shots(), expected);
+    for (const std::string& name : expected) {
+        SCOPED_TRACE(name);
+        GError* error = nullptr;
+        GdkPixbuf* shot = gdk_pixbuf_new_from_file((folder_ / "shots" / name).c_str(), &error);
+        ASSERT_NE(shot, nullptr) << (error ? error->message : "");
+        EXPECT_GT(gdk_pixbuf_get_width(shot), 100);
+        EXPECT_GT(gdk_pixbuf_get_height(shot), 100);
+        g_object_unref(shot);
+    }
+    // The lengthened words change the picture.
+    EXPECT_NE(fs::file_size(folder_ / "shots" / "normal-Welcome-Plain.png"),
+              fs::file_size(folder_ / "shots" / "pseudo-1.5x-Welcome-Plain.png"));
+}
+
+TEST_F(ScreenReviewTest, AStateThatCannotBeLookedUpIsReportedAndTheOthersAreSaved) {
+    std::string withApostrophe = kReview;
+    withApostrophe.replace(withApostrophe.find(R"(Name="Only")"), 11, R"(Name="Tom's")");
+    write("review.xml", withApostrophe);
+    const ReviewRun run = review(arguments("review.xml"));
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("Third page / Tom's cannot be looked up"), std::string::npos) << run.output;
+    EXPECT_EQ(shots().size(), 4u);
+}
+
+TEST_F(ScreenReviewTest, BadArgumentsAreAUsageError) {
+    struct Case {
+        std::string arguments;
+        const char* says;
+    };
+    const Case cases[] = {{"", "usage: wizard-review"}, {arguments("missing.xml"), "no review file at"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ReviewRun run = review(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+} // namespace
