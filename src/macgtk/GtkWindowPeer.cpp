@@ -177,8 +177,8 @@ gboolean GtkWindowPeer::onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self
 gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
     // X repeats a held key as further presses without releases between them.
-    const bool isARepeat = std::find(peer->heldKeys_.begin(), peer->heldKeys_.end(), key->hardware_keycode) !=
-                           peer->heldKeys_.end();
+    const bool isARepeat =
+        std::find(peer->heldKeys_.begin(), peer->heldKeys_.end(), key->hardware_keycode) != peer->heldKeys_.end();
     if (!isARepeat)
         peer->heldKeys_.push_back(key->hardware_keycode);
     NativeViewLayer* focusedLayer = nullptr;

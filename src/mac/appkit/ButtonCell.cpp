@@ -52,7 +52,8 @@ void ButtonCell::drawMark(Rect rect) const {
     const Rect box = rect.insetBy(1.5f, 1.5f);
     BezierPath outline;
     if (type_ == ButtonType::Radio) {
-        outline.appendArcWithCenter({box.minX() + box.size.width / 2, box.minY() + box.size.height / 2}, box.size.width / 2, 0, 360, false);
+        outline.appendArcWithCenter({box.minX() + box.size.width / 2, box.minY() + box.size.height / 2},
+                                    box.size.width / 2, 0, 360, false);
         outline.closePath();
     } else {
         outline = BezierPath::bezierPathWithRect(box);
@@ -67,7 +68,8 @@ void ButtonCell::drawMark(Rect rect) const {
     const Rect mark = box.insetBy(box.size.width / 4, box.size.height / 4);
     if (type_ == ButtonType::Radio) {
         BezierPath dot;
-        dot.appendArcWithCenter({mark.minX() + mark.size.width / 2, mark.minY() + mark.size.height / 2}, mark.size.width / 2, 0, 360, false);
+        dot.appendArcWithCenter({mark.minX() + mark.size.width / 2, mark.minY() + mark.size.height / 2},
+                                mark.size.width / 2, 0, 360, false);
         dot.closePath();
         context->fillPath(dot);
     } else {

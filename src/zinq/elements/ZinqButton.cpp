@@ -96,9 +96,9 @@ void ZinqButton::initializeView(const std::shared_ptr<mac::View>& view) {
                                    ZinqPropertyName::Visible);
     m_txt->setValueForProperty(text(), ZinqPropertyName::Text);
 
-    constexpr std::string_view kInnerPaddings[] = {ZinqPropertyName::InnerPaddingTop, ZinqPropertyName::InnerPaddingBottom,
-                                                   ZinqPropertyName::InnerPaddingLeft,
-                                                   ZinqPropertyName::InnerPaddingRight};
+    constexpr std::string_view kInnerPaddings[] = {
+        ZinqPropertyName::InnerPaddingTop, ZinqPropertyName::InnerPaddingBottom, ZinqPropertyName::InnerPaddingLeft,
+        ZinqPropertyName::InnerPaddingRight};
     m_txtView->setValueForProperty("true", ZinqPropertyName::FillVertical);
     m_txtView->setValueForProperty("true", ZinqPropertyName::FillHorizontal);
     m_txtView->setValueForProperty("Center", ZinqPropertyName::HorizontalAlignment);

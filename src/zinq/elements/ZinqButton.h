@@ -14,8 +14,8 @@
 // multiple of 5 draws no face and is tried again at the next redraw); a fifth of its width and its height raise
 // MinWidth and MinHeight. m_state: 0 normal, 2 hover, the bit 16 the pushed flag.
 
-#include <memory>
 #include <array>
+#include <memory>
 #include <mutex>
 
 #include "mac/appkit/Image.h"

@@ -97,8 +97,7 @@ void ZinqComplexButton::updateView(const std::shared_ptr<mac::View>& view) {
 int ZinqComplexButton::stateImageIndex() {
     if (m_images.empty())
         return -1;
-    const bool on =
-        boolValueForProperty(ZinqPropertyName::Selected) || boolValueForProperty(ZinqPropertyName::Checked);
+    const bool on = boolValueForProperty(ZinqPropertyName::Selected) || boolValueForProperty(ZinqPropertyName::Checked);
     return (isTrueDisabled() ? kDisabledStateImage : 0) + (on ? 1 : 0);
 }
 
@@ -112,8 +111,8 @@ void ZinqComplexButton::updateStateImage() {
 }
 
 bool ZinqComplexButton::handlePropertyChanged(std::string_view name) {
-    if (name == ZinqPropertyName::Checked || name == ZinqPropertyName::Visible ||
-        name == ZinqPropertyName::Selected || name == ZinqPropertyName::Disabled)
+    if (name == ZinqPropertyName::Checked || name == ZinqPropertyName::Visible || name == ZinqPropertyName::Selected ||
+        name == ZinqPropertyName::Disabled)
         updateStateImage();
     return ZinqBaseElement::handlePropertyChanged(name);
 }

@@ -87,9 +87,9 @@ void ZinqHyperLink::updateView(const std::shared_ptr<mac::View>& view) {
         return;
     const bool disabled = isTrueDisabled();
     const std::optional<ZinqPropertyValue> cursor = valueForProperty(ZinqPropertyName::Cursor);
-    jovButton->viewHelper()->setMouseOverCursor(disabled ? mac::Cursor::arrowCursor()
-                                                         : (cursor && cursor->isCursor() ? cursor->cursor()
-                                                                                         : mac::Cursor::arrowCursor()));
+    jovButton->viewHelper()->setMouseOverCursor(
+        disabled ? mac::Cursor::arrowCursor()
+                 : (cursor && cursor->isCursor() ? cursor->cursor() : mac::Cursor::arrowCursor()));
     jovButton->setEnabled(!disabled);
 }
 
@@ -123,9 +123,7 @@ void ZinqHyperLink::setTextColorFrom(std::string_view property) {
     if (!value || !value->isColor() || !m_childText)
         return;
     const mac::Color color = value->color();
-    const auto component = [](double c) {
-        return static_cast<int>(static_cast<float>(c) * 255.99998f);
-    };
+    const auto component = [](double c) { return static_cast<int>(static_cast<float>(c) * 255.99998f); };
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", component(color.redComponent()),
                   component(color.greenComponent()), component(color.blueComponent()));
