@@ -300,8 +300,13 @@ void ZinqButton::redraw() {
             control->resetCursorRects();
         }
     }
-    if (control)
+    if (control) {
+        // The rollover rects are there before the pointer first comes.
+        control->resetTrackingRect();
+        if (m_button)
+            m_button->resetTrackingRect();
         control->setNeedsDisplay(true);
+    }
 }
 
 void ZinqButton::mouseDown(const mac::Event&) {

@@ -91,6 +91,7 @@ void ZinqHyperLink::updateView(const std::shared_ptr<mac::View>& view) {
         disabled ? mac::Cursor::arrowCursor()
                  : (cursor && cursor->isCursor() ? cursor->cursor() : mac::Cursor::arrowCursor()));
     jovButton->setEnabled(!disabled);
+    jovButton->resetTrackingRect();
 }
 
 bool ZinqHyperLink::handlePropertyChanged(std::string_view name) {

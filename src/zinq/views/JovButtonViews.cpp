@@ -146,8 +146,14 @@ void JovButton::resetCursorRects() {
 }
 
 void JovButton::resetTrackingRect() {
+    // Made again only when the visible rect changed: a new rect does not know the pointer is inside, and would
+    // tell of an entry at every move.
+    const mac::Rect visible = visibleRect();
+    if (trackingTag_ > 0 && visible == lastTrackingRect_)
+        return;
     clearTrackingRect();
-    trackingTag_ = addTrackingRect(visibleRect(), false);
+    trackingTag_ = addTrackingRect(visible, false);
+    lastTrackingRect_ = visible;
 }
 
 void JovButton::clearTrackingRect() {
@@ -155,6 +161,7 @@ void JovButton::clearTrackingRect() {
         return;
     removeTrackingRect(trackingTag_);
     trackingTag_ = 0;
+    lastTrackingRect_ = {};
 }
 
 bool JovButton::acceptsFirstResponder() {

@@ -77,6 +77,7 @@ public:
     void resetCursorRects() override;
     std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
 
+    // The rollover rect follows the visible rect, made again only when that changed.
     void resetTrackingRect();
     void clearTrackingRect();
     int trackingNumber() const { return trackingTag_; }
@@ -108,5 +109,6 @@ private:
     std::shared_ptr<ZinqViewHelper> helper_;
     std::weak_ptr<ZinqEventTarget> eventTarget_;
     int trackingTag_ = 0;
+    mac::Rect lastTrackingRect_;
     bool trackingPress_ = false;
 };

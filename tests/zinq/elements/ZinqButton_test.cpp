@@ -7,6 +7,7 @@
 #include "mac/Journal.h"
 #include "mac/Workspace.h"
 #include "mac/appkit/Beep.h"
+#include "mac/appkit/RecordingGraphicsContext.h"
 #include "zinq/ZinqImagePageSupport.h"
 #include "zinq/elements/ZinqText.h"
 #include "zinq/properties/ZinqPropertyNames.h"
@@ -172,6 +173,29 @@ TEST_F(ZinqButtonTest, AWebTargetIsOpenedAndAnyOtherIsAControlHit) {
         EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).size(), c.opened);
         EXPECT_EQ(host->count("controlHit"), c.hits);
     }
+}
+
+TEST_F(ZinqButtonTest, TheFocusRingIsDrawnOverTheFace) {
+    buttonStrip("strip.png", 410, 24);
+    const auto button = showButton("BackgroundImageId=\"strip.png\" Text=\"Go\"");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->focusButton()->frame(), button->controlView()->bounds());
+    ASSERT_TRUE(window->makeFirstResponder(button->focusButton()));
+    mac::RecordingGraphicsContext context;
+    {
+        mac::ScopedGraphicsContext current(context);
+        window->display();
+    }
+    const auto& operations = context.operations();
+    const auto ring = std::find_if(operations.begin(), operations.end(), [](const auto& operation) {
+        return operation.kind == mac::RecordingGraphicsContext::Operation::Kind::FocusRing;
+    });
+    const auto face = std::find_if(operations.begin(), operations.end(), [](const auto& operation) {
+        return operation.kind == mac::RecordingGraphicsContext::Operation::Kind::Image;
+    });
+    ASSERT_NE(ring, operations.end());
+    ASSERT_NE(face, operations.end());
+    EXPECT_LT(face - operations.begin(), ring - operations.begin());
 }
 
 TEST_F(ZinqButtonTest, ADisabledButtonIgnoresClicksAndTakesNoFocus) {
