@@ -148,6 +148,9 @@ void ZinqButton::updateView(const std::shared_ptr<mac::View>& view) {
     const auto self = std::static_pointer_cast<ZinqButton>(shared_from_this());
     if (control) {
         control->setEnabled(!isTrueDisabled());
+        // A view built before its tree was in a window asks the window once it is in one.
+        if (const std::shared_ptr<mac::Window> window = control->window(); window && !window->acceptsMouseMovedEvents())
+            window->setAcceptsMouseMovedEvents(true);
         if (control->eventTarget() != self)
             control->setEventTarget(self);
         if (!control->action()) {

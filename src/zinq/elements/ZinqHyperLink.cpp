@@ -92,6 +92,9 @@ void ZinqHyperLink::updateView(const std::shared_ptr<mac::View>& view) {
                  : (cursor && cursor->isCursor() ? cursor->cursor() : mac::Cursor::arrowCursor()));
     jovButton->setEnabled(!disabled);
     jovButton->resetTrackingRect();
+    // A view built before its tree was in a window asks the window once it is in one.
+    if (const std::shared_ptr<mac::Window> window = jovButton->window(); window && !window->acceptsMouseMovedEvents())
+        window->setAcceptsMouseMovedEvents(true);
 }
 
 bool ZinqHyperLink::handlePropertyChanged(std::string_view name) {
