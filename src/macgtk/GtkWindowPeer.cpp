@@ -21,6 +21,8 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_signal_connect(canvas_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(gtkWindow_, "key-release-event", G_CALLBACK(onKeyRelease), this);
+    // A key let go while another window has the keyboard is never seen released: its next press is no repeat.
+    g_signal_connect(gtkWindow_, "focus-out-event", G_CALLBACK(onFocusOut), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
     gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -166,6 +168,11 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
         modifiers |= mac::kCommandKeyMask;
     return mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, modifiers, key.time / 1000.0, windowNumber,
                                         characters, characters, isARepeat, key.hardware_keycode);
+}
+
+gboolean GtkWindowPeer::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkWindowPeer*>(self)->heldKeys_.clear();
+    return FALSE;
 }
 
 gboolean GtkWindowPeer::onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self) {

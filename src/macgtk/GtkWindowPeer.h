@@ -62,6 +62,7 @@ private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
     static gboolean onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self);
+    static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
     // The hardware keys pressed and not yet let go: a further press of one is the key's auto-repeat.
     std::vector<guint16> heldKeys_;
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
