@@ -2,6 +2,8 @@
 
 #include "macgtk/CairoGraphicsContext.h"
 
+#include <algorithm>
+
 namespace macgtk {
 
 GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
@@ -18,6 +20,9 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     gtk_container_add(GTK_CONTAINER(gtkWindow_), overlay_);
     g_signal_connect(canvas_, "draw", G_CALLBACK(onDraw), this);
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
+    g_signal_connect(gtkWindow_, "key-release-event", G_CALLBACK(onKeyRelease), this);
+    // A key let go while another window has the keyboard is never seen released: its next press is no repeat.
+    g_signal_connect(gtkWindow_, "focus-out-event", G_CALLBACK(onFocusOut), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
     gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
@@ -96,7 +101,7 @@ gboolean GtkWindowPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
     return TRUE;
 }
 
-mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumber) {
+mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumber, bool isARepeat) {
     std::string characters;
     switch (key.keyval) {
     case GDK_KEY_Return:
@@ -124,6 +129,14 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
     case GDK_KEY_KP_Down:
         characters = mac::kDownArrowFunctionKey;
         break;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+        characters = mac::kLeftArrowFunctionKey;
+        break;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+        characters = mac::kRightArrowFunctionKey;
+        break;
     case GDK_KEY_Page_Up:
     case GDK_KEY_KP_Page_Up:
         characters = mac::kPageUpFunctionKey;
@@ -150,12 +163,31 @@ mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumb
     unsigned modifiers = 0;
     if (key.state & GDK_SHIFT_MASK)
         modifiers |= mac::kShiftKeyMask;
+    // The Control key stands for the Mac's Command key (menu and button key equivalents).
+    if (key.state & GDK_CONTROL_MASK)
+        modifiers |= mac::kCommandKeyMask;
     return mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, modifiers, key.time / 1000.0, windowNumber,
-                                        characters, characters, false, key.hardware_keycode);
+                                        characters, characters, isARepeat, key.hardware_keycode);
+}
+
+gboolean GtkWindowPeer::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkWindowPeer*>(self)->heldKeys_.clear();
+    return FALSE;
+}
+
+gboolean GtkWindowPeer::onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self) {
+    auto* peer = static_cast<GtkWindowPeer*>(self);
+    std::erase(peer->heldKeys_, key->hardware_keycode);
+    return FALSE;
 }
 
 gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
+    // X repeats a held key as further presses without releases between them.
+    const bool isARepeat =
+        std::find(peer->heldKeys_.begin(), peer->heldKeys_.end(), key->hardware_keycode) != peer->heldKeys_.end();
+    if (!isARepeat)
+        peer->heldKeys_.push_back(key->hardware_keycode);
     NativeViewLayer* focusedLayer = nullptr;
     if (peer->nativeLayer_->hasFocus())
         focusedLayer = peer->nativeLayer_.get();
@@ -166,7 +198,7 @@ gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) 
     // Keys go to the attached sheet, the key window, while there is one.
     const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();
     const std::shared_ptr<mac::Window>& target = sheet ? sheet : peer->window_;
-    const mac::Event event = keyEventFromGdk(*key, target->windowNumber());
+    const mac::Event event = keyEventFromGdk(*key, target->windowNumber(), isARepeat);
     if (event.characters.empty())
         return FALSE;
     target->sendEvent(event);

@@ -43,8 +43,9 @@ public:
     GtkSheetPeer* sheet() const { return sheet_.get(); }
 
     // A GDK key press as the toolkit's key-down event (Return, keypad Enter, Tab and Shift-Tab with their
-    // platform characters).
-    static mac::Event keyEventFromGdk(const GdkEventKey& key, int windowNumber);
+    // platform characters, the arrows and the other function keys as the platform's function-key characters);
+    // Shift and Control become the Shift and Command flags. isARepeat marks a press of a key that is held already.
+    static mac::Event keyEventFromGdk(const GdkEventKey& key, int windowNumber, bool isARepeat = false);
     // A GDK scroll as the toolkit's wheel deltas in lines (positive: towards the document's top and left edge);
     // GDK's smooth deltas count wheel notches too. False for a scroll that carries no movement.
     static bool scrollDeltas(const GdkEventScroll& scroll, float& deltaX, float& deltaY);
@@ -60,6 +61,10 @@ public:
 private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
+    static gboolean onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self);
+    static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
+    // The hardware keys pressed and not yet let go: a further press of one is the key's auto-repeat.
+    std::vector<guint16> heldKeys_;
     static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onMouse(GtkWidget*, GdkEvent* event, gpointer self);
     // While a native widget has the focus, only the keys the window dispatches itself (Return, Enter, Tab,

@@ -15,6 +15,8 @@ std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                       mac::kTitledWindowMask | mac::kClosableWindowMask);
     window->setTitle(location.substr(location.find_last_of('/') + 1));
     window->setContentView(view);
+    // Laid out again in its window: the key-view loop is the window's, so Tab walks the page's controls.
+    view->rootElement()->updateLayoutAll();
     return std::unique_ptr<MarkupWindow>(new MarkupWindow(std::move(view), std::move(window), host));
 }
 

@@ -29,6 +29,18 @@ void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift) {
     XSync(display, False);
 }
 
+void keyDown(GtkWidget* toplevel, KeySym keysym) {
+    Display* display = focusedDisplay(toplevel);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+    XSync(display, False);
+}
+
+void keyUp(GtkWidget* toplevel, KeySym keysym) {
+    Display* display = focusedDisplay(toplevel);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), False, CurrentTime);
+    XSync(display, False);
+}
+
 void typeText(GtkWidget* toplevel, const char* text) {
     for (const char* c = text; *c; ++c)
         typeKey(toplevel, static_cast<KeySym>(*c));

@@ -32,11 +32,14 @@ class MarkupScreenTest : public ::testing::Test {
 protected:
     // The page's file name in tests/data/zinq.
     void SetUpPage(const std::string& pageName) {
+        SetUpPageFile(std::filesystem::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / pageName);
+    }
+    // A page anywhere, with the files beside it.
+    void SetUpPageFile(const std::filesystem::path& page) {
         if (!XvfbDisplay::ensure())
             GTEST_FAIL() << XvfbDisplay::why();
         std::string error;
-        root_ =
-            MarkupScratchRoot::make(std::filesystem::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / pageName, error);
+        root_ = MarkupScratchRoot::make(page, error);
         ASSERT_TRUE(root_) << error;
         mac::MainLoop::setMainThread();
         mac::MainLoop::main().reset();
@@ -57,11 +60,13 @@ protected:
         root_.reset();
     }
 
-    // Opens and shows the page; false when it did not load or was never drawn.
-    bool open() {
+    // Opens and shows the page (with a host of the test's own, or the viewer's); false when it did not load or was
+    // never drawn.
+    bool open(std::shared_ptr<MarkupFileHost> host = nullptr) {
         std::string error;
-        page_ = MarkupWindow::open(root_->location(), std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder),
-                                   error);
+        if (!host)
+            host = std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder);
+        page_ = MarkupWindow::open(root_->location(), host, error);
         EXPECT_TRUE(page_) << error;
         if (!page_)
             return false;

@@ -18,6 +18,11 @@ void Button::setTitle(std::string title) {
     setNeedsDisplay(true);
 }
 
+void Button::setBordered(bool bordered) {
+    bordered_ = bordered;
+    setNeedsDisplay(true);
+}
+
 void Button::performClick() {
     if (!isEnabled())
         return;
@@ -78,6 +83,11 @@ void Button::drawRect(Rect) {
     GraphicsContext* context = GraphicsContext::currentContext();
     if (!context)
         return;
+    if (!bordered_) {
+        if (!title_.empty())
+            context->drawAttributedString(AttributedString(title_, textAttributes(TextAlignment::Center)), bounds());
+        return;
+    }
     const BezierPath outline = BezierPath::bezierPathWithRect(bounds().insetBy(0.5f, 0.5f));
     context->setFillColor(highlighted_ ? Color::selectedControlColor() : Color::whiteColor());
     context->fillPath(outline);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "mac/appkit/ButtonCell.h"
 #include "mac/appkit/Control.h"
 
 namespace mac {
@@ -29,6 +30,15 @@ public:
 
     bool isHighlighted() const { return highlighted_; }
 
+    // The kind of button (momentary push-in at first) and its bezel (NSBezelStyle; 6 is shadowless square). A
+    // borderless button draws no box and no highlight: only its title, in the whole frame.
+    ButtonType buttonType() const { return type_; }
+    void setButtonType(ButtonType type) { type_ = type; }
+    int bezelStyle() const { return bezelStyle_; }
+    void setBezelStyle(int style) { bezelStyle_ = style; }
+    bool isBordered() const { return bordered_; }
+    void setBordered(bool bordered);
+
     // Highlights briefly and sends the action, when enabled.
     void performClick() override;
     bool performKeyEquivalent(const Event& event) override;
@@ -50,6 +60,9 @@ private:
     unsigned keyModifiers_ = 0;
     bool highlighted_ = false;
     bool tracking_ = false;
+    bool bordered_ = true;
+    ButtonType type_ = ButtonType::MomentaryPushIn;
+    int bezelStyle_ = 1;
 };
 
 } // namespace mac

@@ -23,10 +23,23 @@ inline constexpr char kEscapeCharacter = '\x1b';
 // and the rest), written here as the UTF-8 text of Event::characters. No editor inserts them.
 inline constexpr const char* kUpArrowFunctionKey = "\uF700";
 inline constexpr const char* kDownArrowFunctionKey = "\uF701";
+inline constexpr const char* kLeftArrowFunctionKey = "\uF702";
+inline constexpr const char* kRightArrowFunctionKey = "\uF703";
 inline constexpr const char* kHomeFunctionKey = "\uF729";
 inline constexpr const char* kEndFunctionKey = "\uF72B";
 inline constexpr const char* kPageUpFunctionKey = "\uF72C";
 inline constexpr const char* kPageDownFunctionKey = "\uF72D";
+
+// Event masks (NSEventMask): one bit per event type, as nextEventMatchingMask: takes them.
+inline constexpr unsigned kLeftMouseDownMask = 1u << 1;
+inline constexpr unsigned kLeftMouseUpMask = 1u << 2;
+inline constexpr unsigned kMouseMovedMask = 1u << 5;
+inline constexpr unsigned kLeftMouseDraggedMask = 1u << 6;
+inline constexpr unsigned kMouseEnteredMask = 1u << 8;
+inline constexpr unsigned kMouseExitedMask = 1u << 9;
+inline constexpr unsigned kKeyDownMask = 1u << 10;
+inline constexpr unsigned kKeyUpMask = 1u << 11;
+inline constexpr unsigned kScrollWheelMask = 1u << 22;
 
 struct Event {
     enum class Type {
@@ -57,6 +70,31 @@ struct Event {
     bool hasPreciseScrollingDeltas = false;
     // Entered and exited: the tag of the tracking rect the pointer crossed.
     int trackingNumber = 0;
+
+    // The event's bit among the masks above.
+    unsigned mask() const {
+        switch (type) {
+        case Type::KeyDown:
+            return kKeyDownMask;
+        case Type::KeyUp:
+            return kKeyUpMask;
+        case Type::LeftMouseDown:
+            return kLeftMouseDownMask;
+        case Type::LeftMouseDragged:
+            return kLeftMouseDraggedMask;
+        case Type::LeftMouseUp:
+            return kLeftMouseUpMask;
+        case Type::ScrollWheel:
+            return kScrollWheelMask;
+        case Type::MouseMoved:
+            return kMouseMovedMask;
+        case Type::MouseEntered:
+            return kMouseEnteredMask;
+        case Type::MouseExited:
+            return kMouseExitedMask;
+        }
+        return 0;
+    }
 
     // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
     // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.

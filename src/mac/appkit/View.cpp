@@ -23,7 +23,10 @@ void View::removeTrackingRect(int tag) {
 void View::setFrame(Rect frame) {
     if (frame == frame_)
         return;
+    const Size oldSize = frame_.size;
     frame_ = frame;
+    if (oldSize != frame.size)
+        resizeSubviewsWithOldSize(oldSize);
     if (postsFrameChanges_)
         NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, static_cast<const View*>(this));
 }

@@ -48,6 +48,8 @@ public:
     void setFrame(Rect frame);
     void setFrameSize(Size size) { setFrame(Rect{frame_.origin, size}); }
     void setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
+    // The frame's size changed (autoresizing): a kind may move or size its subviews; the base leaves them.
+    virtual void resizeSubviewsWithOldSize(Size) {}
     bool postsFrameChangedNotifications() const { return postsFrameChanges_; }
     void setPostsFrameChangedNotifications(bool posts) { postsFrameChanges_ = posts; }
     // The frame's size at the origin: a view's own coordinates.
@@ -132,7 +134,8 @@ public:
     virtual bool scrollWheel(const Event& event);
     // The deepest visible view under a point in the superview's coordinates (the later subview on top); null
     // when the point is outside this view.
-    std::shared_ptr<View> hitTest(Point point);
+    // A kind may keep the clicks inside it for itself.
+    virtual std::shared_ptr<View> hitTest(Point point);
     // A point in the window's content moved into this view's coordinates.
     Point convertPointFromWindow(Point point) const;
 

@@ -164,6 +164,15 @@ void Window::sendEvent(const Event& event) {
     const std::shared_ptr<Window> self = weak_from_this().lock();
     if (sheet_)
         return;
+    if (tracker_ && (event.mask() & trackerMask_)) {
+        if (event.type == Event::Type::LeftMouseUp)
+            mouseView_.reset();
+        // The tracker may replace or end itself: call a copy.
+        const EventTracker tracker = tracker_;
+        if (!tracker(event))
+            endEventTracking();
+        return;
+    }
     switch (event.type) {
     case Event::Type::KeyDown:
         keyDown(event);
@@ -186,6 +195,8 @@ void Window::sendEvent(const Event& event) {
         break;
     case Event::Type::MouseMoved:
         pointerMoved(event.location);
+        if (!acceptsMouseMoved_)
+            break;
         if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)
             view->mouseMoved(event);
         break;
@@ -197,6 +208,16 @@ void Window::sendEvent(const Event& event) {
             view->scrollWheel(event);
         break;
     }
+}
+
+void Window::trackEvents(unsigned mask, EventTracker tracker) {
+    trackerMask_ = mask;
+    tracker_ = std::move(tracker);
+}
+
+void Window::endEventTracking() {
+    trackerMask_ = 0;
+    tracker_ = nullptr;
 }
 
 void Window::recalculateKeyViewLoop() {

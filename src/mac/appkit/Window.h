@@ -121,6 +121,22 @@ public:
     // window stays alive until the event is handled, whatever the handlers release.
     void sendEvent(const Event& event);
 
+    // setAcceptsMouseMovedEvents: a mouse-moved event reaches the view under the pointer (mouseMoved) only while
+    // the window accepts them; tracking rects, cursor rects and tool tips follow the pointer either way. Off at
+    // first.
+    bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
+    void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMoved_ = accepts; }
+
+    // Press tracking (the loop of nextEventMatchingMask: that a control runs from its mouse-down): while a tracker
+    // is set, every event whose bit is in the mask goes to it instead of the usual dispatch, and tracking ends when
+    // it answers false (or endEventTracking is called); other events are handled as usual, so the window keeps
+    // drawing and the program keeps running between the events. A mouse-up taken by the tracker ends the usual
+    // mouse-down routing too. A new tracker replaces the old one.
+    using EventTracker = std::function<bool(const Event& event)>;
+    void trackEvents(unsigned mask, EventTracker tracker);
+    void endEventTracking();
+    bool isTrackingEvents() const { return static_cast<bool>(tracker_); }
+
     // The pointer: a mouse-moved event (and a drag) updates the tracking rects of every view, telling the views whose
     // rects the pointer left and then those it entered, passes the move to the view under it and sets the cursor
     // of the cursor rects under it (the deepest view's first; the views rebuild their cursor rects for this), the
@@ -185,6 +201,9 @@ private:
     Color backgroundColor_ = Color::windowBackgroundColor();
     bool visible_ = false;
     bool key_ = false;
+    bool acceptsMouseMoved_ = false;
+    unsigned trackerMask_ = 0;
+    EventTracker tracker_;
     std::shared_ptr<Window> sheet_;
     std::function<void(Window&)> sheetDidEnd_;
     std::weak_ptr<Window> sheetParent_;

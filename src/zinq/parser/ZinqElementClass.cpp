@@ -3,8 +3,12 @@
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/elements/ZinqBackgroundImage.h"
 #include "zinq/elements/ZinqBulletedList.h"
+#include "zinq/elements/ZinqButton.h"
 #include "zinq/elements/ZinqColoredBlock.h"
+#include "zinq/elements/ZinqComplexButton.h"
+#include "zinq/elements/ZinqControl.h"
 #include "zinq/elements/ZinqGridPanel.h"
+#include "zinq/elements/ZinqHyperLink.h"
 #include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqInclude.h"
 #include "zinq/elements/ZinqLines.h"
@@ -66,6 +70,13 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqCopyrightMark>("ZinqCopyrightMark", "CopyrightMark"),
                  ZinqElementClass::of<ZinqRegisteredMark>("ZinqRegisteredMark", "RegisteredMark"),
                  ZinqElementClass::of<ZinqTradeMark>("ZinqTradeMark", "TradeMark"),
+                 // Controls.
+                 ZinqElementClass::of<ZinqButton>("ZinqButton", "Button"),
+                 ZinqElementClass::of<ZinqHyperLink>("ZinqHyperLink", "HyperLink"),
+                 ZinqElementClass::of<ZinqDropDown>("ZinqDropDown", "DropDown"),
+                 ZinqElementClass::of<ZinqDropDownItem>("ZinqDropDownItem", "DropDownItem"),
+                 ZinqElementClass::of<ZinqCheckBox>("ZinqCheckBox", "CheckBox"),
+                 ZinqElementClass::of<ZinqRadioButton>("ZinqRadioButton", "RadioButton"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

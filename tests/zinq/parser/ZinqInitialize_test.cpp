@@ -140,7 +140,7 @@ TEST_F(ZinqInitializeTest, UnregisteredNamesGiveTheUnknownClassWhoseInstanceIsAC
     assertions.take();
     EXPECT_EQ(ZinqParserImp::classForElement("GridPanel").className, "ZinqGridPanel");
     EXPECT_EQ(ZinqParserImp::classForElement("GridPanel").make()->elementName(), "GridPanel");
-    for (const char* name : {"Button", "gridpanel", "", "Unknown"}) {
+    for (const char* name : {"PushButton", "gridpanel", "", "Unknown"}) {
         SCOPED_TRACE(name);
         const ZinqElementClass& elementClass = ZinqParserImp::classForElement(name);
         EXPECT_EQ(elementClass.className, "ZinqUnknown");

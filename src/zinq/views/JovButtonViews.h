@@ -1,0 +1,114 @@
+#pragma once
+// The views of the toolkit's push-button elements. Both hand every mouse event to their event target (an
+// element) before their own handling and are decorated by a ZinqViewHelper.
+//
+// JovControlView: the bare control under a "Button": it keeps a rollover tracking rect over its visible part,
+// holds the button's key equivalent and performs the click (its action, or the one it was last given) after a
+// release inside it, for the key equivalent, or for a space while its target has the focus.
+//
+// JovButton: a borderless push button with its own press tracking: after a press it takes the window's next
+// mouse-up, drag or key-down (Window::trackEvents) until the release; a release outside tells nobody; a key during
+// the press beeps and restarts the press with that event. It is the view of a "HyperLink" and the focus target
+// laid over a button's control view. Its own mouse-up goes on to the view under it, as the responder chain
+// passes an event a view does not use.
+
+#include <memory>
+#include <string>
+
+#include "mac/appkit/Button.h"
+#include "mac/appkit/Control.h"
+#include "zinq/host/ZinqEventTarget.h"
+#include "zinq/host/ZinqInteractable.h"
+#include "zinq/host/ZinqView.h"
+
+class JovControlView : public mac::Control, public ZinqView {
+public:
+    explicit JovControlView(mac::Rect frame = mac::kZeroRect);
+    ~JovControlView() override;
+
+    void drawRect(mac::Rect rect) override;
+    bool isOpaque() const override;
+    void resetCursorRects() override;
+    std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
+
+    // The rollover rect follows the visible rect; it is made again only when that changed.
+    void resetTrackingRect();
+    void clearTrackingRect();
+    int trackingNumber() const { return trackingTag_; }
+
+    void mouseDown(const mac::Event& event) override;
+    void mouseUp(const mac::Event& event) override;
+    void mouseEntered(const mac::Event& event) override;
+    void mouseExited(const mac::Event& event) override;
+
+    // The action (target and action in one) given last is remembered: a click with none set uses it.
+    void setControlAction(Action action);
+    void forceMouseClick();
+
+    const std::string& keyEquivalent() const { return keyEquivalent_; }
+    void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+    bool performKeyEquivalent(const mac::Event& event) override;
+    void keyDown(const mac::Event& event) override;
+    // The key equivalent (not repeated; "\r" also answers Enter) or, while the target has the focus, a space
+    // (repeats too): the click. Answers whether it clicked.
+    bool handleKeyEvent(const mac::Event& event);
+
+    void setEventTarget(std::weak_ptr<ZinqEventTarget> target) { eventTarget_ = std::move(target); }
+    std::shared_ptr<ZinqEventTarget> eventTarget() const { return eventTarget_.lock(); }
+
+    // Every subview (the face's holder, the focus button over it) fills the control view.
+    void resizeSubviewsWithOldSize(mac::Size oldSize) override;
+
+private:
+    std::shared_ptr<ZinqViewHelper> helper_;
+    std::weak_ptr<ZinqEventTarget> eventTarget_;
+    Action actionOverride_;
+    std::string keyEquivalent_;
+    int trackingTag_ = 0;
+    mac::Rect lastTrackingRect_;
+};
+
+class JovButton : public mac::Button, public ZinqView, public ZinqInteractable {
+public:
+    explicit JovButton(mac::Rect frame = mac::kZeroRect);
+    ~JovButton() override;
+
+    void drawRect(mac::Rect rect) override;
+    void resetCursorRects() override;
+    std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
+
+    // The rollover rect follows the visible rect, made again only when that changed.
+    void resetTrackingRect();
+    void clearTrackingRect();
+    int trackingNumber() const { return trackingTag_; }
+
+    bool acceptsFirstResponder() override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+
+    // The tracking loop; see the file comment.
+    void mouseDown(const mac::Event& event) override;
+    void mouseDragged(const mac::Event&) override {}
+    void mouseUp(const mac::Event& event) override;
+    void mouseEntered(const mac::Event& event) override;
+    void mouseExited(const mac::Event& event) override;
+    bool isTrackingPress() const { return trackingPress_; }
+    // A click anywhere inside is the button's: what it shows (a link's text and icon) is its face.
+    std::shared_ptr<mac::View> hitTest(mac::Point point) override;
+
+    void setEventTarget(std::weak_ptr<ZinqEventTarget> target) { eventTarget_ = std::move(target); }
+    std::shared_ptr<ZinqEventTarget> eventTarget() const { return eventTarget_.lock(); }
+
+private:
+    // One event of the tracking loop; false ends it.
+    bool trackPressEvent(const mac::Event& event);
+    bool containsWindowPoint(mac::Point point) const;
+    // The button's own handlers: a mouse-up it has no action for goes to the view under it.
+    void ownMouseUp(const mac::Event& event);
+
+    std::shared_ptr<ZinqViewHelper> helper_;
+    std::weak_ptr<ZinqEventTarget> eventTarget_;
+    int trackingTag_ = 0;
+    mac::Rect lastTrackingRect_;
+    bool trackingPress_ = false;
+};
