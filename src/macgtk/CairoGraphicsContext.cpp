@@ -105,6 +105,19 @@ void CairoGraphicsContext::drawAttributedString(const mac::AttributedString& tex
     cairo_restore(cr_);
 }
 
+void CairoGraphicsContext::drawTextLayout(const mac::TextLayout& layout, mac::Point topLeft) {
+    const std::size_t count = layout.numberOfLines();
+    if (count == 0)
+        return;
+    cairo_save(cr_);
+    // Lines run downwards from the top-left corner.
+    cairo_translate(cr_, topLeft.x, topLeft.y);
+    cairo_scale(cr_, 1, -1);
+    PangoText text(cr_, layout.attributedString(), layout.containerSize().width);
+    text.showLines(cr_, count);
+    cairo_restore(cr_);
+}
+
 namespace {
 
 cairo_filter_t filterFor(mac::ImageInterpolation interpolation) {

@@ -25,6 +25,8 @@ public:
     void fillPath(const mac::BezierPath& path) override;
     void strokePath(const mac::BezierPath& path) override;
     void drawAttributedString(const mac::AttributedString& text, mac::Rect rect) override;
+    // Laid out again by Pango at the layout's width; only the lines the layout keeps are painted.
+    void drawTextLayout(const mac::TextLayout& layout, mac::Point topLeft) override;
     void drawImage(const mac::Image& image, mac::Rect rect, float fraction) override;
     void drawFocusRing(const mac::BezierPath& path) override;
 

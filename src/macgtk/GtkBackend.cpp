@@ -62,6 +62,13 @@ mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWid
     return PangoText(measuring_, text, maxWidth).size();
 }
 
+mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float maxWidth) const {
+    if (text.isEmpty())
+        return {};
+    std::lock_guard<std::mutex> lock(measuringMutex_);
+    return PangoText(measuring_, text, maxWidth).lines();
+}
+
 std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {
     return CairoImageRep::fromPngFile(path);
 }

@@ -18,6 +18,7 @@ public:
     const std::vector<mac::FontFace>& fontFaces() const override { return faces_; }
     const std::string& systemFontFamily() const override { return systemFamily_; }
     mac::Size sizeOfText(const mac::AttributedString& text, float maxWidth) const override;
+    mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override;
     // Decoded by cairo (CairoImageRep).
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 

@@ -20,12 +20,13 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_signal_connect(gtkWindow_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
-    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                       GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(canvas_, "button-press-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "button-release-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "motion-notify-event", G_CALLBACK(onMouse), this);
     g_signal_connect(canvas_, "scroll-event", G_CALLBACK(onMouse), this);
+    g_signal_connect(canvas_, "leave-notify-event", G_CALLBACK(onMouse), this);
     // The wheel over a native widget that does not take it comes to the window: the document under the widget
     // scrolls as it would under the canvas.
     gtk_widget_add_events(gtkWindow_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
@@ -196,6 +197,7 @@ gboolean GtkWindowPeer::onMouse(GtkWidget*, GdkEvent* event, gpointer self) {
     auto* peer = static_cast<GtkWindowPeer*>(self);
     if (!routePointerEvent(*peer->window_, peer->canvas_, *event))
         return FALSE;
+    peer->showPointerFeedback();
     peer->setNeedsDisplay();
     return TRUE;
 }

@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "mac/appkit/Window.h"
@@ -50,6 +52,10 @@ public:
     // release, a drag or a scroll becomes the toolkit's mouse or scroll-wheel event at its place in the window's
     // content (y flipped) and goes to Window::sendEvent. False for an event the route does not carry.
     static bool routePointerEvent(mac::Window& window, GtkWidget* canvas, const GdkEvent& event);
+    // The X cursor shape shown for a toolkit cursor.
+    static GdkCursorType cursorTypeFor(mac::Cursor cursor);
+    // The tool tip the canvas shows now (the view under the pointer's, or an ancestor's); empty for none.
+    const std::string& shownToolTip() const { return shownToolTip_; }
 
 private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -70,6 +76,10 @@ private:
     GtkWidget* canvas_;
     std::unique_ptr<NativeViewLayer> nativeLayer_;
     int frames_ = 0;
+    // After each pointer event: the window's cursor on the canvas and the tool tip under the pointer.
+    void showPointerFeedback();
+    std::optional<mac::Cursor> shownCursor_;
+    std::string shownToolTip_;
     void sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached);
     static gboolean releaseEndedSheets(gpointer self);
     std::unique_ptr<GtkSheetPeer> sheet_;

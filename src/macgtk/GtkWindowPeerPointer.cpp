@@ -15,8 +15,13 @@ bool GtkWindowPeer::routePointerEvent(mac::Window& window, GtkWidget* canvas, co
         type = event.type == GDK_BUTTON_PRESS ? mac::Event::Type::LeftMouseDown : mac::Event::Type::LeftMouseUp;
         break;
     case GDK_MOTION_NOTIFY:
-        type = mac::Event::Type::LeftMouseDragged;
+        type =
+            (event.motion.state & GDK_BUTTON1_MASK) ? mac::Event::Type::LeftMouseDragged : mac::Event::Type::MouseMoved;
         break;
+    case GDK_LEAVE_NOTIFY:
+        // Into a native widget above the canvas, or out of the window: the content no longer has the pointer.
+        window.mouseLeftWindow();
+        return true;
     case GDK_SCROLL:
         type = mac::Event::Type::ScrollWheel;
         if (!scrollDeltas(event.scroll, deltaX, deltaY))
@@ -31,6 +36,48 @@ bool GtkWindowPeer::routePointerEvent(mac::Window& window, GtkWidget* canvas, co
                          ? mac::Event::scrollWheelEvent(location, deltaX, deltaY, false, number)
                          : mac::Event::mouseEventWithType(type, location, number));
     return true;
+}
+
+GdkCursorType GtkWindowPeer::cursorTypeFor(mac::Cursor cursor) {
+    // The X cursor font's shapes: every X server has them, themed or not.
+    switch (cursor.kind()) {
+    case mac::Cursor::Kind::PointingHand:
+        return GDK_HAND2;
+    case mac::Cursor::Kind::IBeam:
+        return GDK_XTERM;
+    case mac::Cursor::Kind::Crosshair:
+        return GDK_CROSSHAIR;
+    case mac::Cursor::Kind::ResizeUp:
+        return GDK_TOP_SIDE;
+    case mac::Cursor::Kind::ResizeLeftRight:
+        return GDK_SB_H_DOUBLE_ARROW;
+    case mac::Cursor::Kind::ResizeUpDown:
+        return GDK_SB_V_DOUBLE_ARROW;
+    case mac::Cursor::Kind::Arrow:
+        break;
+    }
+    return GDK_LEFT_PTR;
+}
+
+void GtkWindowPeer::showPointerFeedback() {
+    GdkWindow* canvasWindow = gtk_widget_get_window(canvas_);
+    if (!canvasWindow)
+        return;
+    const mac::Cursor cursor = window_->cursor();
+    if (!shownCursor_ || *shownCursor_ != cursor) {
+        GdkCursor* shape = gdk_cursor_new_for_display(gdk_window_get_display(canvasWindow), cursorTypeFor(cursor));
+        gdk_window_set_cursor(canvasWindow, shape);
+        if (shape)
+            g_object_unref(shape);
+        shownCursor_ = cursor;
+    }
+    const std::optional<mac::Point> location = window_->mouseLocation();
+    const std::string tip = location ? window_->toolTipAtPoint(*location) : std::string();
+    if (tip != shownToolTip_) {
+        // GTK shows the tip after its usual delay while the pointer rests, and hides it when it changes.
+        gtk_widget_set_tooltip_text(canvas_, tip.empty() ? nullptr : tip.c_str());
+        shownToolTip_ = tip;
+    }
 }
 
 mac::Point GtkWindowPeer::canvasLocation(GtkWidget* canvas, const GdkEvent& event) {

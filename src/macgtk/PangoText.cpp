@@ -48,10 +48,14 @@ int pangoWeight(int platformWeight) {
 
 PangoText::PangoText(cairo_t* cr, const mac::AttributedString& text, float maxWidth)
     : layout_(pango_cairo_create_layout(cr)) {
+    // The platform's "unlimited" container widths would overflow Pango's units: no limit is the same.
+    if (maxWidth >= 1e7f)
+        maxWidth = 0;
     // Point sizes are device pixels: the toolkit lays out at 72 dpi.
     pango_cairo_context_set_resolution(pango_layout_get_context(layout_), 72.0);
     pango_layout_context_changed(layout_);
-    const std::string whole = text.string();
+    text_ = text.string();
+    const std::string& whole = text_;
     pango_layout_set_text(layout_, whole.c_str(), static_cast<int>(whole.size()));
     PangoAttrList* list = pango_attr_list_new();
     guint start = 0;
@@ -65,7 +69,17 @@ PangoText::PangoText(cairo_t* cr, const mac::AttributedString& text, float maxWi
 
     const mac::ParagraphStyle style =
         text.attributesOfFirstRun().paragraphStyle.value_or(mac::ParagraphStyle::defaultParagraphStyle());
-    switch (style.alignment) {
+    const bool rightToLeft = style.baseWritingDirection == mac::WritingDirection::RightToLeft;
+    if (rightToLeft) {
+        // The paragraph's direction comes from its style, not its letters; alignment stays absolute then.
+        pango_context_set_base_dir(pango_layout_get_context(layout_), PANGO_DIRECTION_RTL);
+        pango_layout_set_auto_dir(layout_, FALSE);
+        pango_layout_context_changed(layout_);
+    }
+    mac::TextAlignment alignment = style.alignment;
+    if (alignment == mac::TextAlignment::Natural && rightToLeft)
+        alignment = mac::TextAlignment::Right;
+    switch (alignment) {
     case mac::TextAlignment::Right:
         pango_layout_set_alignment(layout_, PANGO_ALIGN_RIGHT);
         break;
@@ -99,9 +113,15 @@ PangoText::PangoText(cairo_t* cr, const mac::AttributedString& text, float maxWi
                                                                                      : PANGO_ELLIPSIZE_MIDDLE);
             break;
         case mac::LineBreakMode::Clipping:
+            if (maxWidth < 1e7f &&
+                (alignment == mac::TextAlignment::Right || alignment == mac::TextAlignment::Center)) {
+                const double width = size().width;
+                alignOffset_ = (maxWidth - width) * (alignment == mac::TextAlignment::Right ? 1.0 : 0.5);
+            }
             break;
         }
     }
+    containerWidth_ = maxWidth > 0 && maxWidth < 1e7f ? maxWidth : size().width;
 }
 
 PangoText::~PangoText() {
@@ -116,8 +136,73 @@ mac::Size PangoText::size() const {
 }
 
 void PangoText::show(cairo_t* cr) const {
-    cairo_move_to(cr, 0, 0);
+    cairo_move_to(cr, alignOffset_, 0);
     pango_cairo_show_layout(cr, layout_);
+}
+
+mac::TextLines PangoText::lines() const {
+    mac::TextLines result;
+    // Byte offsets of each character, and the character of each byte offset that starts one.
+    std::vector<int> offsets;
+    for (std::size_t byte = 0; byte < text_.size(); ++byte) {
+        if ((static_cast<unsigned char>(text_[byte]) & 0xC0) != 0x80)
+            offsets.push_back(static_cast<int>(byte));
+    }
+    const auto characterAt = [&offsets](int byte) {
+        return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
+    };
+    const auto pixels = [](int units) { return static_cast<float>(static_cast<double>(units) / PANGO_SCALE); };
+    const float shift = static_cast<float>(alignOffset_);
+    for (const int offset : offsets) {
+        PangoRectangle position;
+        pango_layout_index_to_pos(layout_, offset, &position);
+        // Right-to-left characters have negative widths: their rect runs left of x.
+        const float x = pixels(std::min(position.x, position.x + position.width)) + shift;
+        result.characterRects.push_back(
+            mac::Rect::make(x, pixels(position.y), pixels(std::abs(position.width)), pixels(position.height)));
+    }
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        mac::TextLine laid;
+        const std::size_t first = characterAt(line->start_index);
+        laid.characters = {first, 0};
+        laid.fragment =
+            mac::Rect::make(0, pixels(logical.y), static_cast<float>(containerWidth_), pixels(logical.height));
+        laid.used = mac::Rect::make(pixels(logical.x) + shift, pixels(logical.y), pixels(logical.width),
+                                    pixels(logical.height));
+        laid.truncated = pango_layout_is_ellipsized(layout_);
+        result.lines.push_back(laid);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    // Each line runs to the next one's first character; the last to the end (its line feed included).
+    for (std::size_t i = 0; i < result.lines.size(); ++i) {
+        const std::size_t end = i + 1 < result.lines.size() ? result.lines[i + 1].characters.location : offsets.size();
+        result.lines[i].characters.length = end - result.lines[i].characters.location;
+    }
+    // An empty text still has one (empty) line in Pango; the layout has none.
+    if (offsets.empty())
+        result.lines.clear();
+    return result;
+}
+
+void PangoText::showLines(cairo_t* cr, std::size_t count) const {
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    std::size_t shown = 0;
+    do {
+        if (shown++ >= count)
+            break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        cairo_move_to(cr, alignOffset_ + static_cast<double>(logical.x) / PANGO_SCALE,
+                      static_cast<double>(baseline) / PANGO_SCALE);
+        pango_cairo_show_layout_line(cr, line);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
 }
 
 } // namespace macgtk

@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include "mac/appkit/AttributedString.h"
+#include "mac/appkit/TextLayout.h"
 
 namespace macgtk {
 
@@ -21,9 +22,17 @@ public:
     mac::Size size() const;
     // Paints the text with its top-left corner at cr's current origin.
     void show(cairo_t* cr) const;
+    // The lines and each character's rect (Backend::layoutText), in pixels from the layout's top-left corner.
+    mac::TextLines lines() const;
+    // Paints the first `count` lines only, as show places them.
+    void showLines(cairo_t* cr, std::size_t count) const;
 
 private:
     PangoLayout* layout_;
+    std::string text_;
+    // Without wrapping Pango aligns within the widest line: the offset that aligns it within the width asked for.
+    double alignOffset_ = 0;
+    double containerWidth_ = 0;
 };
 
 // Pango's weight (100-1000) on the platform's 0-15 scale (400 is 5, 700 is 9), and back.

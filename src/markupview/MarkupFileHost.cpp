@@ -35,5 +35,7 @@ void MarkupFileHost::scheduleUpdate() {
         self->updatePending_ = false;
         if (self->root_)
             self->root_->updateLayoutAll();
+        if (self->didUpdate_)
+            self->didUpdate_();
     });
 }

@@ -3,6 +3,7 @@
 // Include or an image named in the file is looked for beside it), no binding has a value, controls do nothing,
 // and a scheduled layout runs on the main loop.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ public:
 
     // The tree whose layout scheduled updates run (the host owns it, as a window's host does).
     void setRoot(std::shared_ptr<ZinqElement> root) { root_ = std::move(root); }
+    // Run after each scheduled layout (the window shows the new state).
+    void setDidUpdate(std::function<void()> didUpdate) { didUpdate_ = std::move(didUpdate); }
 
     std::optional<std::vector<std::string>> resourcesURLs() override { return std::nullopt; }
     std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
@@ -36,4 +39,5 @@ private:
     std::string folder_;
     std::shared_ptr<ZinqElement> root_;
     bool updatePending_ = false;
+    std::function<void()> didUpdate_;
 };

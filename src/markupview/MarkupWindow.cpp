@@ -15,13 +15,20 @@ std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                       mac::kTitledWindowMask | mac::kClosableWindowMask);
     window->setTitle(location.substr(location.find_last_of('/') + 1));
     window->setContentView(view);
-    return std::unique_ptr<MarkupWindow>(new MarkupWindow(std::move(view), std::move(window)));
+    return std::unique_ptr<MarkupWindow>(new MarkupWindow(std::move(view), std::move(window), host));
 }
 
-MarkupWindow::MarkupWindow(std::shared_ptr<TeskView> view, std::shared_ptr<mac::Window> window)
-    : view_(std::move(view)), window_(std::move(window)), peer_(std::make_unique<macgtk::GtkWindowPeer>(window_)) {}
+MarkupWindow::MarkupWindow(std::shared_ptr<TeskView> view, std::shared_ptr<mac::Window> window,
+                           const std::shared_ptr<MarkupFileHost>& host)
+    : view_(std::move(view)), window_(std::move(window)), peer_(std::make_unique<macgtk::GtkWindowPeer>(window_)),
+      host_(host) {
+    // A layout the page asked for (a hovered link's colour) shows at once.
+    host->setDidUpdate([peer = peer_.get()] { peer->setNeedsDisplay(); });
+}
 
 MarkupWindow::~MarkupWindow() {
+    if (const std::shared_ptr<MarkupFileHost> host = host_.lock())
+        host->setDidUpdate(nullptr);
     peer_.reset();
     window_->setContentView(nullptr);
 }

@@ -24,9 +24,11 @@ public:
     macgtk::GtkWindowPeer& peer() const { return *peer_; }
 
 private:
-    MarkupWindow(std::shared_ptr<TeskView> view, std::shared_ptr<mac::Window> window);
+    MarkupWindow(std::shared_ptr<TeskView> view, std::shared_ptr<mac::Window> window,
+                 const std::shared_ptr<MarkupFileHost>& host);
 
     std::shared_ptr<TeskView> view_;
     std::shared_ptr<mac::Window> window_;
     std::unique_ptr<macgtk::GtkWindowPeer> peer_;
+    std::weak_ptr<MarkupFileHost> host_;
 };

@@ -10,6 +10,7 @@
 #include "mac/appkit/Font.h"
 #include "mac/appkit/Geometry.h"
 #include "mac/appkit/ParagraphStyle.h"
+#include "mac/appkit/TextEditing.h"
 
 namespace mac {
 
@@ -40,6 +41,10 @@ public:
     // The whole text.
     std::string string() const;
     const std::vector<Run>& runs() const { return runs_; }
+    // The number of characters (code points).
+    std::size_t length() const;
+    // The characters of the range with their attributes; the part of the range past the end is ignored.
+    AttributedString attributedSubstringFromRange(TextRange range) const;
     bool isEmpty() const { return runs_.empty(); }
     // The attributes of the first run; empty ones for empty text.
     TextAttributes attributesOfFirstRun() const { return runs_.empty() ? TextAttributes{} : runs_.front().attributes; }

@@ -73,15 +73,21 @@ HeadlessBackend::HeadlessBackend() : systemFamily_("Lucida Grande") {
     };
 }
 
-Size HeadlessBackend::sizeOfText(const AttributedString& text, float maxWidth) const {
-    const std::vector<Glyph> glyphs = glyphsOf(text);
-    if (glyphs.empty())
-        return {};
-    const LineBreakMode mode =
-        text.attributesOfFirstRun().paragraphStyle.value_or(ParagraphStyle::defaultParagraphStyle()).lineBreakMode;
-    const bool wraps = maxWidth > 0 && (mode == LineBreakMode::WordWrapping || mode == LineBreakMode::CharWrapping);
+namespace {
 
-    double widest = 0, height = 0;
+// One line of headless glyphs: [start, end) with its line feed, the inked glyphs [start, inkEnd), their width
+// and the line's height.
+struct HeadlessLine {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t inkEnd = 0;
+    double width = 0;
+    double height = 0;
+};
+
+std::vector<HeadlessLine> breakLines(const std::vector<Glyph>& glyphs, float maxWidth, LineBreakMode mode) {
+    const bool wraps = maxWidth > 0 && (mode == LineBreakMode::WordWrapping || mode == LineBreakMode::CharWrapping);
+    std::vector<HeadlessLine> lines;
     std::size_t lineStart = 0;
     while (lineStart < glyphs.size()) {
         // One line: from lineStart to its break, which is either a line feed, the end or a wrap.
@@ -103,28 +109,117 @@ Size HeadlessBackend::sizeOfText(const AttributedString& text, float maxWidth) c
             if (glyph.space)
                 afterLastSpace = end;
         }
-        double lineWidth = 0, lineHeight = 0;
-        std::size_t lastInk = lineStart;
+        HeadlessLine line{lineStart, end, lineStart};
         for (std::size_t i = lineStart; i < end; ++i) {
             if (!glyphs[i].space)
-                lastInk = i + 1;
+                line.inkEnd = i + 1;
         }
         for (std::size_t i = lineStart; i < end; ++i) {
-            if (i < lastInk)
-                lineWidth += glyphs[i].advance;
-            lineHeight = std::max(lineHeight, glyphs[i].lineHeight);
+            if (i < line.inkEnd)
+                line.width += glyphs[i].advance;
+            line.height = std::max(line.height, glyphs[i].lineHeight);
         }
         if (end < glyphs.size() && glyphs[end].lineFeed) {
-            lineHeight = std::max(lineHeight, glyphs[end].lineHeight);
+            line.height = std::max(line.height, glyphs[end].lineHeight);
             ++end;
         }
-        widest = std::max(widest, lineWidth);
-        height += lineHeight;
+        line.end = end;
+        lines.push_back(line);
         lineStart = end;
     }
-    if (!glyphs.empty() && glyphs.back().lineFeed)
+    return lines;
+}
+
+ParagraphStyle paragraphOf(const AttributedString& text) {
+    return text.attributesOfFirstRun().paragraphStyle.value_or(ParagraphStyle::defaultParagraphStyle());
+}
+
+} // namespace
+
+Size HeadlessBackend::sizeOfText(const AttributedString& text, float maxWidth) const {
+    const std::vector<Glyph> glyphs = glyphsOf(text);
+    if (glyphs.empty())
+        return {};
+    double widest = 0, height = 0;
+    for (const HeadlessLine& line : breakLines(glyphs, maxWidth, paragraphOf(text).lineBreakMode)) {
+        widest = std::max(widest, line.width);
+        height += line.height;
+    }
+    if (glyphs.back().lineFeed)
         height += glyphs.back().lineHeight; // the empty line after a final line feed
     return {static_cast<float>(widest), static_cast<float>(height)};
+}
+
+TextLines HeadlessBackend::layoutText(const AttributedString& text, float maxWidth) const {
+    const std::vector<Glyph> glyphs = glyphsOf(text);
+    TextLines result;
+    if (glyphs.empty())
+        return result;
+    const ParagraphStyle paragraph = paragraphOf(text);
+    std::vector<HeadlessLine> lines = breakLines(glyphs, maxWidth, paragraph.lineBreakMode);
+    const bool truncates = maxWidth > 0 && (paragraph.lineBreakMode == LineBreakMode::TruncatingHead ||
+                                            paragraph.lineBreakMode == LineBreakMode::TruncatingTail ||
+                                            paragraph.lineBreakMode == LineBreakMode::TruncatingMiddle);
+    const bool rightToLeft = paragraph.baseWritingDirection == WritingDirection::RightToLeft;
+    result.characterRects.resize(glyphs.size());
+
+    // The kept glyphs of each line: all of them, or (truncated) those before the cut, then an ellipsis.
+    std::vector<std::size_t> keptEnds;
+    std::vector<bool> cut;
+    for (HeadlessLine& line : lines) {
+        std::size_t keptEnd = line.inkEnd;
+        bool truncated = false;
+        if (truncates && line.width > maxWidth) {
+            const double ellipsis = glyphs[line.start].advance;
+            double width = 0;
+            keptEnd = line.start;
+            while (keptEnd < line.inkEnd && width + glyphs[keptEnd].advance + ellipsis <= maxWidth)
+                width += glyphs[keptEnd++].advance;
+            line.width = width + ellipsis;
+            truncated = true;
+        }
+        keptEnds.push_back(keptEnd);
+        cut.push_back(truncated);
+    }
+    double widest = 0;
+    for (const HeadlessLine& line : lines)
+        widest = std::max(widest, line.width);
+    // A container without a width (or with the platform's "unlimited" one) aligns within the widest line.
+    const double containerWidth = maxWidth > 0 && maxWidth < 1e7f ? maxWidth : widest;
+
+    double y = 0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const HeadlessLine& line = lines[l];
+        TextAlignment alignment = paragraph.alignment;
+        if (alignment == TextAlignment::Natural || alignment == TextAlignment::Justified)
+            alignment = rightToLeft ? TextAlignment::Right : TextAlignment::Left;
+        double x0 = 0;
+        if (alignment == TextAlignment::Right)
+            x0 = containerWidth - line.width;
+        else if (alignment == TextAlignment::Center)
+            x0 = (containerWidth - line.width) / 2;
+        // Left to right, each glyph after the one before; right to left, from the line's right end leftwards. The
+        // ellipsis of a cut line takes the room at its far end.
+        double advanced = 0;
+        for (std::size_t i = line.start; i < line.end; ++i) {
+            const bool kept = i < keptEnds[l] || (!cut[l] && !glyphs[i].lineFeed);
+            const double advance = kept ? glyphs[i].advance : 0;
+            const double x = rightToLeft ? x0 + line.width - advanced - advance : x0 + advanced;
+            result.characterRects[i] = Rect::make(static_cast<float>(x), static_cast<float>(y),
+                                                  static_cast<float>(advance), static_cast<float>(line.height));
+            advanced += advance;
+        }
+        TextLine laid;
+        laid.characters = {line.start, line.end - line.start};
+        laid.fragment =
+            Rect::make(0, static_cast<float>(y), static_cast<float>(containerWidth), static_cast<float>(line.height));
+        laid.used = Rect::make(static_cast<float>(x0), static_cast<float>(y), static_cast<float>(line.width),
+                               static_cast<float>(line.height));
+        laid.truncated = cut[l];
+        result.lines.push_back(laid);
+        y += line.height;
+    }
+    return result;
 }
 
 } // namespace mac

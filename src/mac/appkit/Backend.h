@@ -12,6 +12,7 @@
 #include "mac/appkit/Font.h"
 #include "mac/appkit/Geometry.h"
 #include "mac/appkit/Image.h"
+#include "mac/appkit/TextLayout.h"
 
 namespace mac {
 
@@ -25,6 +26,10 @@ public:
     // The size of the laid-out text within maxWidth (0: no limit), following the paragraph style of its first
     // run: lines break at spaces (word wrapping) or anywhere (character wrapping), only at line feeds otherwise.
     virtual Size sizeOfText(const AttributedString& text, float maxWidth) const = 0;
+    // The text broken into lines within maxWidth (0: no limit) as sizeOfText breaks it, every line aligned and
+    // directed by the first paragraph style (in a container of maxWidth, or of the widest line without one), a
+    // truncating style cutting an over-long line with an ellipsis; flipped container coordinates (TextLayout).
+    virtual TextLines layoutText(const AttributedString& text, float maxWidth) const = 0;
     // A PNG file's picture; null for a missing, non-PNG or undecodable file.
     virtual std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const = 0;
 
@@ -44,6 +49,9 @@ public:
     const std::vector<FontFace>& fontFaces() const override { return faces_; }
     const std::string& systemFontFamily() const override { return systemFamily_; }
     Size sizeOfText(const AttributedString& text, float maxWidth) const override;
+    // Right-to-left lines run from their right end, every character as in a right-to-left script (no runs of
+    // left-to-right letters inside them); an ellipsis is one character of the cut line's font.
+    TextLines layoutText(const AttributedString& text, float maxWidth) const override;
     // Only the size the PNG header declares: headless images have no pixels.
     std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 

@@ -29,7 +29,17 @@ inline constexpr const char* kPageUpFunctionKey = "\uF72C";
 inline constexpr const char* kPageDownFunctionKey = "\uF72D";
 
 struct Event {
-    enum class Type { KeyDown, KeyUp, LeftMouseDown, LeftMouseDragged, LeftMouseUp, ScrollWheel };
+    enum class Type {
+        KeyDown,
+        KeyUp,
+        LeftMouseDown,
+        LeftMouseDragged,
+        LeftMouseUp,
+        ScrollWheel,
+        MouseMoved,
+        MouseEntered,
+        MouseExited,
+    };
 
     Type type = Type::KeyDown;
     Point location;
@@ -45,6 +55,8 @@ struct Event {
     float scrollingDeltaX = 0.0f;
     float scrollingDeltaY = 0.0f;
     bool hasPreciseScrollingDeltas = false;
+    // Entered and exited: the tag of the tracking rect the pointer crossed.
+    int trackingNumber = 0;
 
     // +[NSEvent keyEventWithType:location:modifierFlags:timestamp:windowNumber:context:characters:
     // charactersIgnoringModifiers:isARepeat:keyCode:]; there is no graphics context headless.

@@ -29,6 +29,13 @@ void GraphicsContext::frameRect(Rect rect) {
     fillRect(Rect::make(rect.maxX() - w, rect.minY(), w, rect.size.height));
 }
 
+void GraphicsContext::drawTextLayout(const TextLayout& layout, Point topLeft) {
+    const Rect used = layout.usedRect();
+    const float width = layout.containerSize().width > 0 ? layout.containerSize().width : used.size.width;
+    drawAttributedString(layout.attributedString().attributedSubstringFromRange(layout.characterRangeOfLines()),
+                         Rect::make(topLeft.x, topLeft.y - used.size.height, width, used.size.height));
+}
+
 // Recording.
 
 void RecordingGraphicsContext::saveGraphicsState() {
@@ -100,6 +107,18 @@ void RecordingGraphicsContext::drawAttributedString(const AttributedString& text
     operation.rect = moved(rect);
     operation.text = text.string();
     operation.attributedText = text;
+    record(std::move(operation));
+}
+
+void RecordingGraphicsContext::drawTextLayout(const TextLayout& layout, Point topLeft) {
+    const Rect used = layout.usedRect();
+    const float width = layout.containerSize().width > 0 ? layout.containerSize().width : used.size.width;
+    Operation operation;
+    operation.kind = Operation::Kind::Text;
+    operation.rect = moved(Rect::make(topLeft.x, topLeft.y - used.size.height, width, used.size.height));
+    operation.attributedText = layout.attributedString().attributedSubstringFromRange(layout.characterRangeOfLines());
+    operation.text = operation.attributedText.string();
+    operation.lines = layout.numberOfLines();
     record(std::move(operation));
 }
 

@@ -11,6 +11,7 @@
 #include "mac/appkit/Color.h"
 #include "mac/appkit/Geometry.h"
 #include "mac/appkit/Image.h"
+#include "mac/appkit/TextLayout.h"
 
 namespace mac {
 
@@ -43,6 +44,10 @@ public:
     virtual void strokePath(const BezierPath& path) = 0;
     // The text laid out in the rect with its attributes (drawInRect:).
     virtual void drawAttributedString(const AttributedString& text, Rect rect) = 0;
+    // The lines a text layout keeps (drawGlyphsForGlyphRange:atPoint:), with the container's top-left corner at
+    // the point: the lines run downwards from it. The base draws the kept characters as one text in the rect they
+    // use; a context that lays text out itself draws the same lines.
+    virtual void drawTextLayout(const TextLayout& layout, Point topLeft);
     // The image scaled into the rect, with the opacity `fraction` (0 to 1).
     virtual void drawImage(const Image& image, Rect rect, float fraction) = 0;
     // The keyboard focus ring around the path (NSSetFocusRingStyle with ring only, then a fill).

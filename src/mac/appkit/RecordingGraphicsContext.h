@@ -23,6 +23,7 @@ public:
         std::optional<Rect> clip;   // the clip in force, in base coordinates; none for no clip
         AttributedString attributedText;
         float fraction = 1.0f;
+        std::size_t lines = 0; // Text drawn from a layout: its lines
     };
 
     void saveGraphicsState() override;
@@ -34,6 +35,7 @@ public:
     void fillPath(const BezierPath& path) override;
     void strokePath(const BezierPath& path) override;
     void drawAttributedString(const AttributedString& text, Rect rect) override;
+    void drawTextLayout(const TextLayout& layout, Point topLeft) override;
     void drawImage(const Image& image, Rect rect, float fraction) override;
     void drawFocusRing(const BezierPath& path) override;
 

@@ -5,8 +5,20 @@
 #include "mac/appkit/Window.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace mac {
+
+int View::addTrackingRect(Rect rect, bool assumeInside) {
+    static std::atomic<int> lastTag{0};
+    const int tag = ++lastTag;
+    trackingRects_.push_back({tag, rect, assumeInside});
+    return tag;
+}
+
+void View::removeTrackingRect(int tag) {
+    std::erase_if(trackingRects_, [tag](const TrackingRect& tracking) { return tracking.tag == tag; });
+}
 
 void View::setFrame(Rect frame) {
     if (frame == frame_)

@@ -29,6 +29,14 @@ struct CursorRect {
     bool operator==(const CursorRect&) const = default;
 };
 
+// One tracking rectangle (addTrackingRect:owner:userData:assumeInside:): the view is told when the pointer enters
+// or leaves the rect (view coordinates); `inside` is where the pointer was last seen.
+struct TrackingRect {
+    int tag = 0;
+    Rect rect;
+    bool inside = false;
+};
+
 class View : public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame = kZeroRect) : frame_(frame) {}
@@ -90,6 +98,13 @@ public:
     const std::vector<CursorRect>& cursorRects() const { return cursorRects_; }
     virtual void resetCursorRects() {}
 
+    // Tracking rectangles, owned by the view: mouseEntered and mouseExited (with the rect's tag as the event's
+    // trackingNumber) come when the pointer crosses the part of the rect the view shows. assumeInside says the
+    // pointer is inside now, so only leaving is reported first. Tags are unique in the process, never 0.
+    int addTrackingRect(Rect rect, bool assumeInside);
+    void removeTrackingRect(int tag);
+    const std::vector<TrackingRect>& trackingRects() const { return trackingRects_; }
+
     // Responder (NSResponder): a plain view takes no keyboard focus.
     virtual bool acceptsFirstResponder() { return false; }
     virtual bool becomeFirstResponder() { return true; }
@@ -106,6 +121,10 @@ public:
     virtual void mouseDown(const Event&) {}
     virtual void mouseDragged(const Event&) {}
     virtual void mouseUp(const Event&) {}
+    // The pointer moved over the view with no button held; it entered or left one of the view's tracking rects.
+    virtual void mouseMoved(const Event&) {}
+    virtual void mouseEntered(const Event&) {}
+    virtual void mouseExited(const Event&) {}
     // A scroll-wheel event, sent to the view under the pointer: a view that does not take it passes it to its
     // superview (the base does). Answers whether some view took it.
     virtual bool scrollWheel(const Event& event);
@@ -128,6 +147,7 @@ private:
     std::weak_ptr<View> nextKeyView_;
     std::string toolTip_;
     std::vector<CursorRect> cursorRects_;
+    std::vector<TrackingRect> trackingRects_;
     bool hidden_ = false;
     bool needsDisplay_ = false;
     bool postsFrameChanges_ = false;

@@ -154,12 +154,21 @@ void Window::sendEvent(const Event& event) {
             mouseView_->mouseDown(event);
         break;
     case Event::Type::LeftMouseDragged:
+        pointerMoved(event.location);
         if (mouseView_)
             mouseView_->mouseDragged(event);
         break;
     case Event::Type::LeftMouseUp:
         if (const std::shared_ptr<View> view = std::move(mouseView_))
             view->mouseUp(event);
+        break;
+    case Event::Type::MouseMoved:
+        pointerMoved(event.location);
+        if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)
+            view->mouseMoved(event);
+        break;
+    case Event::Type::MouseEntered:
+    case Event::Type::MouseExited:
         break;
     case Event::Type::ScrollWheel:
         if (const std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(event.location) : nullptr)
@@ -195,6 +204,92 @@ void Window::viewLeftWindow(const View& view) {
     if (inside(defaultButton_))
         defaultButton_.reset();
     noteChange();
+}
+
+} // namespace mac
+
+// The pointer: tracking rects, cursor rects and tool tips.
+
+namespace mac {
+
+namespace {
+
+bool rectContains(Rect rect, Point point) {
+    return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
+}
+
+struct Crossing {
+    std::shared_ptr<View> view;
+    int tag;
+    bool entered;
+};
+
+} // namespace
+
+void Window::mouseLeftWindow() {
+    pointerMoved(std::nullopt);
+}
+
+void Window::pointerMoved(std::optional<Point> location) {
+    mouseLocation_ = location;
+    std::vector<Crossing> crossings;
+    std::function<void(const std::shared_ptr<View>&)> visit = [&](const std::shared_ptr<View>& view) {
+        if (!view->trackingRects_.empty()) {
+            const Rect visible = view->visibleRect();
+            const std::optional<Point> inView =
+                location ? std::optional<Point>(view->convertPointFromWindow(*location)) : std::nullopt;
+            for (TrackingRect& tracking : view->trackingRects_) {
+                const bool inside = inView && rectContains(tracking.rect.intersection(visible), *inView);
+                if (inside != tracking.inside) {
+                    tracking.inside = inside;
+                    crossings.push_back({view, tracking.tag, inside});
+                }
+            }
+        }
+        for (const std::shared_ptr<View>& subview : view->subviews())
+            visit(subview);
+    };
+    if (contentView_)
+        visit(contentView_);
+    // Every rect left is told before any rect entered, so a view moving between two of its rects ends inside.
+    std::stable_partition(crossings.begin(), crossings.end(), [](const Crossing& c) { return !c.entered; });
+    for (const Crossing& crossing : crossings) {
+        Event event = Event::mouseEventWithType(crossing.entered ? Event::Type::MouseEntered : Event::Type::MouseExited,
+                                                location.value_or(Point{}), windowNumber_);
+        event.trackingNumber = crossing.tag;
+        if (crossing.entered)
+            crossing.view->mouseEntered(event);
+        else
+            crossing.view->mouseExited(event);
+    }
+
+    Cursor cursor = Cursor::arrowCursor();
+    std::shared_ptr<View> hit = location && contentView_ ? contentView_->hitTest(*location) : nullptr;
+    for (bool found = false; hit && !found; hit = hit->superview()) {
+        hit->discardCursorRects();
+        hit->resetCursorRects();
+        const Point inView = hit->convertPointFromWindow(*location);
+        for (auto it = hit->cursorRects().rbegin(); it != hit->cursorRects().rend(); ++it) {
+            if (rectContains(it->rect, inView)) {
+                cursor = it->cursor;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (cursor != cursor_ || Cursor::currentCursor() != cursor) {
+        cursor_ = cursor;
+        cursor.set();
+    }
+}
+
+std::string Window::toolTipAtPoint(Point point) const {
+    for (std::shared_ptr<View> view = contentView_ ? contentView_->hitTest(point) : nullptr; view;
+         view = view->superview()) {
+        if (!view->toolTip().empty())
+            return view->toolTip();
+    }
+    return {};
 }
 
 } // namespace mac

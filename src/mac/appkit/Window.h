@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "mac/appkit/Color.h"
@@ -112,6 +113,18 @@ public:
     // window stays alive until the event is handled, whatever the handlers release.
     void sendEvent(const Event& event);
 
+    // The pointer: a mouse-moved event (and a drag) updates the tracking rects of every view, telling the views whose
+    // rects the pointer left and then those it entered, passes the move to the view under it and sets the cursor
+    // of the cursor rects under it (the deepest view's first; the views rebuild their cursor rects for this), the
+    // arrow where there is none. mouseLeftWindow: the pointer left the content; every rect it was in is left.
+    void mouseLeftWindow();
+    // Where the pointer was last seen in the content (mouseLocationOutsideOfEventStream); none outside it.
+    std::optional<Point> mouseLocation() const { return mouseLocation_; }
+    // The cursor the pointer shows over the content.
+    Cursor cursor() const { return cursor_; }
+    // The tool tip of the view under a point of the content, or of its nearest ancestor with one; empty for none.
+    std::string toolTipAtPoint(Point point) const;
+
     // Links the views that take the keyboard focus, by their place in the window: top to bottom, then left to
     // right, the last back to the first. Hidden views are left out.
     void recalculateKeyViewLoop();
@@ -156,6 +169,9 @@ private:
     std::weak_ptr<View> defaultButton_;
     std::weak_ptr<View> initialFirstResponder_;
     std::shared_ptr<View> mouseView_; // the view tracking the mouse between its down and up
+    void pointerMoved(std::optional<Point> location);
+    std::optional<Point> mouseLocation_;
+    Cursor cursor_;
     std::weak_ptr<WindowDelegate> delegate_;
     std::function<void()> changeObserver_;
     Color backgroundColor_ = Color::windowBackgroundColor();

@@ -110,7 +110,8 @@ public:
 
     // Text.
     std::string text() override;
-    void addText(std::string_view text);
+    // Hook: a kind that takes its text only through children refuses it here.
+    virtual void addText(std::string_view text);
     void setText(std::string_view text);
     // The gathered character data alone; none until some arrives.
     const std::optional<std::string>& gatheredText() const { return text_; }
@@ -291,7 +292,8 @@ public:
     // dots per inch), FontWeight and Italic; the colour by state; underline; paragraph style. Built once per
     // element in a full layout (layout cache), on every call otherwise.
     mac::TextAttributes textAttributes();
-    mac::AttributedString attributedText();
+    // Hook: a rich text joins its children's runs.
+    virtual mac::AttributedString attributedText();
     mac::Font font();
     // Underlining only on a system whose version has three parts, the second above 4.
     static bool allowUnderlineStyle();

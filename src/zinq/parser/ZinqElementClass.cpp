@@ -6,8 +6,10 @@
 #include "zinq/elements/ZinqGridPanel.h"
 #include "zinq/elements/ZinqInclude.h"
 #include "zinq/elements/ZinqLines.h"
+#include "zinq/elements/ZinqRichTextRuns.h"
 #include "zinq/elements/ZinqRtfViewer.h"
 #include "zinq/elements/ZinqScrollPanel.h"
+#include "zinq/elements/ZinqText.h"
 #include "zinq/elements/ZinqWebBrowser.h"
 #include "zinq/elements/ZinqWindow.h"
 
@@ -33,6 +35,21 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqColumnGridPanel>("ZinqColumnGridPanel", "ColumnGridPanel"),
                  ZinqElementClass::of<ZinqRow>("ZinqRow", "Row"),
                  ZinqElementClass::of<ZinqColumn>("ZinqColumn", "Column"),
+                 // Text and rich text with their runs.
+                 ZinqElementClass::of<ZinqText>("ZinqText", "Text"),
+                 ZinqElementClass::of<ZinqRichText>("ZinqRichText", "RichText"),
+                 ZinqElementClass::of<ZinqRichTextRange>("ZinqRichTextRange", "RichTextRange"),
+                 ZinqElementClass::of<ZinqBold>("ZinqBold", "Bold"),
+                 ZinqElementClass::of<ZinqUnderline>("ZinqUnderline", "Underline"),
+                 ZinqElementClass::of<ZinqItalic>("ZinqItalic", "Italic"),
+                 ZinqElementClass::of<ZinqRichTextLink>("ZinqRichTextLink", "RichTextLink"),
+                 ZinqElementClass::of<ZinqSpace>("ZinqSpace", "Space"),
+                 ZinqElementClass::of<ZinqNoBreakSpace>("ZinqNoBreakSpace", "NoBreakSpace"),
+                 ZinqElementClass::of<ZinqLineBreak>("ZinqLineBreak", "LineBreak"),
+                 ZinqElementClass::of<ZinqEmDash>("ZinqEmDash", "EmDash"),
+                 ZinqElementClass::of<ZinqCopyrightMark>("ZinqCopyrightMark", "CopyrightMark"),
+                 ZinqElementClass::of<ZinqRegisteredMark>("ZinqRegisteredMark", "RegisteredMark"),
+                 ZinqElementClass::of<ZinqTradeMark>("ZinqTradeMark", "TradeMark"),
                  // Window roots, content kinds and lines.
                  ZinqElementClass::of<ZinqWindow>("ZinqWindow", "Window"),
                  ZinqElementClass::of<ZinqTeskWizard>("ZinqTeskWizard", "TeskWizard"),

@@ -57,20 +57,27 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    // The toolkit's own kinds, in list order: the coloured block, the include, the stacking and grid panels and
-    // their groups, the window and content roots, and the content kinds (background image, RTF viewer, scroll
-    // panel, lines, web browser).
-    const std::vector<std::string> own = {"BackgroundImage", "ColoredBlock", "Column",         "ColumnGridPanel",
-                                          "Container",       "GridPanel",    "HorizontalLine", "HorizontalPanel",
-                                          "OverlapPanel",    "TeskDialog",   "TeskWizard",     "Row",
-                                          "RowGridPanel",    "RtfViewer",    "ScrollPanel",    "VerticalLine",
-                                          "VerticalPanel",   "WebBrowser",   "Window",         "Include"};
-    EXPECT_EQ(registered(), own);
+    // Registered: every listed kind whose class exists (the toolkit's own, the text kinds and those of other
+    // libraries); each other one is reported in list order.
+    std::vector<std::string> own;
     std::vector<std::string> expected;
     for (const char* className : list) {
         const std::string name(className);
-        if (std::find(own.begin(), own.end(), name.substr(4)) == own.end())
+        if (ZinqElementClasses::classNamed(name))
+            own.push_back(name.substr(4));
+        else
             expected.push_back("Can't load class " + name);
+    }
+    EXPECT_EQ(registered(), own);
+    for (const char* kind :
+         {"ColoredBlock", "Column",        "ColumnGridPanel", "Container",     "GridPanel",       "HorizontalPanel",
+          "OverlapPanel", "Row",           "RowGridPanel",    "VerticalPanel", "Include",         "Text",
+          "RichText",     "RichTextRange", "RichTextLink",    "Bold",          "Italic",          "Underline",
+          "Space",        "NoBreakSpace",  "LineBreak",       "EmDash",        "CopyrightMark",   "RegisteredMark",
+          "TradeMark",    "Window",        "TeskWizard",      "TeskDialog",    "BackgroundImage", "RtfViewer",
+          "WebBrowser",   "ScrollPanel",   "VerticalLine",    "HorizontalLine"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_NE(std::find(own.begin(), own.end(), kind), own.end());
     }
     EXPECT_EQ(assertions.failures, expected);
     ASSERT_FALSE(assertions.methods.empty());
@@ -112,7 +119,14 @@ TEST_F(ZinqInitializeTest, CallsAreCountedAndAnUnbalancedTerminateChangesNothing
 TEST_F(ZinqInitializeTest, ANameRegisteredTwiceIsReportedAndRegisteredAgain) {
     ZinqParserImp::registerClassForElement(ZinqElementClass::unknownClass(), "GridPanel");
     ZinqInitialize();
-    EXPECT_EQ(assertions.failures.back(), "Can't load class ZinqRichTextLink");
+    // The reports of missing kinds end with the last one listed.
+    std::string lastMissing;
+    for (const char* className : ZinqRegisteredElementClassNames()) {
+        if (!ZinqElementClasses::classNamed(className))
+            lastMissing = std::string("Can't load class ") + className;
+    }
+    if (!lastMissing.empty())
+        EXPECT_EQ(assertions.failures.back(), lastMissing);
     EXPECT_NE(
         std::find(assertions.failures.begin(), assertions.failures.end(), "Element GridPanel is already registered"),
         assertions.failures.end());
