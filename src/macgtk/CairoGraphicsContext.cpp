@@ -1,6 +1,5 @@
 #include "macgtk/CairoGraphicsContext.h"
 
-#include "macgtk/CairoImageRep.h"
 #include "macgtk/PangoText.h"
 
 #include <algorithm>
@@ -47,6 +46,11 @@ void CairoGraphicsContext::translate(float dx, float dy) {
 void CairoGraphicsContext::clipToRect(mac::Rect rect) {
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
     cairo_clip(cr_);
+}
+
+void CairoGraphicsContext::setShouldAntialias(bool antialias) {
+    state_.antialias = antialias;
+    cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void CairoGraphicsContext::setSource(mac::Color color) {
@@ -136,14 +140,31 @@ cairo_filter_t filterFor(mac::ImageInterpolation interpolation) {
 
 } // namespace
 
+namespace {
+
+// A surface over the picture's pixels (a reference, not a copy); null for a picture without pixels.
+cairo_surface_t* surfaceOf(const mac::ImageRep* rep) {
+    if (!rep || !rep->pixels())
+        return nullptr;
+    // Cairo only reads a source surface; the pixels outlive it (the image is held by the caller).
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(rep->pixels()));
+    return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, rep->pixelsWide(), rep->pixelsHigh(),
+                                               rep->pixelsWide() * 4);
+}
+
+} // namespace
+
 void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, float fraction) {
-    // Only pictures this backend decoded have pixels; others (headless, or never loaded) draw nothing.
-    const auto* rep = dynamic_cast<const CairoImageRep*>(image.rep().get());
+    // Only pictures with pixels draw; others (a header read alone, or never loaded) draw nothing.
     const mac::Rect source = image.sourceRect();
-    if (!rep || source.isEmpty() || rect.isEmpty() || fraction <= 0.0f)
+    if (source.isEmpty() || rect.isEmpty() || fraction <= 0.0f)
         return;
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(rep->surface(), source.minX(), source.minY(),
-                                                               source.size.width, source.size.height);
+    cairo_surface_t* whole = surfaceOf(image.rep().get());
+    if (!whole)
+        return;
+    cairo_surface_t* part =
+        cairo_surface_create_for_rectangle(whole, source.minX(), source.minY(), source.size.width, source.size.height);
+    cairo_surface_destroy(whole);
     cairo_save(cr_);
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
     cairo_clip(cr_);
@@ -154,7 +175,8 @@ void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, fl
     cairo_pattern_t* pattern = cairo_get_source(cr_);
     // Edge pixels are repeated outwards, so a scaled picture (or a part of one) does not fade at its border.
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, filterFor(image.interpolation()));
+    // Without anti-aliasing every pixel shows one source pixel, unblended with its neighbours.
+    cairo_pattern_set_filter(pattern, state_.antialias ? filterFor(image.interpolation()) : CAIRO_FILTER_NEAREST);
     cairo_paint_with_alpha(cr_, std::min(1.0f, fraction));
     cairo_restore(cr_);
     cairo_surface_destroy(part);

@@ -20,6 +20,7 @@ public:
     void restoreGraphicsState() override;
     void translate(float dx, float dy) override;
     void clipToRect(mac::Rect rect) override;
+    void setShouldAntialias(bool antialias) override;
     void setFillColor(mac::Color color) override { state_.fill = color; }
     void setStrokeColor(mac::Color color) override { state_.stroke = color; }
     void fillPath(const mac::BezierPath& path) override;
@@ -34,6 +35,7 @@ private:
     struct State {
         mac::Color fill = mac::Color::blackColor();
         mac::Color stroke = mac::Color::blackColor();
+        bool antialias = true;
     };
     void appendPath(const mac::BezierPath& path);
     void setSource(mac::Color color);

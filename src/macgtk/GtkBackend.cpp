@@ -1,6 +1,6 @@
 #include "macgtk/GtkBackend.h"
 
-#include "macgtk/CairoImageRep.h"
+#include "mac/appkit/BitmapImageRep.h"
 #include "macgtk/PangoText.h"
 
 #include <pango/pangocairo.h>
@@ -70,7 +70,7 @@ mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float m
 }
 
 std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {
-    return CairoImageRep::fromPngFile(path);
+    return mac::BitmapImageRep::fromPngFile(path);
 }
 
 } // namespace macgtk

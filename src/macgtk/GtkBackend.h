@@ -19,7 +19,7 @@ public:
     const std::string& systemFontFamily() const override { return systemFamily_; }
     mac::Size sizeOfText(const mac::AttributedString& text, float maxWidth) const override;
     mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override;
-    // Decoded by cairo (CairoImageRep).
+    // Decoded by cairo into memory (mac::BitmapImageRep).
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 
 private:

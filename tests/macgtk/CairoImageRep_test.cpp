@@ -1,7 +1,7 @@
 // PNG pictures decoded by cairo and drawn by the cairo graphics context, checked on an image surface (no display):
 // placement with the first row at the top, sub-images, opacity and interpolation.
 
-#include "macgtk/CairoImageRep.h"
+#include "mac/appkit/BitmapImageRep.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ protected:
 TEST_F(CairoImageTest, LoadingKeepsThePixelSizeAndRefusesOtherFiles) {
     const mac::Image image = load(quadrants_);
     EXPECT_EQ(image.size(), (mac::Size{2, 2}));
-    ASSERT_NE(dynamic_cast<const CairoImageRep*>(image.rep().get()), nullptr);
+    ASSERT_NE(image.rep()->pixels(), nullptr);
+    EXPECT_EQ(image.pixelAt(1, 1), (mac::Image::Pixel{255, 255, 255, 255}));
     std::ofstream(folder_ / "text.png") << "not a picture";
     // A PNG header over a body cairo cannot decode.
     std::string truncated;
@@ -109,7 +110,7 @@ TEST_F(CairoImageTest, LoadingKeepsThePixelSizeAndRefusesOtherFiles) {
     std::ofstream(folder_ / "truncated.png", std::ios::binary) << truncated.substr(0, 40);
     for (const char* name : {"text.png", "truncated.png", "missing.png"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(CairoImageRep::fromPngFile(folder_ / name), nullptr);
+        EXPECT_EQ(mac::BitmapImageRep::fromPngFile(folder_ / name), nullptr);
         EXPECT_FALSE(mac::Image::imageWithContentsOfFile(folder_ / name));
     }
 }
@@ -185,9 +186,16 @@ TEST_F(CairoImageTest, SubImagesOpacityAndInterpolation) {
 }
 
 TEST_F(CairoImageTest, PicturesWithoutPixelsDrawNothing) {
-    // A headless picture (size only) and a named image never loaded.
+    // A picture the headless backend knows by its header only (its data cut off) and a named image never loaded.
+    std::string truncated;
+    {
+        std::ifstream in(quadrants_, std::ios::binary);
+        truncated.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(folder_ / "header-only.png", std::ios::binary) << truncated.substr(0, 40);
     mac::Backend::setCurrent(nullptr);
-    const mac::Image headless = *mac::Image::imageWithContentsOfFile(quadrants_);
+    const mac::Image headless = *mac::Image::imageWithContentsOfFile(folder_ / "header-only.png");
+    EXPECT_EQ(headless.rep()->pixels(), nullptr);
     for (const mac::Image& image : {headless, mac::Image("named", mac::Size{2, 2})}) {
         draw(image, mac::Rect::make(0, 0, 40, 40));
         EXPECT_EQ(at(20, 20), kBlack);

@@ -52,7 +52,8 @@ public:
     // Right-to-left lines run from their right end, every character as in a right-to-left script (no runs of
     // left-to-right letters inside them); an ellipsis is one character of the cut line's font.
     TextLines layoutText(const AttributedString& text, float maxWidth) const override;
-    // Only the size the PNG header declares: headless images have no pixels.
+    // The pixels decoded by cairo into memory (no display needed); a file whose header is whole but whose data
+    // does not decode gives the declared size without pixels.
     std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
 
 private:

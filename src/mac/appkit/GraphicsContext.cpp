@@ -85,6 +85,7 @@ BezierPath RecordingGraphicsContext::moved(const BezierPath& path) const {
 
 void RecordingGraphicsContext::record(Operation operation) {
     operation.clip = state_.clip;
+    operation.antialias = state_.antialias;
     operations_.push_back(std::move(operation));
 }
 

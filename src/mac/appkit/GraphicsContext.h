@@ -31,6 +31,10 @@ public:
     // Narrows the clip to the rect (in current coordinates).
     virtual void clipToRect(Rect rect) = 0;
 
+    // CGContextSetShouldAntialias: with false, shapes, clips and images cover whole pixels only (an image drawn
+    // larger repeats its pixels), so pieces drawn side by side meet without a blended seam. Part of the state.
+    virtual void setShouldAntialias(bool antialias) = 0;
+
     virtual void setFillColor(Color color) = 0;
     virtual void setStrokeColor(Color color) = 0;
     // [NSColor set]: the colour both fills and strokes.

@@ -3,6 +3,7 @@
 // (an ImageRep made by the display backend). A sub-image shares its parent's picture and names the part of it
 // it shows; the opacity is given when drawing (GraphicsContext::drawImage), the interpolation is the image's own.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,12 +13,17 @@
 
 namespace mac {
 
-// A decoded picture. The headless backend knows only its size; a windowing backend keeps the pixels.
+class Color;
+
+// A decoded picture: its size and, where the backend keeps them, its pixels.
 class ImageRep {
 public:
     virtual ~ImageRep() = default;
     virtual int pixelsWide() const = 0;
     virtual int pixelsHigh() const = 0;
+    // Premultiplied ARGB, one native-endian 32-bit word per pixel (alpha in the top byte, as cairo's ARGB32),
+    // rows of pixelsWide words from the first (top) row; null for a picture known only by its size.
+    virtual const std::uint32_t* pixels() const { return nullptr; }
 };
 
 // How an image drawn larger or smaller than its pixels is sampled (CGInterpolationQuality).
@@ -47,6 +53,23 @@ public:
     // CGImageCreateWithImageInRect: the part of this image's pixels inside rect (origin at the first row),
     // widened to whole pixels and cut to the image; none when nothing is left or the image has no picture.
     std::optional<Image> subImage(Rect rect) const;
+
+    // New pictures made from this image's pixels (the part it shows), each a bitmap of its own; none for an
+    // image without pixels.
+    // The pixels as they are (a frame cut from a strip, ready to draw on its own).
+    std::optional<Image> bitmapCopy() const;
+    // copyImage:withTransform: - the picture drawn through the transform (unflipped coordinates: origin at the
+    // bottom-left corner, y up) into a transparent bitmap of the same size, sampled at pixel centres.
+    std::optional<Image> transformedCopy(const AffineTransform& transform) const;
+    // The picture in the tint's hue and saturation keeping each pixel's luminosity (the "color" blend mode);
+    // every pixel keeps its alpha. A tint that is not opaque is mixed with the picture's own colours by its alpha.
+    std::optional<Image> tintedCopy(const Color& tint) const;
+    // One pixel as unpremultiplied components 0 to 255 (r, g, b, a); none outside the picture or without pixels.
+    struct Pixel {
+        int red = 0, green = 0, blue = 0, alpha = 0;
+        bool operator==(const Pixel&) const = default;
+    };
+    std::optional<Pixel> pixelAt(int x, int y) const;
 
     ImageInterpolation interpolation() const { return interpolation_; }
     void setInterpolation(ImageInterpolation interpolation) { interpolation_ = interpolation; }

@@ -24,12 +24,14 @@ public:
         AttributedString attributedText;
         float fraction = 1.0f;
         std::size_t lines = 0; // Text drawn from a layout: its lines
+        bool antialias = true; // the anti-aliasing in force
     };
 
     void saveGraphicsState() override;
     void restoreGraphicsState() override;
     void translate(float dx, float dy) override;
     void clipToRect(Rect rect) override;
+    void setShouldAntialias(bool antialias) override { state_.antialias = antialias; }
     void setFillColor(Color color) override { state_.fill = color; }
     void setStrokeColor(Color color) override { state_.stroke = color; }
     void fillPath(const BezierPath& path) override;
@@ -51,6 +53,7 @@ private:
         std::optional<Rect> clip;
         std::optional<Color> fill;
         std::optional<Color> stroke;
+        bool antialias = true;
     };
 
     BezierPath moved(const BezierPath& path) const;

@@ -2,10 +2,13 @@
 
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/elements/ZinqBackgroundImage.h"
+#include "zinq/elements/ZinqBulletedList.h"
 #include "zinq/elements/ZinqColoredBlock.h"
 #include "zinq/elements/ZinqGridPanel.h"
+#include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqInclude.h"
 #include "zinq/elements/ZinqLines.h"
+#include "zinq/elements/ZinqProgressBar.h"
 #include "zinq/elements/ZinqRichTextRuns.h"
 #include "zinq/elements/ZinqRtfViewer.h"
 #include "zinq/elements/ZinqScrollPanel.h"
@@ -60,6 +63,9 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqScrollPanel>("ZinqScrollPanel", "ScrollPanel"),
                  ZinqElementClass::of<ZinqVerticalLine>("ZinqVerticalLine", "VerticalLine"),
                  ZinqElementClass::of<ZinqHorizontalLine>("ZinqHorizontalLine", "HorizontalLine"),
+                 ZinqElementClass::of<ZinqImage>("ZinqImage", "Image"),
+                 ZinqElementClass::of<ZinqProgressBar>("ZinqProgressBar", "ProgressBar"),
+                 ZinqElementClass::of<ZinqBulletedList>("ZinqBulletedList", "BulletedList"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

@@ -70,12 +70,13 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     }
     EXPECT_EQ(registered(), own);
     for (const char* kind :
-         {"ColoredBlock", "Column",        "ColumnGridPanel", "Container",     "GridPanel",       "HorizontalPanel",
-          "OverlapPanel", "Row",           "RowGridPanel",    "VerticalPanel", "Include",         "Text",
-          "RichText",     "RichTextRange", "RichTextLink",    "Bold",          "Italic",          "Underline",
-          "Space",        "NoBreakSpace",  "LineBreak",       "EmDash",        "CopyrightMark",   "RegisteredMark",
-          "TradeMark",    "Window",        "TeskWizard",      "TeskDialog",    "BackgroundImage", "RtfViewer",
-          "WebBrowser",   "ScrollPanel",   "VerticalLine",    "HorizontalLine"}) {
+         {"ColoredBlock", "Column",        "ColumnGridPanel", "Container",      "GridPanel",       "HorizontalPanel",
+          "OverlapPanel", "Row",           "RowGridPanel",    "VerticalPanel",  "Include",         "Text",
+          "RichText",     "RichTextRange", "RichTextLink",    "Bold",           "Italic",          "Underline",
+          "Space",        "NoBreakSpace",  "LineBreak",       "EmDash",         "CopyrightMark",   "RegisteredMark",
+          "TradeMark",    "Window",        "TeskWizard",      "TeskDialog",     "BackgroundImage", "RtfViewer",
+          "WebBrowser",   "ScrollPanel",   "VerticalLine",    "HorizontalLine", "Image",           "ProgressBar",
+          "BulletedList"}) {
         SCOPED_TRACE(kind);
         EXPECT_NE(std::find(own.begin(), own.end(), kind), own.end());
     }

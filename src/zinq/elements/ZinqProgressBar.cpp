@@ -1,0 +1,173 @@
+#include "zinq/elements/ZinqProgressBar.h"
+
+#include <algorithm>
+
+#include "mac/SystemLog.h"
+#include "zinq/elements/ZinqImage.h"
+#include "zinq/host/ZinqHost.h"
+#include "zinq/parser/ZinqParser.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/util/ZinqFiles.h"
+#include "zinq/views/ZinqAnimatedImage.h"
+
+namespace {
+
+// Writes a property only when its text changes: every write asks the host for a layout.
+void writeIfChanged(ZinqImage& element, std::string_view name, const std::string& text) {
+    const std::optional<ZinqPropertyValue> own = element.explicitValueForProperty(name);
+    if (own && !own->isBinding() && own->description() == text)
+        return;
+    element.setValueForProperty(text, name);
+}
+
+} // namespace
+
+ZinqProgressBar::~ZinqProgressBar() {
+    stopAnimationTimer();
+}
+
+void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
+    ZinqOverlapPanel::updateView(view);
+    redraw();
+}
+
+bool ZinqProgressBar::handlePropertyChanged(std::string_view name) {
+    const bool handled = ZinqOverlapPanel::handlePropertyChanged(name);
+    if (name == ZinqPropertyName::ProgressRange) {
+        progressRangeUpdated();
+        return true;
+    }
+    if (name == ZinqPropertyName::ProgressImageId) {
+        progressImageIdUpdated();
+        return true;
+    }
+    return handled;
+}
+
+std::shared_ptr<ZinqImage> ZinqProgressBar::makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half) {
+    const std::shared_ptr<ZinqHost> owner = host();
+    std::shared_ptr<ZinqImage> image =
+        owner ? std::dynamic_pointer_cast<ZinqImage>(ZinqParser::parserWithHost(owner)->createElement("Image"))
+              : nullptr;
+    if (!image) {
+        // The kind is not registered (the toolkit not started): an image element of the class itself.
+        image = std::make_shared<ZinqImage>();
+        image->setPropertyDefaults(ZinqImage::elementDefaults());
+        image->setHost(owner);
+    }
+    image->setValueForProperty("NineGrid", ZinqPropertyName::HorizontalStretchMode);
+    image->setValueForProperty("NineGrid", ZinqPropertyName::VerticalStretchMode);
+    image->setAnimatedImage(std::move(half));
+    return image;
+}
+
+bool ZinqProgressBar::ensureImageLoaded() {
+    if (backgroundSourceImage_ && progressSourceImage_)
+        return true;
+    const std::string id = stringValueForProperty(ZinqPropertyName::ProgressImageId);
+    const std::shared_ptr<ZinqHost> owner = host();
+    if (id.empty() || !owner)
+        return false;
+    const std::optional<std::string> location = ZinqImage::locationOfImageId(*owner, id);
+    const std::optional<std::filesystem::path> path = location ? zinq::hostPathOf(*location) : std::nullopt;
+    const std::optional<mac::Image> image = path ? mac::Image::imageWithContentsOfFile(*path) : std::nullopt;
+    if (!image)
+        return false;
+    const int width = static_cast<int>(image->size().width);
+    if (width % 2 != 0) {
+        mac::SystemLog::log("ProgressBar image is not divisible by 2!");
+        return false;
+    }
+    const float half = static_cast<float>(width / 2), height = image->size().height;
+    removeAllChildren();
+    const auto asText = [](int value) { return std::to_string(value); };
+
+    backgroundSourceImage_ =
+        ZinqAnimatedImage::animatedImageWithImage(image->subImage(mac::Rect::make(0, 0, half, height)), 1);
+    backgroundImage_ = makeHalfImage(backgroundSourceImage_);
+    for (std::string_view name : {ZinqPropertyName::MinWidth, ZinqPropertyName::MaxWidth, ZinqPropertyName::MinHeight,
+                                  ZinqPropertyName::MaxHeight})
+        backgroundImage_->setValueForProperty(asText(intValueForProperty(name)), name);
+    addChild(backgroundImage_);
+
+    progressSourceImage_ =
+        ZinqAnimatedImage::animatedImageWithImage(image->subImage(mac::Rect::make(half, 0, half, height)), 1);
+    progressImage_ = makeHalfImage(progressSourceImage_);
+    progressImage_->setValueForProperty("0", ZinqPropertyName::MinWidth);
+    progressImage_->setValueForProperty("0", ZinqPropertyName::MaxWidth);
+    for (std::string_view name : {ZinqPropertyName::MinHeight, ZinqPropertyName::MaxHeight})
+        progressImage_->setValueForProperty(asText(intValueForProperty(name)), name);
+    addChild(progressImage_);
+
+    progressRangeUpdated();
+    return true;
+}
+
+void ZinqProgressBar::redraw() {
+    if (!ensureImageLoaded() || !boolValueForProperty(ZinqPropertyName::Visible) || !progressImage_)
+        return;
+    const float width = layoutRect().size.width;
+    const int range = intValueForProperty(ZinqPropertyName::ProgressRange);
+    ZinqImage& fill = *progressImage_;
+    if (range != 0) {
+        // The integer part of W x Progress / Range, kept within the bar whatever the progress says.
+        const double exact = static_cast<double>(width) * intValueForProperty(ZinqPropertyName::Progress) / range;
+        const int fillWidth = static_cast<int>(std::clamp(exact, 0.0, static_cast<double>(width)));
+        const float halfWidth = progressSourceImage_->frameSize().width;
+        // An indeterminate phase before may have moved the fill.
+        writeIfChanged(fill, ZinqPropertyName::PaddingLeft, "0");
+        if (static_cast<float>(fillWidth) > halfWidth) {
+            writeIfChanged(fill, ZinqPropertyName::MinWidth, std::to_string(fillWidth));
+            writeIfChanged(fill, ZinqPropertyName::MaxWidth, std::to_string(fillWidth));
+            writeIfChanged(fill, ZinqPropertyName::Visible, "true");
+        } else {
+            // A fill narrower than its own nine-grid picture is not shown.
+            writeIfChanged(fill, ZinqPropertyName::Visible, "false");
+        }
+        return;
+    }
+    const int left = std::max(0, animationFrame_ * kStep - kSegmentWidth);
+    const int right =
+        static_cast<int>(std::min(static_cast<double>(width), static_cast<double>(animationFrame_ * kStep)));
+    const int segment = std::max(0, right - left);
+    writeIfChanged(fill, ZinqPropertyName::MaxWidth, std::to_string(segment));
+    writeIfChanged(fill, ZinqPropertyName::MinWidth, std::to_string(segment));
+    writeIfChanged(fill, ZinqPropertyName::PaddingLeft, std::to_string(left));
+}
+
+void ZinqProgressBar::advanceFrame() {
+    if (intValueForProperty(ZinqPropertyName::ProgressRange) != 0)
+        return;
+    ++animationFrame_;
+    if (animationFrame_ * kStep - kSegmentWidth >= layoutRect().size.width)
+        animationFrame_ = 0;
+    redraw();
+}
+
+void ZinqProgressBar::startAnimationTimer() {
+    stopAnimationTimer();
+    // The timer lives no longer than the bar: the destructor stops it.
+    animationTimer_ = mac::MainLoop::main().addTimer(kAnimationIntervalMs, true, [this] { advanceFrame(); });
+}
+
+void ZinqProgressBar::stopAnimationTimer() {
+    if (animationTimer_)
+        mac::MainLoop::main().cancelTimer(animationTimer_);
+    animationTimer_ = 0;
+    animationFrame_ = 0;
+}
+
+void ZinqProgressBar::progressRangeUpdated() {
+    if (intValueForProperty(ZinqPropertyName::ProgressRange) == 0)
+        startAnimationTimer();
+    else
+        stopAnimationTimer();
+}
+
+void ZinqProgressBar::progressImageIdUpdated() {
+    backgroundSourceImage_.reset();
+    backgroundImage_.reset();
+    progressSourceImage_.reset();
+    progressImage_.reset();
+    redraw();
+}

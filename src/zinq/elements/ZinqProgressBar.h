@@ -1,0 +1,56 @@
+#pragma once
+// The markup element "ProgressBar": an overlap panel over one picture of two halves side by side (the left the
+// empty track, the right the fill), shown by two nine-grid "Image" children: the track fills the bar, the fill
+// is W x Progress / ProgressRange wide (W the bar's layout width). With ProgressRange 0 the bar is
+// indeterminate: a segment up to 80 wide slides across the track, one step of 5 every 50 ms.
+//
+// The children are rebuilt from the picture whenever ProgressImageId changes. The fill's size and place are
+// written as its MinWidth, MaxWidth, PaddingLeft and Visible, and only when they change, so a bar at rest asks
+// for no layout.
+
+#include <memory>
+
+#include "mac/MainLoop.h"
+#include "zinq/elements/ZinqStackingPanels.h"
+
+class ZinqAnimatedImage;
+class ZinqImage;
+
+class ZinqProgressBar : public ZinqOverlapPanel {
+public:
+    static constexpr int kStep = 5;
+    static constexpr int kSegmentWidth = 80;
+    static constexpr std::uint64_t kAnimationIntervalMs = 50;
+
+    ~ZinqProgressBar() override;
+
+    std::string elementName() const override { return "ProgressBar"; }
+    void updateView(const std::shared_ptr<mac::View>& view) override;
+    bool handlePropertyChanged(std::string_view name) override;
+
+    // Loads the picture and builds the two children when they are missing; whether both exist.
+    bool ensureImageLoaded();
+    // Sizes and places the fill from the progress (nothing without a picture or while the bar is hidden).
+    void redraw();
+    // The indeterminate step (nothing while a range is set); the segment follows at once.
+    void advanceFrame();
+
+    int animationFrame() const { return animationFrame_; }
+    bool isAnimating() const { return animationTimer_ != 0; }
+    const std::shared_ptr<ZinqImage>& backgroundImage() const { return backgroundImage_; }
+    const std::shared_ptr<ZinqImage>& progressImage() const { return progressImage_; }
+
+private:
+    void startAnimationTimer();
+    void stopAnimationTimer();
+    void progressRangeUpdated();
+    void progressImageIdUpdated();
+    std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
+
+    std::shared_ptr<ZinqAnimatedImage> backgroundSourceImage_;
+    std::shared_ptr<ZinqImage> backgroundImage_;
+    std::shared_ptr<ZinqAnimatedImage> progressSourceImage_;
+    std::shared_ptr<ZinqImage> progressImage_;
+    int animationFrame_ = 0;
+    mac::TimerId animationTimer_ = 0;
+};

@@ -1,0 +1,149 @@
+// The progress bar: the two halves of its picture as nine-grid children, the fill's width from the progress
+// (kept within the bar), the indeterminate segment moving in virtual time until a range is set, and pictures
+// that cannot be used.
+
+#include "zinq/elements/ZinqProgressBar.h"
+
+#include <gtest/gtest.h>
+
+#include "zinq/ZinqImagePageSupport.h"
+#include "zinq/elements/ZinqImage.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/views/ZinqAnimatedImage.h"
+
+namespace {
+
+using imagetest::Pixel;
+
+class ZinqProgressBarTest : public imagetest::ImagePageTest {
+protected:
+    // A 20 x 12 picture (two 10 x 12 halves) in a bar 200 wide.
+    std::shared_ptr<ZinqProgressBar> showBar(const std::string& attributes) {
+        picture("bar.png", 20, 12, [](int x, int) {
+            return x < 10 ? Pixel{200, 200, 200, 255} : Pixel{0, 0, 255, 255};
+        });
+        show(R"(<VerticalPanel><ProgressBar Id="bar" ProgressImageId="bar.png" MinWidth="200" MaxWidth="200" )" +
+             attributes + "/></VerticalPanel>");
+        // The fill's first size asks for the layout that shows it.
+        mac::MainLoop::main().drain();
+        return element<ZinqProgressBar>("bar");
+    }
+
+    void set(ZinqBaseElement& element, std::string_view name, int value) {
+        element.setValueForProperty(std::to_string(value), name);
+        mac::MainLoop::main().drain();
+    }
+};
+
+TEST_F(ZinqProgressBarTest, TheHalvesBecomeNineGridChildren) {
+    const auto bar = showBar(R"(ProgressRange="100" Progress="50")");
+    ASSERT_TRUE(bar && bar->backgroundImage() && bar->progressImage());
+    ASSERT_EQ(bar->childCount(), 2);
+    EXPECT_EQ(bar->childAtIndex(0), bar->backgroundImage());
+    const auto track = bar->backgroundImage();
+    EXPECT_EQ(track->animatedImage()->frameSize(), (mac::Size{10, 12}));
+    EXPECT_EQ(track->stringForEnumProperty(ZinqPropertyName::HorizontalStretchMode), "NineGrid");
+    EXPECT_EQ(track->stringForEnumProperty(ZinqPropertyName::VerticalStretchMode), "NineGrid");
+    EXPECT_EQ(track->intValueForProperty(ZinqPropertyName::MinWidth), 200);
+    EXPECT_EQ(track->elementSize().width, 200);
+    // The fill shows the right half.
+    EXPECT_EQ(bar->progressImage()->animatedImage()->image()->pixelAt(0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(bar->progressImage()->elementSize().width, 100);
+}
+
+TEST_F(ZinqProgressBarTest, TheFillIsTheProgressShareOfTheWidthWithinTheBar) {
+    const auto bar = showBar(R"(ProgressRange="100")");
+    ASSERT_TRUE(bar && bar->progressImage());
+    const struct {
+        int progress;
+        bool visible;
+        int width;
+    } cases[] = {
+        {5, false, 0},    // 10 wide: no wider than the half, hidden
+        {6, true, 12},    // 12 wide
+        {100, true, 200}, // the whole bar
+        {150, true, 200}, // beyond the range: still the whole bar
+        {-5, false, 0},   // below nothing: hidden
+        {33, true, 66},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progress);
+        set(*bar, ZinqPropertyName::Progress, c.progress);
+        const auto fill = bar->progressImage();
+        EXPECT_EQ(fill->boolValueForProperty(ZinqPropertyName::Visible), c.visible);
+        if (c.visible) {
+            EXPECT_EQ(fill->intValueForProperty(ZinqPropertyName::MinWidth), c.width);
+            EXPECT_EQ(fill->elementSize().width, c.width);
+        }
+    }
+    // A bar at rest asks for no further layout.
+    const std::size_t layouts = host->layoutsRun;
+    mac::MainLoop::main().drain();
+    EXPECT_EQ(host->layoutsRun, layouts);
+}
+
+TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARangeIsSet) {
+    const auto bar = showBar("");
+    ASSERT_TRUE(bar && bar->progressImage());
+    EXPECT_TRUE(bar->isAnimating()) << "no range: indeterminate";
+    const auto fill = bar->progressImage();
+    const auto stepTo = [&](int step) {
+        while (bar->animationFrame() < step)
+            advance(ZinqProgressBar::kAnimationIntervalMs);
+    };
+    const struct { int step, left, width; } moments[] = {{1, 0, 5}, {16, 0, 80}, {30, 70, 80}, {50, 170, 30}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.step);
+        stepTo(moment.step);
+        EXPECT_EQ(fill->intValueForProperty(ZinqPropertyName::PaddingLeft), moment.left);
+        EXPECT_EQ(fill->intValueForProperty(ZinqPropertyName::MinWidth), moment.width);
+        EXPECT_EQ(fill->elementRect().origin.x + fill->borderRect().origin.x, moment.left);
+        EXPECT_EQ(fill->borderRect().size.width, moment.width);
+    }
+    // At step 56 (56 x 5 - 80 = 200) the counter starts again.
+    stepTo(55);
+    advance(ZinqProgressBar::kAnimationIntervalMs);
+    EXPECT_EQ(bar->animationFrame(), 0);
+
+    // A range stops the segment where it is and the fill starts at the bar's left edge again.
+    stepTo(30);
+    set(*bar, ZinqPropertyName::ProgressRange, 100);
+    EXPECT_FALSE(bar->isAnimating());
+    EXPECT_EQ(bar->animationFrame(), 0);
+    set(*bar, ZinqPropertyName::Progress, 50);
+    EXPECT_EQ(fill->intValueForProperty(ZinqPropertyName::PaddingLeft), 0);
+    EXPECT_EQ(fill->borderRect().origin.x, 0);
+    EXPECT_EQ(fill->elementSize().width, 100);
+    advance(1000);
+    EXPECT_EQ(bar->animationFrame(), 0);
+    // Back to no range: it moves again.
+    set(*bar, ZinqPropertyName::ProgressRange, 0);
+    EXPECT_TRUE(bar->isAnimating());
+    advance(ZinqProgressBar::kAnimationIntervalMs);
+    EXPECT_EQ(bar->animationFrame(), 1);
+}
+
+TEST_F(ZinqProgressBarTest, UnusablePicturesDrawNothing) {
+    picture("odd.png", 21, 12, [](int, int) { return Pixel{0, 0, 255, 255}; });
+    show(R"(<VerticalPanel>
+              <ProgressBar Id="odd" ProgressImageId="odd.png" ProgressRange="10"/>
+              <ProgressBar Id="unknown" ProgressImageId="nothing.png" ProgressRange="10"/>
+              <ProgressBar Id="none" ProgressRange="10"/>
+            </VerticalPanel>)");
+    for (const char* id : {"odd", "unknown", "none"}) {
+        SCOPED_TRACE(id);
+        const auto bar = element<ZinqProgressBar>(id);
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->childCount(), 0);
+        EXPECT_FALSE(bar->ensureImageLoaded());
+    }
+    EXPECT_NE(root.readFile("/private/var/log/system.log").find("ProgressBar image is not divisible by 2!"),
+              std::string::npos);
+    // A usable picture given later builds the children.
+    picture("bar.png", 20, 12, [](int, int) { return Pixel{0, 0, 255, 255}; });
+    const auto bar = element<ZinqProgressBar>("unknown");
+    bar->setValueForProperty(std::string("bar.png"), ZinqPropertyName::ProgressImageId);
+    EXPECT_EQ(bar->childCount(), 2);
+}
+
+} // namespace
