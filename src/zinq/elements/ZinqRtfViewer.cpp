@@ -47,7 +47,7 @@ bool ZinqRtfViewer::ensureRtfLoaded() {
     return true;
 }
 
-std::optional<mac::AttributedString> ZinqRtfViewer::attributedText() {
+std::optional<mac::AttributedString> ZinqRtfViewer::rtfAttributedText() {
     ensureRtfLoaded();
     return attributedText_;
 }

@@ -21,7 +21,7 @@ public:
     // Loads the file when no text is loaded yet; answers whether text is loaded.
     bool ensureRtfLoaded();
     // The loaded text, after trying to load it; none when there is none.
-    std::optional<mac::AttributedString> attributedText();
+    std::optional<mac::AttributedString> rtfAttributedText();
     // Its plain text; empty when there is none.
     std::string text() override;
     // The view shows the loaded text.

@@ -90,7 +90,7 @@ TEST_F(ZinqRtfViewerTest, AFileNotThereYetIsTriedAgainAtTheNextRequest) {
     const std::shared_ptr<ZinqRtfViewer> viewer = loadViewer("Later.rtf");
     ASSERT_TRUE(viewer);
     root_->updateLayoutAll();
-    EXPECT_FALSE(viewer->attributedText());
+    EXPECT_FALSE(viewer->rtfAttributedText());
     EXPECT_EQ(viewer->text(), "");
     auto view = std::dynamic_pointer_cast<ZinqScrollingTextView>(viewer->contentView());
     EXPECT_TRUE(view->textView()->attributedString().isEmpty());
@@ -127,7 +127,7 @@ TEST_F(ZinqRtfViewerTest, NamesAndFilesThatMustNotLoadLeaveTheViewerEmptyAndAreL
         ASSERT_TRUE(viewer);
         root_->updateLayoutAll();
         root_->updateLayoutAll();
-        EXPECT_FALSE(viewer->attributedText());
+        EXPECT_FALSE(viewer->rtfAttributedText());
         EXPECT_EQ(host->count("resourceFileWithName") > 0, c.hostAsked);
         const std::string log = systemLog();
         const std::size_t at = log.find(c.logged);
