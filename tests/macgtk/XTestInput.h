@@ -13,6 +13,8 @@ namespace macgtk::test {
 using KeySym = unsigned long;
 
 void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift = false);
+// The Control key pressed or let go (held around a key for a shortcut, or around a click).
+void controlKey(GtkWidget* toplevel, bool down);
 // Each character of an ASCII text, letters and digits only.
 void typeText(GtkWidget* toplevel, const char* text);
 // A left click at a point of the widget (GTK coordinates: rows grow downwards).

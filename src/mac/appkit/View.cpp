@@ -23,7 +23,28 @@ void View::removeTrackingRect(int tag) {
 void View::setFrame(Rect frame) {
     if (frame == frame_)
         return;
+    const Size old = frame_.size;
     frame_ = frame;
+    if (autoresizesSubviews_ && !(old == frame.size)) {
+        const float dw = frame.size.width - old.width;
+        const float dh = frame.size.height - old.height;
+        const std::vector<std::shared_ptr<View>> subviews = subviews_;
+        for (const std::shared_ptr<View>& subview : subviews) {
+            const unsigned mask = subview->autoresizingMask_;
+            if (mask == kViewNotSizable)
+                continue;
+            Rect resized = subview->frame_;
+            if (mask & kViewWidthSizable)
+                resized.size.width = std::max(0.0f, resized.size.width + dw);
+            else if (mask & kViewMinXMargin)
+                resized.origin.x += dw;
+            if (mask & kViewHeightSizable)
+                resized.size.height = std::max(0.0f, resized.size.height + dh);
+            else if (mask & kViewMinYMargin)
+                resized.origin.y += dh;
+            subview->setFrame(resized);
+        }
+    }
     if (postsFrameChanges_)
         NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, static_cast<const View*>(this));
 }

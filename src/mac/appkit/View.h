@@ -37,6 +37,18 @@ struct TrackingRect {
     bool inside = false;
 };
 
+// How a view follows its superview's size changes (NSAutoresizingMaskOptions): a sizable axis takes the whole
+// change, otherwise a flexible low margin (left, bottom) moves the view by it; other margins keep their place.
+enum AutoresizingMask : unsigned {
+    kViewNotSizable = 0,
+    kViewMinXMargin = 1,
+    kViewWidthSizable = 2,
+    kViewMaxXMargin = 4,
+    kViewMinYMargin = 8,
+    kViewHeightSizable = 16,
+    kViewMaxYMargin = 32,
+};
+
 class View : public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame = kZeroRect) : frame_(frame) {}
@@ -50,6 +62,11 @@ public:
     void setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
     bool postsFrameChangedNotifications() const { return postsFrameChanges_; }
     void setPostsFrameChangedNotifications(bool posts) { postsFrameChanges_ = posts; }
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    // With it on, a change of the frame's size resizes the subviews by their masks (off at first).
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
     // The frame's size at the origin: a view's own coordinates.
     Rect bounds() const { return Rect{{}, frame_.size}; }
 
@@ -133,6 +150,9 @@ public:
     std::shared_ptr<View> hitTest(Point point);
     // A point in the window's content moved into this view's coordinates.
     Point convertPointFromWindow(Point point) const;
+    // The nearest enclosing clip view scrolls its document the least distance that shows the rect (in this
+    // view's coordinates) vertically; false when no clip view encloses the view or nothing moved.
+    bool scrollRectToVisible(Rect rect);
 
     std::shared_ptr<View> nextKeyView() const { return nextKeyView_.lock(); }
     void setNextKeyView(const std::shared_ptr<View>& view) { nextKeyView_ = view; }
@@ -151,6 +171,8 @@ private:
     bool hidden_ = false;
     bool needsDisplay_ = false;
     bool postsFrameChanges_ = false;
+    bool autoresizesSubviews_ = false;
+    unsigned autoresizingMask_ = kViewNotSizable;
 };
 
 } // namespace mac

@@ -4,9 +4,11 @@
 #include "zinq/elements/ZinqBackgroundImage.h"
 #include "zinq/elements/ZinqBulletedList.h"
 #include "zinq/elements/ZinqColoredBlock.h"
+#include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqGridPanel.h"
 #include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqInclude.h"
+#include "zinq/elements/ZinqListBox.h"
 #include "zinq/elements/ZinqLines.h"
 #include "zinq/elements/ZinqProgressBar.h"
 #include "zinq/elements/ZinqRichTextRuns.h"
@@ -66,6 +68,11 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqImage>("ZinqImage", "Image"),
                  ZinqElementClass::of<ZinqProgressBar>("ZinqProgressBar", "ProgressBar"),
                  ZinqElementClass::of<ZinqBulletedList>("ZinqBulletedList", "BulletedList"),
+                 // Edit fields and the list box.
+                 ZinqElementClass::of<ZinqEdit>("ZinqEdit", "Edit"),
+                 ZinqElementClass::of<ZinqPasswordEdit>("ZinqPasswordEdit", "PasswordEdit"),
+                 ZinqElementClass::of<ZinqListBox>("ZinqListBox", "ListBox"),
+                 ZinqElementClass::of<ZinqListBoxItem>("ZinqListBoxItem", "ListBoxItem"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

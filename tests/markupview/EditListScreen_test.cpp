@@ -1,0 +1,142 @@
+// Edit fields and a list box under Xvfb (tests/data/zinq/EditListPage.zinq), driven by XTest: a digits-only edit
+// keeps only the digits typed; a password edit unmasked while typing keeps its text, caret and focus; a paste
+// past MaxCharacters leaves the old text; the list box works by keys alone and by double click. Screenshots are
+// kept.
+
+#include "markupview/MarkupScreenFixture.h"
+
+#include "macgtk/XTestInput.h"
+#include "zinq/elements/ZinqEdit.h"
+#include "zinq/elements/ZinqListBox.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/views/ZinqListBoxView.h"
+
+namespace {
+
+using markupscreen::iterateUntil;
+
+// Counts the list box's reports.
+class EditListCountingHost : public MarkupFileHost {
+public:
+    using MarkupFileHost::MarkupFileHost;
+    void controlHit(const std::shared_ptr<ZinqElement>&) override { ++hits; }
+    void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override { ++doubleClicks; }
+    int hits = 0;
+    int doubleClicks = 0;
+};
+
+class EditListScreenTest : public markupscreen::MarkupScreenTest {
+protected:
+    void SetUp() override { SetUpPage("EditListPage.zinq"); }
+
+    bool openCounting() {
+        std::string error;
+        host_ = std::make_shared<EditListCountingHost>(MarkupScratchRoot::kPageFolder);
+        page_ = MarkupWindow::open(root_->location(), host_, error);
+        EXPECT_TRUE(page_) << error;
+        if (!page_)
+            return false;
+        page_->show();
+        return iterateUntil([&] { return page_->peer().frames() > 0; });
+    }
+    std::shared_ptr<ZinqEdit> edit(const std::string& id) const { return std::dynamic_pointer_cast<ZinqEdit>(element(id)); }
+    std::string editText(const std::string& id) const {
+        return edit(id)->stringValueForProperty(ZinqPropertyName::Text);
+    }
+    // Clicks into an edit's field and waits until it has the focus.
+    bool clickInto(const std::shared_ptr<ZinqEdit>& target) {
+        const GdkRectangle area = onCanvas(*target->currentField());
+        macgtk::test::clickAt(canvas(), area.x + area.width / 2, area.y + area.height / 2);
+        return iterateUntil([&] { return page_->window()->firstResponder() == target->currentField(); });
+    }
+
+    std::shared_ptr<EditListCountingHost> host_;
+};
+
+TEST_F(EditListScreenTest, EditsFilterTypingPastingAndUnmask) {
+    ASSERT_TRUE(openCounting());
+    GtkWidget* toplevel = page_->peer().gtkWindow();
+
+    // Only the digit of "a1b" is kept.
+    const auto digits = edit("digits");
+    ASSERT_TRUE(digits && clickInto(digits));
+    macgtk::test::typeText(toplevel, "a1b2");
+    EXPECT_TRUE(iterateUntil([&] { return editText("digits") == "12"; })) << editText("digits");
+    EXPECT_EQ(digits->currentField()->stringValue(), "12");
+
+    // The password is unmasked after three characters; typing goes on in the plain field.
+    const auto password = edit("password");
+    ASSERT_TRUE(password && clickInto(password));
+    EXPECT_TRUE(password->currentField()->isSecure());
+    macgtk::test::typeText(toplevel, "abc");
+    ASSERT_TRUE(iterateUntil([&] { return editText("password") == "abc"; })) << editText("password");
+    screenshot("edit-password-masked.png");
+    password->setValueForProperty(std::string("false"), ZinqPropertyName::MaskCharacters);
+    const std::shared_ptr<mac::TextField> plain = password->currentField();
+    EXPECT_FALSE(plain->isSecure());
+    EXPECT_EQ(plain->stringValue(), "abc");
+    EXPECT_EQ(plain->selectedRange(), (mac::TextRange{3, 0}));
+    EXPECT_EQ(page_->window()->firstResponder(), plain);
+    macgtk::test::typeText(toplevel, "d");
+    EXPECT_TRUE(iterateUntil([&] { return editText("password") == "abcd"; })) << editText("password");
+    EXPECT_EQ(page_->window()->firstResponder(), plain);
+    screenshot("edit-password-unmasked.png");
+
+    // Ten characters pasted into a field of at most eight: the old text stays; the "h" typed next proves the
+    // paste was handled before it.
+    const auto limited = edit("limited");
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, "0123456789", -1);
+    ASSERT_TRUE(limited && clickInto(limited));
+    macgtk::test::controlKey(toplevel, true);
+    macgtk::test::typeKey(toplevel, XK_v);
+    macgtk::test::controlKey(toplevel, false);
+    macgtk::test::typeKey(toplevel, XK_End);
+    macgtk::test::typeText(toplevel, "h");
+    EXPECT_TRUE(iterateUntil([&] { return editText("limited") == "abcdefgh"; })) << editText("limited");
+    screenshot("edit-paste-refused.png");
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
+    ASSERT_TRUE(openCounting());
+    GtkWidget* toplevel = page_->peer().gtkWindow();
+    const auto list = std::dynamic_pointer_cast<ZinqListBox>(element("list"));
+    ASSERT_TRUE(list && list->listBoxView());
+    const auto selected = [&] { return list->intValueForProperty(ZinqPropertyName::SelectedIndex); };
+
+    // Keys alone: the focus is given to the list, the arrows walk it, scrolling the fourth and fifth rows in.
+    ASSERT_TRUE(list->setFocus());
+    ASSERT_TRUE(iterateUntil([&] { return page_->window()->firstResponder() == list->listBoxView(); }));
+    for (const int expected : {0, 1, 2, 3, 4, 4}) {
+        macgtk::test::typeKey(toplevel, XK_Down);
+        EXPECT_TRUE(iterateUntil([&] { return selected() == expected; })) << selected();
+    }
+    const mac::Rect lastRow = list->listBoxView()->itemFrame(4);
+    const mac::Rect shown = list->scrollView()->contentView()->documentVisibleRect();
+    EXPECT_GE(lastRow.minY(), shown.minY());
+    screenshot("list-box-keys-last-row.png");
+    macgtk::test::typeKey(toplevel, XK_Up);
+    EXPECT_TRUE(iterateUntil([&] { return selected() == 3; })) << selected();
+
+    // A double click on the top row shown selects it and reports the double click.
+    macgtk::test::typeKey(toplevel, XK_Up);
+    macgtk::test::typeKey(toplevel, XK_Up);
+    macgtk::test::typeKey(toplevel, XK_Up);
+    ASSERT_TRUE(iterateUntil([&] { return selected() == 0; })) << selected();
+    macgtk::test::typeKey(toplevel, XK_Down);
+    ASSERT_TRUE(iterateUntil([&] { return selected() == 1; })) << selected();
+    const GdkRectangle area = onCanvas(*list->scrollView());
+    const mac::Rect top = list->scrollView()->contentView()->frameInWindow();
+    const int y = gtk_widget_get_allocated_height(canvas()) - static_cast<int>(top.maxY()) + 10;
+    host_->doubleClicks = 0;
+    macgtk::test::clickAt(canvas(), area.x + 30, y);
+    macgtk::test::clickAt(canvas(), area.x + 30, y);
+    EXPECT_TRUE(iterateUntil([&] { return host_->doubleClicks == 1; })) << host_->doubleClicks;
+    EXPECT_EQ(selected(), list->listBoxView()->itemUnderPoint(list->listBoxView()->convertPointFromWindow(
+                              mac::Point{top.minX() + 30, top.maxY() - 10})));
+    screenshot("list-box-double-click.png");
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+} // namespace
