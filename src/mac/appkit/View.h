@@ -146,8 +146,8 @@ public:
     // superview (the base does). Answers whether some view took it.
     virtual bool scrollWheel(const Event& event);
     // The deepest visible view under a point in the superview's coordinates (the later subview on top); null
-    // when the point is outside this view.
-    std::shared_ptr<View> hitTest(Point point);
+    // when the point is outside this view. A kind whose subviews only show what it tracks itself answers itself.
+    virtual std::shared_ptr<View> hitTest(Point point);
     // A point in the window's content moved into this view's coordinates.
     Point convertPointFromWindow(Point point) const;
     // The nearest enclosing clip view scrolls its document the least distance that shows the rect (in this

@@ -85,6 +85,10 @@ void ZinqListBoxView::trackAt(mac::Point point) {
     setNeedsDisplay(true);
 }
 
+std::shared_ptr<mac::View> ZinqListBoxView::hitTest(mac::Point point) {
+    return mac::View::hitTest(point) ? shared_from_this() : nullptr;
+}
+
 void ZinqListBoxView::mouseDown(const mac::Event& event) {
     if (disabled_)
         return;

@@ -63,6 +63,8 @@ public:
     void sendAction();
     void sendDoubleAction();
 
+    // The rows' views only show the rows: the list view takes every press over it.
+    std::shared_ptr<mac::View> hitTest(mac::Point point) override;
     void mouseDown(const mac::Event& event) override;
     void mouseDragged(const mac::Event& event) override;
     void mouseUp(const mac::Event& event) override;

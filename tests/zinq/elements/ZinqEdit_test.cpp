@@ -121,7 +121,7 @@ TEST_F(ZinqEditTest, UnmaskingAPasswordWhileTypingKeepsTextCaretAndFocus) {
         EXPECT_EQ(field->stringValue(), "secret");
         EXPECT_EQ(window->firstResponder(), field);
         EXPECT_EQ(field->selectedRange(), (mac::TextRange{3, 0}));
-        EXPECT_EQ(edit->intValueForProperty(ZinqPropertyName::CaretPosition), 3);
+        EXPECT_EQ(edit->propertyWithName(ZinqPropertyName::CaretPosition, true)->intValue(), 3);
         EXPECT_EQ(field->superview(), edit->contentView());
         EXPECT_EQ(field->frame(), edit->contentView()->bounds());
         // Typing goes on in the plain field.

@@ -15,12 +15,13 @@ namespace {
 
 class ZinqListBoxTest : public imagetest::ImagePageTest {
 protected:
-    // A list box of rows 20 high (texts "row 0" ...), with the attributes given.
+    // A list box of rows 20 high (16 and the rows' padding of 2 above and below), texts "row 0" ..., with the
+    // attributes given.
     std::shared_ptr<ZinqListBox> showList(int rows, const std::string& attributes = {},
                                           const std::string& extraRows = {}) {
         std::string markup = "<VerticalPanel><ListBox Id=\"list\" " + attributes + ">";
         for (int i = 0; i < rows; ++i)
-            markup += "<ListBoxItem MinHeight=\"20\" MaxHeight=\"20\">row " + std::to_string(i) + "</ListBoxItem>";
+            markup += "<ListBoxItem MinHeight=\"16\" MaxHeight=\"16\">row " + std::to_string(i) + "</ListBoxItem>";
         markup += extraRows + "</ListBox></VerticalPanel>";
         show(markup);
         list_ = element<ZinqListBox>("list");
@@ -126,15 +127,14 @@ TEST_F(ZinqListBoxTest, OnlyRowsThatExistAreSelected) {
 
 TEST_F(ZinqListBoxTest, CollapsedRowsAreNoRows) {
     ASSERT_TRUE(showList(2, {}, R"(<ListBoxItem Collapsed="true">hidden</ListBoxItem>
-        <ListBoxItem Id="last" MinHeight="20" MaxHeight="20">last</ListBoxItem>)"));
+        <ListBoxItem Id="last" MinHeight="16" MaxHeight="16">last</ListBoxItem>)"));
     EXPECT_EQ(list_->itemCount(), 3);
     EXPECT_EQ(list_->listBoxView()->itemCount(), 3);
     click(45); // the third visible row
     EXPECT_EQ(selected(), 2);
     EXPECT_TRUE(element<ZinqBaseElement>("last")->highlighted());
     // The third visible row sits in the third row's place.
-    const mac::Rect last = element<ZinqBaseElement>("last")->view()->frame();
-    EXPECT_EQ(last, list_->listBoxView()->itemFrame(2));
+    EXPECT_EQ(element<ZinqBaseElement>("last")->elementRect(), list_->listBoxView()->itemFrame(2));
 }
 
 TEST_F(ZinqListBoxTest, TheDesiredHeightFollowsTheVisibleItemLimits) {
