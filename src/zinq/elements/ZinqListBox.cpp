@@ -202,8 +202,11 @@ void ZinqListBox::arrangeChildrenInRect(mac::Rect) {
         return;
     const float rowHeight = list->itemHeight();
     const std::vector<std::shared_ptr<ZinqBaseElement>> rows = this->rows();
-    scroll->tile();
-    const mac::Size visible = scroll->contentSize();
+    // The scroll view takes the border rect's size only when the layout moves the views, after this: the
+    // visible part is worked out from that size.
+    const ZinqInsets around = layoutPadding();
+    const mac::Size visible{std::max(0.0f, borderRect().size.width - around.left - around.right),
+                            std::max(0.0f, borderRect().size.height - around.top - around.bottom)};
     // Unflipped: a list shorter than the visible part still keeps its rows at the top of it.
     const float height = std::max(static_cast<float>(rows.size()) * rowHeight, visible.height);
     if (list->frame().size.height != height || list->frame().size.width != visible.width) {

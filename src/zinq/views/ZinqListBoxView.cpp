@@ -1,5 +1,6 @@
 #include "zinq/views/ZinqListBoxView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mac/appkit/BezierPath.h"
@@ -9,10 +10,33 @@
 #include "zinq/element/ZinqElement.h"
 #include "zinq/views/ZinqViewHelper.h"
 
-ZinqScrollView::ZinqScrollView(mac::Rect frame) : mac::ScrollView(frame), helper_(ZinqViewHelper::helperForView(*this)) {}
+ZinqScrollView::ZinqScrollView(mac::Rect frame) : mac::ScrollView(frame), helper_(ZinqViewHelper::helperForView(*this)) {
+    // The helper has the view post its frame changes.
+    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
+        mac::kViewFrameDidChangeNotification, [this](const mac::Notification& notification) {
+            const auto* const* changed = std::any_cast<const mac::View*>(&notification.object);
+            if (changed && *changed == this)
+                frameDidChange();
+        });
+}
 
 ZinqScrollView::~ZinqScrollView() {
+    mac::NotificationCenter::defaultCenter().removeObserver(frameObserver_);
     helper_->viewWillBeDestroyed();
+}
+
+void ZinqScrollView::frameDidChange() {
+    const std::shared_ptr<mac::View> document = documentView();
+    if (!document) {
+        tile();
+        return;
+    }
+    const std::shared_ptr<mac::ClipView> clip = contentView();
+    // Scroll points count from the document's bottom; the distance from its top is what stays.
+    const float fromTop = document->frame().size.height - clip->frame().size.height - clip->scrollPoint().y;
+    tile();
+    clip->scrollToPoint(
+        mac::Point{0, document->frame().size.height - clip->frame().size.height - std::max(0.0f, fromTop)});
 }
 
 void ZinqScrollView::drawRect(mac::Rect rect) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Color.h"
 #include "mac/appkit/ScrollView.h"
 #include "zinq/host/ZinqView.h"
@@ -17,6 +18,7 @@
 
 class ZinqElement;
 
+// Lays its clip view out again whenever its frame changes, keeping the same part of the document at the top.
 class ZinqScrollView : public mac::ScrollView, public ZinqView {
 public:
     explicit ZinqScrollView(mac::Rect frame = mac::kZeroRect);
@@ -26,7 +28,10 @@ public:
     std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
 
 private:
+    void frameDidChange();
+
     std::shared_ptr<ZinqViewHelper> helper_;
+    mac::ObserverToken frameObserver_ = 0;
 };
 
 class ZinqListBoxView : public mac::View, public ZinqView {
