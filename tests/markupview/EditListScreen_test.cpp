@@ -50,6 +50,14 @@ protected:
         return iterateUntil([&] { return page_->window()->firstResponder() == target->currentField(); });
     }
 
+    // A screenshot once the window has drawn what the model now holds (the canvas draws after the events).
+    void editListShot(const char* name) {
+        const auto drawnBefore = page_->peer().frames();
+        gtk_widget_queue_draw(page_->peer().gtkWindow());
+        EXPECT_TRUE(iterateUntil([&] { return page_->peer().frames() > drawnBefore; }));
+        screenshot(name);
+    }
+
     std::shared_ptr<EditListCountingHost> host_;
 };
 
@@ -70,7 +78,7 @@ TEST_F(EditListScreenTest, EditsFilterTypingPastingAndUnmask) {
     EXPECT_TRUE(password->currentField()->isSecure());
     macgtk::test::typeText(toplevel, "abc");
     ASSERT_TRUE(iterateUntil([&] { return editText("password") == "abc"; })) << editText("password");
-    screenshot("edit-password-masked.png");
+    editListShot("edit-password-masked.png");
     password->setValueForProperty(std::string("false"), ZinqPropertyName::MaskCharacters);
     const std::shared_ptr<mac::TextField> plain = password->currentField();
     EXPECT_FALSE(plain->isSecure());
@@ -80,7 +88,7 @@ TEST_F(EditListScreenTest, EditsFilterTypingPastingAndUnmask) {
     macgtk::test::typeText(toplevel, "d");
     EXPECT_TRUE(iterateUntil([&] { return editText("password") == "abcd"; })) << editText("password");
     EXPECT_EQ(page_->window()->firstResponder(), plain);
-    screenshot("edit-password-unmasked.png");
+    editListShot("edit-password-unmasked.png");
 
     // Ten characters pasted into a field of at most eight: the old text stays; the "h" typed next proves the
     // paste was handled before it.
@@ -94,7 +102,7 @@ TEST_F(EditListScreenTest, EditsFilterTypingPastingAndUnmask) {
     macgtk::test::typeKey(toplevel, XK_End);
     macgtk::test::typeText(toplevel, "h");
     EXPECT_TRUE(iterateUntil([&] { return editText("limited") == "abcdefgh"; })) << editText("limited");
-    screenshot("edit-paste-refused.png");
+    editListShot("edit-paste-refused.png");
     EXPECT_TRUE(assertions.failures.empty());
 }
 
@@ -115,7 +123,7 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
     const mac::Rect lastRow = list->listBoxView()->itemFrame(4);
     const mac::Rect shown = list->scrollView()->contentView()->documentVisibleRect();
     EXPECT_GE(lastRow.minY(), shown.minY());
-    screenshot("list-box-keys-last-row.png");
+    editListShot("list-box-keys-last-row.png");
     macgtk::test::typeKey(toplevel, XK_Up);
     EXPECT_TRUE(iterateUntil([&] { return selected() == 3; })) << selected();
 
@@ -135,7 +143,7 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
     EXPECT_TRUE(iterateUntil([&] { return host_->doubleClicks == 1; })) << host_->doubleClicks;
     EXPECT_EQ(selected(), list->listBoxView()->itemUnderPoint(list->listBoxView()->convertPointFromWindow(
                               mac::Point{top.minX() + 30, top.maxY() - 10})));
-    screenshot("list-box-double-click.png");
+    editListShot("list-box-double-click.png");
     EXPECT_TRUE(assertions.failures.empty());
 }
 
