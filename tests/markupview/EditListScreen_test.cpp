@@ -39,7 +39,9 @@ protected:
         page_->show();
         return iterateUntil([&] { return page_->peer().frames() > 0; });
     }
-    std::shared_ptr<ZinqEdit> edit(const std::string& id) const { return std::dynamic_pointer_cast<ZinqEdit>(element(id)); }
+    std::shared_ptr<ZinqEdit> edit(const std::string& id) const {
+        return std::dynamic_pointer_cast<ZinqEdit>(element(id));
+    }
     std::string editText(const std::string& id) const {
         return edit(id)->stringValueForProperty(ZinqPropertyName::Text);
     }

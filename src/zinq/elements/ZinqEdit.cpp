@@ -199,8 +199,8 @@ void ZinqEdit::controlTextDidChange(mac::TextField& field) {
     const std::string newText = field.stringValue();
     const int maxCharacters = intValueForProperty(ZinqPropertyName::MaxCharacters);
     bool accepted = !rejectPossibleKeyboardChangeFrom(oldText, newText);
-    accepted = accepted && !(maxCharacters > 0 && ZinqBindingText::utf16Length(newText) >
-                                                      static_cast<std::size_t>(maxCharacters));
+    accepted = accepted &&
+               !(maxCharacters > 0 && ZinqBindingText::utf16Length(newText) > static_cast<std::size_t>(maxCharacters));
     accepted = accepted && !rejectByAllowedCharacters(newText);
     accepted = accepted && !rejectByUnicode(newText);
     if (accepted) {
@@ -212,8 +212,8 @@ void ZinqEdit::controlTextDidChange(mac::TextField& field) {
         // The refused change is undone with the caret where it was before it (one character back for a
         // typed one), not at the end of the text.
         const mac::TextRange selection = field.selectedRange();
-        const std::size_t removed = mac::characterCount(newText) - std::min(mac::characterCount(newText),
-                                                                              mac::characterCount(result));
+        const std::size_t removed =
+            mac::characterCount(newText) - std::min(mac::characterCount(newText), mac::characterCount(result));
         field.setStringValue(result);
         field.setSelectedRange(mac::TextRange{selection.location >= removed ? selection.location - removed : 0, 0});
     }
@@ -250,7 +250,7 @@ void ZinqEdit::onChangedLayoutDirectionOrHorizontalAlignment() {
     mac::TextAlignment near = rightToLeft ? mac::TextAlignment::Right : mac::TextAlignment::Left;
     mac::TextAlignment far = rightToLeft ? mac::TextAlignment::Left : mac::TextAlignment::Right;
     // "Center" centres the text, in either direction.
-    const mac::TextAlignment wanted = alignment == "Center" ? mac::TextAlignment::Center
+    const mac::TextAlignment wanted = alignment == "Center"  ? mac::TextAlignment::Center
                                       : alignment == "Right" ? far
                                                              : near;
     for (const std::shared_ptr<mac::TextField>& field : {textField_, secureTextField_}) {

@@ -10,7 +10,8 @@
 #include "zinq/element/ZinqElement.h"
 #include "zinq/views/ZinqViewHelper.h"
 
-ZinqScrollView::ZinqScrollView(mac::Rect frame) : mac::ScrollView(frame), helper_(ZinqViewHelper::helperForView(*this)) {
+ZinqScrollView::ZinqScrollView(mac::Rect frame)
+    : mac::ScrollView(frame), helper_(ZinqViewHelper::helperForView(*this)) {
     // The helper has the view post its frame changes.
     frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
         mac::kViewFrameDidChangeNotification, [this](const mac::Notification& notification) {

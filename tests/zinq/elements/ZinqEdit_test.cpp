@@ -48,8 +48,12 @@ TEST_F(ZinqEditTest, EveryChangePassesTheFiltersOrIsUndone) {
         {"digits cleared", R"(AllowedCharacters="0123456789")", "12", "", false, ""},
         {"accented e in ASCII only", R"(AllowUnicodeCharacters="false")", "ab", "ab\xC3\xA9", false, "ab"},
         {"trailing space in ASCII only", R"(AllowUnicodeCharacters="false")", "ab", "ab ", false, "ab "},
-        {"leading ideographic space", R"(AllowUnicodeCharacters="false")", "ab", "\xE3\x80\x80" "ab", false,
-         "\xE3\x80\x80" "ab"},
+        {"leading ideographic space", R"(AllowUnicodeCharacters="false")", "ab",
+         "\xE3\x80\x80"
+         "ab",
+         false,
+         "\xE3\x80\x80"
+         "ab"},
         {"tab between letters", R"(AllowUnicodeCharacters="false")", "ab", "a\tb", false, "ab"},
         {"unicode allowed by default", "", "ab", "ab\xC3\xA9", false, "ab\xC3\xA9"},
         {"host refuses", "", "ab", "abc", true, "ab"},
@@ -74,10 +78,8 @@ TEST_F(ZinqEditTest, TheKeystrokeHookSeesOneCharacterAddedAtTheEnd) {
         const char* edited;
         std::vector<std::string> keystrokes; // what the hook saw
     } cases[] = {
-        {"typed at the end", "ab", "abc", {"c"}},
-        {"copy of the last typed before it", "ab", "abb", {"b"}},
-        {"typed in the middle", "ab", "axb", {}},
-        {"two pasted", "ab", "abcd", {}},
+        {"typed at the end", "ab", "abc", {"c"}}, {"copy of the last typed before it", "ab", "abb", {"b"}},
+        {"typed in the middle", "ab", "axb", {}}, {"two pasted", "ab", "abcd", {}},
         {"one deleted", "ab", "a", {}},
     };
     for (const auto& c : cases) {
@@ -166,8 +168,8 @@ TEST_F(ZinqEditTest, ReturnPressesTheDefaultButtonAndCodeTextsReachTheHost) {
     auto button = std::make_shared<PressCountingView>();
     window->contentView()->addSubview(button);
     window->setDefaultButton(button);
-    edit->currentField()->keyDown(mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, 0, 0, 0, "\r", "\r",
-                                                               false, 0));
+    edit->currentField()->keyDown(
+        mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, 0, 0, 0, "\r", "\r", false, 0));
     EXPECT_EQ(button->presses, 1);
 
     host->answersTextPropertyChanged = true;

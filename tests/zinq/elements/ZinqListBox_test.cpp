@@ -41,8 +41,8 @@ protected:
         window->sendEvent(listMouse(mac::Event::Type::LeftMouseUp, fromTop, modifiers, clicks));
     }
     void key(const char* characters) {
-        window->keyDown(mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, 0, 0, 0, characters, characters,
-                                                     false, 0));
+        window->keyDown(
+            mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, 0, 0, 0, characters, characters, false, 0));
     }
     int selected() const { return list_->intValueForProperty(ZinqPropertyName::SelectedIndex); }
 
