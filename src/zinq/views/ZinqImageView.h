@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "mac/MainLoop.h"
+#include "mac/appkit/Image.h"
 #include "zinq/views/JovView.h"
 #include "zinq/views/NSTileEnumerator.h"
 
