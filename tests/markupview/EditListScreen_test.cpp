@@ -8,6 +8,7 @@
 #include "macgtk/XTestInput.h"
 #include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqListBox.h"
+#include "zinq/inspector/ZinqInspector.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/views/ZinqListBoxView.h"
 
@@ -146,6 +147,71 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
     EXPECT_EQ(selected(), list->listBoxView()->itemUnderPoint(list->listBoxView()->convertPointFromWindow(
                               mac::Point{top.minX() + 30, top.maxY() - 10})));
     editListShot("list-box-double-click.png");
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+// The inspector's window on the screen: docked at the page window's right edge, following it when it is moved on
+// the screen or resized; with Display All it lists every property, and an edit of one changes the page.
+TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
+    ASSERT_TRUE(openCounting());
+    const auto inspector = ZinqInspector::inspectorWithZinq(page_->view()->rootElement(), page_->window());
+    macgtk::GtkWindowPeer inspectorPeer(inspector->window());
+    inspectorPeer.show();
+    ASSERT_TRUE(iterateUntil([&] { return inspectorPeer.frames() > 0; }));
+    GtkWindow* mainWindow = GTK_WINDOW(page_->peer().gtkWindow());
+    GtkWindow* inspectorWindow = GTK_WINDOW(inspectorPeer.gtkWindow());
+    // Docked: the inspector's top-left corner at the page window's top-right corner, as tall as it.
+    const auto docked = [&] {
+        int mx = 0, my = 0, mw = 0, mh = 0, ix = 0, iy = 0, iw = 0, ih = 0;
+        gtk_window_get_position(mainWindow, &mx, &my);
+        gtk_window_get_size(mainWindow, &mw, &mh);
+        gtk_window_get_position(inspectorWindow, &ix, &iy);
+        gtk_window_get_size(inspectorWindow, &iw, &ih);
+        return ix == mx + mw && iy == my && ih == mh;
+    };
+    EXPECT_TRUE(iterateUntil(docked));
+
+    // Moved on the screen.
+    gtk_window_move(mainWindow, 40, 30);
+    EXPECT_TRUE(iterateUntil([&] {
+        int x = 0, y = 0;
+        gtk_window_get_position(mainWindow, &x, &y);
+        return x == 40 && y == 30 && docked();
+    }));
+    // Resized: the inspector takes the new height.
+    const mac::Rect frame = page_->window()->frame();
+    page_->window()->setFrame(mac::Rect{frame.origin, {frame.size.width + 40, frame.size.height + 60}});
+    EXPECT_TRUE(iterateUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(mainWindow, &w, &h);
+        return h == static_cast<int>(frame.size.height) + 60 && docked();
+    }));
+
+    // Every property with Display All; the digits edit made 300 wide through its MinWidth row.
+    const auto digits = edit("digits");
+    inspector->setInspectedElement(digits);
+    inspector->setDisplaysAll(true);
+    const std::vector<std::string> rows = inspector->rowNames(ZinqInspector::Section::Properties);
+    EXPECT_EQ(rows.size(), ZinqInspector::allProperties().size());
+    const auto found = std::find(rows.begin(), rows.end(), "MinWidth");
+    ASSERT_NE(found, rows.end());
+    inspector->setObjectValue(ZinqInspector::Section::Properties, static_cast<std::size_t>(found - rows.begin()),
+                              "300");
+    EXPECT_TRUE(iterateUntil([&] { return digits->currentField()->frame().size.width >= 300; }))
+        << digits->currentField()->frame().size.width;
+
+    // The whole screen, both windows side by side.
+    gtk_widget_queue_draw(page_->peer().gtkWindow());
+    const auto drawnBefore = page_->peer().frames();
+    EXPECT_TRUE(iterateUntil([&] { return page_->peer().frames() > drawnBefore; }));
+    GdkWindow* screen = gdk_get_default_root_window();
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(screen, 0, 0, gdk_window_get_width(screen) / 2, gdk_window_get_height(screen) / 2);
+    ASSERT_NE(shot, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / "inspector-docked.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
     EXPECT_TRUE(assertions.failures.empty());
 }
 
