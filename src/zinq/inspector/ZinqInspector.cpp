@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "mac/appkit/AttributedTextView.h"
+#include "mac/appkit/ScrollView.h"
+#include "mac/appkit/TableView.h"
 #include "mac/appkit/View.h"
 #include "mac/appkit/Window.h"
 #include "zinq/element/ZinqBaseElement.h"
@@ -35,6 +38,34 @@ std::string inspectorLevelName(std::size_t level, const std::string& elementName
     return std::to_string(level) + " - " + elementName;
 }
 
+// One section's table data, asked of the inspector.
+class InspectorTableSource : public mac::TableViewDataSource {
+public:
+    InspectorTableSource(ZinqInspector& inspector, ZinqInspector::Section section)
+        : inspector_(inspector), section_(section) {}
+    std::size_t numberOfRowsInTableView(mac::TableView&) override { return inspector_.numberOfRows(section_); }
+    std::string objectValue(mac::TableView&, const std::string& column, std::size_t row) override {
+        return inspector_.objectValue(
+            section_, column == "Name" ? ZinqInspector::Column::Name : ZinqInspector::Column::Value, row);
+    }
+    void setObjectValue(mac::TableView&, const std::string&, std::size_t row, const std::string& text) override {
+        inspector_.setObjectValue(section_, row, text);
+        inspector_.updateViews();
+    }
+    void selectionDidChange(mac::TableView&, std::size_t row) override {
+        if (section_ == ZinqInspector::Section::Identifiers || section_ == ZinqInspector::Section::Children)
+            inspector_.selectRow(section_, row);
+    }
+
+private:
+    ZinqInspector& inspector_; // the inspector owns its sources
+    ZinqInspector::Section section_;
+};
+
+constexpr float kInspectorHeaderHeight = 15.0f;
+constexpr float kInspectorButtonHeight = 25.0f;
+constexpr float kInspectorNameWidth = 85.0f;
+
 } // namespace
 
 std::shared_ptr<ZinqInspector> ZinqInspector::inspectorWithZinq(const std::shared_ptr<ZinqElement>& root,
@@ -49,7 +80,31 @@ ZinqInspector::ZinqInspector()
     : window_(mac::Window::create(mac::Rect{{100, 100}, {300, 600}}, mac::kTitledWindowMask | mac::kResizableWindowMask,
                                   mac::BackingStoreType::Buffered, false)) {
     window_->setTitle("Observing element");
+    scrollView_ = std::make_shared<mac::ScrollView>(mac::Rect{{}, window_->frame().size});
+    scrollView_->setHasVerticalScroller(true);
+    scrollView_->setLineScroll(15);
+    documentView_ = std::make_shared<mac::View>(mac::Rect{{}, window_->frame().size});
+    scrollView_->setDocumentView(documentView_);
+    const char* titles[] = {"Identifiers", "Children", "Coordinates", "Properties"};
+    for (int i = 0; i < 4; ++i) {
+        headers_[i] = std::make_shared<mac::AttributedTextView>();
+        headers_[i]->setBackgroundColor(mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
+        mac::TextAttributes attributes;
+        attributes.font = mac::Font::systemFontOfSize(12);
+        attributes.foregroundColor = mac::Color::whiteColor();
+        headers_[i]->setAttributedString(mac::AttributedString(titles[i], attributes));
+        tables_[i] = std::make_shared<mac::TableView>();
+        tables_[i]->addColumn({"Name", kInspectorNameWidth, false});
+        tables_[i]->addColumn({"Value", 100.0f, i == static_cast<int>(Section::Properties)});
+        auto source = std::make_shared<InspectorTableSource>(*this, static_cast<Section>(i));
+        tables_[i]->setDataSource(source);
+        tableSources_.push_back(source);
+        documentView_->addSubview(headers_[i]);
+        documentView_->addSubview(tables_[i]);
+    }
+    window_->setContentView(scrollView_);
     window_->makeKeyAndOrderFront();
+    updateViews();
 }
 
 ZinqInspector::~ZinqInspector() {
@@ -248,6 +303,42 @@ void ZinqInspector::updateElement() {
     updateIdentifiers();
     updateCoordinates();
     updateLoadedProperties();
+    updateViews();
+}
+
+void ZinqInspector::updateViews() {
+    if (!scrollView_)
+        return;
+    scrollView_->setFrame(mac::Rect{{}, window_->frame().size});
+    scrollView_->tile();
+    const float width = scrollView_->contentSize().width;
+    // Top to bottom below the room of the Inspect button, then turned over into the unflipped document.
+    float height = kInspectorButtonHeight;
+    for (int i = 0; i < 4; ++i) {
+        tables_[i]->columns()[1].width = std::max(0.0f, width - kInspectorNameWidth);
+        tables_[i]->sizeToFit();
+        height += kInspectorHeaderHeight + tables_[i]->frame().size.height;
+    }
+    documentView_->setFrameSize(mac::Size{width, height});
+    float top = kInspectorButtonHeight;
+    for (int i = 0; i < 4; ++i) {
+        headers_[i]->setFrame(mac::Rect{{0, height - top - kInspectorHeaderHeight}, {width, kInspectorHeaderHeight}});
+        top += kInspectorHeaderHeight;
+        const float tableHeight = tables_[i]->frame().size.height;
+        tables_[i]->setFrame(mac::Rect{{0, height - top - tableHeight}, {width, tableHeight}});
+        tables_[i]->setNeedsDisplay(true);
+        top += tableHeight;
+    }
+    mac::TextAttributes attributes;
+    attributes.font = mac::Font::systemFontOfSize(12);
+    attributes.foregroundColor = mac::Color::whiteColor();
+    const int identifiers = static_cast<int>(Section::Identifiers);
+    headers_[identifiers]->setAttributedString(mac::AttributedString(
+        identifiersHeader_.empty() ? std::string("Identifiers") : identifiersHeader_, attributes));
+    headers_[identifiers]->setBackgroundColor(
+        element_ ? mac::Color::blackColor() : mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
+    scrollView_->scrollToTop();
+    window_->noteChange();
 }
 
 void ZinqInspector::updateIdentifiers() {
@@ -294,8 +385,10 @@ void ZinqInspector::updatePosition() {
         return;
     const mac::Rect main = mainWindow_->frame();
     const mac::Rect docked{{main.maxX(), main.minY()}, {window_->frame().size.width, main.size.height}};
-    if (!(docked == window_->frame()))
+    if (!(docked == window_->frame())) {
         window_->setFrame(docked);
+        updateViews();
+    }
     window_->orderFront();
 }
 

@@ -6,8 +6,8 @@
 // (a "~" text becomes a binding). In inspecting mode the element under the mouse becomes the inspected one.
 //
 // The inspector follows its main window when either is moved or resized, and closes with it. Rows are sorted
-// by compareNatural ("item 2" before "item 10", letters without regard to case). Built headless: its window
-// has the size and place of the docked inspector, and the sections are answered as table data.
+// by compareNatural ("item 2" before "item 10", letters without regard to case). The window shows the sections
+// as headers over two-column tables in a scroll view; a double click on a property's value edits it.
 
 #include <map>
 #include <memory>
@@ -18,8 +18,12 @@
 #include "mac/appkit/Geometry.h"
 
 namespace mac {
+class AttributedTextView;
+class ScrollView;
+class TableView;
+class View;
 class Window;
-}
+} // namespace mac
 class ZinqElement;
 
 class ZinqInspector : public std::enable_shared_from_this<ZinqInspector> {
@@ -62,6 +66,10 @@ public:
     void selectRow(Section section, std::size_t row);
 
     void updateElement();
+    // Lays the window out: the sections top to bottom, each a header over its two-column table (the "Name"
+    // column 85 wide, "Value" the rest; only the Properties values are editable).
+    void updateViews();
+    const std::shared_ptr<mac::TableView>& table(Section section) const { return tables_[static_cast<int>(section)]; }
     // Docks to the main window's right edge, as tall as it.
     void updatePosition();
     // Inspecting mode: the element under a point of the inspector window (the window's own coordinates).
@@ -85,4 +93,9 @@ private:
     bool inspecting_ = false;
     bool displayAll_ = false;
     std::vector<mac::ObserverToken> observers_;
+    std::shared_ptr<mac::ScrollView> scrollView_;
+    std::shared_ptr<mac::View> documentView_;
+    std::shared_ptr<mac::AttributedTextView> headers_[4];
+    std::shared_ptr<mac::TableView> tables_[4];
+    std::vector<std::shared_ptr<void>> tableSources_;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mac/appkit/TableView.h"
 #include "mac/appkit/Window.h"
 #include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/ZinqImagePageSupport.h"
@@ -77,7 +78,14 @@ TEST_F(ZinqInspectorTest, DisplayAllListsEveryPropertyAndAnEditReachesTheElement
     };
     const std::size_t row = rowOf("MinHeight");
     ASSERT_LT(row, all.size());
-    inspector->setObjectValue(Section::Properties, row, "50");
+    // Through the window's Properties table: its value cell edited, Return commits.
+    const auto table = inspector->table(Section::Properties);
+    EXPECT_EQ(table->numberOfRows(), all.size());
+    EXPECT_FALSE(table->editCell(0, row)); // names are not editable
+    ASSERT_TRUE(table->editCell(1, row));
+    table->editor()->setStringValue("50");
+    table->editor()->sendAction();
+    EXPECT_FALSE(table->editor());
     inspector->setObjectValue(Section::Properties, rowOf("MaxHeight"), "50");
     EXPECT_EQ(block->intValueForProperty(ZinqPropertyName::MinHeight), 50);
     EXPECT_EQ(inspector->objectValue(Section::Properties, Column::Value, row), "50");
