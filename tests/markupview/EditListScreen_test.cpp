@@ -5,6 +5,7 @@
 
 #include "markupview/MarkupScreenFixture.h"
 
+#include "mac/appkit/TableView.h"
 #include "macgtk/XTestInput.h"
 #include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqListBox.h"
@@ -195,8 +196,26 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     EXPECT_EQ(rows.size(), ZinqInspector::allProperties().size());
     const auto found = std::find(rows.begin(), rows.end(), "MinWidth");
     ASSERT_NE(found, rows.end());
-    inspector->setObjectValue(ZinqInspector::Section::Properties, static_cast<std::size_t>(found - rows.begin()),
-                              "300");
+    // The row scrolled into view, its value cell double-clicked, "300" typed over the value and Return.
+    const std::size_t row = static_cast<std::size_t>(found - rows.begin());
+    const auto table = inspector->table(ZinqInspector::Section::Properties);
+    table->scrollRectToVisible(table->frameOfCell(1, row));
+    const mac::Rect tableInWindow = table->frameInWindow();
+    const mac::Rect cell = table->frameOfCell(1, row);
+    const int cellX = static_cast<int>(tableInWindow.minX() + cell.minX()) + 20;
+    const int cellY = gtk_widget_get_allocated_height(inspectorPeer.canvas()) -
+                      static_cast<int>(tableInWindow.minY() + cell.maxY()) + static_cast<int>(cell.size.height / 2);
+    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
+    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
+    ASSERT_TRUE(
+        iterateUntil([&] { return table->editor() && inspector->window()->firstResponder() == table->editor(); }));
+    EXPECT_EQ(table->editor()->stringValue(), "220");
+    GtkWidget* inspectorToplevel = inspectorPeer.gtkWindow();
+    ASSERT_TRUE(iterateUntil([&] { return table->editor()->selectedRange() == (mac::TextRange{0, 3}); }));
+    macgtk::test::typeText(inspectorToplevel, "300");
+    ASSERT_TRUE(iterateUntil([&] { return table->editor()->stringValue() == "300"; }))
+        << table->editor()->stringValue();
+    macgtk::test::typeKey(inspectorToplevel, XK_Return);
     EXPECT_TRUE(iterateUntil([&] { return digits->currentField()->frame().size.width >= 300; }))
         << digits->currentField()->frame().size.width;
 
@@ -205,8 +224,11 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     const auto drawnBefore = page_->peer().frames();
     EXPECT_TRUE(iterateUntil([&] { return page_->peer().frames() > drawnBefore; }));
     GdkWindow* screen = gdk_get_default_root_window();
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(screen, 0, 0, gdk_window_get_width(screen) / 2, gdk_window_get_height(screen) / 2);
+    int ix = 0, iy = 0, iw = 0, ih = 0;
+    gtk_window_get_position(inspectorWindow, &ix, &iy);
+    gtk_window_get_size(inspectorWindow, &iw, &ih);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(screen, 0, 0, std::min(ix + iw, gdk_window_get_width(screen)),
+                                                 std::min(iy + ih, gdk_window_get_height(screen)));
     ASSERT_NE(shot, nullptr);
     const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
     std::filesystem::create_directories(folder);
