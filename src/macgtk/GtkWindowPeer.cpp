@@ -24,6 +24,15 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     // A key let go while another window has the keyboard is never seen released: its next press is no repeat.
     g_signal_connect(gtkWindow_, "focus-out-event", G_CALLBACK(onFocusOut), this);
     g_signal_connect(gtkWindow_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(gtkWindow_, "configure-event", G_CALLBACK(onConfigure), this);
+    for (const char* name : {mac::kWindowDidMoveNotification, mac::kWindowDidResizeNotification}) {
+        frameObservers_.push_back(
+            mac::NotificationCenter::defaultCenter().addObserver(name, [this](const mac::Notification& notification) {
+                const auto* const* moved = std::any_cast<const mac::Window*>(&notification.object);
+                if (moved && *moved == window_.get())
+                    applyModelFrame();
+            }));
+    }
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
     gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                        GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
@@ -43,6 +52,8 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
 }
 
 GtkWindowPeer::~GtkWindowPeer() {
+    for (const mac::ObserverToken token : frameObservers_)
+        mac::NotificationCenter::defaultCenter().removeObserver(token);
     window_->setSheetObserver(nullptr);
     if (releaseSource_)
         g_source_remove(releaseSource_);
@@ -56,6 +67,7 @@ GtkWindowPeer::~GtkWindowPeer() {
 }
 
 void GtkWindowPeer::show() {
+    applyModelFrame();
     gtk_widget_show_all(gtkWindow_);
     gtk_window_present(GTK_WINDOW(gtkWindow_));
     gtk_widget_grab_focus(canvas_);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/GtkSheetPeer.h"
 #include "macgtk/NativeViewLayer.h"
@@ -83,6 +84,12 @@ private:
     int frames_ = 0;
     // After each pointer event: the window's cursor on the canvas and the tool tip under the pointer.
     void showPointerFeedback();
+    // The window's place on the screen follows the model's frame (its y counted up from the screen's bottom), and
+    // a move on the screen (or a resize of a resizable window) reaches the model (GtkWindowPeerFrame.cpp).
+    void applyModelFrame();
+    static gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+    std::vector<mac::ObserverToken> frameObservers_;
+    bool followingScreen_ = false;
     std::optional<mac::Cursor> shownCursor_;
     std::string shownToolTip_;
     void sheetChanged(const std::shared_ptr<mac::Window>& sheet, bool attached);

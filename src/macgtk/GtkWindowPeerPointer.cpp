@@ -4,15 +4,45 @@
 
 namespace macgtk {
 
+namespace {
+
+// GDK reports a double click as a second press followed by a GDK_2BUTTON_PRESS; the release after it is the
+// double click's release. One pointer on the main thread: one count for every window.
+int pointerPendingClickCount = 1;
+
+// The Control key stands for the platform's Command key in clicks.
+unsigned pointerModifierFlags(guint state) {
+    unsigned flags = 0;
+    if (state & GDK_SHIFT_MASK)
+        flags |= mac::kShiftKeyMask;
+    if (state & GDK_CONTROL_MASK)
+        flags |= mac::kCommandKeyMask;
+    return flags;
+}
+
+} // namespace
+
 bool GtkWindowPeer::routePointerEvent(mac::Window& window, GtkWidget* canvas, const GdkEvent& event) {
     mac::Event::Type type;
     float deltaX = 0, deltaY = 0;
+    int clickCount = 1;
+    unsigned modifiers = 0;
     switch (event.type) {
+    case GDK_2BUTTON_PRESS:
+        if (event.button.button != 1)
+            return false;
+        pointerPendingClickCount = 2;
+        return true;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
         if (event.button.button != 1)
             return false;
         type = event.type == GDK_BUTTON_PRESS ? mac::Event::Type::LeftMouseDown : mac::Event::Type::LeftMouseUp;
+        modifiers = pointerModifierFlags(event.button.state);
+        if (event.type == GDK_BUTTON_RELEASE) {
+            clickCount = pointerPendingClickCount;
+            pointerPendingClickCount = 1;
+        }
         break;
     case GDK_MOTION_NOTIFY:
         type =
@@ -32,9 +62,12 @@ bool GtkWindowPeer::routePointerEvent(mac::Window& window, GtkWidget* canvas, co
     }
     const mac::Point location = canvasLocation(canvas, event);
     const int number = window.windowNumber();
-    window.sendEvent(type == mac::Event::Type::ScrollWheel
-                         ? mac::Event::scrollWheelEvent(location, deltaX, deltaY, false, number)
-                         : mac::Event::mouseEventWithType(type, location, number));
+    mac::Event sent = type == mac::Event::Type::ScrollWheel
+                          ? mac::Event::scrollWheelEvent(location, deltaX, deltaY, false, number)
+                          : mac::Event::mouseEventWithType(type, location, number);
+    sent.clickCount = clickCount;
+    sent.modifierFlags = modifiers;
+    window.sendEvent(sent);
     return true;
 }
 

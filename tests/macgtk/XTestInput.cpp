@@ -41,6 +41,12 @@ void keyUp(GtkWidget* toplevel, KeySym keysym) {
     XSync(display, False);
 }
 
+void controlKey(GtkWidget* toplevel, bool down) {
+    Display* display = focusedDisplay(toplevel);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
 void typeText(GtkWidget* toplevel, const char* text) {
     for (const char* c = text; *c; ++c)
         typeKey(toplevel, static_cast<KeySym>(*c));

@@ -16,6 +16,8 @@ void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift = false);
 // One key pressed or let go (a press of a key already down is what X sends while a key is held).
 void keyDown(GtkWidget* toplevel, KeySym keysym);
 void keyUp(GtkWidget* toplevel, KeySym keysym);
+// The Control key pressed or let go (held around a key for a shortcut, or around a click).
+void controlKey(GtkWidget* toplevel, bool down);
 // Each character of an ASCII text, letters and digits only.
 void typeText(GtkWidget* toplevel, const char* text);
 // A left click at a point of the widget (GTK coordinates: rows grow downwards).

@@ -68,6 +68,8 @@ struct Event {
     float scrollingDeltaX = 0.0f;
     float scrollingDeltaY = 0.0f;
     bool hasPreciseScrollingDeltas = false;
+    // Mouse down and up: 2 for the second click of a double click (the display peer counts them), else 1.
+    int clickCount = 1;
     // Entered and exited: the tag of the tracking rect the pointer crossed.
     int trackingNumber = 0;
 

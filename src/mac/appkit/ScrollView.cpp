@@ -128,4 +128,29 @@ void ScrollView::drawRect(Rect) {
     context->fillRect(knob);
 }
 
+bool View::scrollRectToVisible(Rect rect) {
+    // Up to the document view of the nearest clip view, adding the origins on the way.
+    std::shared_ptr<View> view = shared_from_this();
+    for (std::shared_ptr<View> parent = superview(); parent; view = parent, parent = parent->superview()) {
+        auto* clip = dynamic_cast<ClipView*>(parent.get());
+        if (!clip || clip->documentView() != view) {
+            rect.origin.x += view->frame().origin.x;
+            rect.origin.y += view->frame().origin.y;
+            continue;
+        }
+        const Point from = clip->scrollPoint();
+        const float height = clip->frame().size.height;
+        float y = from.y;
+        if (rect.maxY() > y + height)
+            y = rect.maxY() - height;
+        if (rect.minY() < y)
+            y = rect.minY();
+        if (y == from.y)
+            return false;
+        clip->scrollToPoint(Point{from.x, y});
+        return true;
+    }
+    return false;
+}
+
 } // namespace mac

@@ -20,6 +20,30 @@ void View::removeTrackingRect(int tag) {
     std::erase_if(trackingRects_, [tag](const TrackingRect& tracking) { return tracking.tag == tag; });
 }
 
+void View::resizeSubviewsWithOldSize(Size old) {
+    if (!autoresizesSubviews_)
+        return;
+    const Size size = frame_.size;
+    const float dw = size.width - old.width;
+    const float dh = size.height - old.height;
+    const std::vector<std::shared_ptr<View>> subviews = subviews_;
+    for (const std::shared_ptr<View>& subview : subviews) {
+        const unsigned mask = subview->autoresizingMask_;
+        if (mask == kViewNotSizable)
+            continue;
+        Rect resized = subview->frame_;
+        if (mask & kViewWidthSizable)
+            resized.size.width = std::max(0.0f, resized.size.width + dw);
+        else if (mask & kViewMinXMargin)
+            resized.origin.x += dw;
+        if (mask & kViewHeightSizable)
+            resized.size.height = std::max(0.0f, resized.size.height + dh);
+        else if (mask & kViewMinYMargin)
+            resized.origin.y += dh;
+        subview->setFrame(resized);
+    }
+}
+
 void View::setFrame(Rect frame) {
     if (frame == frame_)
         return;

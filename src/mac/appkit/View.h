@@ -37,6 +37,18 @@ struct TrackingRect {
     bool inside = false;
 };
 
+// How a view follows its superview's size changes (NSAutoresizingMaskOptions): a sizable axis takes the whole
+// change, otherwise a flexible low margin (left, bottom) moves the view by it; other margins keep their place.
+enum AutoresizingMask : unsigned {
+    kViewNotSizable = 0,
+    kViewMinXMargin = 1,
+    kViewWidthSizable = 2,
+    kViewMaxXMargin = 4,
+    kViewMinYMargin = 8,
+    kViewHeightSizable = 16,
+    kViewMaxYMargin = 32,
+};
+
 class View : public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame = kZeroRect) : frame_(frame) {}
@@ -48,10 +60,16 @@ public:
     void setFrame(Rect frame);
     void setFrameSize(Size size) { setFrame(Rect{frame_.origin, size}); }
     void setFrameOrigin(Point origin) { setFrame(Rect{origin, frame_.size}); }
-    // The frame's size changed (autoresizing): a kind may move or size its subviews; the base leaves them.
-    virtual void resizeSubviewsWithOldSize(Size) {}
+    // The frame's size changed: the base resizes the subviews by their autoresizing masks when it autoresizes
+    // its subviews; a kind may move or size them its own way.
+    virtual void resizeSubviewsWithOldSize(Size oldSize);
     bool postsFrameChangedNotifications() const { return postsFrameChanges_; }
     void setPostsFrameChangedNotifications(bool posts) { postsFrameChanges_ = posts; }
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    // With it on, a change of the frame's size resizes the subviews by their masks (off at first).
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool autoresizes) { autoresizesSubviews_ = autoresizes; }
     // The frame's size at the origin: a view's own coordinates.
     Rect bounds() const { return Rect{{}, frame_.size}; }
 
@@ -134,10 +152,14 @@ public:
     virtual bool scrollWheel(const Event& event);
     // The deepest visible view under a point in the superview's coordinates (the later subview on top); null
     // when the point is outside this view.
-    // A kind may keep the clicks inside it for itself.
+    // A kind may keep the clicks inside it for itself (a kind whose subviews only show what it tracks itself
+    // answers itself).
     virtual std::shared_ptr<View> hitTest(Point point);
     // A point in the window's content moved into this view's coordinates.
     Point convertPointFromWindow(Point point) const;
+    // The nearest enclosing clip view scrolls its document the least distance that shows the rect (in this
+    // view's coordinates) vertically; false when no clip view encloses the view or nothing moved.
+    bool scrollRectToVisible(Rect rect);
 
     std::shared_ptr<View> nextKeyView() const { return nextKeyView_.lock(); }
     void setNextKeyView(const std::shared_ptr<View>& view) { nextKeyView_ = view; }
@@ -156,6 +178,8 @@ private:
     bool hidden_ = false;
     bool needsDisplay_ = false;
     bool postsFrameChanges_ = false;
+    bool autoresizesSubviews_ = false;
+    unsigned autoresizingMask_ = kViewNotSizable;
 };
 
 } // namespace mac

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Screen.h"
 
 #include "mac/appkit/GraphicsContext.h"
@@ -48,11 +49,16 @@ Window::~Window() {
 
 void Window::setFrame(Rect frame) {
     const bool resized = frame.size != frame_.size;
+    const bool moved = frame.origin != frame_.origin;
     frame_ = frame;
     if (contentView_)
         contentView_->setFrame(Rect{{}, frame.size});
     if (const std::shared_ptr<WindowDelegate> delegate = delegate_.lock(); delegate && resized)
         delegate->windowDidResize(*this);
+    if (moved)
+        NotificationCenter::defaultCenter().post(kWindowDidMoveNotification, static_cast<const Window*>(this));
+    if (resized)
+        NotificationCenter::defaultCenter().post(kWindowDidResizeNotification, static_cast<const Window*>(this));
 }
 
 void Window::setContentSize(Size size) {
@@ -98,6 +104,7 @@ std::shared_ptr<Panel> Panel::create(Rect contentRect, unsigned styleMask, Backi
 void Window::close() {
     if (const std::shared_ptr<WindowDelegate> delegate = delegate_.lock())
         delegate->windowWillClose(*this);
+    NotificationCenter::defaultCenter().post(kWindowWillCloseNotification, static_cast<const Window*>(this));
     visible_ = false;
     key_ = false;
 }

@@ -25,6 +25,12 @@ enum WindowStyleMask : unsigned {
     kResizableWindowMask = 8,
 };
 
+// Posted with the window (a const Window*) as the object: its frame's origin moved, its size changed, and it is
+// about to close (NSWindowDidMoveNotification and its kin).
+inline constexpr const char* kWindowDidMoveNotification = "NSWindowDidMoveNotification";
+inline constexpr const char* kWindowDidResizeNotification = "NSWindowDidResizeNotification";
+inline constexpr const char* kWindowWillCloseNotification = "NSWindowWillCloseNotification";
+
 enum class BackingStoreType { Retained, Nonretained, Buffered };
 
 class Window;

@@ -7,11 +7,13 @@
 #include "zinq/elements/ZinqColoredBlock.h"
 #include "zinq/elements/ZinqComplexButton.h"
 #include "zinq/elements/ZinqControl.h"
+#include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqGridPanel.h"
 #include "zinq/elements/ZinqHyperLink.h"
 #include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqInclude.h"
 #include "zinq/elements/ZinqLines.h"
+#include "zinq/elements/ZinqListBox.h"
 #include "zinq/elements/ZinqProgressBar.h"
 #include "zinq/elements/ZinqRichTextRuns.h"
 #include "zinq/elements/ZinqRtfViewer.h"
@@ -77,6 +79,11 @@ Catalogue& catalogue() {
                  ZinqElementClass::of<ZinqDropDownItem>("ZinqDropDownItem", "DropDownItem"),
                  ZinqElementClass::of<ZinqCheckBox>("ZinqCheckBox", "CheckBox"),
                  ZinqElementClass::of<ZinqRadioButton>("ZinqRadioButton", "RadioButton"),
+                 // Edit fields and the list box.
+                 ZinqElementClass::of<ZinqEdit>("ZinqEdit", "Edit"),
+                 ZinqElementClass::of<ZinqPasswordEdit>("ZinqPasswordEdit", "PasswordEdit"),
+                 ZinqElementClass::of<ZinqListBox>("ZinqListBox", "ListBox"),
+                 ZinqElementClass::of<ZinqListBoxItem>("ZinqListBoxItem", "ListBoxItem"),
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

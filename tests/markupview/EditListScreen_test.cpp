@@ -1,0 +1,240 @@
+// Edit fields and a list box under Xvfb (tests/data/zinq/EditListPage.zinq), driven by XTest: a digits-only edit
+// keeps only the digits typed; a password edit unmasked while typing keeps its text, caret and focus; a paste
+// past MaxCharacters leaves the old text; the list box works by keys alone and by double click. Screenshots are
+// kept.
+
+#include "markupview/MarkupScreenFixture.h"
+
+#include "mac/appkit/TableView.h"
+#include "macgtk/XTestInput.h"
+#include "zinq/elements/ZinqEdit.h"
+#include "zinq/elements/ZinqListBox.h"
+#include "zinq/inspector/ZinqInspector.h"
+#include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/views/ZinqListBoxView.h"
+
+namespace {
+
+using markupscreen::iterateUntil;
+
+// Counts the list box's reports.
+class EditListCountingHost : public MarkupFileHost {
+public:
+    using MarkupFileHost::MarkupFileHost;
+    void controlHit(const std::shared_ptr<ZinqElement>&) override { ++hits; }
+    void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override { ++doubleClicks; }
+    int hits = 0;
+    int doubleClicks = 0;
+};
+
+class EditListScreenTest : public markupscreen::MarkupScreenTest {
+protected:
+    void SetUp() override { SetUpPage("EditListPage.zinq"); }
+
+    bool openCounting() {
+        std::string error;
+        host_ = std::make_shared<EditListCountingHost>(MarkupScratchRoot::kPageFolder);
+        page_ = MarkupWindow::open(root_->location(), host_, error);
+        EXPECT_TRUE(page_) << error;
+        if (!page_)
+            return false;
+        page_->show();
+        return iterateUntil([&] { return page_->peer().frames() > 0; });
+    }
+    std::shared_ptr<ZinqEdit> edit(const std::string& id) const {
+        return std::dynamic_pointer_cast<ZinqEdit>(element(id));
+    }
+    std::string editText(const std::string& id) const {
+        return edit(id)->stringValueForProperty(ZinqPropertyName::Text);
+    }
+    // Clicks into an edit's field and waits until it has the focus.
+    bool clickInto(const std::shared_ptr<ZinqEdit>& target) {
+        const GdkRectangle area = onCanvas(*target->currentField());
+        macgtk::test::clickAt(canvas(), area.x + area.width / 2, area.y + area.height / 2);
+        return iterateUntil([&] { return page_->window()->firstResponder() == target->currentField(); });
+    }
+
+    // A screenshot once the window has drawn what the model now holds (the canvas draws after the events).
+    void editListShot(const char* name) {
+        const auto drawnBefore = page_->peer().frames();
+        gtk_widget_queue_draw(page_->peer().gtkWindow());
+        EXPECT_TRUE(iterateUntil([&] { return page_->peer().frames() > drawnBefore; }));
+        screenshot(name);
+    }
+
+    std::shared_ptr<EditListCountingHost> host_;
+};
+
+TEST_F(EditListScreenTest, EditsFilterTypingPastingAndUnmask) {
+    ASSERT_TRUE(openCounting());
+    GtkWidget* toplevel = page_->peer().gtkWindow();
+
+    // Only the digit of "a1b" is kept.
+    const auto digits = edit("digits");
+    ASSERT_TRUE(digits && clickInto(digits));
+    macgtk::test::typeText(toplevel, "a1b2");
+    EXPECT_TRUE(iterateUntil([&] { return editText("digits") == "12"; })) << editText("digits");
+    EXPECT_EQ(digits->currentField()->stringValue(), "12");
+
+    // The password is unmasked after three characters; typing goes on in the plain field.
+    const auto password = edit("password");
+    ASSERT_TRUE(password && clickInto(password));
+    EXPECT_TRUE(password->currentField()->isSecure());
+    macgtk::test::typeText(toplevel, "abc");
+    ASSERT_TRUE(iterateUntil([&] { return editText("password") == "abc"; })) << editText("password");
+    editListShot("edit-password-masked.png");
+    password->setValueForProperty(std::string("false"), ZinqPropertyName::MaskCharacters);
+    const std::shared_ptr<mac::TextField> plain = password->currentField();
+    EXPECT_FALSE(plain->isSecure());
+    EXPECT_EQ(plain->stringValue(), "abc");
+    EXPECT_EQ(plain->selectedRange(), (mac::TextRange{3, 0}));
+    EXPECT_EQ(page_->window()->firstResponder(), plain);
+    macgtk::test::typeText(toplevel, "d");
+    EXPECT_TRUE(iterateUntil([&] { return editText("password") == "abcd"; })) << editText("password");
+    EXPECT_EQ(page_->window()->firstResponder(), plain);
+    editListShot("edit-password-unmasked.png");
+
+    // Ten characters pasted into a field of at most eight: the old text stays; the "h" typed next proves the
+    // paste was handled before it.
+    const auto limited = edit("limited");
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, "0123456789", -1);
+    ASSERT_TRUE(limited && clickInto(limited));
+    macgtk::test::controlKey(toplevel, true);
+    macgtk::test::typeKey(toplevel, XK_v);
+    macgtk::test::controlKey(toplevel, false);
+    macgtk::test::typeKey(toplevel, XK_End);
+    macgtk::test::typeText(toplevel, "h");
+    EXPECT_TRUE(iterateUntil([&] { return editText("limited") == "abcdefgh"; })) << editText("limited");
+    editListShot("edit-paste-refused.png");
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
+    ASSERT_TRUE(openCounting());
+    GtkWidget* toplevel = page_->peer().gtkWindow();
+    const auto list = std::dynamic_pointer_cast<ZinqListBox>(element("list"));
+    ASSERT_TRUE(list && list->listBoxView());
+    const auto selected = [&] { return list->intValueForProperty(ZinqPropertyName::SelectedIndex); };
+
+    // Keys alone: the focus is given to the list, the arrows walk it, scrolling the fourth and fifth rows in.
+    ASSERT_TRUE(list->setFocus());
+    ASSERT_TRUE(iterateUntil([&] { return page_->window()->firstResponder() == list->listBoxView(); }));
+    for (const int expected : {0, 1, 2, 3, 4, 4}) {
+        macgtk::test::typeKey(toplevel, XK_Down);
+        EXPECT_TRUE(iterateUntil([&] { return selected() == expected; })) << selected();
+    }
+    const mac::Rect lastRow = list->listBoxView()->itemFrame(4);
+    const mac::Rect shown = list->scrollView()->contentView()->documentVisibleRect();
+    EXPECT_GE(lastRow.minY(), shown.minY());
+    editListShot("list-box-keys-last-row.png");
+    macgtk::test::typeKey(toplevel, XK_Up);
+    EXPECT_TRUE(iterateUntil([&] { return selected() == 3; })) << selected();
+
+    // A double click on the top row shown selects it and reports the double click.
+    macgtk::test::typeKey(toplevel, XK_Up);
+    macgtk::test::typeKey(toplevel, XK_Up);
+    macgtk::test::typeKey(toplevel, XK_Up);
+    ASSERT_TRUE(iterateUntil([&] { return selected() == 0; })) << selected();
+    macgtk::test::typeKey(toplevel, XK_Down);
+    ASSERT_TRUE(iterateUntil([&] { return selected() == 1; })) << selected();
+    const GdkRectangle area = onCanvas(*list->scrollView());
+    const mac::Rect top = list->scrollView()->contentView()->frameInWindow();
+    const int y = gtk_widget_get_allocated_height(canvas()) - static_cast<int>(top.maxY()) + 10;
+    host_->doubleClicks = 0;
+    macgtk::test::clickAt(canvas(), area.x + 30, y);
+    macgtk::test::clickAt(canvas(), area.x + 30, y);
+    EXPECT_TRUE(iterateUntil([&] { return host_->doubleClicks == 1; })) << host_->doubleClicks;
+    EXPECT_EQ(selected(), list->listBoxView()->itemUnderPoint(list->listBoxView()->convertPointFromWindow(
+                              mac::Point{top.minX() + 30, top.maxY() - 10})));
+    editListShot("list-box-double-click.png");
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+// The inspector's window on the screen: docked at the page window's right edge, following it when it is moved on
+// the screen or resized; with Display All it lists every property, and an edit of one changes the page.
+TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
+    ASSERT_TRUE(openCounting());
+    const auto inspector = ZinqInspector::inspectorWithZinq(page_->view()->rootElement(), page_->window());
+    macgtk::GtkWindowPeer inspectorPeer(inspector->window());
+    inspectorPeer.show();
+    ASSERT_TRUE(iterateUntil([&] { return inspectorPeer.frames() > 0; }));
+    GtkWindow* mainWindow = GTK_WINDOW(page_->peer().gtkWindow());
+    GtkWindow* inspectorWindow = GTK_WINDOW(inspectorPeer.gtkWindow());
+    // Docked: the inspector's top-left corner at the page window's top-right corner, as tall as it.
+    const auto docked = [&] {
+        int mx = 0, my = 0, mw = 0, mh = 0, ix = 0, iy = 0, iw = 0, ih = 0;
+        gtk_window_get_position(mainWindow, &mx, &my);
+        gtk_window_get_size(mainWindow, &mw, &mh);
+        gtk_window_get_position(inspectorWindow, &ix, &iy);
+        gtk_window_get_size(inspectorWindow, &iw, &ih);
+        return ix == mx + mw && iy == my && ih == mh;
+    };
+    EXPECT_TRUE(iterateUntil(docked));
+
+    // Moved on the screen.
+    gtk_window_move(mainWindow, 40, 30);
+    EXPECT_TRUE(iterateUntil([&] {
+        int x = 0, y = 0;
+        gtk_window_get_position(mainWindow, &x, &y);
+        return x == 40 && y == 30 && docked();
+    }));
+    // Resized: the inspector takes the new height.
+    const mac::Rect frame = page_->window()->frame();
+    page_->window()->setFrame(mac::Rect{frame.origin, {frame.size.width + 40, frame.size.height + 60}});
+    EXPECT_TRUE(iterateUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(mainWindow, &w, &h);
+        return h == static_cast<int>(frame.size.height) + 60 && docked();
+    }));
+
+    // Every property with Display All; the digits edit made 300 wide through its MinWidth row.
+    const auto digits = edit("digits");
+    inspector->setInspectedElement(digits);
+    inspector->setDisplaysAll(true);
+    const std::vector<std::string> rows = inspector->rowNames(ZinqInspector::Section::Properties);
+    EXPECT_EQ(rows.size(), ZinqInspector::allProperties().size());
+    const auto found = std::find(rows.begin(), rows.end(), "MinWidth");
+    ASSERT_NE(found, rows.end());
+    // The row scrolled into view, its value cell double-clicked, "300" typed over the value and Return.
+    const std::size_t row = static_cast<std::size_t>(found - rows.begin());
+    const auto table = inspector->table(ZinqInspector::Section::Properties);
+    table->scrollRectToVisible(table->frameOfCell(1, row));
+    const mac::Rect tableInWindow = table->frameInWindow();
+    const mac::Rect cell = table->frameOfCell(1, row);
+    const int cellX = static_cast<int>(tableInWindow.minX() + cell.minX()) + 20;
+    const int cellY = gtk_widget_get_allocated_height(inspectorPeer.canvas()) -
+                      static_cast<int>(tableInWindow.minY() + cell.maxY()) + static_cast<int>(cell.size.height / 2);
+    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
+    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
+    ASSERT_TRUE(
+        iterateUntil([&] { return table->editor() && inspector->window()->firstResponder() == table->editor(); }));
+    EXPECT_EQ(table->editor()->stringValue(), "220");
+    GtkWidget* inspectorToplevel = inspectorPeer.gtkWindow();
+    ASSERT_TRUE(iterateUntil([&] { return table->editor()->selectedRange() == (mac::TextRange{0, 3}); }));
+    macgtk::test::typeText(inspectorToplevel, "300");
+    ASSERT_TRUE(iterateUntil([&] { return table->editor()->stringValue() == "300"; }))
+        << table->editor()->stringValue();
+    macgtk::test::typeKey(inspectorToplevel, XK_Return);
+    EXPECT_TRUE(iterateUntil([&] { return digits->currentField()->frame().size.width >= 300; }))
+        << digits->currentField()->frame().size.width;
+
+    // The whole screen, both windows side by side.
+    gtk_widget_queue_draw(page_->peer().gtkWindow());
+    const auto drawnBefore = page_->peer().frames();
+    EXPECT_TRUE(iterateUntil([&] { return page_->peer().frames() > drawnBefore; }));
+    GdkWindow* screen = gdk_get_default_root_window();
+    int ix = 0, iy = 0, iw = 0, ih = 0;
+    gtk_window_get_position(inspectorWindow, &ix, &iy);
+    gtk_window_get_size(inspectorWindow, &iw, &ih);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(screen, 0, 0, std::min(ix + iw, gdk_window_get_width(screen)),
+                                                 std::min(iy + ih, gdk_window_get_height(screen)));
+    ASSERT_NE(shot, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / "inspector-docked.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+} // namespace
