@@ -1,0 +1,213 @@
+#include "macgtk/GtkApplicationPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "macgtk/XTestInput.h"
+#include "support/XvfbDisplay.h"
+
+namespace macgtk {
+namespace {
+
+using test::iterateUntil;
+
+// Keeps a picture of the widget's window once it has been painted.
+void keepAppPeerScreenshot(GtkWidget* widget, const std::string& name) {
+    bool painted = false;
+    const gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                                                      *static_cast<bool*>(data) = true;
+                                                      return FALSE;
+                                                  }),
+                                                  &painted);
+    gtk_widget_queue_draw(widget);
+    EXPECT_TRUE(iterateUntil([&] { return painted; })) << "never painted";
+    g_signal_handler_disconnect(widget, handler);
+    iterateUntil([] { return !g_main_context_pending(nullptr); });
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / (name + ".png")).c_str(), "png", nullptr, nullptr));
+    g_object_unref(shot);
+}
+
+bool isShownWithSize(GtkWidget* widget) {
+    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
+}
+
+// Collects the texts of every label beneath a widget.
+void collectLabelTexts(GtkWidget* widget, std::string& texts) {
+    if (GTK_IS_LABEL(widget))
+        texts += std::string(gtk_label_get_text(GTK_LABEL(widget))) + "\n";
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer data) { collectLabelTexts(child, *static_cast<std::string*>(data)); },
+            &texts);
+}
+
+class GtkApplicationPeerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::XvfbDisplay::ensure())
+            GTEST_FAIL() << test::XvfbDisplay::why();
+        mac::Application::shared().reset();
+        peer_ = std::make_unique<GtkApplicationPeer>();
+        mac::Application::shared().setPeer(peer_.get());
+    }
+    void TearDown() override {
+        mac::Application::shared().reset();
+        peer_.reset();
+    }
+    // Runs the alert; while it is up, `onScreen` sees its dialog (a user's clicks go there). A dialog never
+    // shown is answered with a close so the test ends.
+    int runAlert(const mac::AlertContent& alert, std::function<void(GtkWidget*)> onScreen) {
+        struct Watch {
+            GtkApplicationPeer* peer;
+            std::function<void(GtkWidget*)> onScreen;
+            gint64 deadline;
+        } watch{peer_.get(), std::move(onScreen), g_get_monotonic_time() + 60 * G_USEC_PER_SEC};
+        g_timeout_add(
+            20,
+            [](gpointer data) -> gboolean {
+                auto& watched = *static_cast<Watch*>(data);
+                GtkWidget* dialog = watched.peer->alertDialog();
+                if (!dialog)
+                    return g_get_monotonic_time() < watched.deadline ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+                GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), mac::kAlertFirstButton);
+                if (!isShownWithSize(button)) {
+                    if (g_get_monotonic_time() < watched.deadline)
+                        return G_SOURCE_CONTINUE;
+                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+                    return G_SOURCE_REMOVE;
+                }
+                watched.onScreen(dialog);
+                return G_SOURCE_REMOVE;
+            },
+            &watch);
+        return mac::Application::shared().runModalAlert(alert);
+    }
+
+    std::unique_ptr<GtkApplicationPeer> peer_;
+};
+
+TEST_F(GtkApplicationPeerTest, AnAlertShowsItsTextsAndAnswersTheButtonClicked) {
+    const struct {
+        const char* name;
+        mac::AlertContent alert;
+        int click;
+        GtkTextDirection direction;
+    } cases[] = {
+        {"alert-english",
+         {"Tarvolk Setup", "This system is not supported.", "Setup needs a newer system.", "", {"Quit", "More"}, false},
+         1,
+         GTK_TEXT_DIR_LTR},
+        {"alert-hebrew-rtl",
+         {"Tarvolk", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "", "", {"\xD7\x90\xD7\x99\xD7\xA9\xD7\x95\xD7\xA8"}, true},
+         0,
+         GTK_TEXT_DIR_RTL},
+        {"alert-accessory-text",
+         {"", "", "", "An AirPort update is needed first.", {"OK"}, false},
+         0,
+         GTK_TEXT_DIR_LTR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string texts;
+        std::string title;
+        GtkTextDirection direction = GTK_TEXT_DIR_NONE;
+        const int answer = runAlert(c.alert, [&](GtkWidget* dialog) {
+            collectLabelTexts(dialog, texts);
+            title = gtk_window_get_title(GTK_WINDOW(dialog));
+            direction = gtk_widget_get_direction(dialog);
+            keepAppPeerScreenshot(dialog, c.name);
+            GtkWidget* button =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), mac::kAlertFirstButton + c.click);
+            test::clickAt(button, gtk_widget_get_allocated_width(button) / 2,
+                          gtk_widget_get_allocated_height(button) / 2);
+        });
+        EXPECT_EQ(answer, mac::kAlertFirstButton + c.click);
+        EXPECT_EQ(title, c.alert.windowTitle);
+        EXPECT_EQ(direction, c.direction);
+        for (const std::string& text : {c.alert.title, c.alert.message, c.alert.accessoryText})
+            EXPECT_NE(texts.find(text), std::string::npos) << text;
+        for (const std::string& button : c.alert.buttons)
+            EXPECT_NE(texts.find(button), std::string::npos) << button;
+        EXPECT_EQ(peer_->alertDialog(), nullptr);
+    }
+}
+
+TEST_F(GtkApplicationPeerTest, AnAlertClosedWithoutAButtonAnswersItsLastButton) {
+    mac::AlertContent alert{"Tarvolk", "Quit?", "", "", {"Quit", "Cancel"}, false};
+    const int answer =
+        runAlert(alert, [](GtkWidget* dialog) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT); });
+    EXPECT_EQ(answer, mac::kAlertFirstButton + 1);
+}
+
+TEST_F(GtkApplicationPeerTest, TheMainMenuShowsItsLocalizedTitlesAndRunsTheItemClicked) {
+    int quits = 0;
+    auto appMenu = std::make_shared<mac::Menu>("Tarvolk Einrichtung");
+    appMenu->addItem(std::make_shared<mac::MenuItem>("\xC3\x9C"
+                                                     "ber Tarvolk Einrichtung"));
+    appMenu->addItem(mac::MenuItem::separatorItem());
+    appMenu->addItem(std::make_shared<mac::MenuItem>("Tarvolk Einrichtung beenden", [&](mac::MenuItem&) { ++quits; }));
+    auto appItem = std::make_shared<mac::MenuItem>("");
+    appItem->setSubmenu(appMenu);
+    auto editItem = std::make_shared<mac::MenuItem>("Bearbeiten");
+    editItem->setSubmenu(std::make_shared<mac::Menu>("Bearbeiten"));
+    auto mainMenu = std::make_shared<mac::Menu>();
+    mainMenu->addItem(appItem);
+    mainMenu->addItem(editItem);
+    mac::Application::shared().setMainMenu(mainMenu);
+
+    GList* bar = gtk_container_get_children(GTK_CONTAINER(peer_->menuBar()));
+    ASSERT_EQ(g_list_length(bar), 2u);
+    auto* appWidget = GTK_MENU_ITEM(g_list_nth_data(bar, 0));
+    EXPECT_STREQ(gtk_menu_item_get_label(appWidget), "Tarvolk Einrichtung");
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(g_list_nth_data(bar, 1))), "Bearbeiten");
+    g_list_free(bar);
+
+    // A title changed by the shell (its language) shows at once.
+    appMenu->setTitle("Tarvolk Setup");
+    mac::Application::shared().mainMenuChanged();
+    bar = gtk_container_get_children(GTK_CONTAINER(peer_->menuBar()));
+    appWidget = GTK_MENU_ITEM(g_list_nth_data(bar, 0));
+    g_list_free(bar);
+    EXPECT_STREQ(gtk_menu_item_get_label(appWidget), "Tarvolk Setup");
+
+    ASSERT_TRUE(iterateUntil([&] { return isShownWithSize(GTK_WIDGET(appWidget)); }));
+    GtkWidget* top = GTK_WIDGET(appWidget);
+    test::clickAt(top, 10, gtk_widget_get_allocated_height(top) / 2);
+    GtkWidget* submenu = gtk_menu_item_get_submenu(appWidget);
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_mapped(submenu); }));
+    GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+    ASSERT_EQ(g_list_length(items), 3u);
+    GtkWidget* quit = GTK_WIDGET(g_list_nth_data(items, 2));
+    g_list_free(items);
+    ASSERT_TRUE(iterateUntil([&] { return isShownWithSize(quit); }));
+    keepAppPeerScreenshot(gtk_widget_get_toplevel(submenu), "main-menu-open");
+    test::clickAt(quit, 10, gtk_widget_get_allocated_height(quit) / 2);
+    ASSERT_TRUE(iterateUntil([&] { return quits > 0; }));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(GtkApplicationPeerTest, HidingTakesEveryWindowOffTheScreenAndUnhidingBringsThemBack) {
+    mac::Application::shared().setMainMenu(std::make_shared<mac::Menu>());
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(other);
+    mac::Application::shared().hide();
+    EXPECT_FALSE(gtk_widget_get_visible(other));
+    EXPECT_FALSE(gtk_widget_get_visible(peer_->menuWindow()));
+    mac::Application::shared().unhide();
+    EXPECT_TRUE(gtk_widget_get_visible(other));
+    EXPECT_TRUE(gtk_widget_get_visible(peer_->menuWindow()));
+    gtk_widget_destroy(other);
+}
+
+} // namespace
+} // namespace macgtk
