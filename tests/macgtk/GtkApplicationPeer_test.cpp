@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "macgtk/AlertWatch.h"
 #include "macgtk/XTestInput.h"
 #include "support/XvfbDisplay.h"
 
@@ -13,43 +13,6 @@ namespace macgtk {
 namespace {
 
 using test::iterateUntil;
-
-// Keeps a picture of the widget's window once it has been painted.
-void keepAppPeerScreenshot(GtkWidget* widget, const std::string& name) {
-    bool painted = false;
-    const gulong handler = g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
-                                                      *static_cast<bool*>(data) = true;
-                                                      return FALSE;
-                                                  }),
-                                                  &painted);
-    gtk_widget_queue_draw(widget);
-    EXPECT_TRUE(iterateUntil([&] { return painted; })) << "never painted";
-    g_signal_handler_disconnect(widget, handler);
-    iterateUntil([] { return !g_main_context_pending(nullptr); });
-    GdkWindow* window = gtk_widget_get_window(widget);
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
-    ASSERT_NE(shot, nullptr);
-    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(gdk_pixbuf_save(shot, (folder / (name + ".png")).c_str(), "png", nullptr, nullptr));
-    g_object_unref(shot);
-}
-
-bool isShownWithSize(GtkWidget* widget) {
-    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_allocated_width(widget) > 1;
-}
-
-// Collects the texts of every label beneath a widget.
-void collectLabelTexts(GtkWidget* widget, std::string& texts) {
-    if (GTK_IS_LABEL(widget))
-        texts += std::string(gtk_label_get_text(GTK_LABEL(widget))) + "\n";
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer data) { collectLabelTexts(child, *static_cast<std::string*>(data)); },
-            &texts);
-}
 
 class GtkApplicationPeerTest : public ::testing::Test {
 protected:
@@ -64,32 +27,9 @@ protected:
         mac::Application::shared().reset();
         peer_.reset();
     }
-    // Runs the alert; while it is up, `onScreen` sees its dialog (a user's clicks go there). A dialog never
-    // shown is answered with a close so the test ends.
+    // Runs the alert; while it is up, `onScreen` sees its dialog.
     int runAlert(const mac::AlertContent& alert, std::function<void(GtkWidget*)> onScreen) {
-        struct Watch {
-            GtkApplicationPeer* peer;
-            std::function<void(GtkWidget*)> onScreen;
-            gint64 deadline;
-        } watch{peer_.get(), std::move(onScreen), g_get_monotonic_time() + 60 * G_USEC_PER_SEC};
-        g_timeout_add(
-            20,
-            [](gpointer data) -> gboolean {
-                auto& watched = *static_cast<Watch*>(data);
-                GtkWidget* dialog = watched.peer->alertDialog();
-                if (!dialog)
-                    return g_get_monotonic_time() < watched.deadline ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-                GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), mac::kAlertFirstButton);
-                if (!isShownWithSize(button)) {
-                    if (g_get_monotonic_time() < watched.deadline)
-                        return G_SOURCE_CONTINUE;
-                    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
-                    return G_SOURCE_REMOVE;
-                }
-                watched.onScreen(dialog);
-                return G_SOURCE_REMOVE;
-            },
-            &watch);
+        test::answerNextAlert(*peer_, std::move(onScreen));
         return mac::Application::shared().runModalAlert(alert);
     }
 
@@ -122,10 +62,10 @@ TEST_F(GtkApplicationPeerTest, AnAlertShowsItsTextsAndAnswersTheButtonClicked) {
         std::string title;
         GtkTextDirection direction = GTK_TEXT_DIR_NONE;
         const int answer = runAlert(c.alert, [&](GtkWidget* dialog) {
-            collectLabelTexts(dialog, texts);
+            test::collectLabelTexts(dialog, texts);
             title = gtk_window_get_title(GTK_WINDOW(dialog));
             direction = gtk_widget_get_direction(dialog);
-            keepAppPeerScreenshot(dialog, c.name);
+            test::keepWindowScreenshot(dialog, c.name);
             GtkWidget* button =
                 gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), mac::kAlertFirstButton + c.click);
             test::clickAt(button, gtk_widget_get_allocated_width(button) / 2,
@@ -180,7 +120,7 @@ TEST_F(GtkApplicationPeerTest, TheMainMenuShowsItsLocalizedTitlesAndRunsTheItemC
     g_list_free(bar);
     EXPECT_STREQ(gtk_menu_item_get_label(appWidget), "Tarvolk Setup");
 
-    ASSERT_TRUE(iterateUntil([&] { return isShownWithSize(GTK_WIDGET(appWidget)); }));
+    ASSERT_TRUE(iterateUntil([&] { return test::isShownWithSize(GTK_WIDGET(appWidget)); }));
     GtkWidget* top = GTK_WIDGET(appWidget);
     test::clickAt(top, 10, gtk_widget_get_allocated_height(top) / 2);
     GtkWidget* submenu = gtk_menu_item_get_submenu(appWidget);
@@ -189,8 +129,8 @@ TEST_F(GtkApplicationPeerTest, TheMainMenuShowsItsLocalizedTitlesAndRunsTheItemC
     ASSERT_EQ(g_list_length(items), 3u);
     GtkWidget* quit = GTK_WIDGET(g_list_nth_data(items, 2));
     g_list_free(items);
-    ASSERT_TRUE(iterateUntil([&] { return isShownWithSize(quit); }));
-    keepAppPeerScreenshot(gtk_widget_get_toplevel(submenu), "main-menu-open");
+    ASSERT_TRUE(iterateUntil([&] { return test::isShownWithSize(quit); }));
+    test::keepWindowScreenshot(gtk_widget_get_toplevel(submenu), "main-menu-open");
     test::clickAt(quit, 10, gtk_widget_get_allocated_height(quit) / 2);
     ASSERT_TRUE(iterateUntil([&] { return quits > 0; }));
     EXPECT_EQ(quits, 1);
