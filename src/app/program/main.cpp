@@ -1,6 +1,6 @@
 // The Setup program. With --headless it runs a whole set-up on the terminal (progress, questions
 // answered from an answers file or typed, the outcome); without it the application starts (its
-// refusal checks, the licence window, the wizard).
+// refusal checks, the licence window, the wizard), on the X display DISPLAY names when there is one.
 
 #include "app/delegate/HSApplicationMain.h"
 #include "hnap/object/ZekCallLock.h"
@@ -9,6 +9,7 @@
 #include "mac/PlatformRoot.h"
 #include "mac/SystemLog.h"
 #include "mac/UserDefaults.h"
+#include "macgtk/GtkDisplaySession.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibSCSession.h"
 #include "setup/headless/HeadlessRun.h"
@@ -59,8 +60,11 @@ int main(int argc, char** argv) {
     // Without the terminal mode's options the application starts; its own options ("-xml FILE",
     // "/xml FILE", "/mode VALUE") never begin with "--".
     if (std::none_of(args.begin() + 1, args.end(),
-                     [](const std::string& a) { return a.rfind("--", 0) == 0 || a == "-h"; }))
+                     [](const std::string& a) { return a.rfind("--", 0) == 0 || a == "-h"; })) {
+        // On a display the alerts and the menu bar are shown; without one they are only journalled.
+        macgtk::GtkDisplaySession display;
         return HSApplicationMain(args, nullptr, nullptr);
+    }
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
         std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);

@@ -105,6 +105,10 @@ void Application::orderFrontStandardAboutPanel(const std::string& applicationNam
         peer_->showAboutPanel(applicationName);
 }
 
+int Application::runModalAlert(const AlertContent& alert) {
+    return peer_ ? peer_->runModalAlert(alert) : kAlertFirstButton;
+}
+
 void Application::setMainMenu(std::shared_ptr<Menu> menu) {
     mainMenu_ = std::move(menu);
     mainMenuChanged();

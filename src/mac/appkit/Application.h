@@ -6,7 +6,9 @@
 //
 // A display backend shows the menu, hides the windows and shows the About panel through an
 // ApplicationPeer; without one the application keeps the state and journals what it was asked
-// ("ApplicationHide", "ApplicationAbout", "SetFrontProcess", "SetProcessName"). Main thread only.
+// ("ApplicationHide", "ApplicationAbout", "SetFrontProcess", "SetProcessName"). A modal alert is shown by the
+// peer and answered by the user; without one its first button is taken at once (the caller journals it).
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -90,9 +92,24 @@ public:
 };
 
 // What a display backend does for the application.
+// What a modal alert shows: its window's title, the bold title, the message (or a wider accessory text)
+// and its buttons, the first the default; the text runs right to left when asked.
+struct AlertContent {
+    std::string windowTitle;
+    std::string title;
+    std::string message;
+    std::string accessoryText;
+    std::vector<std::string> buttons;
+    bool rightToLeft = false;
+};
+// NSAlertFirstButtonReturn: the answer for the first button; the next ones count up from it.
+inline constexpr int kAlertFirstButton = 1000;
+
 class ApplicationPeer {
 public:
     virtual ~ApplicationPeer() = default;
+    // Shows the alert until the user picks a button; the answer counts from kAlertFirstButton.
+    virtual int runModalAlert(const AlertContent& /*alert*/) { return kAlertFirstButton; }
     virtual void mainMenuChanged(const std::shared_ptr<Menu>& menu) = 0;
     virtual void setHidden(bool hidden) = 0;
     virtual void showAboutPanel(const std::string& applicationName) = 0;
@@ -107,6 +124,7 @@ public:
     void setDelegate(const std::shared_ptr<ApplicationDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_.lock(); }
     void setPeer(ApplicationPeer* peer);
+    ApplicationPeer* peer() const { return peer_; }
 
     // Tells the delegate that launching finished, on the main loop's next pass.
     void finishLaunching();
@@ -128,6 +146,8 @@ public:
     void setFrontProcess();
     bool isFrontProcess() const { return front_; }
     void orderFrontStandardAboutPanel(const std::string& applicationName);
+    // The alert on screen through the peer, waiting for the user; without a peer, the first button.
+    int runModalAlert(const AlertContent& alert);
 
     const std::shared_ptr<Menu>& mainMenu() const { return mainMenu_; }
     void setMainMenu(std::shared_ptr<Menu> menu);

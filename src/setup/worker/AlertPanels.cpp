@@ -2,6 +2,7 @@
 
 #include "mac/Journal.h"
 #include "mac/Value.h"
+#include "mac/appkit/Application.h"
 #include "services/MarkupText.h"
 #include "services/ProductIdentity.h"
 
@@ -30,6 +31,13 @@ void ShowAlertPanel(ResourceLoader& strings, const std::string& title, const std
                                                      {"WindowTitle", GetProductDisplayName(true)},
                                                      {"RightToLeft", LocaleIsRightToLeft(strings.locale())},
                                                  }));
+    mac::AlertContent alert;
+    alert.windowTitle = GetProductDisplayName(true);
+    alert.title = title;
+    alert.message = message;
+    alert.buttons = {button};
+    alert.rightToLeft = LocaleIsRightToLeft(strings.locale());
+    mac::Application::shared().runModalAlert(alert);
 }
 
 int RunAlertWithAccessoryText(ResourceLoader& strings, const std::string& message, const std::string& button) {
@@ -41,5 +49,9 @@ int RunAlertWithAccessoryText(ResourceLoader& strings, const std::string& messag
                                                      {"Button", button},
                                                      {"RightToLeft", LocaleIsRightToLeft(strings.locale())},
                                                  }));
-    return kAlertFirstButtonReturn;
+    mac::AlertContent alert;
+    alert.accessoryText = message;
+    alert.buttons = {button};
+    alert.rightToLeft = LocaleIsRightToLeft(strings.locale());
+    return mac::Application::shared().runModalAlert(alert);
 }

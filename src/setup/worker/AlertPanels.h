@@ -1,7 +1,8 @@
 #pragma once
-// The modal alerts of the start-up checks. Nothing is drawn here: what the user would have seen is
-// recorded in the journal (kind "AlertPanel": "Title", "Message", "Button", "WindowTitle",
-// "AccessoryText", "AccessoryWidth" and "RightToLeft"), and the one button is taken at once.
+// The modal alerts of the start-up checks. What the user sees is recorded in the journal (kind
+// "AlertPanel": "Title", "Message", "Button", "WindowTitle", "AccessoryText", "AccessoryWidth" and
+// "RightToLeft"), then shown by the application's display peer until answered; without a display the one
+// button is taken at once.
 
 #include "setup/worker/ResourceLoader.h"
 
