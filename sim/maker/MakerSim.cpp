@@ -7,6 +7,7 @@
 #include "mac/WorldState.h"
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
+#include "serve/Listen.h"
 #include "serve/OnDemandPool.h"
 #include "world/Tls.h"
 
@@ -201,11 +202,8 @@ void MakerSim::start() {
         auto handler = [this, scheme](const httplib::Request& req, httplib::Response& res) { serve(req, res, scheme); };
         l.server->Get(".*", handler);
         l.server->Post(".*", handler);
-        *l.bound = l.wanted == 0 ? l.server->bind_to_any_port(options_.loopback)
-                                 : (l.server->bind_to_port(options_.loopback, l.wanted) ? l.wanted : -1);
-        if (*l.bound <= 0)
-            throw std::runtime_error("maker simulator cannot bind " + options_.loopback + ":" +
-                                     std::to_string(l.wanted) + " for " + scheme);
+        *l.bound = simserve::listenAlone(*l.server, std::string("maker simulator (") + scheme + ")", options_.loopback,
+                                         l.wanted);
     }
     httpThread_ = std::thread([this] { http_->listen_after_bind(); });
     if (https_)

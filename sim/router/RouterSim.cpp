@@ -9,6 +9,7 @@
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
 #include "serve/Connection.h"
+#include "serve/Listen.h"
 #include "serve/OnDemandPool.h"
 #include "world/Lan.h"
 
@@ -273,14 +274,7 @@ void RouterSim::start() {
         server_->Get(path, handler);
         server_->Post(path, handler);
     }
-    int port = -1;
-    if (options_.loopbackPort == 0)
-        port = server_->bind_to_any_port(options_.loopback);
-    else
-        port = server_->bind_to_port(options_.loopback, options_.loopbackPort) ? options_.loopbackPort : -1;
-    if (port <= 0)
-        throw std::runtime_error("router simulator cannot bind " + options_.loopback + ":" +
-                                 std::to_string(options_.loopbackPort));
+    const int port = simserve::listenAlone(*server_, "router simulator", options_.loopback, options_.loopbackPort);
     {
         std::lock_guard lock(mutex_);
         boundPort_ = port;
