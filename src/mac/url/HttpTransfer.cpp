@@ -306,7 +306,9 @@ size_t HttpTransfer::Attempt::onHeader(char* data, size_t size, size_t count, vo
     }
     if (!line.empty()) {
         if ((line[0] == ' ' || line[0] == '\t') && !a->head.headers.empty()) {
-            a->head.headers.back().second += " " + trimmedField(line);
+            std::string& value = a->head.headers.back().second;
+            value += ' ';
+            value += trimmedField(line);
         } else if (size_t colon = line.find(':'); colon != std::string::npos) {
             a->head.headers.emplace_back(trimmedField(std::string_view(line).substr(0, colon)),
                                          trimmedField(std::string_view(line).substr(colon + 1)));

@@ -9,8 +9,10 @@ std::shared_ptr<DyvFile> DyvFile::initWithPath(const std::string& macPath) {
     auto hostPath = mac::PlatformRoot::tryMap(macPath);
     if (!hostPath || !std::ifstream(*hostPath, std::ios::binary))
         return nullptr;
-    return std::make_shared<DyvFile>(ReadLocalizedStringTable(macPath));
+    return std::make_shared<DyvFile>(macPath);
 }
+
+DyvFile::DyvFile(const std::string& macPath) : table_(ReadLocalizedStringTable(macPath)) {}
 
 std::optional<std::string> DyvFile::localizedStringForID(unsigned id) const {
     const mac::Value text = table_[std::to_string(id)];

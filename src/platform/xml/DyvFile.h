@@ -16,7 +16,9 @@ public:
     // The string stored under the id's decimal text; none when the file has no such string.
     std::optional<std::string> localizedStringForID(unsigned id) const;
 
-    explicit DyvFile(mac::Value table) : table_(std::move(table)) {}
+    // The table read from the file at the Mac path (initWithPath checks that it can be read). The
+    // table is made in place: moving a freshly read value here made gcc see uninitialised storage.
+    explicit DyvFile(const std::string& macPath);
 
 private:
     mac::Value table_;
