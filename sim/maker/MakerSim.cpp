@@ -403,7 +403,7 @@ bool MakerSim::stall(const httplib::Request& request, std::uint64_t ms, std::uni
     const int socket = connectionSocket(request);
     const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
     // A client in virtual time lets its own deadline pass instead of holding the clock for an answer.
-    mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port));
+    mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port), deadline);
     ++stalls_;
     wake_.notify_all();
     int waited = 0;

@@ -8,6 +8,7 @@
 #include "mac/Journal.h"
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
+#include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "serve/Listen.h"
 #include "serve/OnDemandPool.h"
@@ -454,6 +455,9 @@ void RouterSim::publishInternet(const std::string& previousKey) {
 bool RouterSim::stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock) {
     const int fd = connectionSocket(req);
     const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
+    // A client in virtual time stops the clock where the stall ends instead of holding it for an
+    // answer or running it on to its own deadline.
+    mac::LoopbackStall::Scope announced(req.remote_addr + ":" + std::to_string(req.remote_port), deadline);
     int realWaited = 0;
     lock.unlock();
     bool finished = false;

@@ -140,7 +140,8 @@ TEST_F(PreemptiveUpdateTest, DownloadThreadEndsNoSoonerThanTwoSecondsAfterItStar
         std::uint64_t most;
     } cases[] = {
         {"quick download", 0, 2000, 2100},
-        {"download of 3 s", 3000, 3000, 119000},
+        // The stall's end stops the clock until the maker answers, however slowly it looks at the clock.
+        {"download of 3 s", 3000, 3000, 3100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +154,7 @@ TEST_F(PreemptiveUpdateTest, DownloadThreadEndsNoSoonerThanTwoSecondsAfterItStar
         const std::uint64_t took = mac::Clock::monotonicMs() - start;
         EXPECT_GE(took, c.least);
         EXPECT_LE(took, c.most);
+        EXPECT_TRUE(thread->succeeded());
     }
 }
 
