@@ -120,8 +120,9 @@ TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNoth
         auto thread = download(c.wrongCRC ? packageCRC() + 1 : packageCRC());
         EXPECT_FALSE(thread->succeeded());
         EXPECT_FALSE(thread->extractedPath());
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log_->contains(c.line)) << log_->text();
+        }
         EXPECT_EQ(root_.readFile(kUpdateFolder + "/Setup.app/Contents/Info.plist"), "earlier");
         EXPECT_FALSE(exists(kUpdateFolder + "/Rurarud.app"));
         EXPECT_FALSE(exists(kDownloaded));
