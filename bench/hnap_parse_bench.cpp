@@ -14,6 +14,7 @@
 #include "BenchRoot.h"
 #include "ThreadCpuClock.h"
 #include "hnap/ZekClasses.gen.h"
+#include "hnap/core/ZekExpatParsers.h"
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/core/ZekParser.h"
 #include "hnap/core/ZekSerializer.h"
@@ -116,21 +117,36 @@ void XMLCALL ignoreStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL ignoreEnd(void*, const XML_Char*) {}
 void XMLCALL ignoreText(void*, const XML_Char*, int) {}
 
-// expat in the same mode as the kit and fed the same way, the body and then the end, with handlers
-// that do nothing.
-void parseWithBareExpat(const Sample& sample, Received& received) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '!');
-    XML_SetElementHandler(parser, ignoreStart, ignoreEnd);
-    XML_SetCharacterDataHandler(parser, ignoreText);
-    XML_Status status = XML_Parse(parser, received.bytes.data(), static_cast<int>(received.bytes.size()), XML_FALSE);
-    if (status == XML_STATUS_OK)
-        status = XML_Parse(parser, "", 0, XML_TRUE);
-    XML_ParserFree(parser);
-    if (status != XML_STATUS_OK) {
-        std::fprintf(stderr, "expat refused the sample response %s\n", sample.name);
-        std::exit(1);
+// expat in the same mode as the kit and used the same way: one parser kept and reset for every
+// response, with a hash salt of the kit's own series (a parser without one draws a random seed from
+// the kernel for every document), fed the body and then the end, with handlers that do nothing.
+class BareExpat {
+public:
+    BareExpat() : parser_(XML_ParserCreateNS(nullptr, '!')) {}
+    ~BareExpat() { XML_ParserFree(parser_); }
+    BareExpat(const BareExpat&) = delete;
+    BareExpat& operator=(const BareExpat&) = delete;
+
+    void parse(const Sample& sample, Received& received) {
+        XML_Status status = XML_ParserReset(parser_, nullptr) && XML_SetHashSalt(parser_, Zek_NextExpatHashSalt())
+                                ? XML_STATUS_OK
+                                : XML_STATUS_ERROR;
+        // A reset clears the handlers.
+        XML_SetElementHandler(parser_, ignoreStart, ignoreEnd);
+        XML_SetCharacterDataHandler(parser_, ignoreText);
+        if (status == XML_STATUS_OK)
+            status = XML_Parse(parser_, received.bytes.data(), static_cast<int>(received.bytes.size()), XML_FALSE);
+        if (status == XML_STATUS_OK)
+            status = XML_Parse(parser_, "", 0, XML_TRUE);
+        if (status != XML_STATUS_OK) {
+            std::fprintf(stderr, "expat refused the sample response %s\n", sample.name);
+            std::exit(1);
+        }
     }
-}
+
+private:
+    XML_Parser parser_;
+};
 
 const Sample& sampleOf(const benchmark::State& state) {
     const Sample& sample = responses().at(static_cast<std::size_t>(state.range(0)));
@@ -157,8 +173,9 @@ void BM_BareExpatParse(benchmark::State& state) {
     const Sample& sample = sampleOf(state);
     state.SetLabel(sample.name);
     Received received(sample.body);
+    BareExpat expat;
     for (auto _ : state)
-        parseWithBareExpat(sample, received);
+        expat.parse(sample, received);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sample.body.size()));
 }
 BENCHMARK(BM_BareExpatParse)->Apply(sampleArguments);
@@ -169,13 +186,14 @@ void BM_KitVersusExpat(benchmark::State& state) {
     const Sample& sample = sampleOf(state);
     state.SetLabel(sample.name);
     Received received(sample.body);
+    BareExpat expat;
     Clock::duration kit{};
     Clock::duration bare{};
     for (auto _ : state) {
         auto start = Clock::now();
         parseWithKit(sample, received);
         auto middle = Clock::now();
-        parseWithBareExpat(sample, received);
+        expat.parse(sample, received);
         auto end = Clock::now();
         kit += middle - start;
         bare += end - middle;

@@ -53,7 +53,7 @@ Value journalArgument(const std::string& selector, std::size_t index, const Valu
     if (isSecretArgument(selector, index))
         return v.isString() ? Value(mac::secretDigest(v.string())) : Value("(secret)");
     if (v.isData())
-        return "(" + std::to_string(v.data().size()) + " bytes)";
+        return Value(std::string(1, '(').append(std::to_string(v.data().size())).append(" bytes)"));
     // Dictionaries carry configurations and settings that may hold credentials.
     if (v.isDictionary())
         return "(dictionary of " + std::to_string(v.size()) + " entries)";

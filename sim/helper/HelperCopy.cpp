@@ -63,6 +63,14 @@ std::string shown(const std::vector<std::string>& parts) {
     return macPathOf(parts);
 }
 
+// The Mac path in double quotes, at the start of a message.
+std::string quoted(const std::vector<std::string>& parts) {
+    std::string text(1, '"');
+    text += shown(parts);
+    text += '"';
+    return text;
+}
+
 bool fail(std::string* why, const std::string& text) {
     *why = text;
     return false;
@@ -156,7 +164,7 @@ bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, cons
 bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options, std::string* why,
           int depth) {
     if (depth > kMaxDepth)
-        return fail(why, "\"" + shown(from.parts) + "\" is nested too deeply");
+        return fail(why, quoted(from.parts) + " is nested too deeply");
     struct stat st {};
     if (!statFrom(from, &st))
         return failErrno(why, "cannot read", from.parts);
@@ -184,7 +192,7 @@ bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const Co
     if (!S_ISDIR(st.st_mode))
         return fail(why, "cannot copy the special file \"" + shown(from.parts) + "\"");
     if (!options.recursive)
-        return fail(why, "\"" + shown(from.parts) + "\" is a folder (not copied)");
+        return fail(why, quoted(from.parts) + " is a folder (not copied)");
 
     const bool made = ::mkdirat(to.folder, to.name.c_str(), 0700) == 0;
     if (!made && !(errno == EEXIST && options.overwrite))

@@ -8,6 +8,7 @@
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "serve/JournalBounds.h"
+#include "serve/Listen.h"
 #include "serve/ServerLimits.h"
 #include "world/Tls.h"
 
@@ -187,11 +188,8 @@ void MakerSim::start() {
         simserve::serveBounded(*l.server, {".*"},
                                [this, scheme](const httplib::Request& req, const std::string& body,
                                               httplib::Response& res) { serve(req, body, res, scheme); });
-        *l.bound = l.wanted == 0 ? l.server->bind_to_any_port(options_.loopback)
-                                 : (l.server->bind_to_port(options_.loopback, l.wanted) ? l.wanted : -1);
-        if (*l.bound <= 0)
-            throw std::runtime_error("maker simulator cannot bind " + options_.loopback + ":" +
-                                     std::to_string(l.wanted) + " for " + scheme);
+        *l.bound = simserve::listenAlone(*l.server, std::string("maker simulator (") + scheme + ")", options_.loopback,
+                                         l.wanted);
     }
     httpThread_ = std::thread([this] { http_->listen_after_bind(); });
     if (https_)
@@ -398,7 +396,7 @@ bool MakerSim::stall(const httplib::Request& request, std::uint64_t ms, std::uni
     const int socket = connectionSocket(request);
     const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
     // A client in virtual time lets its own deadline pass instead of holding the clock for an answer.
-    mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port));
+    mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port), deadline);
     ++stalls_;
     wake_.notify_all();
     int waited = 0;

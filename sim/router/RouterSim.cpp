@@ -8,8 +8,10 @@
 #include "mac/Journal.h"
 #include "mac/SecretDigest.h"
 #include "mac/WorldState.h"
+#include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "serve/JournalBounds.h"
+#include "serve/Listen.h"
 #include "serve/ServerLimits.h"
 #include "world/Lan.h"
 
@@ -225,14 +227,7 @@ void RouterSim::start() {
             res.set_content(reply.body, reply.status == 401 ? "text/html" : "text/xml; charset=utf-8");
     };
     simserve::serveBounded(*server_, {"/HNAP1/", "/HNAP1"}, handler);
-    int port = -1;
-    if (options_.loopbackPort == 0)
-        port = server_->bind_to_any_port(options_.loopback);
-    else
-        port = server_->bind_to_port(options_.loopback, options_.loopbackPort) ? options_.loopbackPort : -1;
-    if (port <= 0)
-        throw std::runtime_error("router simulator cannot bind " + options_.loopback + ":" +
-                                 std::to_string(options_.loopbackPort));
+    const int port = simserve::listenAlone(*server_, "router simulator", options_.loopback, options_.loopbackPort);
     {
         std::lock_guard lock(mutex_);
         boundPort_ = port;
@@ -410,6 +405,9 @@ void RouterSim::publishInternet(const std::string& previousKey) {
 bool RouterSim::stall(const httplib::Request& req, std::uint64_t ms, std::unique_lock<std::mutex>& lock) {
     const int fd = connectionSocket(req);
     const std::uint64_t deadline = mac::Clock::monotonicMs() + ms;
+    // A client in virtual time stops the clock where the stall ends instead of holding it for an
+    // answer or running it on to its own deadline.
+    mac::LoopbackStall::Scope announced(req.remote_addr + ":" + std::to_string(req.remote_port), deadline);
     int realWaited = 0;
     lock.unlock();
     bool finished = false;

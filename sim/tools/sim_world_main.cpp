@@ -1,6 +1,7 @@
 // sim-world: lays out a platform root from a world file.
 //   sim-world layout --world FILE --root DIR [--source DIR] [--programs DIR] [--keep] [--scenario FILE]
-// A scenario file (world/DemoScenario.h) changes the world before it is laid out.
+// A scenario file (world/DemoScenario.h) changes the world before it is laid out. The root must be a
+// missing or empty folder or an earlier world's root; any other folder is refused untouched.
 
 #include "world/DemoScenario.h"
 #include "world/World.h"

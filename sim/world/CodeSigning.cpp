@@ -67,9 +67,9 @@ void publishKey(const fs::path& root, const std::string& identity, EVP_PKEY* key
     if (EVP_PKEY_get_raw_public_key(key, raw, &length) != 1)
         throw std::runtime_error("cannot read the public key");
     const fs::path document = root / ".sim" / "state" / (std::string(mac::kCodeSigningDocument) + ".plist");
-    mac::Value trust = mac::readPlistFile(document).value_or(mac::Value(mac::Dictionary{}));
-    if (!trust.isDictionary())
-        trust = mac::Value(mac::Dictionary{});
+    mac::Value trust(mac::Dictionary{});
+    if (auto read = mac::readPlistFile(document); read && read->isDictionary())
+        trust = std::move(*read);
     mac::Value identities = trust["Identities"].isDictionary() ? trust["Identities"] : mac::Value(mac::Dictionary{});
     if (identities[identity] == mac::Value(mac::Data(raw, raw + length)))
         return;

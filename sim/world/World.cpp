@@ -41,6 +41,32 @@ void writePlist(const fs::path& file, const mac::Value& value, mode_t mode = 064
         throw std::runtime_error(error);
 }
 
+// What a layout writes first into the root's state folder, so that a later layout knows the folder for
+// one of its own and may replace what is in it.
+const char* const kRootMarker = ".sim/world-root";
+// A root laid out before the marker existed keeps the world's copy there.
+const char* const kEarlierRootMarker = ".sim/world.plist";
+
+// Refuses (before anything is touched) a root that is not a missing folder, an empty one, or one that
+// an earlier layout made: laying out a world replaces what is in the folder.
+void checkLayoutTarget(const fs::path& root) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(root, ec);
+    if (!fs::exists(status))
+        return;
+    const std::string refusal = "refusing to lay out a world in " + root.string() + ": ";
+    if (!fs::is_directory(fs::status(root, ec)))
+        throw std::runtime_error(refusal + "it is not a folder");
+    if (fs::is_empty(root, ec) && !ec)
+        return;
+    if (fs::is_regular_file(fs::symlink_status(root / kRootMarker, ec)) ||
+        fs::is_regular_file(fs::symlink_status(root / kEarlierRootMarker, ec)))
+        return;
+    throw std::runtime_error(refusal +
+                             "the folder holds files that no world layout made (a world is laid out only in a "
+                             "missing or empty folder, or over an earlier world); nothing was changed");
+}
+
 void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::trunc);
@@ -102,9 +128,19 @@ mac::Value loadWorld(const fs::path& file) {
 void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptions& options) {
     if (root.empty() || fs::absolute(root) == fs::path("/"))
         throw std::runtime_error("refusing to lay out a world at " + root.string());
+    checkLayoutTarget(root);
     if (options.fresh && fs::exists(root))
         fs::remove_all(root);
     fs::create_directories(root);
+    // The marker first, so that a layout that fails half way can be run again over what it left.
+    if (!mac::PlatformRoot::makePrivateFolders(root / ".sim"))
+        throw std::runtime_error("cannot make the state folder in " + root.string());
+    if (!fs::exists(root / kRootMarker)) {
+        std::ofstream marker(root / kRootMarker, std::ios::trunc);
+        marker << "A platform root laid out from a world: laying out a world here again replaces this folder.\n";
+        if (!marker.flush())
+            throw std::runtime_error("cannot write " + (root / kRootMarker).string());
+    }
 
     const mac::Value& host = world["Host"];
     const std::string user = host["User"].asString("admin");

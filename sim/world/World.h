@@ -37,7 +37,10 @@ struct LayoutOptions {
     bool fresh = true;
 };
 
-// Lays out the platform root for the world. The root's state folder keeps a copy of the world.
+// Lays out the platform root for the world. The root's state folder keeps a copy of the world and a
+// marker that the layout writes first. Only a missing or empty folder, or one with that marker (or an
+// earlier layout's copy of the world), is laid out; any other root is refused with
+// std::runtime_error before anything in it is touched.
 void layoutRoot(const mac::Value& world, const std::filesystem::path& root, const LayoutOptions& options = {});
 
 // A section of the world: the world file's when one is given, else the current root's world-state

@@ -19,10 +19,6 @@ std::uint32_t addressOf(const Zek::IPv4Address& address) {
     return static_cast<std::uint32_t>(address.GetAddress());
 }
 
-bool holds(std::uint32_t network, std::uint32_t mask, std::uint32_t other) {
-    return network != 0 && mask != 0 && (network & mask) == (other & mask);
-}
-
 // The bit ShiftRouterLanSubnet flips (engine form), or 0.
 std::uint32_t shiftBit(std::uint32_t mask) {
     const std::uint32_t third = (mask >> 16) & 0xFFu;
@@ -46,7 +42,9 @@ bool SubnetsConflict(std::uint32_t lanAddress, std::uint32_t lanMask, std::uint3
         return true;
     if (lanAddress == 0 || wanAddress == 0)
         return false;
-    return holds(lanAddress, lanMask, wanAddress) || holds(wanAddress, wanMask, lanAddress);
+    // The two agree on every bit of the union of the masks: the wider mask alone would also call two
+    // neighbouring /24 networks inside a /16 one network.
+    return ((lanAddress ^ wanAddress) & (lanMask | wanMask)) == 0;
 }
 
 namespace {

@@ -438,7 +438,7 @@ std::string wideToUtf8(std::wstring_view wide, bool* ok) {
 
 std::wstring utf8ToWide(std::string_view s, bool* ok) {
     std::wstring out;
-    bool good = text::decodeUtf8(s, out, text::Utf8Decoding::ReplaceBytes);
+    bool good = text::decodeUtf8(s, out, text::Utf8Decoding::ReplaceSubparts);
     if (ok)
         *ok = good;
     return out;

@@ -93,7 +93,7 @@ Resolution resolveLinks(std::string& resolved, std::deque<std::string> pending) 
             return Resolution::Loop; // changed under us; treat as unresolvable
         target.resize(static_cast<std::size_t>(length));
         if (!target.empty() && target.front() == '/')
-            resolved = "/";
+            resolved.assign(1, '/');
         std::size_t at = 0;
         std::deque<std::string> parts;
         while (at <= target.size()) {

@@ -74,8 +74,9 @@ std::vector<Entry> entriesOf(const Value& document) {
 }
 
 template <typename T> void append(std::vector<std::uint8_t>& out, const T& value) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
+    const std::size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
 }
 
 void finish(std::vector<std::uint8_t>& message) {

@@ -366,9 +366,9 @@ std::string processEnvironment(pid_t pid) {
         if (!environment.empty() || round == kExecSettleRounds ||
             (round >= kStartedRounds && !procFile(pid, "cmdline").empty()))
             return environment;
+        // A link that cannot be read (an empty answer) means that the process is gone.
         std::error_code ec;
-        fs::read_symlink(exeLink, ec);
-        if (ec)
+        if (fs::read_symlink(exeLink, ec).empty())
             return environment;
         const timespec pause{0, 1000000};
         ::nanosleep(&pause, nullptr);

@@ -52,7 +52,7 @@ std::optional<UrlParts> parseUrl(const std::string& url) {
     parts.host = lower(parts.host);
     parts.port = port.empty() ? 0 : static_cast<unsigned>(std::stoul(port));
     if (parts.path.empty())
-        parts.path = "/";
+        parts.path.assign(1, '/');
     return parts;
 }
 

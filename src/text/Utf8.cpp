@@ -120,12 +120,7 @@ template <typename String> bool decodeInto(std::string_view bytes, String& out, 
             return false;
         clean = false;
         out.push_back(static_cast<Char>(0xFFFD));
-        if (policy == Utf8Decoding::ReplaceSubparts)
-            i += c.length;
-        else if (c.scan == Utf8Scan::Truncated)
-            break;
-        else
-            ++i;
+        i += c.length;
     }
     return clean;
 }

@@ -49,9 +49,6 @@ size_t encodeUtf8Char(char32_t c, char out[4]);
 enum class Utf8Decoding {
     // The conversion fails at the first one; out then holds what came before it.
     Refuse,
-    // Each bad byte becomes U+FFFD and decoding goes on at the next byte; a sequence cut off by the end
-    // of the text becomes one U+FFFD and ends it.
-    ReplaceBytes,
     // Each maximal subpart of an ill-formed sequence becomes one U+FFFD (the Unicode recommendation,
     // and what ICU's decoder does).
     ReplaceSubparts,

@@ -57,6 +57,8 @@ protected:
 
     // One service's live IPv4 state: its address, its router, and optionally the network signature.
     struct Lease {
+        Lease(std::string address, std::string router, std::string signature = {})
+            : address(std::move(address)), router(std::move(router)), signature(std::move(signature)) {}
         std::string address;
         std::string router;
         std::string signature;

@@ -297,8 +297,9 @@ TEST_F(UsageMetricsTest, ValuesAreEncodedCharacterByCharacter) {
     SetMetricString(kMetricsAppRouterSetup, kMetricKeyModelName, L"Tw 373-b/\u00E9\u0141");
     EXPECT_TRUE(SendMetricsForPhase(kMetricsAppRouterSetup, kMetricsPhaseStart));
     const std::string query = metricsRequests().back()["Query"].asString();
-    // Letters and digits as they are, the space as "%20", everything else as the low byte in hex.
-    EXPECT_NE(query.find("&mn=Tw%20373%2Db%2F%E9%41&"), std::string::npos) << query;
+    // Letters and digits as they are, the space as "%20", up to U+00FF the code in hex, beyond it the
+    // character's UTF-8 bytes.
+    EXPECT_NE(query.find("&mn=Tw%20373%2Db%2F%E9%C5%81&"), std::string::npos) << query;
 }
 
 TEST_F(UsageMetricsTest, QueryFromTemplateNamesEveryKeyAndReplacesTheRedirectHost) {

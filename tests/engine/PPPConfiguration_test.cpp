@@ -289,8 +289,9 @@ TEST_F(PPPConfiguration, TheUsersRefusalEndsTheStepAtOnce) {
         EXPECT_EQ(owner_.count(kPppQuestion) - credentialsBefore, 1);
         EXPECT_EQ(owner_.count(kDslQuestion) - dslBefore, c.refuseCredentials ? 0 : 1);
         EXPECT_TRUE(router.calls("DSLRouter/SetDSLSettings").empty());
-        if (c.refuseCredentials)
+        if (c.refuseCredentials) {
             EXPECT_NE(logText().find("ConfigurePPPDevice : GetUserPPPCredentials failed with (0x"), std::string::npos);
+        }
     }
 }
 

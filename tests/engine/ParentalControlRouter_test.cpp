@@ -434,8 +434,9 @@ protected:
     // Sends what the flags say, the way a caller would.
     void send(const Requests& r) {
         std::int32_t result = -1;
-        if (r.deviceInfoChanged)
+        if (r.deviceInfoChanged) {
             EXPECT_EQ(device_.SetDeviceInfo(r.deviceInfo, &result, 120), 0);
+        }
         if (r.policiesChanged) {
             Vadrel::SetPolicySettingsResponse response;
             EXPECT_EQ(device_.SetPolicySettings(r.policies, &response, &result, 120), 0);
@@ -445,8 +446,9 @@ protected:
             request.SetAccessPolicyNumber(4);
             EXPECT_EQ(device_.SetDefaultPolicySetting(request, &result, 120), 0);
         }
-        if (r.securityChanged)
+        if (r.securityChanged) {
             EXPECT_EQ(device_.SetTMSSSSettings(r.security, &result, 120), 0);
+        }
     }
 
     // Without categories a router keeps no content level, so only the rest can compare.

@@ -13,14 +13,17 @@ namespace {
 using namespace enginetest;
 namespace Core = Zek::Kelmarstrand_HNAP1;
 
-TEST(SubnetsConflict, EitherNetworkHoldingTheOthersAddressIsAClash) {
+TEST(SubnetsConflict, AddressesAgreeingUnderBothMasksClash) {
     struct Case {
         const char *lan, *lanMask, *wan, *wanMask;
         bool conflict;
     } cases[] = {
         {"192.168.1.1", "255.255.255.0", "192.168.1.50", "255.255.255.0", true},
-        {"192.168.1.1", "255.255.255.0", "192.168.0.5", "255.255.0.0", true}, // the WAN's /16 holds the LAN
-        {"192.168.0.1", "255.255.0.0", "192.168.5.5", "255.255.255.0", true}, // the LAN's /16 holds the WAN
+        // The union of the masks is /24, which tells these apart though the wider network holds both.
+        {"192.168.1.1", "255.255.255.0", "192.168.0.5", "255.255.0.0", false},
+        {"192.168.0.1", "255.255.0.0", "192.168.5.5", "255.255.255.0", false},
+        {"192.168.0.1", "255.255.0.0", "192.168.0.5", "255.255.255.0", true},
+        {"10.1.2.3", "255.255.0.0", "10.1.200.9", "255.255.0.0", true},
         {"192.168.1.1", "255.255.255.0", "192.168.2.5", "255.255.255.0", false},
         {"192.168.1.1", "255.255.255.0", "10.0.0.5", "255.0.0.0", false},
         {"192.168.1.1", "255.255.255.0", "127.0.0.1", "255.0.0.0", true}, // loopback always clashes

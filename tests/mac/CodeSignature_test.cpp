@@ -121,8 +121,9 @@ TEST_F(CodeSignature, TheRunningApplicationsIdentityNeedsTheRunningBundleToVerif
             root_.writeFile(std::string(kRunning) + "/Contents/added", "x");
         std::string why;
         EXPECT_EQ(mac::HasSigningIdentityOfRunningApplication(kBundle, &why), c.same) << why;
-        if (c.tamperRunning)
+        if (c.tamperRunning) {
             EXPECT_EQ(why.rfind("the running application's signature does not verify", 0), 0u) << why;
+        }
         fs::remove(host(std::string(kRunning) + "/Contents/added"));
     }
 }

@@ -168,4 +168,21 @@ TEST(Format, Utf8WideConversionsRejectInvalidInput) {
     EXPECT_FALSE(ok);
 }
 
+TEST(Format, Utf8ToWideReplacesEachMaximalSubpartAndKeepsWhatFollows) {
+    struct Case {
+        const char* bytes;
+        std::wstring wide;
+    } cases[] = {
+        {"\xEF\x20", L"\uFFFD "},      {"\xE0\x20...\xEF\x20", L"\uFFFD ...\uFFFD "},
+        {"ab\xE2\x82", L"ab\uFFFD"},   {"\xE1\x80\x20", L"\uFFFD "}, // a good start of two bytes is one fault, not two
+        {"\xF0\x9F\x98z", L"\uFFFDz"}, {"\xC0\xAF", L"\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        bool ok = true;
+        EXPECT_EQ(mac::utf8ToWide(c.bytes, &ok), c.wide);
+        EXPECT_FALSE(ok);
+    }
+}
+
 } // namespace

@@ -94,8 +94,9 @@ TEST_F(DrivenLoopTest, ScaledTimeRunsAtItsScale) {
     for (std::size_t i = 0; i < fires.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GE(fires[i], 100 * (i + 1));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(fires[i], fires[i - 1]);
+        }
     }
     // ...and counted against the clock's own reading, most fires come in their own period: a driver that
     // waited 100 ms of real time (unscaled) would reach only one fire per 1000 ms of clock time. The bound

@@ -63,8 +63,9 @@ TEST_F(WebCertificateCheckTest, OnlyTheRootsAuthorityForTheMappedNameIsAccepted)
         const WebCertificateDecision decision = WebCertificateCheck::decide(c.url, presented);
         EXPECT_EQ(decision.allowed, c.allowed);
         EXPECT_EQ(decision.reason, c.reason);
-        if (c.allowed)
+        if (c.allowed) {
             EXPECT_EQ(decision.host, "secure.test");
+        }
         g_clear_object(&presented);
     }
 }

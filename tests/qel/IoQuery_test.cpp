@@ -150,8 +150,9 @@ TEST_F(IoQuery, FileTimesOfFilesOnly) {
     EXPECT_TRUE(Io::GetFileModificationTime(S("/private/tmp/missing")).IsNull());
     EXPECT_TRUE(Io::GetFileCreationTime(S("/private/tmp")).IsNull());
     const Qel::Time created = Io::GetFileCreationTime(S("/private/tmp/dated.txt"));
-    if (!created.IsNull())
+    if (!created.IsNull()) {
         EXPECT_GT(created.GetAbsoluteTime(), expected);
+    }
 }
 
 TEST_F(IoQuery, SpecialFoldersAreMadeInTheirDomains) {

@@ -86,8 +86,9 @@ TEST(LocaleLcid, EveryBuiltInPairIsKnownWithoutAsking) {
         ASSERT_FALSE(locale.IsNull());
         // Identifiers with a script or variant become the platform's own spelling ("az_Latn_AZ"), which
         // the table does not hold; the rest are looked up as they stand.
-        if (pair.identifier.find('-') == std::string::npos)
+        if (pair.identifier.find('-') == std::string::npos) {
             EXPECT_EQ(locale.GetLcid(), pair.lcid);
+        }
         // An LCID gives the first identifier that has it.
         EXPECT_EQ(Locale::FromLcid(pair.lcid), Locale::FromIdentifier(S(firstByLcid[pair.lcid].c_str())));
     }

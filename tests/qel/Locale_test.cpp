@@ -102,8 +102,9 @@ TEST(Locale, AvailableLocalesAreSortedUniqueAndHaveACountry) {
     for (std::size_t i = 0; i < locales.size(); ++i) {
         SCOPED_TRACE(locales[i].GetIdentifier().ToCFString());
         EXPECT_FALSE(locales[i].GetCountryCode().IsEmpty());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(locales[i - 1].GetIdentifier().CompareOrdinal(locales[i].GetIdentifier()), 0);
+        }
     }
     EXPECT_NE(std::find(locales.begin(), locales.end(), Locale::EnglishUnitedStates()), locales.end());
     EXPECT_EQ(std::find(locales.begin(), locales.end(), Locale::FromIdentifier(S("en"))), locales.end());

@@ -49,7 +49,8 @@ TEST(RefCounted, EnsureCreatedAndAssignment) {
     b = a; // the old data of b goes
     EXPECT_EQ(live, 1);
     EXPECT_TRUE(a.SharesDataWith(b));
-    b = b;
+    auto& sameAsB = b;
+    b = sameAsB;
     a = b; // already shared: nothing changes
     EXPECT_EQ(a.GetReferenceCount(), 2);
 }

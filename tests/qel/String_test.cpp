@@ -32,7 +32,8 @@ TEST(StringValue, CopiesShareTheBlockAndAssignmentReleasesTheOldOne) {
     String c = S("other");
     c = a;
     EXPECT_EQ(c.GetBuffer(), a.GetBuffer());
-    c = c; // self-assignment keeps the value
+    const String& sameAsC = c;
+    c = sameAsC; // self-assignment keeps the value
     EXPECT_EQ(c, S("shared text"));
     String moved = std::move(b);
     EXPECT_EQ(moved.GetBuffer(), a.GetBuffer());

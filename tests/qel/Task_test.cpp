@@ -108,8 +108,9 @@ TEST_F(TaskTest, PathsDecideBetweenProgramApplicationAndNothing) {
         // A file that cannot be run fails in the launch, which is traced.
         const std::vector<std::string> messages = traces.Take();
         EXPECT_EQ(!messages.empty(), std::string(c.path) == "/usr/local/bin/plain");
-        if (!messages.empty())
+        if (!messages.empty()) {
             EXPECT_TRUE(messages[0].starts_with("0:Qel::Task::InternalRun: Exception in launch!\n")) << messages[0];
+        }
     }
 }
 

@@ -113,8 +113,9 @@ TEST(TimeIso8601, Reader) {
         EXPECT_EQ(Time::FromIso8601String(S(c.text), zone), c.expected);
         EXPECT_EQ(Time::FromIso8601String(S(c.text)), c.expected);
         EXPECT_EQ(zone.IsNull(), c.zoneMinutes == kNoZone);
-        if (!zone.IsNull())
+        if (!zone.IsNull()) {
             EXPECT_EQ(zone.GetUtcOffsetMinutes(), c.zoneMinutes);
+        }
     }
 }
 

@@ -109,8 +109,9 @@ TEST(Time, CalendarRecordRules) {
                                         << ":" << c.second << "." << c.millisecond);
         const DateTime d = DateTime::Create(c.year, c.month, c.day, c.hour, c.minute, c.second, c.millisecond);
         EXPECT_EQ(!d.IsNull(), c.valid);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(d, DateTime());
+        }
     }
     EXPECT_EQ(DateTime::GetDaysInMonth(1900, 2), 28);
     EXPECT_EQ(DateTime::GetDaysInMonth(2000, 2), 29);

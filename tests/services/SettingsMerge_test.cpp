@@ -98,8 +98,9 @@ TEST_F(SettingsMergeTest, UnreadableOrMalformedFilesAndFailedWritesAnswerFalseAn
         SCOPED_TRACE(c.name);
         testsupport::AppLog log;
         EXPECT_FALSE(MergeSettingsAttributes(c.source, c.target, c.output, c.names, 1));
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log.contains(c.line)) << log.text();
+        }
         EXPECT_EQ(root_.readFile(kTarget), before);
     }
 }

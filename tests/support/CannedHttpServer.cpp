@@ -1,5 +1,6 @@
 #include "support/CannedHttpServer.h"
 
+#include "mac/Clock.h"
 #include "mac/url/HttpMessage.h"
 #include "mac/url/LoopbackStall.h"
 #include "serve/OnDemandPool.h"
@@ -134,6 +135,14 @@ struct CannedHttpServer::Impl {
                 --stalling;
                 response.status = 503;
                 return;
+            }
+            if (reply.stallClockMs > 0) {
+                const std::uint64_t end = mac::Clock::monotonicMs() + reply.stallClockMs;
+                mac::LoopbackStall::Scope announced(request.remote_addr + ":" + std::to_string(request.remote_port),
+                                                    end);
+                const auto giveUp = std::chrono::steady_clock::now() + kStallLimit;
+                while (mac::Clock::monotonicMs() < end && !releasing && std::chrono::steady_clock::now() < giveUp)
+                    released.wait_for(lock, std::chrono::milliseconds(50), [this] { return releasing; });
             }
         }
         if (reply.delay.count() > 0)

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ struct CannedReply {
     bool holdAfterFirstChunk = false;
     // Never answers: the handler waits until the server is released or destroyed.
     bool stall = false;
+    // Not 0: the handler first stalls for this much clock time, announcing where the stall ends, and
+    // like a busy server looks at the clock only every 50 ms of real time; then it answers.
+    std::uint64_t stallClockMs = 0;
     // Answers with the request's own body (and its content type), naming the method in "X-Echo-Method".
     bool echo = false;
     // Real time the server takes before it answers, and between two chunks.

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@
 
 namespace testsupport {
 
-ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args) {
+ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors) {
     int out[2];
     if (::pipe(out) != 0)
         throw std::runtime_error("pipe");
@@ -22,6 +23,8 @@ ChildProgram::ChildProgram(const std::string& program, const std::vector<std::st
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(out[1], 1);
+        if (withErrors)
+            ::dup2(out[1], 2);
         ::close(out[0]);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -49,6 +52,21 @@ std::string ChildProgram::readLine() {
             return line;
         line += c;
     }
+}
+
+int ChildProgram::wait() {
+    // A process descriptor turns readable when the child ends.
+    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    pollfd p{pidFd, POLLIN, 0};
+    const bool ended = pidFd >= 0 && ::poll(&p, 1, 20000) == 1;
+    if (pidFd >= 0)
+        ::close(pidFd);
+    if (!ended)
+        ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int ChildProgram::terminate() {

@@ -11,7 +11,8 @@ namespace testsupport {
 
 class ChildProgram {
 public:
-    ChildProgram(const std::string& program, const std::vector<std::string>& args);
+    // withErrors: the program's standard error comes through the same lines as its output.
+    ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors = false);
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
@@ -20,6 +21,9 @@ public:
     std::string readLine();
     // SIGTERM, then waits; the exit status, or -1 when it did not exit normally.
     int terminate();
+    // Waits up to 20 s for the program to end by itself; its exit status, or -1 when it did not exit
+    // normally or in time (it is then killed).
+    int wait();
 
 private:
     pid_t pid_ = -1;

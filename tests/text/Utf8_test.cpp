@@ -12,26 +12,29 @@ using text::Utf8Encoding;
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    // What each policy gives; Refuse gives its text only when the whole input is UTF-8.
+    // Refuse gives its text only when the whole input is UTF-8; replacing gives one U+FFFD for each
+    // maximal subpart of a bad sequence and goes on after it.
     bool valid;
-    std::u32string replaceBytes;
-    std::u32string replaceSubparts;
+    std::u32string replaced;
 };
 
 const DecodeCase kDecodeCases[] = {
-    {"ascii and every length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, U"a\u00e9\u20ac\U0001F600",
-     U"a\u00e9\u20ac\U0001F600"},
-    {"embedded NUL", std::string("a\0b", 3), true, std::u32string(U"a\0b", 3), std::u32string(U"a\0b", 3)},
-    {"stray continuation", "a\x80z", false, U"a\uFFFDz", U"a\uFFFDz"},
-    {"overlong two bytes", "\xC0\xAFz", false, U"\uFFFD\uFFFDz", U"\uFFFD\uFFFDz"},
-    {"overlong three bytes", "\xE0\x80\xAFz", false, U"\uFFFD\uFFFD\uFFFDz", U"\uFFFD\uFFFD\uFFFDz"},
-    {"surrogate", "\xED\xA0\x80z", false, U"\uFFFD\uFFFD\uFFFDz", U"\uFFFD\uFFFD\uFFFDz"},
-    {"above U+10FFFF", "\xF4\x90\x80\x80z", false, U"\uFFFD\uFFFD\uFFFD\uFFFDz", U"\uFFFD\uFFFD\uFFFD\uFFFDz"},
-    {"bad continuation after a good start", "\xE2\x82\x41z", false, U"\uFFFD\uFFFDAz", U"\uFFFDAz"},
-    // A lead byte that announces more bytes than are left: the byte-wise policy ends the text there.
-    {"cut off at the end", "ab\xE2\x82", false, U"ab\uFFFD", U"ab\uFFFD"},
-    {"cut off before a letter", "\xE2\x41", false, U"\uFFFD", U"\uFFFDA"},
-    {"no lead byte at all", "\xFF\xF8z", false, U"\uFFFD\uFFFDz", U"\uFFFD\uFFFDz"},
+    {"ascii and every length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, U"a\u00e9\u20ac\U0001F600"},
+    {"embedded NUL", std::string("a\0b", 3), true, std::u32string(U"a\0b", 3)},
+    {"stray continuation", "a\x80z", false, U"a\uFFFDz"},
+    {"overlong two bytes", "\xC0\xAFz", false, U"\uFFFD\uFFFDz"},
+    {"overlong three bytes", "\xE0\x80\xAFz", false, U"\uFFFD\uFFFD\uFFFDz"},
+    {"surrogate", "\xED\xA0\x80z", false, U"\uFFFD\uFFFD\uFFFDz"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80z", false, U"\uFFFD\uFFFD\uFFFD\uFFFDz"},
+    {"bad continuation after a good start", "\xE2\x82\x41z", false, U"\uFFFDAz"},
+    {"cut off at the end", "ab\xE2\x82", false, U"ab\uFFFD"},
+    {"cut off before a letter", "\xE2\x41", false, U"\uFFFDA"},
+    // A sequence that the end of the text would cut off still ends at the first byte that cannot
+    // continue it; what follows is text.
+    {"cut off near the end before a space", "\xEF\x20", false, U"\uFFFD "},
+    {"two cut-off sequences, each before a space", "\xE0\x20x\xEF\x20", false, U"\uFFFD x\uFFFD "},
+    {"four-byte start cut off before a letter", "\xF0\x9F\x41", false, U"\uFFFDA"},
+    {"no lead byte at all", "\xFF\xF8z", false, U"\uFFFD\uFFFDz"},
 };
 
 TEST(Utf8, DecodingPolicies) {
@@ -40,17 +43,14 @@ TEST(Utf8, DecodingPolicies) {
         std::u32string refused;
         EXPECT_EQ(text::decodeUtf8(c.bytes, refused, Utf8Decoding::Refuse), c.valid);
         if (c.valid) {
-            EXPECT_EQ(refused, c.replaceBytes);
+            EXPECT_EQ(refused, c.replaced);
         }
-        std::u32string bytewise;
-        EXPECT_EQ(text::decodeUtf8(c.bytes, bytewise, Utf8Decoding::ReplaceBytes), c.valid);
-        EXPECT_EQ(bytewise, c.replaceBytes);
-        std::u32string subparts;
-        EXPECT_EQ(text::decodeUtf8(c.bytes, subparts, Utf8Decoding::ReplaceSubparts), c.valid);
-        EXPECT_EQ(subparts, c.replaceSubparts);
+        std::u32string replaced;
+        EXPECT_EQ(text::decodeUtf8(c.bytes, replaced, Utf8Decoding::ReplaceSubparts), c.valid);
+        EXPECT_EQ(replaced, c.replaced);
         std::wstring wide;
-        text::decodeUtf8(c.bytes, wide, Utf8Decoding::ReplaceBytes);
-        EXPECT_EQ(std::u32string(wide.begin(), wide.end()), c.replaceBytes);
+        text::decodeUtf8(c.bytes, wide, Utf8Decoding::ReplaceSubparts);
+        EXPECT_EQ(std::u32string(wide.begin(), wide.end()), c.replaced);
     }
 }
 

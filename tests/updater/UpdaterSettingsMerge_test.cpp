@@ -108,8 +108,9 @@ TEST_F(UpdaterSettingsMergeTest, AFileThatCannotBeReadOrParsedFailsAndLeavesTheU
         EXPECT_FALSE(MergeSettingsFiles(kFrom, kTo));
         EXPECT_TRUE(log.contains(c.line)) << log.text();
         EXPECT_FALSE(log.contains("Merged settings XML file:"));
-        if (c.update)
+        if (c.update) {
             EXPECT_EQ(root_.readFile(kTo), *c.update);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zinq/ZinqAssertionRecorder.h"
@@ -29,6 +30,7 @@ public:
 };
 
 struct LeafSpec {
+    LeafSpec(mac::Size size, Properties properties = {}) : size(size), properties(std::move(properties)) {}
     mac::Size size;
     Properties properties;
 };

@@ -90,21 +90,26 @@ void RecordingGraphicsContext::record(Operation operation) {
 }
 
 void RecordingGraphicsContext::fillPath(const BezierPath& path) {
-    Operation operation{Operation::Kind::Fill, moved(path)};
+    Operation operation;
+    operation.kind = Operation::Kind::Fill;
+    operation.path = moved(path);
     operation.rect = operation.path.bounds();
     operation.color = state_.fill;
     record(std::move(operation));
 }
 
 void RecordingGraphicsContext::strokePath(const BezierPath& path) {
-    Operation operation{Operation::Kind::Stroke, moved(path)};
+    Operation operation;
+    operation.kind = Operation::Kind::Stroke;
+    operation.path = moved(path);
     operation.rect = operation.path.bounds();
     operation.color = state_.stroke;
     record(std::move(operation));
 }
 
 void RecordingGraphicsContext::drawAttributedString(const AttributedString& text, Rect rect) {
-    Operation operation{Operation::Kind::Text};
+    Operation operation;
+    operation.kind = Operation::Kind::Text;
     operation.rect = moved(rect);
     operation.text = text.string();
     operation.attributedText = text;
@@ -124,7 +129,8 @@ void RecordingGraphicsContext::drawTextLayout(const TextLayout& layout, Point to
 }
 
 void RecordingGraphicsContext::drawImage(const Image& image, Rect rect, float fraction) {
-    Operation operation{Operation::Kind::Image};
+    Operation operation;
+    operation.kind = Operation::Kind::Image;
     operation.rect = moved(rect);
     operation.text = image.location();
     operation.fraction = fraction;
@@ -132,7 +138,9 @@ void RecordingGraphicsContext::drawImage(const Image& image, Rect rect, float fr
 }
 
 void RecordingGraphicsContext::drawFocusRing(const BezierPath& path) {
-    Operation operation{Operation::Kind::FocusRing, moved(path)};
+    Operation operation;
+    operation.kind = Operation::Kind::FocusRing;
+    operation.path = moved(path);
     operation.rect = operation.path.bounds();
     record(std::move(operation));
 }

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -258,6 +259,8 @@ struct HttpTransfer::Attempt {
     std::uint64_t seenProgress = 0;
     curl_off_t uploaded = 0;
     Steady::time_point lastProgressReal = Steady::now();
+    // The peer had announced a stall when last looked at.
+    bool stallAnnounced = false;
     std::uint64_t lastProgressClockMs = 0;
     std::string localEndpoint;
 
@@ -306,7 +309,9 @@ size_t HttpTransfer::Attempt::onHeader(char* data, size_t size, size_t count, vo
     }
     if (!line.empty()) {
         if ((line[0] == ' ' || line[0] == '\t') && !a->head.headers.empty()) {
-            a->head.headers.back().second += " " + trimmedField(line);
+            std::string& value = a->head.headers.back().second;
+            value += ' ';
+            value += trimmedField(line);
         } else if (size_t colon = line.find(':'); colon != std::string::npos) {
             a->head.headers.emplace_back(trimmedField(std::string_view(line).substr(0, colon)),
                                          trimmedField(std::string_view(line).substr(colon + 1)));
@@ -603,13 +608,22 @@ void HttpTransfer::updateHold(Attempt& a) {
             curl_easy_getinfo(a.easy, CURLINFO_LOCAL_PORT, &port) == CURLE_OK && ip && *ip && port > 0)
             a.localEndpoint = std::string(ip) + ":" + std::to_string(port);
     }
-    const bool stalled = (!a.localEndpoint.empty() && LoopbackStall::announced(a.localEndpoint)) ||
-                         Steady::now() - a.lastProgressReal > std::chrono::milliseconds(kUnannouncedStallMs);
+    std::optional<std::uint64_t> stallEnd;
+    const bool announced = !a.localEndpoint.empty() && LoopbackStall::announced(a.localEndpoint, &stallEnd);
+    // A peer that ends its stall is answering: its answer is on the way however long the stall took.
+    if (a.stallAnnounced && !announced)
+        a.lastProgressReal = Steady::now();
+    a.stallAnnounced = announced;
+    const bool stalled =
+        announced || Steady::now() - a.lastProgressReal > std::chrono::milliseconds(kUnannouncedStallMs);
     std::optional<std::uint64_t> target;
     if (!stalled)
         target = now;
     else if (a.exchange.idleTimeoutMs > 0)
         target = a.lastProgressClockMs + a.exchange.idleTimeoutMs;
+    // The clock stops where the stall ends, until the peer has seen its end and answered.
+    if (stallEnd && (!target || *stallEnd < *target))
+        target = std::max(*stallEnd, now);
     if (target == heldAt_ || cancelled_.load())
         return;
     if (target)

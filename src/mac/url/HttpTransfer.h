@@ -9,7 +9,8 @@
 // cannot pass while the answer is on its way however slowly the loopback server runs. The peer counts
 // as stalled (and the clock runs free) when it has announced a stall (LoopbackStall) or has moved no
 // byte for kUnannouncedStallMs of real time. A stalled transfer keeps its idle deadline on the clock,
-// where the clock stops until the transfer has failed with TimedOut. Work delivered to a run loop
+// where the clock stops until the transfer has failed with TimedOut, or the announced end of the stall
+// when that comes first, where the clock stops until the peer has answered. Work delivered to a run loop
 // holds the clock on behalf of that loop's thread until the loop has run it, so a waiting caller
 // always sees its answer before its deadline.
 //

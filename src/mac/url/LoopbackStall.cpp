@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include <unistd.h>
+
 namespace mac {
 
 namespace {
@@ -31,12 +33,23 @@ std::optional<fs::path> markerFile(const std::string& clientEndpoint) {
 
 } // namespace
 
-void LoopbackStall::begin(const std::string& clientEndpoint) {
+void LoopbackStall::begin(const std::string& clientEndpoint, std::optional<std::uint64_t> endMs) {
     auto file = markerFile(clientEndpoint);
     if (!file)
         return;
     PlatformRoot::makePrivateFolders(file->parent_path());
-    std::ofstream(*file).put('\n');
+    // "<process id> <end>", the end only when known. Written beside and renamed into place, so a
+    // reader never sees half of it.
+    const fs::path part = file->string() + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << ::getpid();
+        if (endMs)
+            out << ' ' << *endMs;
+        out << '\n';
+    }
+    std::error_code ec;
+    fs::rename(part, *file, ec);
 }
 
 void LoopbackStall::end(const std::string& clientEndpoint) {
@@ -46,10 +59,20 @@ void LoopbackStall::end(const std::string& clientEndpoint) {
     }
 }
 
-bool LoopbackStall::announced(const std::string& clientEndpoint) {
+bool LoopbackStall::announced(const std::string& clientEndpoint, std::optional<std::uint64_t>* endMs) {
+    if (endMs)
+        endMs->reset();
     auto file = markerFile(clientEndpoint);
-    std::error_code ec;
-    return file && fs::exists(*file, ec);
+    if (!file)
+        return false;
+    std::ifstream in(*file);
+    if (!in)
+        return false;
+    long long pid = 0;
+    unsigned long long end = 0;
+    if (endMs && in >> pid >> end && pid == ::getpid())
+        *endMs = end;
+    return true;
 }
 
 } // namespace mac

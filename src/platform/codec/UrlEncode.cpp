@@ -1,6 +1,7 @@
 #include "platform/codec/UrlEncode.h"
 
 #include "text/Hex.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 
@@ -39,11 +40,19 @@ void UrlEncodeW(const wchar_t* text, std::wstring& out) {
         return;
     for (const wchar_t* p = text; *p != L'\0'; ++p) {
         auto c = static_cast<uint32_t>(*p);
-        if (c == ' ')
+        if (c == ' ') {
             out += L"%20";
-        else if (isAsciiAlphanumeric(c))
+        } else if (isAsciiAlphanumeric(c)) {
             out.push_back(*p);
-        else
-            appendEscape(out, c & 0xFF); // the metrics service reads each character's low byte
+        } else if (c <= 0xFF) {
+            appendEscape(out, c);
+        } else {
+            // Beyond Latin-1 one byte cannot tell characters apart: the character's UTF-8 bytes, each
+            // escaped; a value that is no character stands as U+FFFD.
+            char bytes[4];
+            const size_t count = text::encodeUtf8Char(text::isScalarValue(c) ? c : 0xFFFD, bytes);
+            for (size_t i = 0; i < count; ++i)
+                appendEscape(out, static_cast<unsigned char>(bytes[i]));
+        }
     }
 }

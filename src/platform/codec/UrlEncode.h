@@ -9,7 +9,7 @@
 void UrlEncode(const char* text, std::string& out);
 
 // The same for wide text, character by character: every character but an ASCII letter, digit or space
-// becomes "%" and the two hex digits of its low 8 bits (U+00E9 is "%E9", U+0141 is "%41"). The maker's
-// metrics service decodes its queries this way, so characters above U+00FF share the escapes of
-// their low bytes.
+// up to U+00FF becomes "%" and the two hex digits of its code (U+00E9 is "%E9"); a character above
+// U+00FF becomes its UTF-8 bytes, each escaped (U+20AC is "%E2%82%AC"), so that no two characters
+// share an escape.
 void UrlEncodeW(const wchar_t* text, std::wstring& out);

@@ -5,11 +5,9 @@
 #include "platform/log/TeskLog.h"
 #include "text/Utf8.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <mutex>
 
 SetupResultCode ZekErrorToHResult(unsigned clientResult) {
     if (clientResult == 0)
@@ -139,16 +137,11 @@ bool UnsignedToDecimalString(std::uint32_t value, std::string* out) {
 }
 
 std::uint32_t GetMillisecondCounter() {
-    static std::atomic<bool> started{false};
-    static std::atomic<double> reference{0};
-    static std::once_flag once;
-    std::call_once(once, [] {
-        reference = mac::Clock::monotonicSeconds();
-        started = true;
-    });
-    double elapsed = mac::Clock::monotonicSeconds() - reference.load();
-    auto ms = static_cast<std::int64_t>(elapsed * 1000.0);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
+    // Whole microseconds, so that a sleep of N ms reads as exactly N ms more: a difference of two
+    // floating-point second readings can fall a hair short and truncate to N - 1.
+    static const std::uint64_t referenceUs = mac::Clock::monotonicUs();
+    const std::uint64_t elapsedMs = (mac::Clock::monotonicUs() - referenceUs) / 1000;
+    return static_cast<std::uint32_t>(elapsedMs & 0xFFFFFFFFu);
 }
 
 void SleepMilliseconds(std::uint32_t ms) {

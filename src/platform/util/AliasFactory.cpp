@@ -135,7 +135,8 @@ std::string AliasFactory::aliasFileNameWithFudgeIndex(int index) const {
     const std::string base = aliasBaseFileName_.value_or("");
     if (index == 0)
         return cutToUnits(base, kMaxNameUnits);
-    const std::string suffix = "-" + std::to_string(index);
+    std::string suffix(1, '-');
+    suffix += std::to_string(index);
     return cutToUnits(base, kMaxNameUnits - utf16Units(suffix)) + suffix;
 }
 

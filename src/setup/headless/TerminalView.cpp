@@ -27,8 +27,10 @@ int toInt(const std::string& text) {
 std::string renderProgressBar(int tick, const std::string& title, int width) {
     tick = std::clamp(tick, 0, 1000);
     const int filled = tick * width / 1000;
-    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(width - filled), '-') + "]";
+    std::string bar(1, '[');
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(width - filled), '-');
+    bar += ']';
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d %%", tick / 10);
     bar += " ";

@@ -208,8 +208,9 @@ TEST_F(ZekParser, AMembersPlaceDoesNotDependOnTheElementBeforeIt) {
         SCOPED_TRACE(c.name);
         Parsed parsed = parse(wanResponse(c.members));
         EXPECT_EQ(parsed.code, c.code);
-        if (c.code == Zek_ParseOK)
+        if (c.code == Zek_ParseOK) {
             EXPECT_EQ(memberNames(parsed.tree), c.names);
+        }
     }
     // A sibling's name in another namespace fares as it does with nothing before it.
     Parsed alone = parse(wanResponse("<Username" + otherNamespace + ">u</Username>"));

@@ -368,10 +368,11 @@ TEST(ZekReceiveBody, PlainRunsAroundCharactersAtEveryOffset) {
             int result = Zek_ParseOK;
             FeedLog log;
             for (std::string chunk : {input.substr(0, cut), input.substr(cut)})
-                if (!chunk.empty())
+                if (!chunk.empty()) {
                     EXPECT_EQ(
                         Zek_RepairUtf8AndFeed(hold, &holdCount, &result, chunk.data(), chunk.size(), &recordFeed, &log),
                         chunk.size());
+                }
             EXPECT_EQ(log.fed, fed);
             EXPECT_EQ(std::string(reinterpret_cast<char*>(hold), holdCount), "\xE2\x82");
         }

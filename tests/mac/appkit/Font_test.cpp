@@ -93,7 +93,9 @@ TEST(AppKitText, HeadlessMetricsAreFixed) {
 
     // Runs of several sizes: the largest font sets the line's height.
     mac::AttributedString mixed = text("ab");
-    mixed.append(mac::AttributedString("cd", mac::TextAttributes{mac::Font::systemFontOfSize(32)}));
+    mac::TextAttributes large;
+    large.font = mac::Font::systemFontOfSize(32);
+    mixed.append(mac::AttributedString("cd", large));
     EXPECT_EQ(mixed.string(), "abcd");
     EXPECT_EQ(mixed.runs().size(), 2u);
     EXPECT_EQ(mixed.size(), (mac::Size{48, 40}));

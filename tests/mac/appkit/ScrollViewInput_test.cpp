@@ -147,8 +147,9 @@ TEST(ScrollViewNesting, TheOuterViewTakesTheWheelWhenTheInnerOneCannotMove) {
         // Nobody takes a wheel event that moves nothing.
         const bool moved = c.innerExpected != c.innerStart || c.outerExpected != c.outerStart;
         EXPECT_EQ(innerDocument->scrollWheel(Event::scrollWheelEvent(overTheInnerDocument, 0, 0, false, 0)), false);
-        if (!moved)
+        if (!moved) {
             EXPECT_FALSE(innerDocument->scrollWheel(event));
+        }
     }
 }
 
@@ -201,8 +202,9 @@ TEST_F(ScrollViewInputTest, ClicksInTheTrackScrollByAPage) {
         // A page click is no grab: moving the pointer before letting go moves nothing.
         mouse(Event::Type::LeftMouseDragged, Point{127, click.y - 30});
         mouse(Event::Type::LeftMouseUp, Point{127, click.y - 30});
-        if (c.start != c.expected)
+        if (c.start != c.expected) {
             EXPECT_FLOAT_EQ(scrolled(), c.expected);
+        }
     }
     scroll_->setLineScroll(40);
     EXPECT_FLOAT_EQ(scroll_->pageScroll(), 60);

@@ -37,8 +37,9 @@ TEST_P(WindowKeyViewsTest, TabAndBackTabMoveAlongTheLoop) {
     }
     window->recalculateKeyViewLoop();
     views[3]->setHidden(c.dHidden);
-    if (c.from >= 0)
+    if (c.from >= 0) {
         ASSERT_TRUE(window->makeFirstResponder(views[c.from]));
+    }
     const Event event =
         Event::keyEventWithType(Event::Type::KeyDown, {}, 0, 0, window->windowNumber(), c.key, c.key, false, 0);
     window->sendEvent(event);

@@ -118,8 +118,9 @@ TEST(AppKitSheets, ASecondOrMisplacedSheetIsRefused) {
         SCOPED_TRACE(c.name);
         const mac::Rect frame = c.sheet ? c.sheet->frame() : mac::Rect{};
         EXPECT_FALSE(c.beneath.beginSheet(c.sheet));
-        if (c.sheet)
+        if (c.sheet) {
             EXPECT_EQ(c.sheet->frame(), frame);
+        }
     }
     EXPECT_EQ(parent->attachedSheet(), sheet);
     EXPECT_EQ(other->attachedSheet(), nullptr);

@@ -228,9 +228,10 @@ TEST(HttpAuthentication, ChallengesAndTheirSchemes) {
             continue;
         mac::StreamError validity;
         EXPECT_EQ(authentication->isValid(&validity), c.valid);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_EQ(validity, (mac::StreamError{mac::kStreamErrorDomainHTTP,
                                                   mac::kStreamErrorHTTPAuthenticationTypeUnsupported}));
+        }
         EXPECT_EQ(authentication->method(), c.method);
         EXPECT_EQ(authentication->realm(), c.realm);
         auto message = HttpMessage::createRequest("GET", "http://127.0.0.1/");

@@ -104,6 +104,24 @@ TEST_F(HttpTransferTest, StalledPeerLetsTheClockRunToTheDeadline) {
     EXPECT_EQ(sleeper.wokeAt(), start_ + 10'000);
 }
 
+TEST_F(HttpTransferTest, AStallWithAnAnnouncedEndStopsTheClockThereUntilThePeerAnswers) {
+    // The peer sees its stall end only when it next looks at the clock; a client that ran the clock on
+    // to its own deadline meanwhile would time out instead of getting the answer.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        CannedReply reply = CannedReply::make(200, "late");
+        reply.stallClockMs = 3'000;
+        server_.enqueue(reply);
+        const std::uint64_t startedAt = Clock::monotonicMs();
+        auto delegate = start(withTimeout(server_.url("/"), 60.0));
+        Sleeper sleeper(100'000);
+        ASSERT_TRUE(serveUntil([&] { return delegate->ended(); }));
+        ASSERT_FALSE(delegate->failed);
+        EXPECT_EQ(delegate->text(), "late");
+        EXPECT_EQ(delegate->endedAtMs, startedAt + 3'000);
+    }
+}
+
 TEST_F(HttpTransferTest, SynchronousSendSleepsToTheTimeoutOfAStalledPeer) {
     server_.enqueue(CannedReply::stalled());
     mac::ErrorRef error;

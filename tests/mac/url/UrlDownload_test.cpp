@@ -109,8 +109,9 @@ TEST_F(UrlDownloadTest, FailureDeletesThePartialFile) {
             EXPECT_EQ(root_.readFile(kDestination), c.left);
         else
             EXPECT_FALSE(destinationExists());
-        if (c.code == mac::kURLErrorTimedOut)
+        if (c.code == mac::kURLErrorTimedOut) {
             EXPECT_EQ(mac::Clock::monotonicMs() - before, 120'000u);
+        }
         server_.releaseStalls();
     }
 }

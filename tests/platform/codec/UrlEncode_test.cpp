@@ -29,6 +29,8 @@ TEST(UrlEncode, NarrowTable) {
     }
 }
 
+const wchar_t kLoneSurrogate[] = {static_cast<wchar_t>(0xD800), 0};
+
 TEST(UrlEncode, WideTable) {
     struct Case {
         const wchar_t* in;
@@ -37,10 +39,13 @@ TEST(UrlEncode, WideTable) {
         {L"a b&c=1", L"a%20b%26c%3D1"},
         {L"caf\u00E9", L"caf%E9"},
         {L"\u00FF.", L"%FF%2E"},
-        {L"\u0100", L"%00"}, // above U+00FF: the low 8 bits only
-        {L"\u20AC", L"%AC"},
-        {L"\U0001F600", L"%00"},
-        {L"\u0141", L"%41"},
+        // Above U+00FF: the character's UTF-8 bytes.
+        {L"\u0100", L"%C4%80"},
+        {L"\u20AC", L"%E2%82%AC"},
+        {L"\U0001F600", L"%F0%9F%98%80"},
+        {L"\u0141x", L"%C5%81x"},
+        {L"\uFFFF", L"%EF%BF%BF"},
+        {kLoneSurrogate, L"%EF%BF%BD"}, // no character: U+FFFD
         {nullptr, L""},
     };
     for (const auto& c : cases) {
@@ -49,10 +54,13 @@ TEST(UrlEncode, WideTable) {
         UrlEncodeW(c.in, out);
         EXPECT_EQ(out, c.out);
     }
-    std::wstring a, b;
-    UrlEncodeW(L"\u0141", a); // Ł shares A's low byte (0x41) but is still escaped
-    UrlEncodeW(L"A", b);
+    // Characters that share their low byte keep escapes of their own.
+    std::wstring a, b, c;
+    UrlEncodeW(L"\u0141", a);
+    UrlEncodeW(L"\u0241", b);
+    UrlEncodeW(L"A", c);
     EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
 }
 
 } // namespace

@@ -113,6 +113,20 @@ TEST(Time, MillisecondCounterAndSleepFollowTheClock) {
     EXPECT_EQ(GetMillisecondCounter() - first, 250u + 300000u);
 }
 
+TEST(Time, MillisecondCounterReadsEverySleepExactly) {
+    // Each switch to virtual time starts from a fresh point of the counter, and a difference of two
+    // readings must be the sleep however far the counter has run.
+    for (int round = 0; round < 20; ++round) {
+        mac::ScopedClockMode virt(mac::ClockMode::Virtual);
+        for (std::uint32_t ms : {1u, 7u, 100u, 249u, 250u, 999u, 1000u, 3001u, 65537u}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << ms << " ms");
+            const std::uint32_t before = GetMillisecondCounter();
+            SleepMilliseconds(ms);
+            ASSERT_EQ(GetMillisecondCounter() - before, ms);
+        }
+    }
+}
+
 TEST(Bridge, ConversionsAndTheFreeRule) {
     const char* text = "Wi-Fi ✓ \xF0\x9F\x98\x80";
     std::size_t units = 0;

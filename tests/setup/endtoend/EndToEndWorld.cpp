@@ -280,8 +280,9 @@ std::vector<std::string> EndToEndWorld::savedProfiles() const {
 void EndToEndWorld::expectNoSecretsLogged(const std::vector<std::string>& secrets) const {
     const std::string log = logText();
     for (const auto& secret : secrets)
-        if (!secret.empty())
+        if (!secret.empty()) {
             EXPECT_EQ(log.find(secret), std::string::npos) << "the log shows a password";
+        }
 }
 
 } // namespace endtoend

@@ -89,8 +89,9 @@ TEST_F(KestrinFirmwareUpdate, TheThreadReportsTheRoutersNewFirmwareAsItsAdminist
         EXPECT_EQ(logText().find(password), std::string::npos);
         const auto status = lanRouter().calls("GetFirmwareUpdateStatus");
         EXPECT_EQ(!status.empty(), c.routerAsked);
-        if (!status.empty())
+        if (!status.empty()) {
             EXPECT_EQ(status.front()["Outcome"].asString(), c.outcome);
+        }
         EXPECT_EQ(lanRouter().calls("GetFirmwareInfo").size(), *c.version ? 1u : 0u);
         for (const auto& call : lanRouter().journal())
             EXPECT_EQ(call["User"].asString(), "admin");

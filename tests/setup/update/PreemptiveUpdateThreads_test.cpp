@@ -132,8 +132,9 @@ TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNoth
         auto thread = download(c.wrongCRC ? packageCRC() + 1 : packageCRC());
         EXPECT_FALSE(thread->succeeded());
         EXPECT_FALSE(thread->extractedPath());
-        if (c.line)
+        if (c.line) {
             EXPECT_TRUE(log_->contains(c.line)) << log_->text();
+        }
         EXPECT_EQ(root_.readFile(kUpdateFolder + "/Setup.app/Contents/Info.plist"), "earlier");
         EXPECT_FALSE(exists(kUpdateFolder + "/Rurarud.app"));
         EXPECT_FALSE(exists(kDownloaded));
@@ -192,7 +193,8 @@ TEST_F(PreemptiveUpdateTest, DownloadThreadEndsNoSoonerThanTwoSecondsAfterItStar
         std::uint64_t most;
     } cases[] = {
         {"quick download", 0, 2000, 2100},
-        {"download of 3 s", 3000, 3000, 119000},
+        // The stall's end stops the clock until the maker answers, however slowly it looks at the clock.
+        {"download of 3 s", 3000, 3000, 3100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +207,7 @@ TEST_F(PreemptiveUpdateTest, DownloadThreadEndsNoSoonerThanTwoSecondsAfterItStar
         const std::uint64_t took = mac::Clock::monotonicMs() - start;
         EXPECT_GE(took, c.least);
         EXPECT_LE(took, c.most);
+        EXPECT_TRUE(thread->succeeded());
     }
 }
 

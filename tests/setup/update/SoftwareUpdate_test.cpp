@@ -54,10 +54,11 @@ TEST_F(SoftwareUpdateTest, TheSystemNameCarriesTheMinorVersion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.osName);
         std::filesystem::remove(root_.host(versionFile));
-        if (c.version)
+        if (c.version) {
             ASSERT_TRUE(mac::writePlistFile(root_.host(versionFile),
                                             mac::Value::dictionary({{"ProductVersion", c.version}}),
                                             mac::PlistFormat::Xml));
+        }
         EXPECT_EQ(SoftwareUpdateRequest(1033, "Vd52").request(),
                   expectedRequest("", GetBundleVersionString(), "en", "US", c.osName));
     }

@@ -150,12 +150,14 @@ TEST_F(AdapterPreparation, WiFiOrEthernetIsMadeUsable) {
         EXPECT_EQ(outcome_.code, c.code);
         EXPECT_EQ(outcome_.useAirport, c.useAirport);
         EXPECT_EQ(adapterNotifications(), c.posted);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_NE(logText().find(c.logLine), std::string::npos);
+        }
         // Ethernet is enabled only when Wi-Fi is not used; then the addresses get 15 s.
         EXPECT_EQ(helperCalls("EnableEthernetAdapters:"), c.useAirport ? 0u : 1u);
-        if (!c.useAirport && c.code == 0)
+        if (!c.useAirport && c.code == 0) {
             EXPECT_GE(outcome_.elapsedMs, kWiredAddressSettleMs + kAfterAdapterPreparationMs);
+        }
         // Wi-Fi runs keep the user's join mode aside for the run and put it back at the end.
         if (c.useAirport) {
             EXPECT_EQ(outcome_.oldJoinMode, std::optional<std::string>("Prompt"));
@@ -208,8 +210,9 @@ TEST_F(AdapterPreparation, WithoutAdaptersTheUserIsAskedThreeTimes) {
         EXPECT_TRUE(harness_->unexpectedQuestions().empty());
         EXPECT_EQ(outcome_.code, c.code);
         EXPECT_EQ(adapterNotifications(), c.posted);
-        if (c.code == kVAErrorNoAdapters)
+        if (c.code == kVAErrorNoAdapters) {
             ASSERT_TRUE(worker_->lastError() && worker_->lastError()->code() == kVAErrorNoAdapters);
+        }
         if (!mac::WorldState::read("Network")["Services"][nettest::kWiFi].isDictionary())
             addService(nettest::kWiFi, wifi);
     }

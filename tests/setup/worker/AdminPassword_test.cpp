@@ -138,8 +138,9 @@ TEST_F(AdminPasswordSteps, EachDistinctCandidateIsSentOnceInOrderThenOnlyTheUser
         }
         const std::string log = logText();
         for (const auto& password : c.tried)
-            if (password.size() > 4)
+            if (password.size() > 4) {
                 EXPECT_EQ(log.find(password), std::string::npos) << password;
+            }
     }
 }
 

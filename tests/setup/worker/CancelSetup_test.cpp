@@ -129,8 +129,9 @@ TEST_F(CancelSetup, AChangedFactoryFreshRouterIsResetOnceAndTheKeyIsWrittenBack)
         EXPECT_EQ(steps().restoresDone[0].code, c.code);
         const auto passwords = resetPasswords();
         ASSERT_EQ(passwords.size(), c.resetWith ? 1u : 0u);
-        if (c.resetWith)
+        if (c.resetWith) {
             EXPECT_EQ(passwords[0], mac::secretDigest(*c.resetWith));
+        }
         // Cleared once a reset was sent.
         EXPECT_EQ(worker_->doRestoreIfCancelled(), c.changed && !c.resetWith);
         if (c.code == 0) {

@@ -187,8 +187,9 @@ TEST_F(HotspotDiscovery, TheUsersAnswersAreTriedAfterTheKnownNetworksFail) {
         EXPECT_EQ(harness_->count(kHSCWrongWirelessSSID), c.wrongSSIDQuestions);
         EXPECT_EQ(harness_->count(kHSCWrongWirelessPassword), c.wrongPasswordQuestions);
         EXPECT_EQ(harness_->unusedAnswers(), 0u);
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(outcome_.currentSSID, kFactorySSID);
+        }
         const std::string log = logText();
         EXPECT_EQ(log.find("not-the-key"), std::string::npos);
         EXPECT_EQ(log.find("elsewhere-key"), std::string::npos);
@@ -232,8 +233,9 @@ TEST_F(HotspotDiscovery, AnOpenFactoryNetworkIsJoinedWithoutAPassword) {
     EXPECT_EQ(outcome_.settingsWirelessPassword, std::nullopt);
     EXPECT_NE(logText().find("didezezWithSSID saving profile ssid=TarvolkAB12C wifiType=Open"), std::string::npos);
     for (const auto& e : mac::Journal::entries("HelperCommand"))
-        if (e["Selector"].asString() == "wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:")
+        if (e["Selector"].asString() == "wvt_SaveProfileWithSsid:andSecurityType:andPassword:andIndex:") {
             EXPECT_EQ(e["Arguments"].at(2).asString(), "(nil)") << "no password saved for an open network";
+        }
 }
 
 // A self-configuring router found for a first set-up may move its own subnet once it sees its WAN:
@@ -408,8 +410,9 @@ TEST_F(WiredDiscovery, AfterARebootTheComputerRejoinsOverTheCable) {
         EXPECT_EQ(rejoined, c.code);
         // The adapter is refreshed through the helper; without a router it gives up after 120 s.
         EXPECT_GE(helperCalls("RefreshEthernetAdapters"), 1u);
-        if (!c.routerComesBack)
+        if (!c.routerComesBack) {
             EXPECT_GE(rejoinMs, 120000u);
+        }
     }
 }
 

@@ -63,8 +63,9 @@ TEST_F(ReceiverTest, WithoutADelegateNotificationsAreHeldAndMergedWhenAsked) {
         post(kHSCProgressBar, kB);
         // A notification without an object is never equal to another.
         mac::NotificationCenter::defaultCenter().post(kHSCThreadStarted);
-        if (c.merge)
+        if (c.merge) {
             EXPECT_EQ(receiver.bucketCount(), 4u);
+        }
         receiver.setDelegate(&delegate); // passthrough off: still held
         EXPECT_TRUE(delegate.received.empty());
         const std::size_t held = receiver.bucketCount();

@@ -265,8 +265,9 @@ TEST_F(RouterConfigurationTest, SafeSurfingIsRecordedOnlyWhenTheRouterTookIt) {
         EXPECT_FALSE(calls(enginetest::kWirelessRouter, "SetTMSSSSettings").empty());
         mac::Value os4;
         EXPECT_EQ(HSMetrics::getStringValueForKey("os4", HSMetrics::kLantrove, &os4), !c.fails);
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_EQ(os4.asString(), "true");
+        }
         EXPECT_EQ(logText().find("while configuring safe web surfing.") != std::string::npos, c.fails);
     }
 }

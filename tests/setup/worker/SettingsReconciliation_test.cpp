@@ -273,8 +273,9 @@ TEST_F(SettingsReconciliationTest, TheUsersEditsAreWhatIsWritten) {
     EXPECT_EQ(wireless["Members"]["Key"].asString(), mac::secretDigest("edited-key-1"));
     // The question waits out the first seconds of the run.
     for (const auto& n : harness_->notifications())
-        if (n.name == kHSCEditGeneratedSettings)
+        if (n.name == kHSCEditGeneratedSettings) {
             EXPECT_GE(n.atMs, VazavevAduroroThreadObject::kQuietStartMs);
+        }
 }
 
 TEST_F(SettingsReconciliationTest, CancelAtTheEditQuestionWritesNothing) {

@@ -99,8 +99,9 @@ TEST_F(SubnetConflictOnTheMac, TheUserIsAskedThreeTimesThenTheConflictStands) {
         EXPECT_EQ(unique, false);
         EXPECT_EQ(harness_->count(kHSCGatewayConflict), c.questions);
         EXPECT_EQ(harness_->unusedAnswers(), 0u);
-        if (c.questions == 3)
+        if (c.questions == 3) {
             EXPECT_GE(took, 3u * 15000u);
+        }
     }
     const std::string log = logText();
     EXPECT_NE(log.find("Found conflicting subnets (IP, subnetMask) (192.168.0.1, 255.255.255.0) and (192.168.0.254, "

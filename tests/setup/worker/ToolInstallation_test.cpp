@@ -286,8 +286,9 @@ TEST_F(ToolInstallation, AnInstalledCopyIsReplacedOnlyWhenNewerOrWhenTheUserSays
         const std::string settings = read(kCacheSettings);
         EXPECT_EQ(settings.find("HomeNet") != std::string::npos, c.merged);
         EXPECT_EQ(settings.find("InstalledNet") != std::string::npos, !c.merged);
-        if (c.merged)
+        if (c.merged) {
             EXPECT_EQ(mode(kCacheSettings), fs::perms(0640));
+        }
         EXPECT_EQ(HSSettings::installedToolSettings()->wirelessSSID(),
                   std::optional<std::string>(c.merged ? "HomeNet" : "InstalledNet"));
         EXPECT_FALSE(exists(std::string(kProductFolderPath) + "Settings.xml"));

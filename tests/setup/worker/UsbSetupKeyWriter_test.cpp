@@ -281,10 +281,12 @@ TEST_F(UsbSetupKeyWriterTest, HidingOnWindowsNeedsAFileTheVolumeCanFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.value_or("(none)"));
         MountedDriveHelper::markFileAsHiddenOnPC(c.path);
-        if (c.path)
+        if (c.path) {
             EXPECT_EQ(mac::readFileFlags(*c.path), c.flags);
-        if (c.logged)
+        }
+        if (c.logged) {
             EXPECT_TRUE(log_->contains(c.logged));
+        }
     }
     MountedDriveHelper::markFileAsHidden(std::nullopt);
     EXPECT_FALSE(log_->contains("fork replace failed"));

@@ -324,7 +324,7 @@ TEST_F(WorkerRun, ADeclinedPromptPausesAndResumesTheProgress) {
     worker_->setProgressPauseHook(hook);
     // The user opens the Cancel prompt while discovery runs, then declines it.
     harness_->actOn(kHSCProgressBar, 2, PageAction::Answer);
-    steps_->on("discover", [](Worker& w) {
+    steps_->on("discover", [](Worker&) {
         mac::Clock::sleepMs(5000);
         return VazavevAduroroErrorCode(0);
     });

@@ -83,10 +83,12 @@ TEST_F(HelperRemoveTouchTest, RemoveActsOnItemsInsideTheRootOnly) {
         SCOPED_TRACE(c.name);
         std::string err;
         EXPECT_EQ(run("/bin/rm", c.arguments, &err), c.ok) << err;
-        if (c.gone)
+        if (c.gone) {
             EXPECT_FALSE(exists(c.gone));
-        if (c.kept)
+        }
+        if (c.kept) {
             EXPECT_TRUE(exists(c.kept));
+        }
         EXPECT_TRUE(fs::exists(outside_ / "victim"));
     }
 }

@@ -88,6 +88,31 @@ TEST(MakerSimProgram, ServesTheWorldsMakerSectionUntilStopped) {
     EXPECT_EQ(mac::WorldState::read("Endpoints").size(), 0u);
 }
 
+TEST(MakerSimProgram, ASecondSimulatorOnATakenAddressRefusesToStart) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    mac::Value section = MakerFixture::baseSection();
+    section.set("Loopback", "127.0.0.10");
+    world.set("Maker", section);
+    testsupport::TempRoot root(world);
+    testsupport::ChildProgram first(MAKER_SIM_PROGRAM, {"--root", root.path().string()});
+    const std::string line = first.readLine();
+    const std::string prefix = "maker-sim: http 127.0.0.10:";
+    ASSERT_TRUE(line.starts_with(prefix)) << line;
+    const int port = std::stoi(line.substr(prefix.size()));
+
+    section.set("HttpPort", port);
+    world.set("Maker", section);
+    const auto secondWorld = root.path() / "second.plist";
+    ASSERT_TRUE(mac::writePlistFile(secondWorld, world));
+    testsupport::ChildProgram second(MAKER_SIM_PROGRAM,
+                                     {"--root", root.path().string(), "--world", secondWorld.string()}, true);
+    EXPECT_EQ(second.readLine(),
+              "maker-sim: maker simulator (http) cannot listen on 127.0.0.10:" + std::to_string(port) +
+                  ": the address is in use (is another simulator running there?)");
+    EXPECT_EQ(second.wait(), 1);
+    EXPECT_EQ(first.terminate(), 0);
+}
+
 TEST(MakerSimProgram, AWorldWithoutMakerSectionIsRefused) {
     testsupport::TempRoot root;
     testsupport::ChildProgram program(MAKER_SIM_PROGRAM, {"--root", root.path().string()});

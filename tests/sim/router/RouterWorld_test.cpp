@@ -173,5 +173,41 @@ TEST(RouterSimProgramTest, ServesEveryRouterOfAWorldUntilStopped) {
     EXPECT_EQ(mac::WorldState::read("Endpoints").size(), 0u);
 }
 
+TEST(RouterSimProgramTest, ASecondSimulatorOnATakenAddressRefusesToStart) {
+    auto worldWithPort = [](int port) {
+        mac::Value world = testsupport::TempRoot::smallWorld();
+        world.set("Routers", mac::Value::array({mac::Value::dictionary({{"Address", "192.168.0.1"},
+                                                                        {"Port", 80},
+                                                                        {"Loopback", "127.0.0.9"},
+                                                                        {"LoopbackPort", port},
+                                                                        {"Scenario", "factory-fresh.plist"}})}));
+        return world;
+    };
+    testsupport::TempRoot root(worldWithPort(0));
+    const auto firstWorld = root.path() / "first.plist";
+    ASSERT_TRUE(mac::writePlistFile(firstWorld, worldWithPort(0)));
+    testsupport::ChildProgram first(ROUTER_SIM_PROGRAM,
+                                    {"--root", root.path().string(), "--world", firstWorld.string()});
+    const std::string line = first.readLine();
+    const auto colon = line.rfind(':');
+    ASSERT_TRUE(line.starts_with("router-sim: 192.168.0.1:80 -> 127.0.0.9:") && colon != std::string::npos) << line;
+    const int port = std::stoi(line.substr(colon + 1));
+
+    const auto secondWorld = root.path() / "second.plist";
+    ASSERT_TRUE(mac::writePlistFile(secondWorld, worldWithPort(port)));
+    testsupport::ChildProgram second(ROUTER_SIM_PROGRAM,
+                                     {"--root", root.path().string(), "--world", secondWorld.string()}, true);
+    EXPECT_EQ(second.readLine(), "router-sim: router simulator cannot listen on 127.0.0.9:" + std::to_string(port) +
+                                     ": the address is in use (is another simulator running there?)");
+    EXPECT_EQ(second.wait(), 1);
+
+    // The first one still answers every call, and its entry stays.
+    HnapTestClient client("127.0.0.9", port);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(client.get().members["ModelName"].asString(), "Rq230");
+    EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(), "127.0.0.9:" + std::to_string(port));
+    EXPECT_EQ(first.terminate(), 0);
+}
+
 } // namespace
 } // namespace simrouter::test

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include <stdlib.h>
@@ -41,6 +45,93 @@ TEST(World, RejectsBadWorlds) {
     EXPECT_THROW(sim::layoutRoot(escaping, dir / "root"), std::runtime_error);
     EXPECT_THROW(sim::layoutRoot(escaping, "/"), std::runtime_error);
     fs::remove_all(dir);
+}
+
+// Every entry below a folder: relative path -> the file's contents, or "(folder)".
+std::map<std::string, std::string> worldTargetListing(const fs::path& top) {
+    std::map<std::string, std::string> listing;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        std::ifstream in(entry.path());
+        std::stringstream contents;
+        if (entry.is_regular_file())
+            contents << in.rdbuf();
+        listing[fs::relative(entry.path(), top).string()] = entry.is_directory() ? "(folder)" : contents.str();
+    }
+    return listing;
+}
+
+TEST(World, LaysOutOnlyInAMissingOrEmptyFolderOrOverAnEarlierWorld) {
+    const mac::Value world = testsupport::TempRoot::smallWorld();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> prepare; // given the folder, which does not exist yet
+        bool fresh;
+        bool laidOut;
+    } cases[] = {
+        {"a missing folder", [](const fs::path&) {}, true, true},
+        {"an empty folder", [](const fs::path& dir) { fs::create_directories(dir); }, true, true},
+        {"an earlier world", [&](const fs::path& dir) { sim::layoutRoot(world, dir); }, true, true},
+        {"an earlier world, kept", [&](const fs::path& dir) { sim::layoutRoot(world, dir); }, false, true},
+        {"a world laid out before its marker",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / ".sim");
+             std::ofstream(dir / ".sim/world.plist") << "<plist/>";
+         },
+         true, true},
+        {"a user's folder",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "Documents");
+             std::ofstream(dir / "Documents/letter.txt") << "keep me";
+         },
+         true, false},
+        {"a user's folder, kept",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "Documents");
+             std::ofstream(dir / "Documents/letter.txt") << "keep me";
+         },
+         false, false},
+        {"a hidden file alone",
+         [](const fs::path& dir) {
+             fs::create_directories(dir);
+             std::ofstream(dir / ".profile") << "keep me";
+         },
+         true, false},
+        {"a state folder without the marker",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / ".sim/state");
+             std::ofstream(dir / ".sim/state/notes") << "keep me";
+         },
+         true, false},
+        {"a file", [](const fs::path& dir) { std::ofstream(dir) << "keep me"; }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string pattern = (fs::temp_directory_path() / "rs-world-target.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const fs::path dir = fs::path(pattern) / "root";
+        c.prepare(dir);
+        const std::map<std::string, std::string> before = worldTargetListing(pattern);
+        sim::LayoutOptions options;
+        options.fresh = c.fresh;
+        if (c.laidOut) {
+            sim::layoutRoot(world, dir, options);
+            EXPECT_TRUE(fs::exists(dir / ".sim/world-root"));
+            EXPECT_TRUE(fs::exists(dir / "System/Library/CoreServices/SystemVersion.plist"));
+            // A root laid out in an empty folder can be laid out again.
+            EXPECT_NO_THROW(sim::layoutRoot(world, dir));
+        } else {
+            try {
+                sim::layoutRoot(world, dir, options);
+                ADD_FAILURE() << "laid out";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("refusing to lay out a world in " + dir.string()),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(worldTargetListing(pattern), before) << "nothing changed";
+        }
+        fs::remove_all(pattern);
+    }
 }
 
 TEST(World, BundleExecutablesRunTheNamedProgram) {

@@ -68,8 +68,9 @@ TEST_F(ParserTest, AttributesBeatLaterStylesWhichBeatEarlierStylesWhichBeatClass
         EXPECT_EQ(button->valueForProperty(ZinqPropertyName::TextColor), colour(c.textColor));
         const auto fontSize = button->valueForProperty(ZinqPropertyName::FontSize, false);
         EXPECT_EQ(fontSize.has_value(), c.fontSize != 0);
-        if (fontSize)
+        if (fontSize) {
             EXPECT_EQ(fontSize->floatValue(), c.fontSize);
+        }
         EXPECT_EQ(button->parent(), page);
     }
     EXPECT_EQ(std::dynamic_pointer_cast<ZinqBaseElement>(page->findElementWithId("bigRed"))->propertyDefaults()->name(),
