@@ -226,14 +226,11 @@ public:
     bool canBecomeKeyWindow() const override { return true; }
     bool isFloatingPanel() const { return floating_; }
     void setFloatingPanel(bool floating) { floating_ = floating; }
-    bool acceptsMouseMovedEvents() const { return acceptsMouseMoved_; }
-    void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMoved_ = accepts; }
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
 
 private:
     bool floating_ = false;
-    bool acceptsMouseMoved_ = false;
     bool opaque_ = true;
 };
 

@@ -38,8 +38,6 @@ std::shared_ptr<DyvFile> DyvFile::initWithDyvData(const std::string& bytes) {
     return dyvFileFromBytes(bytes, "(data)");
 }
 
-DyvFile::DyvFile(const std::string& macPath) : table_(ReadLocalizedStringTable(macPath)) {}
-
 std::optional<std::string> DyvFile::localizedStringForID(unsigned id) const {
     return localizedStringForName(std::to_string(id));
 }

@@ -31,6 +31,7 @@ public:
 
 TEST(WindowPointer, TrackingRectsAreLeftThenEnteredAsThePointerCrossesThem) {
     auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
+    window->setAcceptsMouseMovedEvents(true);
     std::vector<std::string> log;
     auto outer = std::make_shared<CrossingRecorder>(mac::Rect::make(10, 10, 100, 50));
     auto inner = std::make_shared<CrossingRecorder>(mac::Rect::make(50, 0, 100, 20)); // half outside outer

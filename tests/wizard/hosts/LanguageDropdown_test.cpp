@@ -80,7 +80,8 @@ TEST_F(LanguageDropdownTest, WithNoInstalledLanguageTheListIsEmptyAndItsChoiceIs
     languages.populateLanguageDropdownInZinqElement(root, 1033);
     const auto dropdown = root->findElementWithId("Language");
     EXPECT_EQ(dropdown->childCount(), 0);
-    EXPECT_EQ(dropdown->stringPropertyWithName("SelectedIndex"), "0");
+    // The drop-down itself says there is no choice.
+    EXPECT_EQ(dropdown->stringPropertyWithName("SelectedIndex"), "-1");
     EXPECT_EQ(languages.lcidForCurrentSelection(), -1);
 }
 

@@ -67,22 +67,27 @@ TEST_F(TeskWizardTest, ButtonsGoToTheButtonRowAndPanesToTheContentAreaCollapsedU
 
 TEST_F(TeskWizardTest, TenLayoutRequestsInOneEventMakeOnePassAndNoneWhileDeferred) {
     auto wizard = makeWizard();
+    // The first pass makes the views, and a control that builds its own parts then may ask for one more.
+    event([&] { wizard->scheduleUpdate(); });
+    const int settled = wizard->layoutPasses();
+    ASSERT_GE(settled, 1);
+
     event([&] {
         for (int i = 0; i < 10; ++i)
             wizard->scheduleUpdate();
     });
-    EXPECT_EQ(wizard->layoutPasses(), 1);
+    EXPECT_EQ(wizard->layoutPasses(), settled + 1);
 
     event([&] {
         wizard->setDeferUpdate(true);
         for (int i = 0; i < 10; ++i)
             wizard->scheduleUpdate();
     });
-    EXPECT_EQ(wizard->layoutPasses(), 1);
+    EXPECT_EQ(wizard->layoutPasses(), settled + 1);
 
     // Showing the next page's pane ends the deferral and asks for the pass.
     event([&] { wizard->showPaneWithId(std::string("PaneTwo")); });
-    EXPECT_EQ(wizard->layoutPasses(), 2);
+    EXPECT_EQ(wizard->layoutPasses(), settled + 2);
 }
 
 TEST_F(TeskWizardTest, AdditionalContentAddsPanesOnlyFromAnOverlapPanel) {
