@@ -58,7 +58,7 @@ TEST_F(ZinqLinesTest, CodeCannotTurnTheFillPropertiesEither) {
         const auto line = std::dynamic_pointer_cast<ZinqLine>(parser->createElement(kind));
         ASSERT_TRUE(line);
         const bool vertical = kind == "VerticalLine";
-        for (const std::optional<std::string> value :
+        for (const std::optional<std::string>& value :
              {std::optional<std::string>("true"), std::optional<std::string>("false"), std::optional<std::string>()}) {
             line->setValueForProperty(value, ZinqPropertyName::FillVertical);
             line->setValueForProperty(value, ZinqPropertyName::FillHorizontal);
