@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mac/SystemLog.h"
+#include "mac/appkit/View.h"
 #include "zinq/elements/ZinqImage.h"
 #include "zinq/host/ZinqHost.h"
 #include "zinq/parser/ZinqParser.h"
