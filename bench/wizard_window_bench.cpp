@@ -118,6 +118,17 @@ void iterateUntil(const std::function<bool()>& done) {
         g_main_context_iteration(nullptr, TRUE);
 }
 
+// Untimed between the two sides: work either side left queued runs now, and more than a frame's time passes, so
+// neither window's frame clock is still holding back its next paint when the other side's timing starts (without
+// this the side timed right after its own window's last paint waits most of a frame in wall time).
+void settle() {
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+    g_usleep(20000);
+    while (g_main_context_pending(nullptr))
+        g_main_context_iteration(nullptr, FALSE);
+}
+
 class BenchPage : public wizard::WizardState {
 public:
     BenchPage(std::string identifier, std::string pane, std::optional<std::string> next)
@@ -286,14 +297,17 @@ template <typename Clock> void measurePaneSwitch(benchmark::State& state, const 
             forward = !forward;
         }
         for (auto _ : state) {
+            settle();
             const auto start = Clock::now();
             const int before = wizardShown.peer->frames();
             wizardShown.controller->controlHit(forward ? wizardShown.next : wizardShown.back);
             iterateUntil([&] { return wizardShown.peer->frames() > before; });
+            const auto stopped = Clock::now();
+            settle();
             const auto between = Clock::now();
             builder.switchTo(forward ? "two" : "one");
             const auto end = Clock::now();
-            wizardTime += between - start;
+            wizardTime += stopped - start;
             builderTime += end - between;
             forward = !forward;
         }
