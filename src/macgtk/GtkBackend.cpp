@@ -65,25 +65,8 @@ mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWid
 mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float maxWidth) const {
     if (text.isEmpty())
         return {};
-    constexpr std::size_t kLongestKept = 4096;
-    constexpr std::size_t kMostKept = 256;
     std::lock_guard<std::mutex> lock(measuringMutex_);
-    const std::string plain = text.string();
-    if (plain.size() > kLongestKept)
-        return PangoText(measuring_, text, maxWidth).lines();
-    std::vector<LaidOutText>& sameText = laidOut_[plain];
-    for (const LaidOutText& kept : sameText) {
-        if (kept.maxWidth == maxWidth && kept.text == text)
-            return kept.lines;
-    }
-    if (laidOutCount_ >= kMostKept) {
-        laidOut_.clear();
-        laidOutCount_ = 0;
-    }
-    mac::TextLines lines = PangoText(measuring_, text, maxWidth).lines();
-    laidOut_[plain].push_back({text, maxWidth, lines});
-    ++laidOutCount_;
-    return lines;
+    return PangoText(measuring_, text, maxWidth).lines();
 }
 
 std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {

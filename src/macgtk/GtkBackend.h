@@ -5,9 +5,6 @@
 #include <cairo.h>
 
 #include <mutex>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "mac/appkit/Backend.h"
 
@@ -32,16 +29,6 @@ private:
     mutable std::mutex measuringMutex_;
     cairo_surface_t* measuringSurface_;
     cairo_t* measuring_;
-    // Layouts already made, by plain text: a window lays out the same labels at the same widths on every layout
-    // pass and paint, and asking Pango for every character's place costs far more than a copy. The faces and the
-    // resolution never change while the backend lives, so an answer stays true; long texts are not kept.
-    struct LaidOutText {
-        mac::AttributedString text;
-        float maxWidth;
-        mac::TextLines lines;
-    };
-    mutable std::unordered_map<std::string, std::vector<LaidOutText>> laidOut_;
-    mutable std::size_t laidOutCount_ = 0;
 };
 
 } // namespace macgtk
