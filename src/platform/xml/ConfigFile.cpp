@@ -9,14 +9,14 @@ namespace {
 constexpr const char* kConfigFileWhat = "the configuration file";
 
 std::shared_ptr<ConfigFile> configFileFromBytes(const std::optional<std::string>& bytes, const std::string& where) {
-    mac::Value switches(mac::Dictionary{});
     auto root = bytes ? ParseWizardFile(*bytes, kConfigFileWhat, where) : nullptr;
     if (root && root->name != "configuration")
         TeskLog(kTeskLogWarning, "The configuration file \"%@\" has no configuration root: it holds no switches",
                 where);
-    else if (root)
-        CollectWizardSwitches(*root, switches);
-    return std::make_shared<ConfigFile>(std::move(switches));
+    return std::make_shared<ConfigFile>(std::in_place, [&](mac::Value& switches) {
+        if (root && root->name == "configuration")
+            CollectWizardSwitches(*root, switches);
+    });
 }
 
 } // namespace

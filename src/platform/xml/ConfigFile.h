@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // config.xml's diagnostics switches (CollectWizardSwitches, ResourceReaders.h). Always an object.
 class ConfigFile {
@@ -22,6 +23,8 @@ public:
     const mac::Value& switches() const { return switches_; }
 
     explicit ConfigFile(mac::Value switches) : switches_(std::move(switches)) {}
+    // The table filled in place by `fill` (moving a freshly made table here makes gcc see uninitialised storage).
+    template <typename Fill> ConfigFile(std::in_place_t, Fill fill) : switches_(mac::Dictionary{}) { fill(switches_); }
 
 private:
     mac::Value switches_;

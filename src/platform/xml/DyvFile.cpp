@@ -14,7 +14,7 @@ std::shared_ptr<DyvFile> dyvFileFromBytes(const std::string& bytes, const std::s
         return nullptr;
     if (root->name != "LocalizableStrings")
         TeskLog(kTeskLogWarning, "The string file \"%@\" has no LocalizableStrings root: it holds no strings", where);
-    return std::make_shared<DyvFile>(WizardStringTableEntries(*root));
+    return std::make_shared<DyvFile>(std::in_place, [&] { return WizardStringTableEntries(*root); });
 }
 
 std::string withoutMnemonicMarks(std::string text) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // The string file: "LocalizableString" elements under a "LocalizableStrings" root, "RcFileId" (a number
 // as text) -> "BaseText" sanitised as SanitizedWizardText (ResourceReaders.h) says.
@@ -29,6 +30,8 @@ public:
     const mac::Value& strings() const { return strings_; }
 
     explicit DyvFile(mac::Value strings) : strings_(std::move(strings)) {}
+    // The table made in place by `make` (moving a freshly read table here makes gcc see uninitialised storage).
+    template <typename Make> DyvFile(std::in_place_t, Make make) : strings_(make()) {}
 
 private:
     mac::Value strings_;

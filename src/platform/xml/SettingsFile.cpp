@@ -20,17 +20,17 @@ std::shared_ptr<SettingsFile> settingsFileFromBytes(const std::string& bytes, co
     auto root = ParseWizardFile(bytes, kSettingsFileWhat, where);
     if (!root)
         return nullptr;
-    mac::Value settings(mac::Dictionary{});
     if (root->name != "Settings") {
         TeskLog(kTeskLogWarning, "The settings file \"%@\" has no Settings root: it holds no settings", where);
-    } else {
+        return std::make_shared<SettingsFile>(std::in_place, [](mac::Value&) {});
+    }
+    return std::make_shared<SettingsFile>(std::in_place, [&](mac::Value& settings) {
         for (const auto& child : root->children) {
             std::string value;
             appendSettingText(*child, value);
             settings.set(child->name, value);
         }
-    }
-    return std::make_shared<SettingsFile>(std::move(settings));
+    });
 }
 
 } // namespace

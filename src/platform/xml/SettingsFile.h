@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // settings.xml: every child element of the "Settings" root is one setting, its element name the
 // setting's name and its text its value.
@@ -22,6 +23,10 @@ public:
     const mac::Value& settings() const { return settings_; }
 
     explicit SettingsFile(mac::Value settings) : settings_(std::move(settings)) {}
+    // The table filled in place by `fill` (moving a freshly made table here makes gcc see uninitialised storage).
+    template <typename Fill> SettingsFile(std::in_place_t, Fill fill) : settings_(mac::Dictionary{}) {
+        fill(settings_);
+    }
 
 private:
     mac::Value settings_;

@@ -130,19 +130,19 @@ void WizardController::installButtonBindings() {
     const std::shared_ptr<ZinqElement> next = teskWizard_->actionButton();
     const std::shared_ptr<ZinqElement> back = teskWizard_->backButton();
     if (next)
-        next->setProperty("~" + bindingForNextButtonVisible(), "Visible");
+        next->setProperty(std::string("~").append(bindingForNextButtonVisible()), "Visible");
     if (back)
-        back->setProperty("~" + bindingForBackButtonVisible(), "Visible");
+        back->setProperty(std::string("~").append(bindingForBackButtonVisible()), "Visible");
     if (buttonsUseEnabledBinding()) {
         if (next)
-            next->setProperty("~!" + bindingForNextButtonEnabled(), "Disabled");
+            next->setProperty(std::string("~!").append(bindingForNextButtonEnabled()), "Disabled");
         if (back)
-            back->setProperty("~!" + bindingForBackButtonEnabled(), "Disabled");
+            back->setProperty(std::string("~!").append(bindingForBackButtonEnabled()), "Disabled");
     } else {
         if (next)
-            next->setProperty("~" + bindingForNextButtonDisabled(), "Disabled");
+            next->setProperty(std::string("~").append(bindingForNextButtonDisabled()), "Disabled");
         if (back)
-            back->setProperty("~" + bindingForBackButtonDisabled(), "Disabled");
+            back->setProperty(std::string("~").append(bindingForBackButtonDisabled()), "Disabled");
     }
 }
 

@@ -349,7 +349,8 @@ void ZinqInspector::updateIdentifiers() {
     identifiersHeader_.clear();
     if (!element_)
         return;
-    identifiersHeader_ = "(" + element_->elementName() + ") " + element_->elementId();
+    identifiersHeader_ = "(";
+    identifiersHeader_.append(element_->elementName()).append(") ").append(element_->elementId());
     std::size_t level = 1;
     for (std::shared_ptr<ZinqElement> ancestor = element_->parent(); ancestor; ancestor = ancestor->parent())
         identifiers[inspectorLevelName(level++, ancestor->elementName())] = ancestor->elementId();

@@ -111,16 +111,16 @@ void JovTextView::installTrackingRects() {
     cursorRects_.clear();
     const std::shared_ptr<mac::Window> window = this->window();
     const std::optional<mac::Point> mouse = window ? window->mouseLocation() : std::nullopt;
-    const std::optional<mac::Point> mouseInView =
-        mouse ? std::optional<mac::Point>(convertPointFromWindow(*mouse)) : std::nullopt;
+    const bool mouseKnown = mouse.has_value();
+    const mac::Point mouseInView = mouseKnown ? convertPointFromWindow(*mouse) : mac::Point{};
     const Placement placement = placeText();
     for (const auto& [range, cursor] : trackRanges_) {
         for (const mac::Rect& laid : layout_.rectsForCharacterRange(range)) {
             const mac::Rect rect = viewRectForLayoutRect(laid, placement).intersection(bounds());
             if (rect.isEmpty())
                 continue;
-            const bool inside = mouseInView && mouseInView->x >= rect.minX() && mouseInView->x < rect.maxX() &&
-                                mouseInView->y >= rect.minY() && mouseInView->y < rect.maxY();
+            const bool inside = mouseKnown && mouseInView.x >= rect.minX() && mouseInView.x < rect.maxX() &&
+                                mouseInView.y >= rect.minY() && mouseInView.y < rect.maxY();
             trackingTags_.push_back(addTrackingRect(rect, inside));
             cursorRects_.push_back({rect, cursor});
         }
