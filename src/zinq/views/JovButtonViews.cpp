@@ -35,21 +35,21 @@ void JovControlView::resetCursorRects() {
     resetTrackingRect();
 }
 
-void JovControlView::resetTrackingRect() {
-    const mac::Rect visible = visibleRect();
-    if (trackingTag_ > 0 && visible == lastTrackingRect_)
+void JovRolloverRect::reset(mac::View& view) {
+    const mac::Rect visible = view.visibleRect();
+    if (tag_ > 0 && visible == last_)
         return;
-    clearTrackingRect();
-    trackingTag_ = addTrackingRect(visible, false);
-    lastTrackingRect_ = visible;
+    clear(view);
+    tag_ = view.addTrackingRect(visible, false);
+    last_ = visible;
 }
 
-void JovControlView::clearTrackingRect() {
-    if (trackingTag_ <= 0)
+void JovRolloverRect::clear(mac::View& view) {
+    if (tag_ <= 0)
         return;
-    removeTrackingRect(trackingTag_);
-    trackingTag_ = 0;
-    lastTrackingRect_ = {};
+    view.removeTrackingRect(tag_);
+    tag_ = 0;
+    last_ = {};
 }
 
 void JovControlView::mouseDown(const mac::Event& event) {
@@ -143,25 +143,6 @@ void JovButton::resetCursorRects() {
     helper_->resetCursorRects();
     mac::Button::resetCursorRects();
     resetTrackingRect();
-}
-
-void JovButton::resetTrackingRect() {
-    // Made again only when the visible rect changed: a new rect does not know the pointer is inside, and would
-    // tell of an entry at every move.
-    const mac::Rect visible = visibleRect();
-    if (trackingTag_ > 0 && visible == lastTrackingRect_)
-        return;
-    clearTrackingRect();
-    trackingTag_ = addTrackingRect(visible, false);
-    lastTrackingRect_ = visible;
-}
-
-void JovButton::clearTrackingRect() {
-    if (trackingTag_ <= 0)
-        return;
-    removeTrackingRect(trackingTag_);
-    trackingTag_ = 0;
-    lastTrackingRect_ = {};
 }
 
 bool JovButton::acceptsFirstResponder() {

@@ -21,6 +21,19 @@
 #include "zinq/host/ZinqInteractable.h"
 #include "zinq/host/ZinqView.h"
 
+// The one rollover tracking rect of a button view: it follows the view's visible rect and is made again only
+// when that changed (a new rect does not know the pointer is inside, and would tell of an entry at every move).
+class JovRolloverRect {
+public:
+    void reset(mac::View& view);
+    void clear(mac::View& view);
+    int tag() const { return tag_; }
+
+private:
+    int tag_ = 0;
+    mac::Rect last_;
+};
+
 class JovControlView : public mac::Control, public ZinqView {
 public:
     explicit JovControlView(mac::Rect frame = mac::kZeroRect);
@@ -32,9 +45,9 @@ public:
     std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
 
     // The rollover rect follows the visible rect; it is made again only when that changed.
-    void resetTrackingRect();
-    void clearTrackingRect();
-    int trackingNumber() const { return trackingTag_; }
+    void resetTrackingRect() { rollover_.reset(*this); }
+    void clearTrackingRect() { rollover_.clear(*this); }
+    int trackingNumber() const { return rollover_.tag(); }
 
     void mouseDown(const mac::Event& event) override;
     void mouseUp(const mac::Event& event) override;
@@ -64,8 +77,7 @@ private:
     std::weak_ptr<ZinqEventTarget> eventTarget_;
     Action actionOverride_;
     std::string keyEquivalent_;
-    int trackingTag_ = 0;
-    mac::Rect lastTrackingRect_;
+    JovRolloverRect rollover_;
 };
 
 class JovButton : public mac::Button, public ZinqView, public ZinqInteractable {
@@ -78,9 +90,9 @@ public:
     std::shared_ptr<ZinqViewHelper> viewHelper() override { return helper_; }
 
     // The rollover rect follows the visible rect, made again only when that changed.
-    void resetTrackingRect();
-    void clearTrackingRect();
-    int trackingNumber() const { return trackingTag_; }
+    void resetTrackingRect() { rollover_.reset(*this); }
+    void clearTrackingRect() { rollover_.clear(*this); }
+    int trackingNumber() const { return rollover_.tag(); }
 
     bool acceptsFirstResponder() override;
     bool becomeFirstResponder() override;
@@ -108,7 +120,6 @@ private:
 
     std::shared_ptr<ZinqViewHelper> helper_;
     std::weak_ptr<ZinqEventTarget> eventTarget_;
-    int trackingTag_ = 0;
-    mac::Rect lastTrackingRect_;
+    JovRolloverRect rollover_;
     bool trackingPress_ = false;
 };
