@@ -145,10 +145,12 @@ std::vector<Host::ScreenFrames> Host::screenFrames() {
         if (!screen.isDictionary())
             continue;
         ScreenFrames frame;
-        frame.x = screen["X"].asReal(0);
-        frame.y = screen["Y"].asReal(0);
         frame.width = screen["Width"].asReal(0);
         frame.height = screen["Height"].asReal(0);
+        if (frame.width <= 0 || frame.height <= 0)
+            continue;
+        frame.x = screen["X"].asReal(frames.empty() ? 0 : frames.back().x + frames.back().width);
+        frame.y = screen["Y"].asReal(0);
         const Value& visible = screen["VisibleFrame"];
         if (visible.isDictionary()) {
             frame.visibleX = visible["X"].asReal(frame.x);

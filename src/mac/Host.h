@@ -51,7 +51,8 @@ public:
         double x = 0, y = 0, width = 0, height = 0;
         double visibleX = 0, visibleY = 0, visibleWidth = 0, visibleHeight = 0;
     };
-    // The world's screens in order: "Width" and "Height", optionally "X" and "Y", and optionally
+    // The world's screens in order: "Width" and "Height" (a screen without a positive size is left out),
+    // optionally "X" and "Y" (without "X" a screen stands right of the one before it), and optionally
     // "VisibleFrame" ({"X", "Y", "Width", "Height"}); without one the main screen loses a menu bar of
     // kMenuBarHeight at its top and the others are visible whole.
     static std::vector<ScreenFrames> screenFrames();

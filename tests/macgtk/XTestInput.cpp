@@ -42,9 +42,10 @@ void keyUp(GtkWidget* toplevel, KeySym keysym) {
 }
 
 void controlKey(GtkWidget* toplevel, bool down) {
-    Display* display = focusedDisplay(toplevel);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), down ? True : False, CurrentTime);
-    XSync(display, False);
+    if (down)
+        keyDown(toplevel, XK_Control_L);
+    else
+        keyUp(toplevel, XK_Control_L);
 }
 
 void typeText(GtkWidget* toplevel, const char* text) {

@@ -10,14 +10,11 @@
 namespace mac {
 
 struct Screen {
-    // The menu bar's height on the main screen, which windows do not cover.
-    static constexpr float kMenuBarHeight = 22.0f;
-
     Rect frame;
     Rect visibleFrame;
 
-    // Every screen of the world, the main screen (the one with the menu bar) first; a screen without a
-    // positive width and height is left out.
+    // Every screen of the world as the host describes it (Host::screenFrames), the main screen (the one with
+    // the menu bar) first.
     static std::vector<Screen> screens();
     // The first screen; none when the world has no screen.
     static std::optional<Screen> mainScreen();
