@@ -1,0 +1,281 @@
+// The set-up pages in the real wizard on a screen: the shell with the set-up delegate, the shipped
+// content file (the built English copy) and a worker whose first step is the test's, driven by the GUI
+// robot through XTest only. Each page shown is kept as a screenshot: the connecting page with its bar,
+// the Cancel prompt, the cancelling page, a missing adapter, success, failure and the error-details sheet
+// (whose copy button puts the details on the pasteboard).
+
+#include "app/SetupPageTestSupport.h"
+
+#include "app/details/DetailsSheet.h"
+#include "app/pages/ConnectingPages.h"
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
+#include "mac/Bundle.h"
+#include "mac/Pasteboard.h"
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowPeer.h"
+#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/XTestInput.h"
+#include "platform/setup/HSSettings.h"
+#include "support/GuiRobot.h"
+#include "support/XvfbDisplay.h"
+#include "wizard/hosts/TeskSheet.h"
+#include "wizard/hosts/TeskWizard.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/parser/ZinqParser.h"
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::ScriptedSteps;
+
+// A plain dialog frame, for a tree that does not ship one yet.
+constexpr const char* kFallbackFrame = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window Title="Set-up" BackgroundColor="#ececec" FontSize="13">
+  <OverlapPanel>
+    <VerticalPanel Id="MainLayer" InnerPaddingLeft="20" InnerPaddingRight="20" InnerPaddingTop="20"
+                   InnerPaddingBottom="16" PaddingBetweenChildren="12">
+      <OverlapPanel Id="DialogContent" MinWidth="560" MinHeight="360" MaxWidth="560"/>
+      <HorizontalPanel Id="DialogButtons" HorizontalAlignment="Right" PaddingBetweenChildren="8"/>
+    </VerticalPanel>
+    <OverlapPanel Id="PopupLayer" Collapsed="true" FillHorizontal="true" FillVertical="true" BackgroundColor="#909090">
+      <OverlapPanel Id="PopupContainer" PaddingLeft="20" PaddingRight="20" PaddingTop="20" PaddingBottom="16"/>
+    </OverlapPanel>
+  </OverlapPanel>
+</Window>
+)";
+
+// The stand-in steps wait outside the clock: a worker sleeping in virtual time would move it on and on,
+// and the main loop's timers (the progress bar) would then keep the display from ever drawing.
+void waitOutsideTheClock(const std::function<bool()>& done) {
+    std::mutex lock;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> hold(lock);
+    while (!done())
+        never.wait_for(hold, std::chrono::milliseconds(5));
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SetupPagesScreenTest : public apptest::AppTest {
+protected:
+    // The Mac's screen is the private display's, so that a centred window is wholly on it.
+    SetupPagesScreenTest()
+        : AppTest(apptest::worldWith([](mac::Value& host) {
+              host.set("Screens", mac::Value::array({mac::Value::dictionary({{"Width", 800}, {"Height", 600}})}));
+          })) {}
+
+    void SetUp() override {
+        if (!macgtk::test::XvfbDisplay::ensure())
+            GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
+        NotificationReceiver::globalReceiver().reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        // The built English markup and the drawn pictures in the set-up bundle's resources.
+        const std::string resources = mac::Bundle::main()->resourcePath();
+        bool frame = false;
+        for (const auto& built : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources/lcid/1033")) {
+            root_.writeFile(resources + "/lcid/1033/" + built.path().filename().string(), fileText(built.path()));
+            frame = frame || built.path().filename() == "TeskDialogFrame.zinq";
+        }
+        if (!frame)
+            root_.writeFile(resources + "/TeskDialogFrame.zinq", kFallbackFrame);
+        for (const auto& picture : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources/pictures"))
+            root_.writeFile(resources + "/" + picture.path().filename().string(), fileText(picture.path()));
+        // An already set-up router: the wizard opens on the connecting page.
+        root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings ModelName=\"Rq230\" "
+                        "SerialNumber=\"TVK10A1234AB12C\" IsAlreadySetUp=\"true\"></Settings>\n");
+        HSSettings::resetSharedSettings();
+
+        display_ = std::make_unique<macgtk::GtkDisplaySession>();
+        ASSERT_TRUE(display_->attached());
+        ZinqInitialize();
+        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+        sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
+            wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& n) {
+                if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
+                    sheetRoot_ = (*sheet)->rootElement();
+            });
+    }
+
+    void TearDown() override {
+        mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
+        if (worker_ && worker_->threadExists()) {
+            gate_->store(true);
+            worker_->signalTERM();
+            macgtk::test::iterateUntil([this] { return ended_->load(); });
+        }
+        DidezezingPageState::setStepsFactory({});
+        if (shell_)
+            shell_->controller()->setTerminateHandler({});
+        shell_.reset();
+        sheetRoot_.reset();
+        HSSetWindowPresenter(nullptr);
+        shelf_.reset();
+        ZinqTerminate();
+        display_.reset();
+        NotificationReceiver::globalReceiver().reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        HSSettings::resetSharedSettings();
+    }
+
+    // The wizard on screen, its worker's first step the test's; false when its first page never shows.
+    bool start(ScriptedSteps::Action first) {
+        DidezezingPageState::setStepsFactory([this, first] {
+            steps_ = std::make_shared<ScriptedSteps>(first);
+            worker_ = VazavevAduroroThreadObject::globalObject();
+            worker_->setThreadEndHandler([ended = ended_] { ended->store(true); });
+            return steps_;
+        });
+        delegate_ = std::make_shared<SetupWizardControllerDelegate>();
+        delegate_->setResourceLoader(HSResourceLoader::resourceLoader());
+        shell_ = HSWizardShell::create(delegate_);
+        if (!shell_)
+            return false;
+        shell_->controller()->setTerminateHandler([this] { ++terminations_; });
+        mac::MainLoop::main().perform([this] { shell_->loadMainWizardUI(); }, false);
+        const bool shown = robot.waitFor([this] { return wizardRoot() && peer() && peer()->frames() > 0; });
+        return shown;
+    }
+
+    std::shared_ptr<ZinqElement> wizardRoot() const {
+        const auto& window = shell_ ? shell_->controller()->teskWizard() : nullptr;
+        return window ? window->rootElement() : nullptr;
+    }
+    macgtk::GtkWindowPeer* peer() const {
+        const auto& window = shell_ ? shell_->controller()->teskWizard() : nullptr;
+        return window && window->window() ? shelf_->peerFor(window->window().get()) : nullptr;
+    }
+    // The window (and its sheet) painted again after what happened so far, so that the screen shows the
+    // model; false when no paint comes.
+    bool settle() {
+        macgtk::GtkWindowPeer* window = peer();
+        if (!window)
+            return false;
+        const int before = window->frames();
+        const int sheetBefore = window->sheet() ? window->sheet()->frames() : 0;
+        window->setNeedsDisplay();
+        if (window->sheet())
+            gtk_widget_queue_draw(window->sheet()->canvas());
+        return robot.waitFor([&] {
+            macgtk::GtkWindowPeer* now = peer();
+            return now == window && now->frames() > before && (!now->sheet() || now->sheet()->frames() > sheetBefore);
+        });
+    }
+    bool shot(const std::string& name) { return settle() && robot.screenshot(name).has_value(); }
+
+    std::optional<std::string> global(const std::string& name) {
+        return shell_->controller()->globalBindings()->valueForBinding(name);
+    }
+
+    testsupport::GuiRobot robot{[this] { return wizardRoot(); },
+                                [this]() -> GtkWidget* { return peer() ? peer()->canvas() : nullptr; }};
+    // The sheet over the wizard (its tree, the sheet's own canvas).
+    testsupport::GuiRobot sheetRobot{
+        [this] { return sheetRoot_; },
+        [this]() -> GtkWidget* { return peer() && peer()->sheet() ? peer()->sheet()->canvas() : nullptr; }};
+
+    std::unique_ptr<macgtk::GtkDisplaySession> display_;
+    std::unique_ptr<macgtk::GtkWindowShelf> shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
+    std::shared_ptr<SetupWizardControllerDelegate> delegate_;
+    std::shared_ptr<HSWizardShell> shell_;
+    std::shared_ptr<ScriptedSteps> steps_;
+    std::shared_ptr<VazavevAduroroThreadObject> worker_;
+    std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> gate_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<ZinqElement> sheetRoot_;
+    mac::ObserverToken sheetShown_ = 0;
+    int terminations_ = 0;
+};
+
+TEST_F(SetupPagesScreenTest, cancelWhileConnectingAsksThenWaitsForTheRouterThenQuits) {
+    ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        // The restore takes a while: the cancelling page shows meanwhile.
+        waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return !global("ProgressBarTitleText").value_or("").empty(); }));
+    ASSERT_TRUE(robot.isShown("SetupProgress"));
+    EXPECT_TRUE(shot("setup-connecting.png"));
+
+    ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("Ok")) << sheetRobot.lastProblem();
+    EXPECT_TRUE(worker_->boolThreadValueForKey(WorkerKey::kPauseThread));
+    EXPECT_TRUE(shot("setup-cancel-prompt.png"));
+    ASSERT_TRUE(settle() && sheetRobot.click("Ok")) << sheetRobot.lastProblem();
+
+    ASSERT_TRUE(robot.waitForShown("CancellingPage")) << robot.lastProblem() << log_.text();
+    EXPECT_TRUE(worker_->boolThreadValueForKey(WorkerKey::kCancel));
+    EXPECT_TRUE(shot("setup-cancelling.png"));
+    gate_->store(true);
+    ASSERT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
+}
+
+TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject& w) {
+        // The question as the worker asks it: posted, then waited on until the page answers.
+        w.setBoolThreadValue(true, WorkerKey::kWaitForUserInput);
+        w.postNotification(kHSCNoAdaptersFound);
+        waitOutsideTheClock([&w] { return !w.boolThreadValueForKey(WorkerKey::kWaitForUserInput) || !w.flagsClear(); });
+        if (!w.flagsClear())
+            return VazavevAduroroErrorCode(kVAErrorCancelled);
+        w.setThreadObject(std::string("router-admin-1"), WorkerKey::kCurrentAdminPassword);
+        w.postNotification(kHSCThreadFinishedSuccessfully);
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("NoAdaptersFoundPage")) << robot.lastProblem();
+    EXPECT_TRUE(shot("setup-no-adapters.png"));
+    ASSERT_TRUE(settle() && robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("AdminPasswordValue")) << robot.lastProblem();
+    EXPECT_TRUE(shot("setup-success.png"));
+    ASSERT_TRUE(settle() && robot.click("CopyPassword")) << robot.lastProblem();
+    EXPECT_TRUE(robot.waitFor(
+        [] { return mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString) == "router-admin-1"; }));
+}
+
+TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnThePasteboard) {
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
+        << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+    EXPECT_TRUE(shot("setup-failure.png"));
+
+    ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitFor([] {
+        auto sheet = DetailsSheet::openSheet();
+        return sheet && !sheet->loading();
+    }));
+    ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+    EXPECT_TRUE(shot("setup-error-details.png"));
+    ASSERT_TRUE(settle() && sheetRobot.click("CopyDetails")) << sheetRobot.lastProblem();
+    // The click is handled when the display's event comes in.
+    ASSERT_TRUE(sheetRobot.waitFor([] {
+        return mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString).value_or("").find("2010") !=
+               std::string::npos;
+    }));
+    const std::string copied =
+        mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString).value_or(std::string());
+    EXPECT_NE(copied.find("2010"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("TVK10A1234AB12C"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Mac OS X"), std::string::npos) << copied;
+
+    ASSERT_TRUE(settle() && sheetRobot.click("Cancel")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([] { return DetailsSheet::openSheet() == nullptr; }));
+    EXPECT_TRUE(robot.waitFor([this] { return peer() && peer()->sheet() == nullptr; }));
+}
+
+} // namespace
