@@ -91,6 +91,7 @@ void HotspotInstructionsPageState::sendStartMetric() {
     std::shared_ptr<SendStartMetricsBackgroundThread> metrics = SendStartMetricsBackgroundThread::create();
     metrics->initWithAppId(kMetricsAppRouterSetup, kMetricsPhaseStart);
     metrics->start();
+    startMetric_ = metrics;
 }
 
 void HotspotInstructionsPageState::runWiredDetectionThread() {

@@ -35,8 +35,11 @@ public:
     void finishedWiredDetectionThread(BackgroundThread* thread);
     bool wired() const { return wired_; }
     bool detecting() const { return wiredDetectionThread_ != nullptr; }
+    // The start metric is still being sent (the sender owns itself until it is done).
+    bool startMetricPending() const { return !startMetric_.expired(); }
 
 private:
+    std::weak_ptr<BackgroundThread> startMetric_;
     std::shared_ptr<VazavevAduroroWiredDetectionThread> wiredDetectionThread_;
     bool wired_ = false;
 };

@@ -60,6 +60,8 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
         EXPECT_EQ(page->valueForBinding("NextButtonEnabled"), "true");
         EXPECT_EQ(global->valueForBinding("BackNextButtonsVisible"), "true");
         page->exit();
+        // The start metric sent on each entry finishes on the main loop.
+        EXPECT_TRUE(pumpUntil([&page] { return !page->startMetricPending(); }));
     }
     struct Hit {
         const char* known;
@@ -89,6 +91,7 @@ TEST_F(ConnectingPagesTest, wiredDetectionChoosesTheUnplugPageAndIsKeptInTheSess
     EXPECT_EQ(global->valueForBinding("Working"), "false");
     page->commitToSessionData(session);
     EXPECT_EQ(std::any_cast<bool>(session.valueForSessionDictionaryKey(kSetupVazavevAduroroedWiredKey)), page->wired());
+    EXPECT_TRUE(pumpUntil([&page] { return !page->startMetricPending(); }));
 }
 
 TEST_F(ConnectingPagesTest, theWorkerStartsOnceAndTheBarIsSetUpOnEveryEntry) {
