@@ -22,6 +22,9 @@
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/navigation/WizardNotifications.h"
 #include "wizard/session/WizardSession.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/parser/ZinqParser.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +39,16 @@
 #include <vector>
 
 namespace apptest {
+
+// A control as markup makes it: a button with an Id and, when given, a known button (the toolkit started).
+inline std::shared_ptr<ZinqElement> controlElement(const std::string& id, const std::string& knownButton = {}) {
+    ZinqInitialize();
+    auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
+    element->setProperty(id, "Id");
+    if (!knownButton.empty())
+        element->setProperty(knownButton, "KnownButton");
+    return element;
+}
 
 // A host that keeps the session and records the sheets pages open; the test closes them.
 class SetupPageHost : public HSWizardHost {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using apptest::controlElement;
 using apptest::parkUntil;
 using apptest::SetupPageTest;
 
@@ -23,14 +24,6 @@ protected:
         navigate = true;
     }
     ~CancellingPageTest() override { HSSettings::resetSharedSettings(); }
-
-    std::shared_ptr<ZinqElement> control(const std::string& id, const std::string& knownButton = {}) {
-        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
-        element->setProperty(id, "Id");
-        if (!knownButton.empty())
-            element->setProperty(knownButton, "KnownButton");
-        return element;
-    }
 };
 
 TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
@@ -66,9 +59,9 @@ TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
         workerSteps->restoreResult = c.restore;
         ASSERT_TRUE(pumpUntil([&w] { return w->threadRunning(); }));
 
-        ASSERT_TRUE(connecting->handleControlHit(control(std::string(c.button) + "Button", c.button)));
+        ASSERT_TRUE(connecting->handleControlHit(controlElement(std::string(c.button) + "Button", c.button)));
         ASSERT_EQ(host->sheets.size(), 1u);
-        host->pendingSheet(control("Ok"));
+        host->pendingSheet(controlElement("Ok"));
         ASSERT_TRUE(pumpUntil([this] { return advancedTo.size() >= 2; }));
         EXPECT_EQ(advancedTo, (std::vector<std::string>{kCancellingPageIdentifier, c.target}));
         EXPECT_EQ(cancelling->valueForBinding("BackNextButtonsVisible"), "false");

@@ -12,6 +12,7 @@
 
 namespace {
 
+using apptest::controlElement;
 using apptest::parkUntil;
 using apptest::ScriptedSteps;
 using apptest::SetupPageTest;
@@ -20,14 +21,6 @@ class ConnectingPagesTest : public SetupPageTest {
 protected:
     ConnectingPagesTest() { ZinqInitialize(); }
     ~ConnectingPagesTest() override { DidezezingPageState::setStepsFactory({}); }
-
-    std::shared_ptr<ZinqElement> control(const std::string& id, const std::string& knownButton = {}) {
-        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
-        element->setProperty(id, "Id");
-        if (!knownButton.empty())
-            element->setProperty(knownButton, "KnownButton");
-        return element;
-    }
 
     // The connecting page's worker runs the test's first step.
     void useSteps(ScriptedSteps::Action first) {
@@ -72,7 +65,7 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
     for (const Hit& hit : hits) {
         SCOPED_TRACE(hit.known);
         advancedTo.clear();
-        EXPECT_TRUE(page->handleControlHit(control(std::string(hit.known) + "Button", hit.known)));
+        EXPECT_TRUE(page->handleControlHit(controlElement(std::string(hit.known) + "Button", hit.known)));
         EXPECT_EQ(advancedTo, std::vector<std::string>{hit.target});
     }
 }
@@ -80,10 +73,10 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
 TEST_F(ConnectingPagesTest, wiredDetectionChoosesTheUnplugPageAndIsKeptInTheSession) {
     auto page = addPage<HotspotInstructionsPageState>(kHotspotInstructionsPageIdentifier);
     enter(page);
-    EXPECT_TRUE(page->handleControlHit(control("WANCableDetails")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("WANCableDetails")));
     EXPECT_EQ(global->valueForBinding("Working"), "true");
     // A second hit while it runs starts nothing new.
-    EXPECT_TRUE(page->handleControlHit(control("WANCableDetails")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("WANCableDetails")));
     ASSERT_TRUE(pumpUntil([this] { return !advancedTo.empty(); }));
     EXPECT_EQ(advancedTo.size(), 1u);
     EXPECT_EQ(advancedTo.front(), page->wired() ? "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier"
@@ -161,7 +154,7 @@ TEST_F(ConnectingPagesTest, nextOnAMissingAdapterPageLetsTheWaitingWorkerLookAga
     userClickedNext();
     enter(page);
     // Without a running worker Next is the wizard's.
-    EXPECT_FALSE(page->handleControlHit(control("NextButton", "Next")));
+    EXPECT_FALSE(page->handleControlHit(controlElement("NextButton", "Next")));
 
     auto asked = std::make_shared<std::atomic<int>>(0);
     auto w = startWorker([asked](VazavevAduroroThreadObject& worker) {
@@ -172,7 +165,7 @@ TEST_F(ConnectingPagesTest, nextOnAMissingAdapterPageLetsTheWaitingWorkerLookAga
         return VazavevAduroroErrorCode(kVAErrorCancelled);
     });
     ASSERT_TRUE(pumpUntil([&w] { return w->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
-    EXPECT_TRUE(page->handleControlHit(control("NextButton", "Next")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("NextButton", "Next")));
     EXPECT_EQ(global->valueForBinding("Working"), "true");
     EXPECT_EQ(page->valueForBinding("NextButtonEnabled"), "false");
     ASSERT_TRUE(pumpUntil([asked] { return asked->load() != 0; }));
@@ -196,7 +189,7 @@ TEST_F(ConnectingPagesTest, backOnTheMissingPagesFollowsTheSetUpKey) {
 TEST_F(ConnectingPagesTest, customerSupportOpensItsSheet) {
     auto page = addPage<NoAdaptersFoundPageState>("NoAdaptersFoundPageStateIdentifier", "NoAdaptersFoundPage");
     enter(page);
-    EXPECT_TRUE(page->handleControlHit(control("ShowCustomerSupport")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("ShowCustomerSupport")));
     EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
     EXPECT_FALSE(page->valueForBinding("CustomerSupportUrl").value_or(std::string()).empty());
 }

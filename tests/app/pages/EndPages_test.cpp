@@ -16,6 +16,7 @@
 
 namespace {
 
+using apptest::controlElement;
 using apptest::SetupPageTest;
 
 class EndPagesTest : public SetupPageTest {
@@ -25,14 +26,6 @@ protected:
         HSSettings::resetSharedSettings();
     }
     ~EndPagesTest() override { HSSettings::resetSharedSettings(); }
-
-    std::shared_ptr<ZinqElement> control(const std::string& id, const std::string& knownButton = {}) {
-        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
-        element->setProperty(id, "Id");
-        if (!knownButton.empty())
-            element->setProperty(knownButton, "KnownButton");
-        return element;
-    }
 
     static std::string settingsXml(const std::string& attributes) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings " + attributes + "></Settings>\n";
@@ -87,7 +80,7 @@ TEST_F(EndPagesTest, theToolIsHandedOverOnlyForTheSameRouterAndOnlyOnce) {
         EXPECT_EQ(launches(), 0u);
         EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");
         advancedTo.clear();
-        EXPECT_TRUE(page->handleControlHit(control("CancelButton", "Cancel")));
+        EXPECT_TRUE(page->handleControlHit(controlElement("CancelButton", "Cancel")));
         EXPECT_EQ(advancedTo, std::vector<std::string>{""});
         EXPECT_TRUE(page->applicationShouldTerminate());
         EXPECT_EQ(launches(), c.onCancel);
@@ -123,7 +116,7 @@ TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndReportsInAnAlert) {
     EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");
     EXPECT_EQ(page->valueForBinding("CancelButtonText"), "Close");
 
-    EXPECT_TRUE(page->handleControlHit(control("ReportDetails")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("ReportDetails")));
     const auto alerts = mac::Journal::entries(kAlertPanelJournalKind);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]["Button"].asString(), "OK");
@@ -131,14 +124,14 @@ TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndReportsInAnAlert) {
     EXPECT_TRUE(advancedTo.empty());
 
     // Closing buttons of a sheet the page does not have are taken and do nothing.
-    EXPECT_TRUE(page->handleControlHit(control("Ok")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("Ok")));
     EXPECT_TRUE(advancedTo.empty());
 
     EXPECT_FALSE(page->exitEnabled());
     EXPECT_TRUE(page->applicationShouldTerminate());
     EXPECT_TRUE(page->exitEnabled());
     EXPECT_TRUE(host->sheets.empty());
-    EXPECT_TRUE(page->handleControlHit(control("CancelButton", "Cancel")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("CancelButton", "Cancel")));
     EXPECT_EQ(advancedTo, std::vector<std::string>{""});
 }
 

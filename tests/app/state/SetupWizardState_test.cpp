@@ -10,6 +10,7 @@
 
 namespace {
 
+using apptest::controlElement;
 using apptest::parkUntil;
 using apptest::SetupPageTest;
 
@@ -39,13 +40,6 @@ protected:
     SetupWizardStateTest() { ZinqInitialize(); }
 
     // A control as markup makes it: a button with an Id and a known button.
-    std::shared_ptr<ZinqElement> button(const std::string& id, const std::string& knownButton = {}) {
-        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
-        element->setProperty(id, "Id");
-        if (!knownButton.empty())
-            element->setProperty(knownButton, "KnownButton");
-        return element;
-    }
 };
 
 TEST_F(SetupWizardStateTest, questionsLeadToTheirPagesWithTheirErrorCodes) {
@@ -284,7 +278,7 @@ TEST_F(SetupWizardStateTest, cancelWithNoRunningWorkerOnlyClearsGoingBack) {
     auto page = addPage(kConnectingId);
     enter(page);
     global->setValueForBinding(std::string("true"), "GoingBack");
-    EXPECT_TRUE(page->handleControlHit(button("CancelButton", "Cancel")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("CancelButton", "Cancel")));
     EXPECT_EQ(global->valueForBinding("GoingBack"), "false");
     EXPECT_TRUE(host->sheets.empty());
     EXPECT_TRUE(advancedTo.empty());
@@ -312,12 +306,12 @@ TEST_F(SetupWizardStateTest, promptsAnsweredOkSignalTheWorkerAndMoveToTheCancell
         auto w = startWorker(parkUntil(release));
         ASSERT_TRUE(pumpUntil([&w] { return w->threadRunning(); }));
 
-        EXPECT_TRUE(page->handleControlHit(button(c.knownButton, c.knownButton)));
+        EXPECT_TRUE(page->handleControlHit(controlElement(c.knownButton, c.knownButton)));
         EXPECT_EQ(host->sheets, std::vector<std::string>{c.prompt});
         EXPECT_EQ(NotificationReceiver::globalReceiver().delegate(), nullptr);
         EXPECT_TRUE(w->boolThreadValueForKey(WorkerKey::kPauseThread));
 
-        host->pendingSheet(button("Ok"));
+        host->pendingSheet(controlElement("Ok"));
         EXPECT_EQ(advancedTo, std::vector<std::string>{kCancellingPageIdentifier});
         EXPECT_TRUE(w->boolThreadValueForKey(c.flag));
         EXPECT_FALSE(w->boolThreadValueForKey(WorkerKey::kPauseThread));
@@ -334,7 +328,7 @@ TEST_F(SetupWizardStateTest, aDeclinedPromptResumesTheWorkerAndDeliversWhatWasHe
     ASSERT_TRUE(pumpUntil([&w] { return w->threadRunning(); }));
     page->handled.clear();
 
-    EXPECT_TRUE(page->handleControlHit(button("BackButton", "Back")));
+    EXPECT_TRUE(page->handleControlHit(controlElement("BackButton", "Back")));
     EXPECT_EQ(global->valueForBinding("GoingBack"), "true");
     ASSERT_EQ(host->sheets, std::vector<std::string>{kSetupBackPromptFile});
     // Held while the prompt is open; an equal one is held once.
@@ -343,7 +337,7 @@ TEST_F(SetupWizardStateTest, aDeclinedPromptResumesTheWorkerAndDeliversWhatWasHe
     post("HSCInternetFound");
     EXPECT_TRUE(page->handled.empty());
 
-    host->pendingSheet(button("Cancel"));
+    host->pendingSheet(controlElement("Cancel"));
     EXPECT_EQ(page->handled, (std::vector<std::string>{"HSCInternetFound", "HSCIsMainstream"}));
     EXPECT_TRUE(advancedTo.empty());
     EXPECT_EQ(NotificationReceiver::globalReceiver().delegate(), page.get());
@@ -355,7 +349,7 @@ TEST_F(SetupWizardStateTest, backWithoutThePreparedPromptIsLeftToTheWizard) {
     auto page = addPage(kConnectingId);
     page->run(); // never prepared: no prompt armed
     EXPECT_FALSE(page->promptForBack());
-    EXPECT_FALSE(page->handleControlHit(button("BackButton", "Back")));
+    EXPECT_FALSE(page->handleControlHit(controlElement("BackButton", "Back")));
     EXPECT_EQ(global->valueForBinding("GoingBack"), "true");
     EXPECT_TRUE(host->sheets.empty());
 }
@@ -370,7 +364,7 @@ TEST_F(SetupWizardStateTest, quittingWhileTheWorkerRunsAsksFirst) {
     EXPECT_FALSE(page->applicationShouldTerminate());
     EXPECT_EQ(global->valueForBinding("GoingBack"), "false");
     EXPECT_EQ(host->sheets, std::vector<std::string>{kSetupCancelPromptFile});
-    host->pendingSheet(button("Cancel"));
+    host->pendingSheet(controlElement("Cancel"));
     EXPECT_FALSE(w->boolThreadValueForKey(WorkerKey::kCancel));
 }
 
