@@ -30,6 +30,7 @@ public:
     void loadLocalizedResources() override;
     mac::TerminateReply applicationShouldTerminate() override;
     std::shared_ptr<wizard::Bindings> globalBindings() override;
+    std::shared_ptr<wizard::WizardController> frameworkController() override { return controller_; }
 
     // HSWizardHost.
     wizard::WizardSessionData* sessionData() override;
