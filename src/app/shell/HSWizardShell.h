@@ -35,8 +35,9 @@ public:
     // HSWizardHost.
     wizard::WizardSessionData* sessionData() override;
     bool actionButtonProperty(const std::string& name) override;
-    void runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override;
     bool runConfirmationAlert(const std::string& title, const std::string& message, const std::string& firstButton,
                               const std::string& secondButton) override;

@@ -6,6 +6,8 @@
 
 #include "app/shell/HSWizardShell.h"
 #include "mac/appkit/Window.h"
+#include "platform/setup/HSSettings.h"
+#include "services/RedirectURLs.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -74,6 +76,28 @@ TEST_F(HSWizardShellTest, theAdvancedSettingsWarningClosesOnCancelAndIsLetGo) {
     EXPECT_TRUE(released.expired());
     // The page no longer listens: another sheet's close changes nothing.
     EXPECT_FALSE(current->handleControlHitWithId("Cancel"));
+}
+
+TEST_F(HSWizardShellTest, theCustomerSupportSheetShowsTheModelsSupportSiteAndClosesOnItsButton) {
+    shell->loadMainWizardUI();
+    mac::MainLoop::main().drain();
+    const auto current = page();
+    ASSERT_TRUE(current);
+    HSSettings settings;
+    settings.setModelName("R1");
+    std::string closedBy;
+    const auto sheet = current->showCustomerSupportSheet(settings, [&](const std::shared_ptr<ZinqElement>& button) {
+        closedBy = button ? button->elementId() : "(none)";
+    });
+    ASSERT_TRUE(sheet);
+    const auto window = shell->controller()->window();
+    EXPECT_TRUE(window->attachedSheet());
+    const auto root = sheet->sheet()->rootElement();
+    EXPECT_EQ(root->findElementWithId("CustomerSupportAddress")->text(), GetSupportURL(std::string("R1")));
+    EXPECT_FALSE(root->findElementWithId("CustomerSupportPhone")->text().empty());
+    sheet->controlHit(root->findElementWithId("CloseCustomerSupport"));
+    EXPECT_EQ(closedBy, "CloseCustomerSupport");
+    EXPECT_FALSE(window->attachedSheet());
 }
 
 } // namespace
