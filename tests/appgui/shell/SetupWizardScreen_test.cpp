@@ -1,7 +1,7 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
 // reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
-// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the update page, or with
-// an already-set-up settings file on the connecting page. Screenshots of every window are kept.
+// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the
+// update page, or with an already-set-up settings file on the connecting page. Screenshots of every window are kept.
 
 #include "app/AppTestSupport.h"
 
