@@ -38,8 +38,12 @@ int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::Control
         Zek::Terminate();
         return kNoWizardWindowStatus;
     }
+    return HSRunApplication(
+        std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory)));
+}
+
+int HSRunApplication(const std::shared_ptr<HSAppDelegate>& delegate) {
     auto& application = mac::Application::shared();
-    auto delegate = std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory));
     application.setDelegate(delegate);
     application.setMainMenu(HSAppDelegate::makeMainMenu());
     application.finishLaunching();

@@ -7,11 +7,16 @@
 
 #include "app/delegate/HSAppDelegate.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                       HSAppDelegate::LicenceWindowFactory licenceWindowFactory);
+
+// Runs the application with the delegate and the standard main menu until it terminates, after the HNAP
+// kit was started; ends the kit and answers the application's exit status.
+int HSRunApplication(const std::shared_ptr<HSAppDelegate>& delegate);
 
 // Status of an entry that has no wizard window to show.
 inline constexpr int kNoWizardWindowStatus = 3;

@@ -1,0 +1,62 @@
+#include "updater/shell/UpdaterAppDelegate.h"
+
+#include "app/delegate/HSApplicationMain.h"
+#include "hnap/object/ZekCallLock.h"
+#include "mac/UserDefaults.h"
+#include "mac/appkit/Application.h"
+#include "platform/helper/SMJobBlessAppController.h"
+#include "platform/log/TeskLog.h"
+#include "platform/network/TeskLibWirelessJoin.h"
+#include "services/HSStoredPreferences.h"
+#include "services/LicenceAgreement.h"
+#include "updater/UpdaterBuild.h"
+#include "updater/wizard/UpdateBindings.h"
+#include "updater/wizard/UpdateWizardControllerDelegate.h"
+
+UpdaterAppDelegate::UpdaterAppDelegate(ControllerFactory controllerFactory, bool onScreen)
+    : HSAppDelegate(std::move(controllerFactory), nullptr), onScreen_(onScreen) {}
+
+void UpdaterAppDelegate::initLogging() {
+    InitUpdaterLogging(UpdaterLogLevel());
+}
+
+std::shared_ptr<HSWizardControllerDelegateBase> UpdaterAppDelegate::initContollerDelegate() {
+    return std::make_shared<UpdateWizardControllerDelegate>();
+}
+
+std::shared_ptr<HSBindings> UpdaterAppDelegate::createBindings() {
+    return std::make_shared<UpdateBindings>();
+}
+
+void UpdaterAppDelegate::launchMainWizard() {
+    (void)SMJobBlessAppController::wvt_BinaryPath();
+    if (!onScreen_ && !IsEulaHashCurrent()) {
+        TeskLog(kTeskLogError, "The licence agreement has not been accepted: nothing is installed without its prompt");
+        mac::Application::shared().terminate();
+        return;
+    }
+    beginWizard();
+    TeskLog(kTeskLogVerbose, "app did finish launching");
+}
+
+void UpdaterAppDelegate::applicationWillTerminate() {
+    TeskLog(kTeskLogVerbose, "applicationWillTerminate");
+    ClearSupportedSSIDs();
+    if (auto preferences = HSStoredPreferences::storedPreferences())
+        preferences->save();
+    removeNotificationObservers();
+    termLibraries();
+    TeskLog(kTeskLogVerbose, "finished cleanup from terminate");
+}
+
+void UpdaterAppDelegate::persistLanguage(std::optional<int> lcid) {
+    PersistUpdaterLanguage(lcid.value_or(1033));
+}
+
+int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+                           bool onScreen) {
+    mac::UserDefaults::standard().setArguments(arguments);
+    if (!Zek::Initialize())
+        return -1;
+    return HSRunApplication(std::make_shared<UpdaterAppDelegate>(std::move(controllerFactory), onScreen));
+}
