@@ -15,6 +15,7 @@
 #include "updater/wizard/UpdatePages.h"
 #include "updater/wizard/UpdateWizardControllerDelegate.h"
 #include "wizard/bindings/Bindings.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "wizard/navigation/WizardNotifications.h"
 #include "wizard/session/WizardSession.h"
 #include "zinq/element/ZinqElement.h"
@@ -32,9 +33,8 @@ public:
                           std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
         sheets.push_back(file);
     }
-    void showAdvancedSettingsWarning(HSWizardState&) override {}
-    bool runConfirmationAlert(const std::string&, const std::string&, const std::string&,
-                              const std::string&) override {
+    std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
+    bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {
         return true;
     }
 
@@ -48,16 +48,15 @@ protected:
         UpdaterFixture::SetUp();
         if (HasFatalFailure())
             return;
-        fs::copy(testsupport::TempRoot::sourceDir() / "resources" / "lcid",
-                 root_.host(kUpdateBundle + "/Contents/Resources/lcid"), fs::copy_options::recursive);
+        layout_.bundleResources();
         HSResourceLoader::resetSharedLoader();
         ApplyUpdaterBuild();
         ZinqInitialize();
         mac::Application::shared().reset();
         advances_ = mac::NotificationCenter::defaultCenter().addObserver(wizard::kWizardShouldAdvanceNotification,
                                                                          [this](const auto&) { ++advances; });
-        for (const auto& page : {std::static_pointer_cast<HSWizardState>(prompt),
-                                 std::static_pointer_cast<HSWizardState>(progress)}) {
+        for (const auto& page :
+             {std::static_pointer_cast<HSWizardState>(prompt), std::static_pointer_cast<HSWizardState>(progress)}) {
             page->setBindings(wizard::Bindings::bindings());
             page->bindings()->setParent(global);
             page->setResourceLoader(HSResourceLoader::resourceLoader());
@@ -66,6 +65,7 @@ protected:
     }
     void TearDown() override {
         mac::NotificationCenter::defaultCenter().removeObserver(advances_);
+        SetUpdaterWizardAttended(true);
         ZinqTerminate();
         mac::Application::shared().reset();
         SetApplicationBuild(ApplicationBuild::Setup);
@@ -92,8 +92,9 @@ protected:
     void install() {
         progress->prepareWithSessionData(session);
         progress->run();
-        ASSERT_TRUE(serveUntil([&] { return progress->worker() && !progress->worker()->running(); }));
-        mac::MainLoop::main().drain();
+        ASSERT_NE(progress->worker(), nullptr);
+        // The page lets its thread go when the thread reports.
+        ASSERT_TRUE(serveUntil([&] { return progress->worker() == nullptr; }));
     }
 
     wizard::WizardSession session;
@@ -181,32 +182,33 @@ TEST_F(UpdatePagesTest, AnInstalledUpdateLaunchesTheToolAndEndsTheWizard) {
     EXPECT_EQ(progress->nextStateIdentifier(), std::nullopt);
     EXPECT_FALSE(progress->failed());
     EXPECT_EQ(mac::Application::shared().exitStatus(), 0);
-    progress->exit();
-    EXPECT_EQ(progress->worker(), nullptr);
 }
 
 TEST_F(UpdatePagesTest, AFailedInstallationShowsTheFailureLaunchesNothingAndEndsWithStatusOne) {
     const struct {
         const char* name;
-        std::function<void(UpdatePagesTest&)> inject;
+        std::function<void()> inject;
         const char* logged;
+        bool attended;
     } cases[] = {
-        {"no installed settings to merge", [](UpdatePagesTest& t) { fs::remove(t.root_.host(kInstalledSettings)); },
-         "Failed to load settings file at"},
+        {"no installed settings to merge", [this] { fs::remove(root_.host(kInstalledSettings)); },
+         "Failed to load settings file at", true},
         // A link that leads out of the platform root: the bundle's copy refuses it.
         {"the bundle's copy fails",
-         [](UpdatePagesTest& t) {
+         [this] {
              fs::create_symlink("../../../../../../../../../../../../etc",
-                                t.root_.host(kUpdateBundle + "/Contents/Escape"));
+                                root_.host(kUpdateBundle + "/Contents/Escape"));
          },
-         "Failed to copy file from"},
+         "Failed to copy file from", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.inject(*this);
+        layout_.installedProduct();
+        c.inject();
         mac::Journal::clear();
         mac::Application::shared().reset();
         advances = 0;
+        SetUpdaterWizardAttended(c.attended);
         install();
         EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
         EXPECT_TRUE(launchedApplications().empty());
@@ -220,6 +222,9 @@ TEST_F(UpdatePagesTest, AFailedInstallationShowsTheFailureLaunchesNothingAndEnds
         EXPECT_EQ(binding(progress, "CancelButtonText"), "Close");
         EXPECT_EQ(advances, 0);
         EXPECT_EQ(mac::Application::shared().exitStatus(), kUpdateFailedExitStatus);
+        // Shown until the user closes it; without a screen the updater ends at once.
+        const auto& application = mac::Application::shared();
+        EXPECT_EQ(application.hasTerminated() || application.isTerminating(), !c.attended);
     }
 }
 
@@ -314,8 +319,8 @@ TEST_F(WholeUpdateTest, AnUnpackedUpdateInstallsItselfAndLaunchesTheInstalledToo
     mac::Journal::clear();
     auto prompt = std::make_shared<UpdatePromptState>(kUpdatePromptStateIdentifier);
     auto progress = std::make_shared<UpdateProgressState>(kUpdateProgressStateIdentifier);
-    for (const auto& page : {std::static_pointer_cast<HSWizardState>(prompt),
-                             std::static_pointer_cast<HSWizardState>(progress)})
+    for (const auto& page :
+         {std::static_pointer_cast<HSWizardState>(prompt), std::static_pointer_cast<HSWizardState>(progress)})
         page->setBindings(wizard::Bindings::bindings());
     wizard::WizardSession session;
     prompt->prepareWithSessionData(session);
@@ -323,8 +328,7 @@ TEST_F(WholeUpdateTest, AnUnpackedUpdateInstallsItselfAndLaunchesTheInstalledToo
     prompt->commitToSessionData(session);
     progress->prepareWithSessionData(session);
     progress->run();
-    ASSERT_TRUE(updatetest::serveUntil([&] { return !progress->worker()->running(); }));
-    mac::MainLoop::main().drain();
+    ASSERT_TRUE(updatetest::serveUntil([&] { return progress->worker() == nullptr; }));
 
     EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
     EXPECT_EQ(root_.readFile(kCachedWindowsProgram), "windows program");

@@ -11,10 +11,13 @@
 #include "services/LicenceAgreement.h"
 #include "updater/UpdaterBuild.h"
 #include "updater/wizard/UpdateBindings.h"
+#include "updater/wizard/UpdatePages.h"
 #include "updater/wizard/UpdateWizardControllerDelegate.h"
 
 UpdaterAppDelegate::UpdaterAppDelegate(ControllerFactory controllerFactory, bool onScreen)
-    : HSAppDelegate(std::move(controllerFactory), nullptr), onScreen_(onScreen) {}
+    : HSAppDelegate(std::move(controllerFactory), nullptr), onScreen_(onScreen) {
+    SetUpdaterWizardAttended(onScreen);
+}
 
 void UpdaterAppDelegate::initLogging() {
     InitUpdaterLogging(UpdaterLogLevel());
@@ -30,6 +33,14 @@ std::shared_ptr<HSBindings> UpdaterAppDelegate::createBindings() {
 
 void UpdaterAppDelegate::launchMainWizard() {
     (void)SMJobBlessAppController::wvt_BinaryPath();
+    if (!wizardController()) {
+        // Nothing would ever end the application: a bundle without its wizard's files is a failed update.
+        TeskLog(kTeskLogError, "The updater's wizard could not be made: nothing is installed");
+        auto& application = mac::Application::shared();
+        application.setExitStatus(kUpdateFailedExitStatus);
+        application.terminate();
+        return;
+    }
     if (!onScreen_ && !IsEulaHashCurrent()) {
         TeskLog(kTeskLogError, "The licence agreement has not been accepted: nothing is installed without its prompt");
         mac::Application::shared().terminate();

@@ -1,5 +1,6 @@
 #include "updater/wizard/UpdatePages.h"
 
+#include "mac/MainLoop.h"
 #include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
 #include "services/ApplicationLaunch.h"
@@ -9,17 +10,25 @@
 #include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqElement.h"
 
+#include <atomic>
+
 namespace {
 
 constexpr const char* kTrue = "true";
 constexpr const char* kFalse = "false";
 constexpr unsigned kCloseButtonString = 12010;
 
+std::atomic<bool> gWizardAttended{true};
+
 const char* truth(bool value) {
     return value ? kTrue : kFalse;
 }
 
 } // namespace
+
+void SetUpdaterWizardAttended(bool attended) {
+    gWizardAttended = attended;
+}
 
 void UpdatePromptState::prepareWithSessionData(wizard::WizardSessionData&) {
     accepted_ = false;
@@ -76,6 +85,9 @@ void UpdateProgressState::run() {
 
 void UpdateProgressState::updateFinished(BackgroundThread*) {
     const bool installed = m_worker && m_worker->installed();
+    // The thread keeps this page as its delegate: it goes once its callback has returned.
+    mac::MainLoop::deferRelease(std::move(m_worker));
+    m_worker.reset();
     setValueForBinding(std::string(kFalse), "Working");
     if (installed) {
         LaunchInstalledTool();
@@ -93,6 +105,8 @@ void UpdateProgressState::updateFinished(BackgroundThread*) {
         setValueForBinding(loader->localizedStringForID(kCloseButtonString), "CancelButtonText");
     setValueForBinding(std::string(kFalse), "CancelButtonCollapsed");
     scheduleUpdate();
+    if (!gWizardAttended)
+        mac::Application::shared().terminate();
 }
 
 void UpdateProgressState::exit() {

@@ -19,6 +19,10 @@ inline constexpr const char* kUpdateProgressStateIdentifier = "UpdateProgressSta
 // The exit status of an updater whose installation failed.
 inline constexpr int kUpdateFailedExitStatus = 1;
 
+// Whether someone sees the wizard (the default). Without a screen nobody could close the failure, so a
+// failed installation then ends the application at once, with the same status.
+void SetUpdaterWizardAttended(bool attended);
+
 class UpdatePromptState : public HSWizardState {
 public:
     explicit UpdatePromptState(std::string identifier) : HSWizardState(std::move(identifier), "PromptPage") {}
@@ -47,6 +51,7 @@ public:
     // The installer thread ended (on the main thread).
     void updateFinished(BackgroundThread* thread);
 
+    // The installer thread while it runs; let go once it has reported.
     const std::shared_ptr<UpdateBackgroundThread>& worker() const { return m_worker; }
     bool failed() const { return failed_; }
 
