@@ -39,6 +39,9 @@ inline mac::Value worldWith(const std::function<void(mac::Value& host)>& edit = 
     for (mac::Value bundle : world["Bundles"].arrayValue()) {
         if (bundle["Path"].asString() == host["MainBundle"].asString()) {
             bundle.set("Resources", mac::Value("resources"));
+            // The build's pictures and each language's markup, as the shipped bundle has them.
+            bundle.set("BuiltResources", mac::Value::dictionary({{".", mac::Value("resources/pictures")},
+                                                                 {"lcid", mac::Value("resources/lcid")}}));
             mac::Value info = bundle["Info"];
             info.set("HSEulaHash", mac::Value(std::string(kLicenceHash)));
             bundle.set("Info", info);

@@ -64,10 +64,15 @@ void UpdaterAppDelegate::persistLanguage(std::optional<int> lcid) {
     PersistUpdaterLanguage(lcid.value_or(1033));
 }
 
-int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
-                           bool onScreen) {
+HSLaunch UpdaterApplicationLaunch(std::vector<std::string> arguments,
+                                  HSAppDelegate::ControllerFactory controllerFactory, bool onScreen) {
     mac::UserDefaults::standard().setArguments(arguments);
     if (!Zek::Initialize())
-        return -1;
-    return HSRunApplication(std::make_shared<UpdaterAppDelegate>(std::move(controllerFactory), onScreen));
+        return {-1, nullptr};
+    return HSLaunchWithDelegate(std::make_shared<UpdaterAppDelegate>(std::move(controllerFactory), onScreen));
+}
+
+int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+                           bool onScreen) {
+    return HSRunLaunched(UpdaterApplicationLaunch(std::move(arguments), std::move(controllerFactory), onScreen));
 }

@@ -10,6 +10,7 @@
 // accepted before, and otherwise says so in its log and ends. Main thread only.
 
 #include "app/delegate/HSAppDelegate.h"
+#include "app/delegate/HSApplicationMain.h"
 
 #include <string>
 #include <vector>
@@ -39,3 +40,6 @@ private:
 // set-up application that started the updater has made the refusal checks.
 int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                            bool onScreen);
+// The same in two halves, for a caller that runs the main loop itself (then HSApplicationEnd).
+HSLaunch UpdaterApplicationLaunch(std::vector<std::string> arguments,
+                                  HSAppDelegate::ControllerFactory controllerFactory, bool onScreen);
