@@ -208,6 +208,9 @@ inline void resetProcessState() {
 // The helper connected from the set-up bundle, then the update's bundle running.
 class UpdaterFixture : public simhelper::SharedHelperFixture {
 protected:
+    explicit UpdaterFixture(mac::Value world = testsupport::TempRoot::smallWorld())
+        : SharedHelperFixture(std::move(world)) {}
+
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
         if (HasFatalFailure())
