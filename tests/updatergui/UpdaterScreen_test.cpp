@@ -190,8 +190,10 @@ TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPage
     expectNoSecretInTheLog();
 }
 
-TEST_F(UpdaterScreenTest, anAgreementAcceptedBeforePassesThePromptOver) {
+TEST_F(UpdaterScreenTest, anAgreementAcceptedBeforePassesThePromptOverAndStoresItAgain) {
     StoreEulaHash();
+    // The preferences file goes; the hash the updater holds is written again when the prompt is passed over.
+    fs::remove(root_.host(HSStoredPreferences::preferencesFilePath()));
     ASSERT_TRUE(launch());
     ASSERT_TRUE(robot.waitFor([&] { return !currentPage().empty() || terminated(); }));
     // The first page shown is the progress page.
@@ -202,6 +204,8 @@ TEST_F(UpdaterScreenTest, anAgreementAcceptedBeforePassesThePromptOver) {
     launch_ = {};
     EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
     EXPECT_EQ(launchedApplications(), std::vector<std::string>{kInstalledTool});
+    HSStoredPreferences::resetSharedPreferences();
+    EXPECT_TRUE(IsEulaHashCurrent());
 }
 
 TEST_F(UpdaterScreenTest, aFailedCopyShowsTheFailureLaunchesNothingAndEndsWithStatusOne) {
