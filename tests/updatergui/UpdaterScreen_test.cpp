@@ -160,6 +160,14 @@ TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPage
     EXPECT_FALSE(robot.isShown("CancelButton") && robot.isShown("ProgressPage"));
     EXPECT_TRUE(screenshotSettled("updater-prompt-english.png"));
 
+    // The whole agreement in a sheet over the prompt, closed by its default button.
+    const auto window = root()->window();
+    ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return window->attachedSheet() != nullptr; }));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-agreement-sheet.png"));
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return window->attachedSheet() == nullptr; }));
+
     // Ticked and cleared: Next follows the box.
     ASSERT_TRUE(clickBox("AcceptedEula"));
     ASSERT_TRUE(robot.waitFor([&] { return nextEnabled(); }));
