@@ -1,5 +1,7 @@
 #include "app/delegate/HSAppDelegate.h"
 
+#include "app/delegate/HSTestMenu.h"
+
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"
@@ -248,6 +250,19 @@ void HSAppDelegate::initMenus() {
             menu->itemAtIndex(i)->setTitle(text);
         }
     }
+    application.mainMenuChanged();
+}
+
+void HSAppDelegate::initTest() {
+    auto& application = mac::Application::shared();
+    const auto mainMenu = application.mainMenu();
+    if (!mainMenu || testMenu_)
+        return;
+    testMenu_ = std::make_shared<HSTestMenu>(resourceLoader_ ? resourceLoader_ : HSResourceLoader::resourceLoader(),
+                                             wizardController_ ? wizardController_->frameworkController() : nullptr);
+    auto holder = std::make_shared<mac::MenuItem>("Test");
+    holder->setSubmenu(testMenu_->makeMenu());
+    mainMenu->addItem(holder);
     application.mainMenuChanged();
 }
 

@@ -18,6 +18,10 @@
 #include <vector>
 
 class ConfigFile;
+class HSTestMenu;
+namespace wizard {
+class WizardController;
+}
 
 // What the application shell asks of the wizard controller.
 class HSShellWizardController {
@@ -28,6 +32,8 @@ public:
     // The current page's answer to a quit request.
     virtual mac::TerminateReply applicationShouldTerminate() = 0;
     virtual std::shared_ptr<wizard::Bindings> globalBindings() = 0;
+    // The framework's controller behind it (the Test menu inspects its window); none by default.
+    virtual std::shared_ptr<wizard::WizardController> frameworkController() { return nullptr; }
 };
 
 // The licence window as the shell drives it (the window itself posts the three notifications below).
@@ -80,6 +86,9 @@ public:
     // The standard main menu: the application menu and the Edit menu, titled from the string table.
     static std::shared_ptr<mac::Menu> makeMainMenu();
     void initMenus();
+    // Adds the developer's Test menu to the main menu (once).
+    void initTest();
+    const std::shared_ptr<HSTestMenu>& testMenu() const { return testMenu_; }
     virtual void launchMainWizard();
 
     // Licence gate.
@@ -132,6 +141,7 @@ private:
     std::shared_ptr<HSShellWizardController> wizardController_;
     std::shared_ptr<HSWizardControllerDelegateBase> controllerDelegate_;
     std::shared_ptr<HSLicenceWindow> eulaWizard_;
+    std::shared_ptr<HSTestMenu> testMenu_;
     std::vector<mac::ObserverToken> eulaObservers_;
     bool terminateOnHide_ = false;
     bool zinqInited_ = false;

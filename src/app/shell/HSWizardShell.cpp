@@ -59,9 +59,10 @@ bool HSWizardShell::actionButtonProperty(const std::string& name) {
     return button && button->boolPropertyWithName(name);
 }
 
-void HSWizardShell::runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) {
-    wizard::EasyTeskSheet::runEasyTeskSheet(markupFile, page, std::move(callback));
+std::shared_ptr<wizard::EasyTeskSheet>
+HSWizardShell::runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                                std::function<void(const std::shared_ptr<ZinqElement>&)> callback) {
+    return wizard::EasyTeskSheet::runEasyTeskSheet(markupFile, page, std::move(callback));
 }
 
 std::shared_ptr<wizard::TeskSheet> HSWizardShell::makeAdvancedSettingsWarningSheet() {

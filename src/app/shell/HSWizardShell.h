@@ -30,12 +30,14 @@ public:
     void loadLocalizedResources() override;
     mac::TerminateReply applicationShouldTerminate() override;
     std::shared_ptr<wizard::Bindings> globalBindings() override;
+    std::shared_ptr<wizard::WizardController> frameworkController() override { return controller_; }
 
     // HSWizardHost.
     wizard::WizardSessionData* sessionData() override;
     bool actionButtonProperty(const std::string& name) override;
-    void runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override;
     bool runConfirmationAlert(const std::string& title, const std::string& message, const std::string& firstButton,
                               const std::string& secondButton) override;

@@ -7,7 +7,9 @@
 #include "mac/FileManager.h"
 #include "mac/MainLoop.h"
 #include "mac/Workspace.h"
+#include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"
+#include "services/RedirectURLs.h"
 #include "wizard/bindings/Bindings.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
@@ -87,6 +89,18 @@ std::optional<std::string> HSWizardState::valueForBinding(const std::string& nam
 wizard::WizardSessionData* HSWizardState::sessionData() {
     auto wizardHost = host();
     return wizardHost ? wizardHost->sessionData() : nullptr;
+}
+
+std::shared_ptr<wizard::EasyTeskSheet> HSWizardState::runEasyTeskSheet(const std::string& markupFile,
+                                                                       SheetCallback callback) {
+    auto wizardHost = host();
+    return wizardHost ? wizardHost->runEasyTeskSheet(markupFile, *this, std::move(callback)) : nullptr;
+}
+
+std::shared_ptr<wizard::EasyTeskSheet> HSWizardState::showCustomerSupportSheet(const HSSettings& settings,
+                                                                               SheetCallback callback) {
+    setValueForBinding(GetSupportURL(settings.modelName()), "CustomerSupportUrl");
+    return runEasyTeskSheet("CustomerSupport.zinq", std::move(callback));
 }
 
 void HSWizardState::copyBindingToPasteBoard(const std::string& name) {

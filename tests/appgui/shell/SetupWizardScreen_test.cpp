@@ -1,7 +1,7 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
 // reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
-// (hidden first, torn down in order); OK after the acceptance box opening the wizard on the update page, or with
-// an already-set-up settings file on the connecting page. Screenshots of every window are kept.
+// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the
+// update page, or with an already-set-up settings file on the connecting page. Screenshots of every window are kept.
 
 #include "app/AppTestSupport.h"
 
@@ -249,6 +249,13 @@ TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePa
     ASSERT_TRUE(launch());
     ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
     ASSERT_TRUE(waitForPainted());
+    // The whole agreement in a sheet over the window, closed by Return on its one button.
+    ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return frontPeer()->sheet() != nullptr; }));
+    robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->frames() > 1; }, 2000);
+    EXPECT_TRUE(robot.screenshot("setup-licence-agreement-sheet.png"));
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return frontPeer()->sheet() == nullptr; }));
     ASSERT_TRUE(clickBox("AcceptedEula"));
     ASSERT_TRUE(robot.waitFor([&] { return !robot.find("OkButton")->boolPropertyWithName("Disabled"); }));
     EXPECT_TRUE(robot.screenshot("setup-licence-accepted.png"));
