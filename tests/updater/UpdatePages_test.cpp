@@ -29,9 +29,11 @@ class PageHostStandIn : public HSWizardHost {
 public:
     wizard::WizardSessionData* sessionData() override { return nullptr; }
     bool actionButtonProperty(const std::string& name) override { return name == "Visible"; }
-    void runEasyTeskSheet(const std::string& file, HSWizardState&,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& file, HSWizardState&,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
         sheets.push_back(file);
+        return nullptr;
     }
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
     bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {

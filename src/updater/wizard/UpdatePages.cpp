@@ -57,8 +57,7 @@ bool UpdatePromptState::handleControlHit(const std::shared_ptr<ZinqElement>& ele
         return true;
     }
     if (elementId == "ViewEula") {
-        if (auto wizardHost = host())
-            wizardHost->runEasyTeskSheet("ViewEula.zinq", *this, {});
+        runEasyTeskSheet("ViewEula.zinq", {});
         return true;
     }
     // Next stores the agreement as accepted: not before the box is ticked, whatever sent it.
