@@ -194,7 +194,7 @@ TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPage
     EXPECT_TRUE(IsEulaHashCurrent());
     EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
     EXPECT_EQ(launchedApplications(), std::vector<std::string>{kInstalledTool});
-    EXPECT_TRUE(log_->contains("finished cleanup from terminate") || log_->contains("Copied file from"));
+    EXPECT_TRUE(log_->contains("Copied file from " + kUpdateBundle + " to " + kProductBundle));
     expectNoSecretInTheLog();
 }
 
