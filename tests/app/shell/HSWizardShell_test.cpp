@@ -5,9 +5,14 @@
 #include "app/AppTestSupport.h"
 
 #include "app/shell/HSWizardShell.h"
+#include "engine/UsageMetrics.h"
+#include "mac/Journal.h"
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Window.h"
 #include "platform/setup/HSSettings.h"
+#include "services/HSMetrics.h"
 #include "services/RedirectURLs.h"
+#include "support/ServeMainLoop.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -76,6 +81,42 @@ TEST_F(HSWizardShellTest, theAdvancedSettingsWarningClosesOnCancelAndIsLetGo) {
     EXPECT_TRUE(released.expired());
     // The page no longer listens: another sheet's close changes nothing.
     EXPECT_FALSE(current->handleControlHitWithId("Cancel"));
+}
+
+TEST_F(HSWizardShellTest, okInTheAdvancedSettingsWarningOpensTheRoutersPageThenClosesTheSheet) {
+    shell->loadMainWizardUI();
+    mac::MainLoop::main().drain();
+    const auto current = page();
+    ASSERT_TRUE(current);
+    shell->sessionData()->sessionDictionary()["HSWizardStateRouterIPAddress"] = std::string("192.168.0.1");
+    // The product's folder, where the usage counts are kept, exists once the product is set up.
+    std::filesystem::create_directories(root_.host(HSMetrics::metricsFilePath()).parent_path());
+    ASSERT_TRUE(current->handleControlHitWithId("ChangeAdvancedSettings"));
+    const auto sheet = current->advancedSettingsWarningSheet();
+    ASSERT_TRUE(sheet);
+    std::vector<std::string> closes;
+    mac::NotificationCenter::defaultCenter().addObserver(
+        wizard::kTeskSheetDidCloseWithKnownButtonNotification,
+        [&](const mac::Notification& note) {
+            closes.push_back(std::any_cast<std::string>(note.userInfo.at(wizard::kTeskSheetKnownButtonKey)));
+        },
+        this);
+    // The sheet's Ok is the page's: it carries no known button.
+    EXPECT_TRUE(current->handleControlHitWithId("Ok"));
+    EXPECT_EQ(sheet->rootElement()->valueForBinding("Working"), "true");
+    ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return !current->advancedSettingsWarningSheet(); },
+                                                std::chrono::seconds(60)));
+    EXPECT_EQ(sheet->rootElement() ? sheet->rootElement()->valueForBinding("Working") : std::nullopt,
+              std::optional<std::string>("false"));
+    EXPECT_EQ(closes, std::vector<std::string>{"Ok"});
+    std::wstring uses;
+    EXPECT_TRUE(GetMetricValueText(kMetricsAppRouterSetup, 19, &uses));
+    EXPECT_EQ(uses, L"1");
+    // Without a password the page opens without the router's exemption.
+    const auto opened = mac::Journal::entries("WorkspaceOpenURL");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front()["URL"].asString(), "http://192.168.0.1/");
+    mac::NotificationCenter::defaultCenter().removeObservers(this);
 }
 
 TEST_F(HSWizardShellTest, theCustomerSupportSheetShowsTheModelsSupportSiteAndClosesOnItsButton) {

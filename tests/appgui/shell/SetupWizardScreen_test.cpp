@@ -23,6 +23,8 @@
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/elements/ZinqControl.h"
+#include "zinq/views/JovPopUpButton.h"
 
 namespace {
 
@@ -144,7 +146,15 @@ protected:
     void chooseLanguage(int steps) {
         ASSERT_TRUE(robot.click("LanguageSelectionDropDown")) << robot.lastProblem();
         // The pop-up takes the keys once it is up.
-        robot.waitFor([] { return false; }, 300);
+        const auto dropDown = std::dynamic_pointer_cast<ZinqDropDown>(robot.find("LanguageSelectionDropDown"));
+        ASSERT_TRUE(dropDown && dropDown->popupButton());
+        GtkWidget* combo = frontPeer()->nativeLayer().widgetFor(*dropDown->popupButton());
+        ASSERT_TRUE(combo);
+        ASSERT_TRUE(robot.waitFor([&] {
+            gboolean shown = FALSE;
+            g_object_get(combo, "popup-shown", &shown, nullptr);
+            return shown == TRUE;
+        }));
         for (int i = 0; i < std::abs(steps); ++i)
             robot.key(steps > 0 ? XK_Down : XK_Up);
         robot.key(XK_Return);
@@ -249,9 +259,15 @@ TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePa
     ASSERT_TRUE(launch());
     ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
     ASSERT_TRUE(waitForPainted());
+    // Return presses nothing while OK is disabled: by the time the click after it has opened the agreement's
+    // sheet, the licence is still open and not accepted.
+    const auto licence = licenceWindow();
+    robot.key(XK_Return);
     // The whole agreement in a sheet over the window, closed by Return on its one button.
     ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
     ASSERT_TRUE(robot.waitFor([&] { return frontPeer()->sheet() != nullptr; }));
+    EXPECT_EQ(licenceWindow(), licence);
+    EXPECT_FALSE(IsEulaHashCurrent());
     robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->frames() > 1; }, 2000);
     EXPECT_TRUE(robot.screenshot("setup-licence-agreement-sheet.png"));
     robot.key(XK_Return);
