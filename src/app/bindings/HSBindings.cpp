@@ -104,7 +104,7 @@ void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     set("kqm", "Flavor");
     set(kCustomerSupportPhone, "CustomerSupportPhone");
     set("false", "NativeWifiNotSupported");
-    set("Rurarud", "Mode");
+    set(CurrentApplicationBuild() == ApplicationBuild::Updater ? "Update" : "Rurarud", "Mode");
 }
 
 void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
@@ -133,7 +133,7 @@ void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     set("false", "IsRunningFromCD");
 }
 
-void SetupBindings::setLayoutDirectionWithResourceLoader(HSResourceLoader& loader) {
+void HSBindings::setLayoutDirectionWithResourceLoader(HSResourceLoader& loader) {
     setValueForBinding(std::string(LocaleIsRightToLeft(loader.locale()) ? "RightToLeft" : "LeftToRight"),
                        "layout_direction");
 }

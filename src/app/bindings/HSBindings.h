@@ -13,6 +13,8 @@ public:
     HSBindings() = default;
     // The common values, in their fixed order.
     virtual void resetWithResourceLoader(HSResourceLoader& loader);
+    // "layout_direction": "RightToLeft" when the loader's language is written right to left.
+    void setLayoutDirectionWithResourceLoader(HSResourceLoader& loader);
     std::shared_ptr<wizard::Bindings> copy() const override {
         return std::shared_ptr<wizard::Bindings>(new HSBindings(*this));
     }
@@ -30,8 +32,6 @@ public:
     // The common values, then the set-up application's (which replace NextButtonEnabled,
     // BackButtonEnabled and IsMainstream).
     void resetWithResourceLoader(HSResourceLoader& loader) override;
-    // "layout_direction": "RightToLeft" when the loader's language is written right to left.
-    void setLayoutDirectionWithResourceLoader(HSResourceLoader& loader);
     std::shared_ptr<wizard::Bindings> copy() const override {
         return std::shared_ptr<wizard::Bindings>(new SetupBindings(*this));
     }

@@ -128,9 +128,11 @@ void HSAppDelegate::applicationDidFinishLaunching() {
     resourceLoader_ = HSResourceLoader::resourceLoader();
     initWizardController();
     initMenus();
-    if (controllerDelegate_)
-        controllerDelegate_->cleanupPreviousInstall();
-    showEULA();
+    if (!preLaunchSpecificProcedure()) {
+        TeskLog(kTeskLogInfo, "Launch specific procedure indicated shutdown");
+        mac::Application::shared().terminate();
+        return;
+    }
     initCommonMetrics();
     setProcessName();
     if (wizardController_)
@@ -171,13 +173,27 @@ void HSAppDelegate::initLogging() {
     TeskLogSetLevel(level);
 }
 
+std::shared_ptr<HSWizardControllerDelegateBase> HSAppDelegate::initContollerDelegate() {
+    return std::make_shared<SetupWizardControllerDelegate>();
+}
+
+std::shared_ptr<HSBindings> HSAppDelegate::createBindings() {
+    return std::make_shared<SetupBindings>();
+}
+
 void HSAppDelegate::initWizardController() {
-    controllerDelegate_ = std::make_shared<SetupWizardControllerDelegate>();
+    controllerDelegate_ = initContollerDelegate();
     controllerDelegate_->setConfigFile(configFile_);
     controllerDelegate_->setResourceLoader(resourceLoader_);
-    controllerDelegate_->setBindings(std::make_shared<SetupBindings>());
+    controllerDelegate_->setBindings(createBindings());
     if (controllerFactory_)
         wizardController_ = controllerFactory_(controllerDelegate_);
+}
+
+bool HSAppDelegate::preLaunchSpecificProcedure() {
+    if (auto setup = std::dynamic_pointer_cast<SetupWizardControllerDelegate>(controllerDelegate_))
+        setup->cleanupPreviousInstall();
+    return showEULA();
 }
 
 std::shared_ptr<mac::Menu> HSAppDelegate::makeMainMenu() {
@@ -266,9 +282,13 @@ void HSAppDelegate::launchMainWizard() {
     (void)SMJobBlessAppController::wvt_BinaryPath();
     DequarantineBundle();
     SystemConfigConflictResolver::globalResolver().resolveConflicts();
+    beginWizard();
+    TeskLog(kTeskLogVerbose, "app did finish launching");
+}
+
+void HSAppDelegate::beginWizard() {
     if (wizardController_)
         wizardController_->loadMainWizardUI();
-    TeskLog(kTeskLogVerbose, "app did finish launching");
 }
 
 mac::TerminateReply HSAppDelegate::applicationShouldTerminate() {
@@ -318,11 +338,15 @@ void HSAppDelegate::applicationWillTerminate() {
         preferences->save();
     VazavevAduroroThreadObject::globalObject()->signalTERM();
     SystemConfigConflictResolver::globalResolver().revertConflictResolution();
-    observeEULANotifications(false);
-    mac::MainLoop::main().cancelPerforms(this);
+    removeNotificationObservers();
     termLibraries();
     SendPendingMetrics(kMetricsAppRouterSetup);
     TeskLog(kTeskLogVerbose, "finished cleanup from terminate");
+}
+
+void HSAppDelegate::removeNotificationObservers() {
+    observeEULANotifications(false);
+    mac::MainLoop::main().cancelPerforms(this);
 }
 
 void HSAppDelegate::termLibraries() {

@@ -53,7 +53,7 @@ inline constexpr const char* kPersistLanguageNotification = "PersistLanguageNoti
 class HSAppDelegate : public mac::ApplicationDelegate, public std::enable_shared_from_this<HSAppDelegate> {
 public:
     using ControllerFactory = std::function<std::shared_ptr<HSShellWizardController>(
-        const std::shared_ptr<SetupWizardControllerDelegate>& delegate)>;
+        const std::shared_ptr<HSWizardControllerDelegateBase>& delegate)>;
     // The window from the frame and content markup URLs and the controller as host; none when it
     // cannot be made.
     using LicenceWindowFactory = std::function<std::shared_ptr<HSLicenceWindow>(
@@ -89,7 +89,7 @@ public:
     // Adds the developer's Test menu to the main menu (once).
     void initTest();
     const std::shared_ptr<HSTestMenu>& testMenu() const { return testMenu_; }
-    void launchMainWizard();
+    virtual void launchMainWizard();
 
     // Licence gate.
     bool showEULA();
@@ -97,26 +97,39 @@ public:
     void reloadEULA();
     void finishedViewingEULA(std::optional<bool> accepted);
     void languageChanged(std::optional<int> lcid);
-    void persistLanguage(std::optional<int> lcid);
+    virtual void persistLanguage(std::optional<int> lcid);
 
     bool needWaitForAcceptEULA() const { return needWaitForAcceptEULA_; }
     bool terminateOnHide() const { return terminateOnHide_; }
     const std::shared_ptr<HSShellWizardController>& wizardController() const { return wizardController_; }
-    const std::shared_ptr<SetupWizardControllerDelegate>& wizardControllerDelegate() const {
+    const std::shared_ptr<HSWizardControllerDelegateBase>& wizardControllerDelegate() const {
         return controllerDelegate_;
     }
     const std::shared_ptr<HSLicenceWindow>& eulaWizard() const { return eulaWizard_; }
+
+protected:
+    // Where the updater's build of the shell differs (the set-up application's answers here).
+    // The log's three name parts at config.xml's "GlobalTrace" level.
+    virtual void initLogging();
+    // The wizard's delegate, before it is given the config file, the loader and the bindings.
+    virtual std::shared_ptr<HSWizardControllerDelegateBase> initContollerDelegate();
+    virtual std::shared_ptr<HSBindings> createBindings();
+    // Clean-up of a removed install, then the licence gate; false: shut down.
+    virtual bool preLaunchSpecificProcedure();
+    virtual void initCommonMetrics();
+
+    void beginWizard();
+    void termLibraries();
+    void removeNotificationObservers();
+    const std::shared_ptr<ConfigFile>& configFile() const { return configFile_; }
 
 private:
     bool validateHelperTool();
     void initLibraries();
     void initAssertionHandler();
     void initConfigFile();
-    void initLogging();
     void initWizardController();
-    void initCommonMetrics();
     void setProcessName();
-    void termLibraries();
     void replyYesToTerminate();
     void closeEULA();
     void observeEULANotifications(bool observe);
@@ -126,7 +139,7 @@ private:
     std::shared_ptr<ConfigFile> configFile_;
     std::shared_ptr<HSResourceLoader> resourceLoader_;
     std::shared_ptr<HSShellWizardController> wizardController_;
-    std::shared_ptr<SetupWizardControllerDelegate> controllerDelegate_;
+    std::shared_ptr<HSWizardControllerDelegateBase> controllerDelegate_;
     std::shared_ptr<HSLicenceWindow> eulaWizard_;
     std::shared_ptr<HSTestMenu> testMenu_;
     std::vector<mac::ObserverToken> eulaObservers_;

@@ -38,8 +38,12 @@ HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::
         Zek::Terminate();
         return {kNoWizardWindowStatus, nullptr};
     }
+    return HSLaunchWithDelegate(
+        std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory)));
+}
+
+HSLaunch HSLaunchWithDelegate(const std::shared_ptr<HSAppDelegate>& delegate) {
     auto& application = mac::Application::shared();
-    auto delegate = std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory));
     application.setDelegate(delegate);
     application.setMainMenu(HSAppDelegate::makeMainMenu());
     application.finishLaunching();
@@ -55,6 +59,10 @@ int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::Control
                       HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
     const HSLaunch launch =
         HSApplicationLaunch(std::move(arguments), std::move(controllerFactory), std::move(licenceWindowFactory));
+    return HSRunLaunched(launch);
+}
+
+int HSRunLaunched(const HSLaunch& launch) {
     if (launch.status)
         return *launch.status;
     while (!mac::Application::shared().hasTerminated())

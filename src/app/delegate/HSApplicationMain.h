@@ -26,6 +26,11 @@ struct HSLaunch {
 HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                              HSAppDelegate::LicenceWindowFactory licenceWindowFactory);
 int HSApplicationEnd();
+// The launch's last step, after the HNAP kit was started: the application launched with the delegate and
+// the standard main menu.
+HSLaunch HSLaunchWithDelegate(const std::shared_ptr<HSAppDelegate>& delegate);
+// The launch's status, or the main loop run until the application has terminated and then its end.
+int HSRunLaunched(const HSLaunch& launch);
 
 // Status of an entry that has no wizard window to show.
 inline constexpr int kNoWizardWindowStatus = 3;

@@ -8,7 +8,7 @@
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
-std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<SetupWizardControllerDelegate>& delegate) {
+std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate) {
     if (!delegate)
         return nullptr;
     std::shared_ptr<HSWizardShell> shell(new HSWizardShell());
@@ -89,6 +89,6 @@ bool HSWizardShell::runConfirmationAlert(const std::string& title, const std::st
 }
 
 std::shared_ptr<HSShellWizardController>
-HSMakeShellWizardController(const std::shared_ptr<SetupWizardControllerDelegate>& delegate) {
+HSMakeShellWizardController(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate) {
     return HSWizardShell::create(delegate);
 }

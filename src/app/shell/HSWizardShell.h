@@ -20,7 +20,7 @@ class HSWizardShell : public HSShellWizardController,
 public:
     // The controller and its pages; none when the delegate cannot make a wizard (no session model or
     // pages), which the framework has logged.
-    static std::shared_ptr<HSWizardShell> create(const std::shared_ptr<SetupWizardControllerDelegate>& delegate);
+    static std::shared_ptr<HSWizardShell> create(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate);
     ~HSWizardShell() override;
 
     const std::shared_ptr<wizard::WizardController>& controller() const { return controller_; }
@@ -45,7 +45,7 @@ public:
 private:
     HSWizardShell() = default;
 
-    std::shared_ptr<SetupWizardControllerDelegate> delegate_;
+    std::shared_ptr<HSWizardControllerDelegateBase> delegate_;
     std::shared_ptr<HSWizardDelegateAdapter> adapter_;
     std::shared_ptr<HSTeskDialogCache> dialogCache_;
     std::shared_ptr<wizard::WizardController> controller_;
@@ -53,4 +53,4 @@ private:
 
 // The factory the entry gives the application delegate.
 std::shared_ptr<HSShellWizardController>
-HSMakeShellWizardController(const std::shared_ptr<SetupWizardControllerDelegate>& delegate);
+HSMakeShellWizardController(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate);

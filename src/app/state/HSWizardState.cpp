@@ -157,10 +157,13 @@ bool HSWizardState::advancedSettingsWarningPopupHandleControlHit(const std::stri
             return true;
         warningSheet_->rootElement()->setValueForBinding("true", "Working");
         warningSheet_->scheduleUpdate();
-        IncrementMetricCount(kMetricsAppRouterSetup, kAdvancedSettingsMetric);
+        // The updater knows no router: its thread gets neither password nor address and opens nothing.
+        const bool setupBuild = CurrentApplicationBuild() == ApplicationBuild::Setup;
+        if (setupBuild)
+            IncrementMetricCount(kMetricsAppRouterSetup, kAdvancedSettingsMetric);
         auto thread = std::make_shared<LaunchHotspotAdminPageThread>(
-            sessionString(sessionData(), "HSWizardStateAdminPassword"),
-            sessionString(sessionData(), "HSWizardStateRouterIPAddress"));
+            setupBuild ? sessionString(sessionData(), "HSWizardStateAdminPassword") : std::nullopt,
+            setupBuild ? sessionString(sessionData(), "HSWizardStateRouterIPAddress") : std::nullopt);
         adminPageThread_ = thread;
         thread->startWithDelegate(std::static_pointer_cast<HSWizardState>(shared_from_this()),
                                   &HSWizardState::launchHotspotAdminPageFinished);
