@@ -1,7 +1,7 @@
 // Edit fields and a list box under Xvfb (tests/data/zinq/EditListPage.zinq), driven by XTest: a digits-only edit
 // keeps only the digits typed; a password edit unmasked while typing keeps its text, caret and focus; a paste
 // past MaxCharacters leaves the old text; the list box works by keys alone and by double click. Screenshots are
-// kept.
+// kept. The list box is reached by Tab and Shift-Tab like the edits.
 
 #include "markupview/MarkupScreenFixture.h"
 
@@ -116,28 +116,59 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
     const auto list = std::dynamic_pointer_cast<ZinqListBox>(element("list"));
     ASSERT_TRUE(list && list->listBoxView());
     const auto selected = [&] { return list->intValueForProperty(ZinqPropertyName::SelectedIndex); };
+    const auto focused = [&] { return page_->window()->firstResponder(); };
 
-    // Keys alone: the focus is given to the list, the arrows walk it, scrolling the fourth and fifth rows in.
-    ASSERT_TRUE(list->setFocus());
-    ASSERT_TRUE(iterateUntil([&] { return page_->window()->firstResponder() == list->listBoxView(); }));
-    for (const int expected : {0, 1, 2, 3, 4, 4}) {
-        macgtk::test::typeKey(toplevel, XK_Down);
-        EXPECT_TRUE(iterateUntil([&] { return selected() == expected; })) << selected();
+    // Keys alone. Tab from the window reaches the first edit; the list is the last stop of the loop, so Tab from
+    // the third edit and Shift-Tab from the first both reach it, and Tab from it goes round to the first edit.
+    const auto digits = edit("digits");
+    ASSERT_TRUE(digits);
+    for (int presses = 0; focused() != digits->currentField(); ++presses) {
+        ASSERT_LT(presses, 5);
+        const auto before = focused();
+        macgtk::test::typeKey(toplevel, XK_Tab);
+        ASSERT_TRUE(iterateUntil([&] { return focused() != before; }));
     }
+    macgtk::test::typeKey(toplevel, XK_Tab, true);
+    ASSERT_TRUE(iterateUntil([&] { return focused() == list->listBoxView(); }));
+    macgtk::test::typeKey(toplevel, XK_Tab);
+    ASSERT_TRUE(iterateUntil([&] { return focused() == digits->currentField(); }));
+    for (const char* id : {"password", "limited"}) {
+        macgtk::test::typeKey(toplevel, XK_Tab);
+        ASSERT_TRUE(iterateUntil([&] { return focused() == edit(id)->currentField(); })) << id;
+    }
+    macgtk::test::typeKey(toplevel, XK_Tab);
+    ASSERT_TRUE(iterateUntil([&] { return focused() == list->listBoxView(); }));
+    EXPECT_EQ(selected(), -1);
+
+    // With no selection the up arrow selects the last row; the arrows walk the rows, each press a control hit
+    // even where the selection stays (the last row going down, the first going up), scrolling rows into view.
+    host_->hits = 0;
+    macgtk::test::typeKey(toplevel, XK_Up);
+    EXPECT_TRUE(iterateUntil([&] { return selected() == 4 && host_->hits == 1; })) << selected();
     const mac::Rect lastRow = list->listBoxView()->itemFrame(4);
     const mac::Rect shown = list->scrollView()->contentView()->documentVisibleRect();
     EXPECT_GE(lastRow.minY(), shown.minY());
     editListShot("list-box-keys-last-row.png");
-    macgtk::test::typeKey(toplevel, XK_Up);
-    EXPECT_TRUE(iterateUntil([&] { return selected() == 3; })) << selected();
+    macgtk::test::typeKey(toplevel, XK_Down);
+    EXPECT_TRUE(iterateUntil([&] { return host_->hits == 2; }));
+    EXPECT_EQ(selected(), 4);
+    for (const int expected : {3, 2, 1, 0, 0}) {
+        macgtk::test::typeKey(toplevel, XK_Up);
+        EXPECT_TRUE(iterateUntil([&] { return selected() == expected; })) << selected();
+    }
+    EXPECT_TRUE(iterateUntil([&] { return host_->hits == 7; })) << host_->hits;
+    const mac::Rect firstRow = list->listBoxView()->itemFrame(0);
+    EXPECT_LE(firstRow.maxY(), list->scrollView()->contentView()->documentVisibleRect().maxY());
+    // Other keys do nothing to the list: Space and Return leave the selection, report nothing and keep the focus.
+    macgtk::test::typeKey(toplevel, XK_space);
+    macgtk::test::typeKey(toplevel, XK_Return);
+    macgtk::test::typeKey(toplevel, XK_Down);
+    EXPECT_TRUE(iterateUntil([&] { return selected() == 1; })) << selected();
+    EXPECT_EQ(host_->hits, 8);
+    EXPECT_EQ(focused(), list->listBoxView());
+    EXPECT_EQ(host_->doubleClicks, 0);
 
     // A double click on the top row shown selects it and reports the double click.
-    macgtk::test::typeKey(toplevel, XK_Up);
-    macgtk::test::typeKey(toplevel, XK_Up);
-    macgtk::test::typeKey(toplevel, XK_Up);
-    ASSERT_TRUE(iterateUntil([&] { return selected() == 0; })) << selected();
-    macgtk::test::typeKey(toplevel, XK_Down);
-    ASSERT_TRUE(iterateUntil([&] { return selected() == 1; })) << selected();
     const GdkRectangle area = onCanvas(*list->scrollView());
     const mac::Rect top = list->scrollView()->contentView()->frameInWindow();
     const int y = gtk_widget_get_allocated_height(canvas()) - static_cast<int>(top.maxY()) + 10;
