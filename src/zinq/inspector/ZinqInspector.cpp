@@ -424,6 +424,9 @@ void ZinqInspector::updateViews() {
         tables_[i]->sizeToFit();
         height += kInspectorHeaderHeight + tables_[i]->frame().size.height;
     }
+    // A document shorter than the window would sit at the bottom of the unflipped clip view: the sections start
+    // at the window's top edge whatever their height.
+    height = std::max(height, scrollView_->contentSize().height);
     documentView_->setFrameSize(mac::Size{width, height});
     inspectButton_->setFrame(mac::Rect{{0, height - kInspectorButtonHeight}, {width, kInspectorButtonHeight}});
     float top = kInspectorButtonHeight;
