@@ -5,6 +5,8 @@
 
 #include "markupview/MarkupScreenFixture.h"
 
+#include "mac/appkit/Box.h"
+#include "mac/appkit/Button.h"
 #include "mac/appkit/TableView.h"
 #include "macgtk/XTestInput.h"
 #include "zinq/elements/ZinqEdit.h"
@@ -182,8 +184,11 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
     EXPECT_TRUE(assertions.failures.empty());
 }
 
-// The inspector's window on the screen: docked at the page window's right edge, following it when it is moved on
-// the screen or resized; with Display All it lists every property, and an edit of one changes the page.
+// The inspector's window on the screen: docked at the page window's right edge, following it when the window
+// system moves it (there is no window manager to drag it: the X server moves it and the peer hears of it) or the
+// program resizes it; its Inspect button and Display All check box clicked, the list of every property scrolled
+// by the wheel, a value typed into its cell, and the page follows the edit: the field widens, the box around it
+// and the Coordinates rows go with it.
 TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     ASSERT_TRUE(openCounting());
     const auto inspector = ZinqInspector::inspectorWithZinq(page_->view()->rootElement(), page_->window());
@@ -192,6 +197,7 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     ASSERT_TRUE(iterateUntil([&] { return inspectorPeer.frames() > 0; }));
     GtkWindow* mainWindow = GTK_WINDOW(page_->peer().gtkWindow());
     GtkWindow* inspectorWindow = GTK_WINDOW(inspectorPeer.gtkWindow());
+    GtkWidget* inspectorCanvas = inspectorPeer.canvas();
     // Docked: the inspector's top-left corner at the page window's top-right corner, as tall as it.
     const auto docked = [&] {
         int mx = 0, my = 0, mw = 0, mh = 0, ix = 0, iy = 0, iw = 0, ih = 0;
@@ -203,41 +209,79 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     };
     EXPECT_TRUE(iterateUntil(docked));
 
-    // Moved on the screen.
+    // Resized (the page window is not resizable by the user; the program makes it taller, room for the
+    // inspector's rows, its top edge going up): the inspector takes the new height.
+    const mac::Rect frame = page_->window()->frame();
+    page_->window()->setFrame(mac::Rect{frame.origin, {frame.size.width + 40, frame.size.height + 200}});
+    EXPECT_TRUE(iterateUntil([&] {
+        int w = 0, h = 0;
+        gtk_window_get_size(mainWindow, &w, &h);
+        return h == static_cast<int>(frame.size.height) + 200 && docked();
+    }));
+    // Moved on the screen, back down below the screen's top edge.
     gtk_window_move(mainWindow, 40, 30);
     EXPECT_TRUE(iterateUntil([&] {
         int x = 0, y = 0;
         gtk_window_get_position(mainWindow, &x, &y);
         return x == 40 && y == 30 && docked();
     }));
-    // Resized: the inspector takes the new height.
-    const mac::Rect frame = page_->window()->frame();
-    page_->window()->setFrame(mac::Rect{frame.origin, {frame.size.width + 40, frame.size.height + 60}});
-    EXPECT_TRUE(iterateUntil([&] {
-        int w = 0, h = 0;
-        gtk_window_get_size(mainWindow, &w, &h);
-        return h == static_cast<int>(frame.size.height) + 60 && docked();
-    }));
 
-    // Every property with Display All; the digits edit made 300 wide through its MinWidth row.
+    // A point of the inspector's canvas over a rect of a view (the view's own coordinates).
+    const auto inspectorPoint = [&](const mac::View& view, mac::Rect rect) {
+        const mac::Rect inWindow = view.frameInWindow();
+        return std::pair<int, int>{static_cast<int>(inWindow.minX() + rect.minX() + rect.size.width / 2),
+                                   gtk_widget_get_allocated_height(inspectorCanvas) -
+                                       static_cast<int>(inWindow.minY() + rect.minY() + rect.size.height / 2)};
+    };
+    const auto clickInInspector = [&](const mac::View& view) {
+        const auto [x, y] = inspectorPoint(view, view.bounds());
+        macgtk::test::clickAt(inspectorCanvas, x, y);
+    };
+
+    // The Inspect button turns the inspecting mode on and off.
+    clickInInspector(*inspector->inspectButton());
+    EXPECT_TRUE(iterateUntil([&] { return inspector->isInspecting(); }));
+    EXPECT_EQ(inspector->window()->title(), "Inspecting Under Cursor");
+    clickInInspector(*inspector->inspectButton());
+    EXPECT_TRUE(iterateUntil([&] { return !inspector->isInspecting(); }));
+    EXPECT_EQ(inspector->window()->title(), "Observing element");
+
+    // The digits edit inspected (as the pointer would pick it in inspecting mode): the box goes round it.
     const auto digits = edit("digits");
     inspector->setInspectedElement(digits);
-    inspector->setDisplaysAll(true);
+    ASSERT_TRUE(inspector->fakeBorder());
+    EXPECT_FALSE(inspector->fakeBorder()->isHidden());
+    EXPECT_EQ(inspector->fakeBorder()->window(), page_->window());
+    const std::size_t loaded = inspector->numberOfRows(ZinqInspector::Section::Properties);
+
+    // Display All clicked: every property is listed.
+    clickInInspector(*inspector->showAllButton());
+    EXPECT_TRUE(iterateUntil([&] { return inspector->displaysAll(); }));
     const std::vector<std::string> rows = inspector->rowNames(ZinqInspector::Section::Properties);
     EXPECT_EQ(rows.size(), ZinqInspector::allProperties().size());
+    EXPECT_GT(rows.size(), loaded);
     const auto found = std::find(rows.begin(), rows.end(), "MinWidth");
     ASSERT_NE(found, rows.end());
-    // The row scrolled into view, its value cell double-clicked, "300" typed over the value and Return.
+    // The wheel scrolls the MinWidth row into view; its value cell double-clicked, "300" typed over the value and
+    // Return.
     const std::size_t row = static_cast<std::size_t>(found - rows.begin());
     const auto table = inspector->table(ZinqInspector::Section::Properties);
-    table->scrollRectToVisible(table->frameOfCell(1, row));
-    const mac::Rect tableInWindow = table->frameInWindow();
     const mac::Rect cell = table->frameOfCell(1, row);
-    const int cellX = static_cast<int>(tableInWindow.minX() + cell.minX()) + 20;
-    const int cellY = gtk_widget_get_allocated_height(inspectorPeer.canvas()) -
-                      static_cast<int>(tableInWindow.minY() + cell.maxY()) + static_cast<int>(cell.size.height / 2);
-    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
-    macgtk::test::clickAt(inspectorPeer.canvas(), cellX, cellY);
+    const auto cellShown = [&] {
+        const mac::Rect shown = table->visibleRect();
+        return cell.minY() >= shown.minY() && cell.maxY() <= shown.maxY();
+    };
+    const int wheelX = gtk_widget_get_allocated_width(inspectorCanvas) / 2;
+    const int wheelY = gtk_widget_get_allocated_height(inspectorCanvas) / 2;
+    for (int turns = 0; !cellShown(); ++turns) {
+        ASSERT_LT(turns, 300);
+        const mac::Rect before = table->visibleRect();
+        macgtk::test::wheelAt(inspectorCanvas, wheelX, wheelY, false, 1);
+        ASSERT_TRUE(iterateUntil([&] { return !(table->visibleRect() == before); }));
+    }
+    const auto [cellX, cellY] = inspectorPoint(*table, cell);
+    macgtk::test::clickAt(inspectorCanvas, cellX, cellY);
+    macgtk::test::clickAt(inspectorCanvas, cellX, cellY);
     ASSERT_TRUE(
         iterateUntil([&] { return table->editor() && inspector->window()->firstResponder() == table->editor(); }));
     EXPECT_EQ(table->editor()->stringValue(), "220");
@@ -249,6 +293,17 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     macgtk::test::typeKey(inspectorToplevel, XK_Return);
     EXPECT_TRUE(iterateUntil([&] { return digits->currentField()->frame().size.width >= 300; }))
         << digits->currentField()->frame().size.width;
+    // The Coordinates rows and the box followed the layout that widened the field.
+    const auto coordinates = inspector->rowNames(ZinqInspector::Section::Coordinates);
+    const auto local = std::find(coordinates.begin(), coordinates.end(), "Content Local");
+    ASSERT_NE(local, coordinates.end());
+    const mac::Rect widened = digits->outermostView()->frame();
+    EXPECT_NE(inspector
+                  ->objectValue(ZinqInspector::Section::Coordinates, ZinqInspector::Column::Value,
+                                static_cast<std::size_t>(local - coordinates.begin()))
+                  .find("[" + std::to_string(static_cast<int>(widened.size.width)) + ".00"),
+              std::string::npos);
+    EXPECT_EQ(inspector->fakeBorder()->frame().size.width, widened.size.width + 7);
 
     // The whole screen, both windows side by side.
     gtk_widget_queue_draw(page_->peer().gtkWindow());
