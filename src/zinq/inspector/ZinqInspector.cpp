@@ -131,9 +131,20 @@ ZinqInspector::ZinqInspector()
     window_->makeKeyAndOrderFront();
     updateViews();
     window_->setAcceptsMouseMovedEvents(true);
+    // The inspector's window is the key window while it inspects: the pointer's moves over every window reach it,
+    // in its own coordinates.
+    mouseMonitor_ =
+        mac::Window::addLocalMonitor(mac::kMouseMovedMask, [this](mac::Window& window, const mac::Event& event) {
+            if (!inspecting_)
+                return;
+            const mac::Rect own = window_->frame();
+            mouseMoved(mac::Point{event.location.x + window.frame().minX() - own.minX(),
+                                  event.location.y + window.frame().minY() - own.minY()});
+        });
 }
 
 ZinqInspector::~ZinqInspector() {
+    mac::Window::removeLocalMonitor(mouseMonitor_);
     for (const mac::ObserverToken token : observers_)
         mac::NotificationCenter::defaultCenter().removeObserver(token);
     // The box outlines for this inspector only.
@@ -451,6 +462,8 @@ void ZinqInspector::updateViews() {
     headers_[identifiers]->setBackgroundColor(
         element_ ? mac::Color::blackColor() : mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
     scrollView_->scrollToTop();
+    // Tab walks the buttons and headers from the top.
+    window_->recalculateKeyViewLoop();
     window_->noteChange();
 }
 

@@ -93,7 +93,8 @@ public:
     const std::shared_ptr<mac::TableView>& table(Section section) const { return tables_[static_cast<int>(section)]; }
     // Docks to the main window's right edge, as tall as it.
     void updatePosition();
-    // Inspecting mode: the element under a point of the inspector window (the window's own coordinates).
+    // Inspecting mode: the element under a point of the inspector window (the window's own coordinates). The
+    // pointer's moves over any of the program's windows come here, as they come to the key window.
     void mouseMoved(mac::Point locationInInspectorWindow);
     // The deepest, last-drawn visible element containing a point of the window's content; elements without views
     // are passed through.
@@ -119,6 +120,7 @@ private:
     std::string identifiersHeader_;
     bool inspecting_ = false;
     std::vector<mac::ObserverToken> observers_;
+    int mouseMonitor_ = 0;
     std::shared_ptr<mac::ScrollView> scrollView_;
     std::shared_ptr<mac::View> documentView_;
     std::shared_ptr<mac::AttributedTextView> headers_[4];

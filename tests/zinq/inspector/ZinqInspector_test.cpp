@@ -291,4 +291,43 @@ TEST_F(ZinqInspectorTest, ARegisteredRootShownInASheetIsSearchedWhileTheSheetIsU
     window->endSheet(*sheet);
 }
 
+// The pointer moving over the main window (or over the inspector's own, outside the page) reaches the inspector,
+// as moves reach the key window, but only while it inspects.
+TEST_F(ZinqInspectorTest, ThePointersMovesOverAnyWindowInspectOnlyInInspectingMode) {
+    show(R"(<HorizontalPanel Id="page" InnerPaddingLeft="10">
+              <ColoredBlock Id="left" MinWidth="40" MinHeight="40"/><ColoredBlock Id="right" MinWidth="40" MinHeight="40"/>
+            </HorizontalPanel>)");
+    const auto inspector = ZinqInspector::inspectorWithZinq(view->rootElement(), window);
+    const auto moveOver = [&](const std::shared_ptr<mac::Window>& in, mac::Point point) {
+        in->sendEvent(mac::Event::mouseEventWithType(mac::Event::Type::MouseMoved, point, in->windowNumber()));
+    };
+    const auto middleOf = [&](const char* id) {
+        const mac::Rect frame = view->rootElement()->findElementWithId(id)->view()->frameInWindow();
+        return mac::Point{frame.minX() + frame.size.width / 2, frame.minY() + frame.size.height / 2};
+    };
+    const auto inspectedId = [&] {
+        return inspector->inspectedElement() ? inspector->inspectedElement()->elementId() : std::string("none");
+    };
+    const struct {
+        bool inspecting;
+        const char* over;
+        const char* expected;
+    } steps[] = {
+        {false, "left", "none"},     {true, "left", "left"},   {true, "right", "right"}, {true, "padding", "page"},
+        {true, "inspector", "none"}, {true, "right", "right"}, {false, "left", "right"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.over);
+        if (inspector->isInspecting() != step.inspecting)
+            inspector->toggleInspecting();
+        if (std::string(step.over) == "inspector")
+            moveOver(inspector->window(), {150, 20});
+        else if (std::string(step.over) == "padding")
+            moveOver(window, {3, 10});
+        else
+            moveOver(window, middleOf(step.over));
+        EXPECT_EQ(inspectedId(), step.expected);
+    }
+}
+
 } // namespace
