@@ -186,9 +186,10 @@ TEST_F(EditListScreenTest, TheListBoxWorksByKeysAndByDoubleClick) {
 
 // The inspector's window on the screen: docked at the page window's right edge, following it when the window
 // system moves it (there is no window manager to drag it: the X server moves it and the peer hears of it) or the
-// program resizes it; its Inspect button and Display All check box clicked, the list of every property scrolled
-// by the wheel, a value typed into its cell, and the page follows the edit: the field widens, the box around it
-// and the Coordinates rows go with it.
+// program resizes it; in inspecting mode (its Inspect button clicked) the pointer over the page picks the element,
+// a Children row clicked picks a child, the Display All check box clicked lists every property, the wheel scrolls
+// to one, a value is typed into its cell, and the page follows the edit: the field widens, the box around it and
+// the Coordinates rows go with it.
 TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     ASSERT_TRUE(openCounting());
     const auto inspector = ZinqInspector::inspectorWithZinq(page_->view()->rootElement(), page_->window());
@@ -198,14 +199,17 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     GtkWindow* mainWindow = GTK_WINDOW(page_->peer().gtkWindow());
     GtkWindow* inspectorWindow = GTK_WINDOW(inspectorPeer.gtkWindow());
     GtkWidget* inspectorCanvas = inspectorPeer.canvas();
-    // Docked: the inspector's top-left corner at the page window's top-right corner, as tall as it.
+    // Docked: the inspector's top-left corner at the page window's top-right corner, as tall as it, where the X
+    // server has the windows (GTK answers with a move it asked for before the server has made it), and both
+    // canvases laid out at that height.
     const auto docked = [&] {
         int mx = 0, my = 0, mw = 0, mh = 0, ix = 0, iy = 0, iw = 0, ih = 0;
-        gtk_window_get_position(mainWindow, &mx, &my);
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(mainWindow)), &mx, &my);
         gtk_window_get_size(mainWindow, &mw, &mh);
-        gtk_window_get_position(inspectorWindow, &ix, &iy);
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(inspectorWindow)), &ix, &iy);
         gtk_window_get_size(inspectorWindow, &iw, &ih);
-        return ix == mx + mw && iy == my && ih == mh;
+        return ix == mx + mw && iy == my && ih == mh && gtk_widget_get_allocated_height(canvas()) == mh &&
+               gtk_widget_get_allocated_height(inspectorCanvas) == ih;
     };
     EXPECT_TRUE(iterateUntil(docked));
 
@@ -222,7 +226,7 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     gtk_window_move(mainWindow, 40, 30);
     EXPECT_TRUE(iterateUntil([&] {
         int x = 0, y = 0;
-        gtk_window_get_position(mainWindow, &x, &y);
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(mainWindow)), &x, &y);
         return x == 40 && y == 30 && docked();
     }));
 
@@ -238,20 +242,39 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
         macgtk::test::clickAt(inspectorCanvas, x, y);
     };
 
-    // The Inspect button turns the inspecting mode on and off.
+    // The Inspect button turns the inspecting mode on; the pointer over the page's padding inspects the page, and
+    // the box goes round it. Tab and Space in the inspector's window turn the mode off (the pointer, moved there,
+    // would inspect what lies under it).
     clickInInspector(*inspector->inspectButton());
     EXPECT_TRUE(iterateUntil([&] { return inspector->isInspecting(); }));
     EXPECT_EQ(inspector->window()->title(), "Inspecting Under Cursor");
-    clickInInspector(*inspector->inspectButton());
-    EXPECT_TRUE(iterateUntil([&] { return !inspector->isInspecting(); }));
-    EXPECT_EQ(inspector->window()->title(), "Observing element");
-
-    // The digits edit inspected (as the pointer would pick it in inspecting mode): the box goes round it.
-    const auto digits = edit("digits");
-    inspector->setInspectedElement(digits);
+    const auto pageElement = element("page");
+    const GdkRectangle pageArea = onCanvas(*pageElement->outermostView());
+    macgtk::test::movePointer(canvas(), pageArea.x + 2, pageArea.y + 2);
+    EXPECT_TRUE(iterateUntil([&] { return inspector->inspectedElement() == pageElement; }));
     ASSERT_TRUE(inspector->fakeBorder());
     EXPECT_FALSE(inspector->fakeBorder()->isHidden());
     EXPECT_EQ(inspector->fakeBorder()->window(), page_->window());
+    EXPECT_EQ(inspector->fakeBorder()->title(), "VerticalPanel");
+    editListShot("inspector-box-around-page.png");
+    GtkWidget* inspectorToplevel = inspectorPeer.gtkWindow();
+    macgtk::test::typeKey(inspectorToplevel, XK_Tab);
+    ASSERT_TRUE(iterateUntil([&] { return inspector->window()->firstResponder() == inspector->inspectButton(); }));
+    macgtk::test::typeKey(inspectorToplevel, XK_space);
+    EXPECT_TRUE(iterateUntil([&] { return !inspector->isInspecting(); }));
+    EXPECT_EQ(inspector->window()->title(), "Observing element");
+
+    // The page's first child clicked in the Children table: the digits edit is inspected.
+    const auto digits = edit("digits");
+    const auto children = inspector->table(ZinqInspector::Section::Children);
+    EXPECT_EQ(inspector->objectValue(ZinqInspector::Section::Children, ZinqInspector::Column::Value, 0), "digits");
+    {
+        const auto [x, y] = inspectorPoint(*children, children->frameOfCell(0, 0));
+        macgtk::test::clickAt(inspectorCanvas, x, y);
+    }
+    EXPECT_TRUE(iterateUntil([&] { return inspector->inspectedElement() == digits; }));
+    EXPECT_EQ(inspector->headerText(ZinqInspector::Section::Identifiers), "(Edit) digits");
+    EXPECT_EQ(inspector->fakeBorder()->title(), "Edit");
     const std::size_t loaded = inspector->numberOfRows(ZinqInspector::Section::Properties);
 
     // Display All clicked: every property is listed.
@@ -285,7 +308,6 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     ASSERT_TRUE(
         iterateUntil([&] { return table->editor() && inspector->window()->firstResponder() == table->editor(); }));
     EXPECT_EQ(table->editor()->stringValue(), "220");
-    GtkWidget* inspectorToplevel = inspectorPeer.gtkWindow();
     ASSERT_TRUE(iterateUntil([&] { return table->editor()->selectedRange() == (mac::TextRange{0, 3}); }));
     macgtk::test::typeText(inspectorToplevel, "300");
     ASSERT_TRUE(iterateUntil([&] { return table->editor()->stringValue() == "300"; }))
