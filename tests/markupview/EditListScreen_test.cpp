@@ -315,6 +315,9 @@ TEST_F(EditListScreenTest, TheInspectorDocksFollowsAndEdits) {
     macgtk::test::typeKey(inspectorToplevel, XK_Return);
     EXPECT_TRUE(iterateUntil([&] { return digits->currentField()->frame().size.width >= 300; }))
         << digits->currentField()->frame().size.width;
+    // The edited row stays where it was shown.
+    EXPECT_TRUE(cellShown());
+    EXPECT_EQ(inspector->objectValue(ZinqInspector::Section::Properties, ZinqInspector::Column::Value, row), "300");
     // The Coordinates rows and the box followed the layout that widened the field.
     const auto coordinates = inspector->rowNames(ZinqInspector::Section::Coordinates);
     const auto local = std::find(coordinates.begin(), coordinates.end(), "Content Local");

@@ -425,6 +425,9 @@ void ZinqInspector::updateElement() {
 void ZinqInspector::updateViews() {
     if (!scrollView_)
         return;
+    // How far down the document the window shows, kept across the new layout as a flipped document keeps it.
+    const std::shared_ptr<mac::ClipView> clip = scrollView_->contentView();
+    const float shownFromTop = documentView_->frame().size.height - clip->documentVisibleRect().maxY();
     scrollView_->setFrame(mac::Rect{{}, window_->frame().size});
     scrollView_->tile();
     const float width = scrollView_->contentSize().width;
@@ -461,7 +464,7 @@ void ZinqInspector::updateViews() {
         identifiersHeader_.empty() ? std::string("Identifiers") : identifiersHeader_, attributes));
     headers_[identifiers]->setBackgroundColor(
         element_ ? mac::Color::blackColor() : mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
-    scrollView_->scrollToTop();
+    clip->scrollToPoint(mac::Point{0, height - clip->frame().size.height - shownFromTop});
     // Tab walks the buttons and headers from the top.
     window_->recalculateKeyViewLoop();
     window_->noteChange();
