@@ -4,6 +4,7 @@
 
 #include "zinq/element/ZinqBaseElement.h"
 
+#include "mac/NotificationCenter.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqObjectCache.h"
 
@@ -23,15 +24,20 @@ void ZinqBaseElement::updateLayoutAll() {
     // A layout asked for while one runs (a view asked for during measuring) would start over without end.
     if (isLayingOut())
         return;
-    layingOut_ = true;
-    struct Done {
-        ZinqBaseElement& element;
-        ~Done() {
-            element.setLayoutCacheEnabled(false);
-            element.layingOut_ = false;
-        }
-    } done{*this};
-    runFullLayout();
+    {
+        layingOut_ = true;
+        struct Done {
+            ZinqBaseElement& element;
+            ~Done() {
+                element.setLayoutCacheEnabled(false);
+                element.layingOut_ = false;
+            }
+        } done{*this};
+        runFullLayout();
+    }
+    // Told once the pass is over, so an observer may ask for views and another layout.
+    mac::NotificationCenter::defaultCenter().post(kZinqLayoutDidUpdateNotification,
+                                                  static_cast<const ZinqElement*>(this));
 }
 
 void ZinqBaseElement::runFullLayout() {
