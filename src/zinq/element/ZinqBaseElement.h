@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "mac/appkit/AttributedString.h"
@@ -348,8 +349,19 @@ private:
     Paddings paddings();
 
     using PropertyMap = std::map<std::string, ZinqPropertyValue, std::less<>>;
-    // A cached absence is an entry holding none.
-    using LoadedPropertyMap = std::map<std::string, std::optional<ZinqPropertyValue>, std::less<>>;
+    // A cached absence is an entry holding no value; the global default read for it is kept beside it (the global
+    // set never changes once made), so a layout's many reads of unset properties stay one look-up each.
+    struct LoadedProperty {
+        std::optional<ZinqPropertyValue> value;
+        std::optional<ZinqPropertyValue> globalDefault;
+    };
+    // Hashed: reading a property is the commonest thing a layout does.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    using LoadedPropertyMap = std::unordered_map<std::string, LoadedProperty, NameHash, std::equal_to<>>;
+    LoadedProperty& loadedEntry(std::string_view name);
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
@@ -363,6 +375,8 @@ private:
     std::optional<std::string> text_;
     std::shared_ptr<ZinqObjectCache> layoutCache_;
     LoadedPropertyMap loadedProperties_;
+    // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
+    std::size_t loadedBindings_ = 0;
     std::weak_ptr<ZinqElementParent> parent_;
     std::vector<Pointer> children_;
     std::shared_ptr<mac::Window> window_;

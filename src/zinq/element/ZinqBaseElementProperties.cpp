@@ -11,6 +11,7 @@
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/util/ZinqAssertion.h"
 
+#include <algorithm>
 #include <utility>
 
 ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::string_view name) const {
@@ -24,6 +25,7 @@ std::vector<std::string> ZinqBaseElement::loadedPropertiesEnumerator() const {
     names.reserve(loadedProperties_.size());
     for (const auto& entry : loadedProperties_)
         names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -41,23 +43,35 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
     return std::nullopt;
 }
 
-std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
+ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
     if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
         return found->second;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    loadedProperties_.insert_or_assign(std::string(name), value);
-    return value;
+    if (value && value->isBinding())
+        ++loadedBindings_;
+    return loadedProperties_.insert_or_assign(std::string(name), LoadedProperty{std::move(value), std::nullopt})
+        .first->second;
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
+    return loadedEntry(name).value;
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_view name, bool useGlobalDefault) {
-    std::optional<ZinqPropertyValue> value = loadedPropertyWithName(name);
-    if (!value && useGlobalDefault) {
-        value = ZinqDefaults::globalDefaults()->objectForKey(name);
-        if (!value) {
+    // A copy: evaluating a binding below may drop the entry.
+    std::optional<ZinqPropertyValue> value;
+    LoadedProperty& entry = loadedEntry(name);
+    if (entry.value) {
+        value = entry.value;
+    } else if (useGlobalDefault) {
+        if (!entry.globalDefault)
+            entry.globalDefault = ZinqDefaults::globalDefaults()->objectForKey(name);
+        if (!entry.globalDefault) {
             ZINQ_ASSERTION_FAILURE("ZinqBaseElement",
                                    "valueForProperty:useGlobalDefault:", "Global defaults returned a nil value.");
             return std::nullopt;
         }
+        value = entry.globalDefault;
     }
     if (value && value->isBinding()) {
         // The cache keeps the binding itself, so every read sees the expression's current value.
@@ -177,8 +191,11 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
-    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
+    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end()) {
+        if (found->second.value && found->second.value->isBinding())
+            --loadedBindings_;
         loadedProperties_.erase(found);
+    }
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
     const std::vector<Pointer> children = children_;
@@ -190,6 +207,7 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
+    loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
@@ -200,11 +218,15 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
 void ZinqBaseElement::validateLoadedBindings() {
     // Change handling may read and cache properties again, so the walk goes over the bindings found first
     // (most elements have none, and every full layout comes here).
+    if (loadedBindings_ == 0)
+        return;
     std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
-    for (const auto& [name, value] : loadedProperties_) {
-        if (value && value->isBinding())
-            bindings.emplace_back(name, value->binding());
+    for (const auto& [name, entry] : loadedProperties_) {
+        if (entry.value && entry.value->isBinding())
+            bindings.emplace_back(name, entry.value->binding());
     }
+    // In name order, whatever the table's.
+    std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, binding] : bindings) {
         if (!binding || !binding->evaluationHasChanged())
             continue;
