@@ -355,10 +355,12 @@ private:
         std::optional<ZinqPropertyValue> value;
         std::optional<ZinqPropertyValue> globalDefault;
     };
-    // Hashed: reading a property is the commonest thing a layout does.
+    // Hashed: reading a property is the commonest thing a layout does. The hash is deliberately not noexcept: the
+    // table then keeps each name's hash beside it and compares those before the names, instead of hashing the names
+    // it walks past again.
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     using LoadedPropertyMap = std::unordered_map<std::string, LoadedProperty, NameHash, std::equal_to<>>;
     LoadedProperty& loadedEntry(std::string_view name);

@@ -47,6 +47,9 @@ void ZinqBaseElement::runFullLayout() {
 
 void ZinqBaseElement::updateViewFramesInTree() {
     updateViewFrames();
+    // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.
+    if (isCollapsed())
+        return;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
