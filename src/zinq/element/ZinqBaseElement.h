@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "mac/appkit/AttributedString.h"
@@ -355,14 +354,25 @@ private:
         std::optional<ZinqPropertyValue> value;
         std::optional<ZinqPropertyValue> globalDefault;
     };
-    // Hashed: reading a property is the commonest thing a layout does. The hash is deliberately not noexcept: the
-    // table then keeps each name's hash beside it and compares those before the names, instead of hashing the names
-    // it walks past again.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: their hashes
+    // are kept in a run of their own and scanned in place, which costs less than a hash table's division and its
+    // scattered nodes. Entries move when others are added or dropped.
+    class LoadedPropertyMap {
+    public:
+        using Entry = std::pair<std::string, LoadedProperty>;
+        LoadedProperty* find(std::string_view name, std::size_t hash);
+        LoadedProperty& add(std::string_view name, std::size_t hash, LoadedProperty property);
+        // The entry taken out, if there was one.
+        std::optional<LoadedProperty> take(std::string_view name);
+        void clear();
+        std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+        std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+        std::size_t size() const { return entries_.size(); }
+
+    private:
+        std::vector<std::size_t> hashes_;
+        std::vector<Entry> entries_;
     };
-    using LoadedPropertyMap = std::unordered_map<std::string, LoadedProperty, NameHash, std::equal_to<>>;
     LoadedProperty& loadedEntry(std::string_view name);
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;

@@ -43,14 +43,59 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
     return std::nullopt;
 }
 
+ZinqBaseElement::LoadedProperty* ZinqBaseElement::LoadedPropertyMap::find(std::string_view name, std::size_t hash) {
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] == hash && entries_[i].first == name)
+            return &entries_[i].second;
+    }
+    return nullptr;
+}
+
+ZinqBaseElement::LoadedProperty& ZinqBaseElement::LoadedPropertyMap::add(std::string_view name, std::size_t hash,
+                                                                         LoadedProperty property) {
+    hashes_.push_back(hash);
+    entries_.emplace_back(std::string(name), std::move(property));
+    return entries_.back().second;
+}
+
+std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMap::take(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] != hash || entries_[i].first != name)
+            continue;
+        std::optional<LoadedProperty> taken = std::move(entries_[i].second);
+        // The last entry fills the gap: the order of the entries means nothing.
+        if (i + 1 != entries_.size()) {
+            hashes_[i] = hashes_.back();
+            entries_[i] = std::move(entries_.back());
+        }
+        hashes_.pop_back();
+        entries_.pop_back();
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void ZinqBaseElement::LoadedPropertyMap::clear() {
+    hashes_.clear();
+    entries_.clear();
+}
+
 ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
-    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
-        return found->second;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    if (LoadedProperty* found = loadedProperties_.find(name, hash))
+        return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
     if (value && value->isBinding())
         ++loadedBindings_;
-    return loadedProperties_.insert_or_assign(std::string(name), LoadedProperty{std::move(value), std::nullopt})
-        .first->second;
+    // Looked for again: loading may have asked other elements, and through them this one, for the same name.
+    if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
+        if (found->value && found->value->isBinding())
+            --loadedBindings_;
+        *found = LoadedProperty{std::move(value), std::nullopt};
+        return *found;
+    }
+    return loadedProperties_.add(name, hash, LoadedProperty{std::move(value), std::nullopt});
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
@@ -191,10 +236,9 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
-    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end()) {
-        if (found->second.value && found->second.value->isBinding())
+    if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
+        if (taken->value && taken->value->isBinding())
             --loadedBindings_;
-        loadedProperties_.erase(found);
     }
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
