@@ -66,12 +66,11 @@ mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float m
     if (text.isEmpty())
         return {};
     const std::string plain = text.string();
-    KeptTextKey key{text, maxWidth};
     std::lock_guard<std::mutex> lock(measuringMutex_);
-    if (const mac::TextLines* kept = laidOut_.find(key, plain))
+    if (const mac::TextLines* kept = laidOut_.find(plain, text, maxWidth))
         return *kept;
     mac::TextLines lines = PangoText(measuring_, text, maxWidth).lines();
-    laidOut_.keep(std::move(key), plain, lines);
+    laidOut_.keep(plain, text, maxWidth, {}, lines);
     return lines;
 }
 
@@ -84,15 +83,15 @@ std::shared_ptr<PangoText> GtkBackend::textForDrawing(cairo_t* cr, const mac::At
     cairo_font_options_t* own = cairo_font_options_create();
     cairo_get_font_options(cr, own);
     cairo_font_options_merge(options, own);
-    KeptTextKey key{text, maxWidth, {matrix.xx, matrix.yx, matrix.xy, matrix.yy}, cairo_font_options_hash(options)};
+    const KeptTextContext context{{matrix.xx, matrix.yx, matrix.xy, matrix.yy}, cairo_font_options_hash(options)};
     cairo_font_options_destroy(own);
     cairo_font_options_destroy(options);
     const std::string plain = text.string();
     std::lock_guard<std::mutex> lock(drawingMutex_);
-    if (const std::shared_ptr<PangoText>* kept = drawn_.find(key, plain))
+    if (const std::shared_ptr<PangoText>* kept = drawn_.find(plain, text, maxWidth, context))
         return *kept;
     auto made = std::make_shared<PangoText>(cr, text, maxWidth);
-    drawn_.keep(std::move(key), plain, made);
+    drawn_.keep(plain, text, maxWidth, context, made);
     return made;
 }
 

@@ -16,13 +16,12 @@
 
 namespace macgtk {
 
-struct KeptTextKey {
-    mac::AttributedString text;
-    float maxWidth = 0;
-    // The drawing context's linear part (xx, yx, xy, yy) and font options' hash; zero when measuring.
+// What else a drawn layout depends on: the cairo context's linear part (xx, yx, xy, yy) and its font options' hash;
+// zero when measuring.
+struct KeptTextContext {
     std::array<double, 4> matrix{};
     unsigned long fontOptions = 0;
-    bool operator==(const KeptTextKey&) const = default;
+    bool operator==(const KeptTextContext&) const = default;
 };
 
 template <typename Value> class KeptTexts {
@@ -30,36 +29,39 @@ public:
     static constexpr std::size_t kLongestKept = 4096;
     static constexpr std::size_t kMostKept = 256;
 
-    // The kept value, or null.
-    const Value* find(const KeptTextKey& key, const std::string& plain) const {
+    // The kept value, or null; plain is the text's characters (text.string()).
+    const Value* find(const std::string& plain, const mac::AttributedString& text, float maxWidth,
+                      const KeptTextContext& context = {}) const {
         const auto found = byPlainText_.find(plain);
         if (found == byPlainText_.end())
             return nullptr;
-        for (const auto& [kept, value] : found->second) {
-            if (kept == key)
-                return &value;
+        for (const Entry& kept : found->second) {
+            if (kept.maxWidth == maxWidth && kept.context == context && kept.text == text)
+                return &kept.value;
         }
         return nullptr;
     }
 
-    void keep(KeptTextKey key, const std::string& plain, Value value) {
+    void keep(const std::string& plain, const mac::AttributedString& text, float maxWidth,
+              const KeptTextContext& context, Value value) {
         if (plain.size() > kLongestKept)
             return;
         if (count_ >= kMostKept) {
             byPlainText_.clear();
             count_ = 0;
         }
-        byPlainText_[plain].emplace_back(std::move(key), std::move(value));
+        byPlainText_[plain].push_back(Entry{text, maxWidth, context, std::move(value)});
         ++count_;
     }
 
-    void clear() {
-        byPlainText_.clear();
-        count_ = 0;
-    }
-
 private:
-    std::unordered_map<std::string, std::vector<std::pair<KeptTextKey, Value>>> byPlainText_;
+    struct Entry {
+        mac::AttributedString text;
+        float maxWidth;
+        KeptTextContext context;
+        Value value;
+    };
+    std::unordered_map<std::string, std::vector<Entry>> byPlainText_;
     std::size_t count_ = 0;
 };
 
