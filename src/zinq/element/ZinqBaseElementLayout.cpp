@@ -53,6 +53,9 @@ void ZinqBaseElement::runFullLayout() {
 
 void ZinqBaseElement::updateViewFramesInTree() {
     updateViewFrames();
+    // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.
+    if (isCollapsed())
+        return;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
@@ -85,9 +88,9 @@ bool ZinqBaseElement::isLayingOut() const {
 void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
     layoutCache_->setEnabled(enabled);
     passPaddings_.reset();
-    const std::vector<Pointer> children = children_;
-    for (const Pointer& child : children) {
-        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+    // Nothing here changes the tree: the children are walked in place, twice in every full layout.
+    for (const Pointer& child : children_) {
+        if (auto* element = dynamic_cast<ZinqBaseElement*>(child.get()))
             element->setLayoutCacheEnabled(enabled);
     }
 }
