@@ -138,8 +138,10 @@ void WorkerQuestionPageState::followWorkerRun(const std::shared_ptr<VazavevAduro
 }
 
 void WorkerQuestionPageState::run() {
-    SetupWizardState::run();
+    // Before the base attaches the page: notifications it held are delivered then, and a repeated
+    // question among them must already see this run's count.
     followWorkerRun(worker());
+    SetupWizardState::run();
     if (viewsAllowed_ != kUnlimited)
         ++countPageViews_;
 }

@@ -26,8 +26,7 @@ std::optional<std::string> siblingModelName() {
 
 std::string FirstInstructionPageIdentifier() {
     const std::wstring model = mac::utf8ToWide(GetSiblingModelName());
-    return IsDSLModel(model.c_str()) ? "ModemRouterChoicePageStateIdentifier"
-                                     : "HotspotInstructionsPageStateIdentifier";
+    return IsDSLModel(model.c_str()) ? kModemRouterChoicePageIdentifier : kHotspotInstructionsPageIdentifier;
 }
 
 HotspotPreemptiveUpdatePageState::HotspotPreemptiveUpdatePageState(std::string identifier)
