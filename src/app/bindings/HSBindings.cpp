@@ -47,7 +47,9 @@ std::string wideToNarrow(const std::wstring& text) {
     return out;
 }
 
-RouterModelTables routerModelTables() {
+} // namespace
+
+RouterModelTables SetupRouterModelTables() {
     RouterModelTables tables;
     tables.hotspotIDRevision = [](const std::string& model) {
         std::wstring folder;
@@ -64,8 +66,6 @@ RouterModelTables routerModelTables() {
     };
     return tables;
 }
-
-} // namespace
 
 void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     auto set = [this](const std::string& value, const char* name) { setValueForBinding(value, name); };
@@ -127,7 +127,7 @@ void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     const std::string modelName = GetSiblingModelName();
     SetModelBindingValues(
         [this](const std::string& value, const std::string& name) { setValueForBinding(value, name); }, modelName,
-        routerModelTables());
+        SetupRouterModelTables());
     set(truth(settings && settings->isAlreadySetUp()), "IsAlreadySetUp");
     set(GetSupportURL(modelName.empty() ? std::nullopt : std::optional<std::string>(modelName)), "CustomerSupportUrl");
     set("false", "IsRunningFromCD");

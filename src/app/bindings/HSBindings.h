@@ -4,6 +4,7 @@
 // (SetupBindings). A reset writes every value again, so a change of language refreshes each text;
 // between resets the pages overwrite single values. Values are strings, switches "true"/"false".
 
+#include "services/ProductIdentity.h"
 #include "wizard/bindings/Bindings.h"
 
 class HSResourceLoader;
@@ -39,3 +40,6 @@ public:
 protected:
     SetupBindings(const SetupBindings&) = default;
 };
+
+// The router utilities' model tables, as the model bindings read them.
+RouterModelTables SetupRouterModelTables();
