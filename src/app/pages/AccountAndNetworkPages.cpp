@@ -72,8 +72,7 @@ bool WrongAdminPasswordPageState::handleControlHit(const std::shared_ptr<ZinqEle
         if (auto worker = setuppages::runningWorker()) {
             const std::string password = setuppages::trimmedText(setuppages::elementText(*this, kAdminPasswordEdit));
             setuppages::setGlobalBinding(*this, "true", "Working");
-            setuppages::answerWorker(*worker, kHSCWrongAdminPassword,
-                                     {{WorkerKey::kWorkingAdminPassword, password}});
+            setuppages::answerWorker(*worker, kHSCWrongAdminPassword, {{WorkerKey::kWorkingAdminPassword, password}});
             scheduleUpdate();
             return true;
         }
@@ -217,8 +216,7 @@ void MultipleHotspotSSIDsFoundPageState::initializeUI() {
         return;
     list->removeAllChildren();
     mac::Value networks;
-    if (auto worker = setuppages::runningWorker())
-    {
+    if (auto worker = setuppages::runningWorker()) {
         const std::any stored = worker->threadObjectForKey(WorkerKey::kMultipleHotspotNetworks);
         if (const auto* value = std::any_cast<mac::Value>(&stored))
             networks = *value;

@@ -26,8 +26,7 @@ bool WirelessPairPageState::validateSSID(const std::string& text) {
 }
 
 bool WirelessPairPageState::validateWirelessPassword(const std::string& text) {
-    const bool valid =
-        setuppages::passesValueRule(WorkerKey::kWorkingWirelessPassword, setuppages::trimmedText(text));
+    const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingWirelessPassword, setuppages::trimmedText(text));
     setValueForBinding(switchText(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
@@ -96,12 +95,14 @@ void WrongSSIDOrPasswordPageState::initializeUI() {
                                {"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())},
                                {"CancelButtonEnabled", "true"}});
     const std::string ssid = setuppages::workerString(WorkerKey::kWorkingWirelessSSID);
-    const std::string password = ssid.empty() ? std::string() : setuppages::workerString(WorkerKey::kWorkingWirelessPassword);
+    const std::string password =
+        ssid.empty() ? std::string() : setuppages::workerString(WorkerKey::kWorkingWirelessPassword);
     setuppages::setElementText(*this, ssidEdit_, ssid);
     setuppages::setElementText(*this, passwordEdit_, password);
     setValueForBinding(switchText(!ssid.empty() || !password.empty()), "PopulatedSSIDOrPassword");
-    setValueForBinding(std::string(setuppages::workerFlag(WorkerKey::kInvalidSSIDError) ? "WrongSSID" : "WrongPassword"),
-                       "WrongSSIDOrPasswordState");
+    setValueForBinding(
+        std::string(setuppages::workerFlag(WorkerKey::kInvalidSSIDError) ? "WrongSSID" : "WrongPassword"),
+        "WrongSSIDOrPasswordState");
     validatePair();
 }
 
@@ -215,9 +216,8 @@ void registerWirelessSettingsPages() {
     SetupStateDirectory::registerStateClass("UpdateSettingsPageState", [](const std::string& identifier) {
         return std::make_shared<UpdateSettingsPageState>(identifier);
     });
-    SetupStateDirectory::registerStateClass("ChangeInstalledToolAssociationPageState",
-                                            [](const std::string& identifier) {
-                                                return std::make_shared<ChangeInstalledToolAssociationPageState>(
-                                                    identifier);
-                                            });
+    SetupStateDirectory::registerStateClass(
+        "ChangeInstalledToolAssociationPageState", [](const std::string& identifier) {
+            return std::make_shared<ChangeInstalledToolAssociationPageState>(identifier);
+        });
 }

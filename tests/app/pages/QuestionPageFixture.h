@@ -1,0 +1,177 @@
+#pragma once
+// The world of the question pages' tests: the wizard's real content file (the build's English copy) in a
+// wizard window without a screen, the pages' bindings under one global table, and a worker whose first
+// step asks one question and keeps what the page answered. Everything runs in virtual time; the worker's
+// thread is waited for with a generous real deadline.
+
+#include "app/AppTestSupport.h"
+#include "app/state/HSWizardState.h"
+
+#include "mac/Bundle.h"
+#include "platform/setup/HSSettings.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "support/RecordingZinqHost.h"
+#include "support/StubSetupSteps.h"
+#include "wizard/bindings/Bindings.h"
+#include "wizard/hosts/TeskWizard.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqInitialize.h"
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace pagetest {
+
+// A frame as the wizard's: content area, button row, popup layer.
+inline const char* const kQuestionPageFrame = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window Title="Frame" BackgroundColor="#e8e8e8">
+  <OverlapPanel>
+    <VerticalPanel Id="MainLayer" PaddingBetweenChildren="8">
+      <OverlapPanel Id="DialogContent" MinWidth="560" MinHeight="360"/>
+      <HorizontalPanel Id="DialogButtons" HorizontalAlignment="Right" PaddingBetweenChildren="8"/>
+    </VerticalPanel>
+    <OverlapPanel Id="PopupLayer" Collapsed="true"><OverlapPanel Id="PopupContainer"/></OverlapPanel>
+  </OverlapPanel>
+</Window>
+)";
+
+// What the worker found in its dictionary once the page had answered.
+struct WorkerAnswers {
+    std::mutex mutex;
+    bool answered = false;
+    std::map<std::string, std::string> texts;
+    std::map<std::string, bool> flags;
+};
+
+class QuestionPageTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        ZinqInitialize();
+        const std::string resources = mac::Bundle::main()->resourcePath();
+        root_.writeFile(resources + "/QuestionFrame.zinq", kQuestionPageFrame);
+        std::ifstream built(std::string(RS_BINARY_DIR) + "/resources/lcid/1033/VazavevAduroro.zinq");
+        std::stringstream content;
+        content << built.rdbuf();
+        ASSERT_FALSE(content.str().empty()) << "the build's English content file";
+        root_.writeFile(resources + "/VazavevAduroro.zinq", content.str());
+        wizard_ = wizard::TeskWizard::teskWizardWithFrame(resources + "/QuestionFrame.zinq",
+                                                          resources + "/VazavevAduroro.zinq", {}, host_);
+        ASSERT_TRUE(wizard_ && wizard_->actionButton());
+        HSSettings::resetSharedSettings();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+    }
+
+    void TearDown() override {
+        if (worker_ && worker_->threadExists()) {
+            worker_->signalCANCEL();
+            pumpUntil([&] { return !worker_->threadExists(); });
+        }
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        HSSettings::resetSharedSettings();
+        if (wizard_)
+            wizard_->invalidate();
+        wizard_.reset();
+        ZinqTerminate();
+    }
+
+    // A page of the class, configured as the wizard configures its pages.
+    template <typename Page> std::shared_ptr<Page> makePage(bool configure = false) {
+        auto page = std::make_shared<Page>();
+        page->setBindings(wizard::Bindings::bindings());
+        page->bindings()->setParent(global_);
+        page->setResourceLoader(HSResourceLoader::resourceLoader());
+        page->setTeskWizard(wizard_);
+        if (configure)
+            page->configure();
+        return page;
+    }
+
+    // Turns the main loop (virtual time) until done; false after a minute of real time.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            mac::MainLoop::main().runUntil(mac::Clock::monotonicMs() + 100);
+        }
+        return true;
+    }
+
+    // Starts the worker (the pages' global one) whose first step sets the values of before, asks the
+    // question and keeps the keys' values afterwards; answers once it waits for the page.
+    void askQuestion(const char* question, std::function<void(VazavevAduroroThreadObject&)> before = {}) {
+        auto steps = std::make_shared<testsupport::StubSteps>();
+        auto answers = answers_;
+        steps->on("prepAdapter", [question, before, answers](VazavevAduroroThreadObject& w) {
+            if (before)
+                before(w);
+            const bool answered = w.ask(question, false);
+            std::lock_guard<std::mutex> hold(answers->mutex);
+            answers->answered = answered;
+            for (const char* key :
+                 {WorkerKey::kWorkingAdminPassword, WorkerKey::kPPPoEUsername, WorkerKey::kPPPoEPassword,
+                  WorkerKey::kOriginalSSID, WorkerKey::kWorkingWirelessSSID, WorkerKey::kWorkingWirelessPassword})
+                answers->texts[key] = w.stringThreadValueForKey(key);
+            for (const char* key : {WorkerKey::kSkipCredentials, WorkerKey::kOverwriteInstall})
+                answers->flags[key] = w.boolThreadValueForKey(key);
+            // The run ends here, restored as after a failure: nothing further is asked of the Mac.
+            return VazavevAduroroErrorCode(kVAErrorCouldNotConnect);
+        });
+        // A fresh worker for each question: the last run's worker lets go of the global place only
+        // after its thread has gone.
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        worker_ = VazavevAduroroThreadObject::globalObject();
+        worker_->setSteps(steps);
+        worker_->startThread();
+        ASSERT_TRUE(pumpUntil([&] { return worker_->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
+    }
+
+    // After the page's answer: the run ends; whether the worker took an answer.
+    bool workerTookAnswer() {
+        EXPECT_TRUE(pumpUntil([&] { return !worker_->threadExists(); }));
+        std::lock_guard<std::mutex> hold(answers_->mutex);
+        return answers_->answered;
+    }
+    std::string answeredText(const std::string& key) {
+        std::lock_guard<std::mutex> hold(answers_->mutex);
+        return answers_->texts[key];
+    }
+    bool answeredFlag(const std::string& key) {
+        std::lock_guard<std::mutex> hold(answers_->mutex);
+        return answers_->flags[key];
+    }
+    // Whether the worker still waits for the page (after the main loop has turned a while).
+    bool workerStillWaits() {
+        const std::uint64_t until = mac::Clock::monotonicMs() + 2000;
+        pumpUntil([&] { return mac::Clock::monotonicMs() >= until; });
+        return worker_->threadRunning() && worker_->boolThreadValueForKey(WorkerKey::kWaitForUserInput);
+    }
+
+    // The user types into an edit: the page approves the change, then the edit holds the text.
+    void type(wizard::WizardState& page, const std::string& elementId, const std::string& text) {
+        auto element = page.findStateElementWithId(elementId);
+        ASSERT_TRUE(element) << elementId;
+        EXPECT_TRUE(page.canElementChangeTextTo(element, text));
+        element->setProperty(text, "Text");
+    }
+    std::string pageBinding(HSWizardState& page, const std::string& name) {
+        return page.bindings()->valueForBinding(name).value_or("(none)");
+    }
+    std::string globalBinding(const std::string& name) { return global_->valueForBinding(name).value_or("(none)"); }
+
+    std::shared_ptr<wizard::Bindings> global_ = wizard::Bindings::bindings();
+    // The window's client: the content's own bindings as the controller answers them.
+    std::shared_ptr<testsupport::RecordingZinqHost> host_ = std::make_shared<testsupport::RecordingZinqHost>(
+        std::map<std::string, std::string>{{"layout_direction", "LeftToRight"}});
+    std::shared_ptr<wizard::TeskWizard> wizard_;
+    std::shared_ptr<VazavevAduroroThreadObject> worker_;
+    std::shared_ptr<WorkerAnswers> answers_ = std::make_shared<WorkerAnswers>();
+};
+
+} // namespace pagetest
