@@ -1,5 +1,6 @@
 #include "app/delegate/SetupStateDirectory.h"
 
+#include "app/pages/SetupPages.h"
 #include "app/state/HSWizardState.h"
 
 #include <mutex>
@@ -75,6 +76,7 @@ SetupStateDirectory::directoryWithResourceLoader(std::shared_ptr<HSResourceLoade
 
 SetupStateDirectory::SetupStateDirectory(std::shared_ptr<HSResourceLoader> loader)
     : resourceLoader_(std::move(loader)) {
+    RegisterSetupPageClasses();
     for (const Row& row : rows()) {
         Factory factory;
         {

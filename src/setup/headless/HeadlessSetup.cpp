@@ -44,17 +44,6 @@ std::string hostPath(const std::string& macPath) {
 
 } // namespace
 
-// The worker pauses the bar while a question or a prompt is open.
-class HeadlessSetup::PauseHook : public ProgressPauseHook {
-public:
-    explicit PauseHook(ProgressTimer& timer) : timer_(timer) {}
-    void pause() override { timer_.Pause(); }
-    void resume() override { timer_.Resume(); }
-
-private:
-    ProgressTimer& timer_;
-};
-
 HeadlessSetup::HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
                              TerminalView& view)
     : worker_(std::move(worker)), loader_(std::move(loader)), view_(view) {}
@@ -76,7 +65,9 @@ RunOutcome HeadlessSetup::run() {
 
     timer_.Initialize(
         &view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
-    worker_->setProgressPauseHook(std::make_shared<PauseHook>(timer_));
+    // The worker pauses the bar while a question or a prompt is open.
+    worker_->setProgressPauseHook(
+        std::make_shared<CallbackPauseHook>([this] { timer_.Pause(); }, [this] { timer_.Resume(); }));
     worker_->setThreadEndHandler([this] {
         ended_ = true;
         mac::MainLoop::main().stop();
@@ -165,11 +156,8 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     if (name == kHSCThreadStarted) {
         worker_->doNotRetryIndefinitely();
     } else if (name == kHSCProgressBar) {
-        const mac::Value data = worker_->getProgressBarData();
-        timer_.SetRange(static_cast<std::uint16_t>(data[WorkerKey::kStartPercentage].asInteger()),
-                        static_cast<std::uint16_t>(data[WorkerKey::kEndPercentage].asInteger()),
-                        static_cast<std::uint16_t>(data[WorkerKey::kSuggestedElapsedTimeInSeconds].asInteger()),
-                        static_cast<std::int32_t>(data[WorkerKey::kTitleId].asInteger()));
+        const WorkerProgressRange range = workerProgressRange(*worker_);
+        timer_.SetRange(range.start, range.end, range.seconds, range.titleId);
     } else if (name == kHSCProgressBarStop) {
         timer_.StopTimer();
     } else if (name == kHSCThreadFinishedSuccessfully) {
