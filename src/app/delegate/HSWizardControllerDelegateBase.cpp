@@ -1,8 +1,6 @@
 #include "app/delegate/HSWizardControllerDelegateBase.h"
 
 #include "app/delegate/SetupStateDirectory.h"
-#include "app/pages/AccountAndNetworkPages.h"
-#include "app/pages/WirelessSettingsPages.h"
 #include "engine/HotspotModels.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
@@ -121,8 +119,6 @@ std::vector<std::string> HSWizardControllerDelegateBase::zinqResourcesURLs() {
 }
 
 std::map<std::string, std::shared_ptr<wizard::WizardState>> HSWizardControllerDelegateBase::registeredStates() {
-    registerAccountAndNetworkPages();
-    registerWirelessSettingsPages();
     return SetupStateDirectory::directoryWithResourceLoader(resourceLoader_)->statesByIdentifier();
 }
 

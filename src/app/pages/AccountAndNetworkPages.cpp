@@ -13,8 +13,6 @@
 
 #include <atomic>
 
-using setuppages::switchText;
-
 namespace {
 
 constexpr const char* kAdminPasswordEdit = "WrongAdminPasswordEdit";
@@ -42,13 +40,13 @@ void WrongAdminPasswordPageState::initializeUI() {
                                {"NextButtonEnabled", "true"},
                                {"CancelButtonEnabled", "true"},
                                {"AllowUserToClose", "true"},
-                               {"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())}});
+                               {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())}});
     validateAdminPassword(setuppages::trimmedText(setuppages::elementText(*this, kAdminPasswordEdit)));
 }
 
 bool WrongAdminPasswordPageState::validateAdminPassword(const std::string& text) {
     const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingAdminPassword, setuppages::trimmedText(text));
-    setValueForBinding(switchText(valid), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
 }
@@ -68,10 +66,12 @@ void WrongAdminPasswordPageState::run() {
 }
 
 bool WrongAdminPasswordPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     if (element && element->elementId() == "NextButton") {
         if (auto worker = setuppages::runningWorker()) {
             const std::string password = setuppages::trimmedText(setuppages::elementText(*this, kAdminPasswordEdit));
-            setuppages::setGlobalBinding(*this, "true", "Working");
+            setGlobalBinding(std::string("true"), "Working");
             setuppages::answerWorker(*worker, kHSCWrongAdminPassword, {{WorkerKey::kWorkingAdminPassword, password}});
             scheduleUpdate();
             return true;
@@ -90,7 +90,7 @@ void PPPOECredentialsPageState::prepareWithSessionData(wizard::WizardSessionData
 void PPPOECredentialsPageState::initializeUI() {
     SetupWizardState::initializeUI();
     setValueForBinding(std::string("true"), "BackNextButtonsVisible");
-    setValueForBinding(switchText(!setuppages::workerFlag(WorkerKey::kFirstTime)), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(!setuppages::workerFlag(WorkerKey::kFirstTime)), "ProblemStillNotFixed");
     if (!setuppages::routerAlreadySetUp()) {
         setValueForBinding(std::string("true"), "BackButtonEnabled");
     } else {
@@ -117,7 +117,7 @@ bool PPPOECredentialsPageState::skipChecked() const {
 void PPPOECredentialsPageState::UpdatePPPOECredentialsPage() {
     const bool enabled = skipChecked() || (!setuppages::elementText(*this, kPasswordEdit).empty() &&
                                            !setuppages::elementText(*this, kUsernameEdit).empty());
-    setValueForBinding(switchText(enabled), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(enabled), "NextButtonEnabled");
     scheduleUpdate();
 }
 
@@ -126,7 +126,7 @@ bool PPPOECredentialsPageState::canElementChangeTextTo(const std::shared_ptr<Zin
     const std::string id = element ? element->elementId() : std::string();
     if (id == kUsernameEdit || id == kPasswordEdit) {
         const std::string other = setuppages::elementText(*this, id == kUsernameEdit ? kPasswordEdit : kUsernameEdit);
-        setValueForBinding(switchText(!text.empty() && !other.empty()), "NextButtonEnabled");
+        setValueForBinding(BindingSwitch(!text.empty() && !other.empty()), "NextButtonEnabled");
         scheduleUpdate();
     }
     return true;
@@ -138,13 +138,15 @@ void PPPOECredentialsPageState::run() {
 }
 
 bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     const std::string known = setuppages::knownButton(element);
     const std::string id = element ? element->elementId() : std::string();
     if (known == "Next") {
         if (auto worker = setuppages::runningWorker()) {
             const bool skip = skipChecked();
             if (!skip) {
-                setuppages::setGlobalBinding(*this, "true", "Working");
+                setGlobalBinding(std::string("true"), "Working");
                 setValueForBinding(std::string("false"), "BackButtonEnabled");
             }
             setValueForBinding(std::string("false"), "NextButtonEnabled");
@@ -157,19 +159,19 @@ bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqEleme
         }
     } else if (known == "Back") {
         // A telephone-line modem-router asking again goes back to its line settings, not out of the set-up.
-        if (setuppages::globalBinding(*this, "Working") != "true" && !setuppages::workerFlag(WorkerKey::kFirstTime) &&
-            setuppages::globalBinding(*this, "RouterType") == "DSLRouterRJ11") {
+        if (globalBinding("Working") != "true" && !setuppages::workerFlag(WorkerKey::kFirstTime) &&
+            globalBinding("RouterType") == "DSLRouterRJ11") {
             autoAdvanceToState(std::string("DSLTypePageStateIdentifier"));
             return true;
         }
     } else if (id == kSkipCheckbox) {
         if (auto panel = m_pPPPOECredentialsRowGridPanel.lock())
-            panel->setProperty(switchText(skipChecked()), "Disabled");
+            panel->setProperty(BindingSwitch(skipChecked()), "Disabled");
         UpdatePPPOECredentialsPage();
         return true;
     } else if (id == "SkipPPPOECreds") {
         if (auto worker = setuppages::runningWorker()) {
-            setuppages::setGlobalBinding(*this, "true", "Working");
+            setGlobalBinding(std::string("true"), "Working");
             setValueForBinding(std::string("false"), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCNeedPPPoECreds,
                                      {{WorkerKey::kPPPoEUsername, ""}, {WorkerKey::kPPPoEPassword, ""}});
@@ -205,7 +207,7 @@ void MultipleHotspotSSIDsFoundPageState::prepareWithSessionData(wizard::WizardSe
 void MultipleHotspotSSIDsFoundPageState::initializeUI() {
     SetupWizardState::initializeUI();
     setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
-                               {"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())},
+                               {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
                                {"NextButtonEnabled", "true"}});
     if (!gHotspotListConfigured.exchange(true))
         return;
@@ -264,11 +266,13 @@ std::shared_ptr<const mac::Value> MultipleHotspotSSIDsFoundPageState::selectedNe
 
 void MultipleHotspotSSIDsFoundPageState::updateNextForSelection() {
     // A cleared selection (Ctrl-click on the selected row) names no network to hand on.
-    setValueForBinding(switchText(selectedNetwork() != nullptr), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(selectedNetwork() != nullptr), "NextButtonEnabled");
     scheduleUpdate();
 }
 
 bool MultipleHotspotSSIDsFoundPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     if (element && element->elementId() == kHotspotList) {
         updateNextForSelection();
         return true;
@@ -280,7 +284,7 @@ bool MultipleHotspotSSIDsFoundPageState::handleControlHit(const std::shared_ptr<
                 updateNextForSelection();
                 return true;
             }
-            setuppages::setGlobalBinding(*this, "true", "Working");
+            setGlobalBinding(std::string("true"), "Working");
             setValueForBinding(std::string("false"), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCMultipleHotspotSSIDsFound,
                                      {{WorkerKey::kOriginalSSID, (*network)["SSID"].asString()}});
@@ -299,14 +303,14 @@ bool MultipleHotspotSSIDsFoundPageState::handleControlDoubleClicked(const std::s
     return false;
 }
 
-void registerAccountAndNetworkPages() {
+void RegisterAccountAndNetworkPages() {
     SetupStateDirectory::registerStateClass("WrongAdminPasswordPageState", [](const std::string& identifier) {
-        return std::make_shared<WrongAdminPasswordPageState>(identifier);
+        return std::make_shared<WrongAdminPasswordPageState>(identifier, "WrongAdminPasswordPage");
     });
     SetupStateDirectory::registerStateClass("PPPOECredentialsPageState", [](const std::string& identifier) {
-        return std::make_shared<PPPOECredentialsPageState>(identifier);
+        return std::make_shared<PPPOECredentialsPageState>(identifier, "PPPOECredentialsPage");
     });
     SetupStateDirectory::registerStateClass("MultipleHotspotSSIDsFoundPageState", [](const std::string& identifier) {
-        return std::make_shared<MultipleHotspotSSIDsFoundPageState>(identifier);
+        return std::make_shared<MultipleHotspotSSIDsFoundPageState>(identifier, "MultipleHotspotSSIDsFoundPage");
     });
 }

@@ -15,8 +15,7 @@ class ZinqElement;
 
 class WrongAdminPasswordPageState : public SetupWizardState {
 public:
-    explicit WrongAdminPasswordPageState(std::string identifier = "WrongAdminPasswordPageStateIdentifier")
-        : SetupWizardState(std::move(identifier), "WrongAdminPasswordPage") {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;
@@ -29,8 +28,7 @@ public:
 
 class PPPOECredentialsPageState : public SetupWizardState {
 public:
-    explicit PPPOECredentialsPageState(std::string identifier = "PPPOECrendentialsPageStateIdentifier")
-        : SetupWizardState(std::move(identifier), "PPPOECredentialsPage") {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;
@@ -52,8 +50,7 @@ public:
     // Seven black circles stand for the part of a network name the list does not show.
     static constexpr std::size_t kShownSSIDCharacters = 5;
 
-    explicit MultipleHotspotSSIDsFoundPageState(std::string identifier = "MultipleHotspotSSIDsFoundPageStateIdentifier")
-        : SetupWizardState(std::move(identifier), "MultipleHotspotSSIDsFoundPage") {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;
@@ -76,4 +73,4 @@ private:
 };
 
 // Gives the state directory the three pages' classes.
-void registerAccountAndNetworkPages();
+void RegisterAccountAndNetworkPages();

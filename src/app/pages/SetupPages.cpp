@@ -1,8 +1,10 @@
 #include "app/pages/SetupPages.h"
 
+#include "app/pages/AccountAndNetworkPages.h"
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/ConnectingPages.h"
 #include "app/pages/EndPages.h"
+#include "app/pages/WirelessSettingsPages.h"
 
 #include <mutex>
 
@@ -12,5 +14,7 @@ void RegisterSetupPageClasses() {
         RegisterConnectingPages();
         RegisterEndPages();
         RegisterCancellingPage();
+        RegisterAccountAndNetworkPages();
+        RegisterWirelessSettingsPages();
     });
 }

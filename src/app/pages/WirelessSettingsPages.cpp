@@ -9,8 +9,6 @@
 #include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqElement.h"
 
-using setuppages::switchText;
-
 // ---- the name and password pair
 
 void WirelessPairPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
@@ -20,14 +18,14 @@ void WirelessPairPageState::prepareWithSessionData(wizard::WizardSessionData& se
 
 bool WirelessPairPageState::validateSSID(const std::string& text) {
     const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingWirelessSSID, setuppages::trimmedText(text));
-    setValueForBinding(switchText(valid), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
 }
 
 bool WirelessPairPageState::validateWirelessPassword(const std::string& text) {
     const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingWirelessPassword, setuppages::trimmedText(text));
-    setValueForBinding(switchText(valid), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
 }
@@ -56,7 +54,7 @@ void WirelessPairPageState::answerWithEdits(VazavevAduroroThreadObject& worker, 
         {{WorkerKey::kWorkingWirelessSSID, setuppages::trimmedText(setuppages::elementText(*this, ssidEdit_))},
          {WorkerKey::kWorkingWirelessPassword,
           setuppages::trimmedText(setuppages::elementText(*this, passwordEdit_))}});
-    setuppages::setGlobalBinding(*this, "true", "Working");
+    setGlobalBinding(std::string("true"), "Working");
     scheduleUpdate();
 }
 
@@ -65,7 +63,7 @@ void WirelessPairPageState::answerWithEdits(VazavevAduroroThreadObject& worker, 
 void EditGeneratedSettingsPageState::initializeUI() {
     SetupWizardState::initializeUI();
     setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
-                               {"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())},
+                               {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
                                {"CancelButtonEnabled", "true"}});
     setuppages::setElementText(*this, ssidEdit_, setuppages::workerString(WorkerKey::kWorkingWirelessSSID));
     setuppages::setElementText(*this, passwordEdit_, setuppages::workerString(WorkerKey::kWorkingWirelessPassword));
@@ -78,6 +76,8 @@ void EditGeneratedSettingsPageState::run() {
 }
 
 bool EditGeneratedSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     // Without a running worker nobody waits for the answer: the page must not start showing work.
     if (setuppages::knownButton(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
@@ -92,14 +92,14 @@ bool EditGeneratedSettingsPageState::handleControlHit(const std::shared_ptr<Zinq
 void WrongSSIDOrPasswordPageState::initializeUI() {
     SetupWizardState::initializeUI();
     setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
-                               {"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())},
+                               {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
                                {"CancelButtonEnabled", "true"}});
     const std::string ssid = setuppages::workerString(WorkerKey::kWorkingWirelessSSID);
     const std::string password =
         ssid.empty() ? std::string() : setuppages::workerString(WorkerKey::kWorkingWirelessPassword);
     setuppages::setElementText(*this, ssidEdit_, ssid);
     setuppages::setElementText(*this, passwordEdit_, password);
-    setValueForBinding(switchText(!ssid.empty() || !password.empty()), "PopulatedSSIDOrPassword");
+    setValueForBinding(BindingSwitch(!ssid.empty() || !password.empty()), "PopulatedSSIDOrPassword");
     setValueForBinding(
         std::string(setuppages::workerFlag(WorkerKey::kInvalidSSIDError) ? "WrongSSID" : "WrongPassword"),
         "WrongSSIDOrPasswordState");
@@ -112,6 +112,8 @@ void WrongSSIDOrPasswordPageState::run() {
 }
 
 bool WrongSSIDOrPasswordPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     if (setuppages::knownButton(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
             answerWithEdits(*worker, setuppages::workerFlag(WorkerKey::kInvalidSSIDError) ? kHSCWrongWirelessSSID
@@ -137,18 +139,20 @@ void UpdateSettingsPageState::initializeUI() {
     const bool unchanged = wireless == current;
     setBindingsWithDictionary({{"OldAdminPassword", unchanged ? std::string() : current},
                                {"NewAdminPassword", unchanged ? std::string() : wireless},
-                               {"RadioEnabled", switchText(setuppages::workerFlag(WorkerKey::kRadioEnabled))},
-                               {"SSIDBroadcast", switchText(setuppages::workerFlag(WorkerKey::kSSIDBroadcast))},
+                               {"RadioEnabled", BindingSwitch(setuppages::workerFlag(WorkerKey::kRadioEnabled))},
+                               {"SSIDBroadcast", BindingSwitch(setuppages::workerFlag(WorkerKey::kSSIDBroadcast))},
                                {"BackNextButtonsVisible", "true"},
                                {"NextButtonEnabled", "true"},
                                {"CancelButtonEnabled", "true"}});
 }
 
 bool UpdateSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     // Without a running worker nobody waits for the answer: the page must not start showing work.
     if (element && element->elementId() == "NextButton")
         if (auto worker = setuppages::runningWorker()) {
-            setuppages::setGlobalBinding(*this, "true", "Working");
+            setGlobalBinding(std::string("true"), "Working");
             setValueForBinding(std::string("false"), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCUpdateSettings, {});
             scheduleUpdate();
@@ -182,7 +186,7 @@ void ChangeInstalledToolAssociationPageState::initializeUI() {
     auto installed = HSSettings::installedToolSettings();
     if (auto name = getFriendlyModelName(installed ? installed->modelName() : std::nullopt))
         setValueForBinding(*name, "InstalledModelName");
-    setBindingsWithDictionary({{"BackButtonEnabled", switchText(!setuppages::routerAlreadySetUp())},
+    setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
                                {"NextButtonEnabled", "true"},
                                {"CloseFlowButtonEnabled", "true"}});
 }
@@ -193,31 +197,34 @@ void ChangeInstalledToolAssociationPageState::run() {
 }
 
 bool ChangeInstalledToolAssociationPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (setuppages::handleCustomerSupportHit(*this, element))
+        return true;
     if (setuppages::knownButton(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
             auto choice = findStateElementWithId("ChangeInstalledToolAssociation");
             const bool overwrite = choice && choice->boolValueForProperty("Selected");
             setuppages::answerWorker(*worker, kHSCOverwriteInstall,
                                      {{WorkerKey::kOverwriteInstall, overwrite ? "yes" : "no"}});
-            setuppages::setGlobalBinding(*this, "true", "Working");
+            setGlobalBinding(std::string("true"), "Working");
             scheduleUpdate();
             return true;
         }
     return SetupWizardState::handleControlHit(element);
 }
 
-void registerWirelessSettingsPages() {
+void RegisterWirelessSettingsPages() {
     SetupStateDirectory::registerStateClass("EditGeneratedSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<EditGeneratedSettingsPageState>(identifier);
+        return std::make_shared<EditGeneratedSettingsPageState>(identifier, "EditGeneratedSettingsPage");
     });
     SetupStateDirectory::registerStateClass("WrongSSIDOrPasswordPageState", [](const std::string& identifier) {
-        return std::make_shared<WrongSSIDOrPasswordPageState>(identifier);
+        return std::make_shared<WrongSSIDOrPasswordPageState>(identifier, "WrongSSIDOrPasswordPage");
     });
     SetupStateDirectory::registerStateClass("UpdateSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<UpdateSettingsPageState>(identifier);
+        return std::make_shared<UpdateSettingsPageState>(identifier, "UpdateSettingsPage");
     });
-    SetupStateDirectory::registerStateClass(
-        "ChangeInstalledToolAssociationPageState", [](const std::string& identifier) {
-            return std::make_shared<ChangeInstalledToolAssociationPageState>(identifier);
-        });
+    SetupStateDirectory::registerStateClass("ChangeInstalledToolAssociationPageState",
+                                            [](const std::string& identifier) {
+                                                return std::make_shared<ChangeInstalledToolAssociationPageState>(
+                                                    identifier, "ChangeInstalledToolAssociationPage");
+                                            });
 }

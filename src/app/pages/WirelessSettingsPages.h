@@ -17,7 +17,8 @@ class ZinqElement;
 // The name and password edits of a page, checked as a pair: Next only while both pass their rules.
 class WirelessPairPageState : public SetupWizardState {
 public:
-    WirelessPairPageState(std::string identifier, std::string view, std::string ssidEdit, std::string passwordEdit)
+    WirelessPairPageState(std::string identifier, std::optional<std::string> view, std::string ssidEdit,
+                          std::string passwordEdit)
         : SetupWizardState(std::move(identifier), std::move(view)), ssidEdit_(std::move(ssidEdit)),
           passwordEdit_(std::move(passwordEdit)) {}
 
@@ -39,9 +40,9 @@ protected:
 
 class EditGeneratedSettingsPageState : public WirelessPairPageState {
 public:
-    explicit EditGeneratedSettingsPageState(std::string identifier = "EditGeneratedSettingsPageStateIdentifier")
-        : WirelessPairPageState(std::move(identifier), "EditGeneratedSettingsPage", "WirelessSSIDEdit",
-                                "WirelessPasswordEdit") {}
+    explicit EditGeneratedSettingsPageState(std::string identifier,
+                                            std::optional<std::string> view = std::string("EditGeneratedSettingsPage"))
+        : WirelessPairPageState(std::move(identifier), std::move(view), "WirelessSSIDEdit", "WirelessPasswordEdit") {}
 
     void initializeUI() override;
     void run() override;
@@ -50,8 +51,9 @@ public:
 
 class WrongSSIDOrPasswordPageState : public WirelessPairPageState {
 public:
-    explicit WrongSSIDOrPasswordPageState(std::string identifier = "WrongSSIDOrPasswordPageStateIdentifier")
-        : WirelessPairPageState(std::move(identifier), "WrongSSIDOrPasswordPage", "WrongWirelessSSIDEdit",
+    explicit WrongSSIDOrPasswordPageState(std::string identifier,
+                                          std::optional<std::string> view = std::string("WrongSSIDOrPasswordPage"))
+        : WirelessPairPageState(std::move(identifier), std::move(view), "WrongWirelessSSIDEdit",
                                 "WrongWirelessPasswordEdit") {}
 
     void initializeUI() override;
@@ -62,8 +64,7 @@ public:
 
 class UpdateSettingsPageState : public SetupWizardState {
 public:
-    explicit UpdateSettingsPageState(std::string identifier = "UpdateSettingsPageStateIdentifier")
-        : SetupWizardState(std::move(identifier), "UpdateSettingsPage") {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;
@@ -75,9 +76,7 @@ public:
     // The question is shown at most this often in a run; asked again, the set-up fails.
     static constexpr std::uint32_t kMaximumPageViews = 2;
 
-    explicit ChangeInstalledToolAssociationPageState(
-        std::string identifier = "ChangeInstalledToolAssociationPageStateIdentifier")
-        : SetupWizardState(std::move(identifier), "ChangeInstalledToolAssociationPage") {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;
@@ -91,4 +90,4 @@ public:
 };
 
 // Gives the state directory the four pages' classes.
-void registerWirelessSettingsPages();
+void RegisterWirelessSettingsPages();

@@ -1,11 +1,11 @@
 #include "app/pages/WorkerAnswerSupport.h"
 
+#include "app/state/SetupWizardState.h"
 #include "mac/Format.h"
 #include "platform/setup/HSSettings.h"
 #include "platform/shims/SetupShims.h"
 #include "setup/headless/AnswersScript.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
-#include "wizard/bindings/Bindings.h"
 #include "wizard/state/WizardState.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -71,15 +71,11 @@ void focusElement(wizard::WizardState& page, const std::string& elementId) {
         element->setFocus();
 }
 
-void setGlobalBinding(wizard::WizardState& page, const std::string& value, const std::string& name) {
-    if (page.bindings() && page.bindings()->parent())
-        page.bindings()->parent()->setValueForBinding(value, name);
-}
-
-std::optional<std::string> globalBinding(wizard::WizardState& page, const std::string& name) {
-    if (page.bindings() && page.bindings()->parent())
-        return page.bindings()->parent()->valueForBinding(name);
-    return std::nullopt;
+bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element) {
+    if (!element || element->elementId() != "ShowCustomerSupport")
+        return false;
+    page.showCustomerSupportSheet(HSSettings::siblingSettings());
+    return true;
 }
 
 } // namespace setuppages

@@ -1,8 +1,8 @@
 #pragma once
 // What the pages that answer the worker's questions share: the worker while its thread runs, the
 // answer written into it through the one implementation the headless mode plays answers files with
-// (headless::applyAnswer), the value rules of that implementation, the edits' texts and the global
-// bindings. Main thread only.
+// (headless::applyAnswer), the value rules of that implementation, the edits' texts and the
+// customer-support link. Main thread only.
 
 #include <memory>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class SetupWizardState;
 class VazavevAduroroThreadObject;
 class ZinqElement;
 namespace wizard {
@@ -45,12 +46,8 @@ std::string elementText(wizard::WizardState& page, const std::string& elementId)
 void setElementText(wizard::WizardState& page, const std::string& elementId, const std::string& text);
 void focusElement(wizard::WizardState& page, const std::string& elementId);
 
-// The wizard's global bindings (the parent of the page's own).
-void setGlobalBinding(wizard::WizardState& page, const std::string& value, const std::string& name);
-std::optional<std::string> globalBinding(wizard::WizardState& page, const std::string& name);
-
-inline std::string switchText(bool on) {
-    return on ? "true" : "false";
-}
+// The link every question page has: the customer-support sheet for the set-up key's model. True when
+// the element is that link.
+bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);
 
 } // namespace setuppages

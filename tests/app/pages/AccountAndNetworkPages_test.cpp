@@ -21,7 +21,7 @@ mac::Value networksNamed(std::initializer_list<const char*> names) {
 // ---- administrator password
 
 TEST_F(QuestionPageTest, AdminPasswordRuleDecidesNext) {
-    auto page = makePage<WrongAdminPasswordPageState>();
+    auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
     page->initializeUI();
     struct Case {
         std::string text;
@@ -51,7 +51,7 @@ TEST_F(QuestionPageTest, AdminPasswordRuleDecidesNext) {
 
 TEST_F(QuestionPageTest, AdminPasswordGoesToTheWorkerTrimmed) {
     askQuestion(kHSCWrongAdminPassword);
-    auto page = makePage<WrongAdminPasswordPageState>();
+    auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
     page->initializeUI();
     type(*page, "WrongAdminPasswordEdit", "  open sesame\t");
     EXPECT_TRUE(page->handleControlHit(wizard_->actionButton()));
@@ -61,7 +61,7 @@ TEST_F(QuestionPageTest, AdminPasswordGoesToTheWorkerTrimmed) {
 }
 
 TEST_F(QuestionPageTest, AdminPasswordNextWithoutAWorkerIsLeftToTheWizard) {
-    auto page = makePage<WrongAdminPasswordPageState>();
+    auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
     page->initializeUI();
     type(*page, "WrongAdminPasswordEdit", "castle");
     EXPECT_FALSE(page->handleControlHit(wizard_->actionButton()));
@@ -71,7 +71,7 @@ TEST_F(QuestionPageTest, AdminPasswordNextWithoutAWorkerIsLeftToTheWizard) {
 // ---- PPPoE credentials
 
 TEST_F(QuestionPageTest, PPPoENextNeedsBothEditsOrTheSkipBox) {
-    auto page = makePage<PPPOECredentialsPageState>();
+    auto page = makePage<PPPOECredentialsPageState>("PPPOECredentialsPage");
     page->initializeUI();
     auto box = page->findStateElementWithId("SkipPPPOECredentialsCheckbox");
     auto panel = page->findStateElementWithId("PPPOECredentialsRowGridPanel");
@@ -110,7 +110,7 @@ TEST_F(QuestionPageTest, PPPoEShowsWhetherTheProviderRefusedAndWhetherTheUserSki
             w.setBoolThreadValue(c.firstTime, WorkerKey::kFirstTime);
             w.setBoolThreadValue(c.skippedBefore, WorkerKey::kSkipCredentials);
         });
-        auto page = makePage<PPPOECredentialsPageState>();
+        auto page = makePage<PPPOECredentialsPageState>("PPPOECredentialsPage");
         auto box = page->findStateElementWithId("SkipPPPOECredentialsCheckbox");
         auto panel = page->findStateElementWithId("PPPOECredentialsRowGridPanel");
         box->setProperty(std::string("true"), "Checked");
@@ -119,7 +119,7 @@ TEST_F(QuestionPageTest, PPPoEShowsWhetherTheProviderRefusedAndWhetherTheUserSki
         EXPECT_EQ(pageBinding(*page, "ProblemStillNotFixed"), c.problem);
         EXPECT_EQ(box->boolValueForProperty("Checked"), !c.skippedBefore);
         EXPECT_EQ(panel->boolValueForProperty("Disabled"), !c.skippedBefore);
-        worker_->signalCANCEL();
+        runningWorker->signalCANCEL();
         EXPECT_FALSE(workerTookAnswer());
     }
 }
@@ -140,9 +140,9 @@ TEST_F(QuestionPageTest, PPPoEAnswersGoToTheWorkerAsTyped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        global_->setValueForBinding(std::string("false"), "Working");
+        global->setValueForBinding(std::string("false"), "Working");
         askQuestion(kHSCNeedPPPoECreds, [](VazavevAduroroThreadObject& w) { w.setBoolThreadValue(true, "FirstTime"); });
-        auto page = makePage<PPPOECredentialsPageState>();
+        auto page = makePage<PPPOECredentialsPageState>("PPPOECredentialsPage");
         page->initializeUI();
         type(*page, "PPPOEUsername", c.user);
         type(*page, "PPPOEPassword", c.password);
@@ -184,14 +184,20 @@ TEST_F(QuestionPageTest, PPPoEBackReturnsToTheDslTypePageOnlyForATelephoneLineRo
         SCOPED_TRACE(c.label);
         askQuestion(kHSCNeedPPPoECreds,
                     [c](VazavevAduroroThreadObject& w) { w.setBoolThreadValue(c.firstTime, WorkerKey::kFirstTime); });
-        auto page = makePage<PPPOECredentialsPageState>();
-        page->initializeUI();
-        global_->setValueForBinding(std::string(c.working), "Working");
-        global_->setValueForBinding(std::string(c.routerType), "RouterType");
-        page->handleControlHit(wizard_->backButton());
+        auto page = makePage<PPPOECredentialsPageState>("PPPOECredentialsPage");
+        host->sheets.clear();
+        page->prepareWithSessionData(session);
+        global->setValueForBinding(std::string(c.working), "Working");
+        global->setValueForBinding(std::string(c.routerType), "RouterType");
+        EXPECT_TRUE(page->handleControlHit(wizard_->backButton()));
         EXPECT_EQ(page->nextStateIdentifier().value_or("(none)"),
                   c.toDslType ? "DSLTypePageStateIdentifier" : "(none)");
-        worker_->signalCANCEL();
+        // Otherwise the user confirms going back, as on every set-up page.
+        EXPECT_EQ(host->sheets,
+                  c.toDslType ? std::vector<std::string>{} : std::vector<std::string>{"SetupBackPrompt.zinq"});
+        if (!c.toDslType)
+            runningWorker->resumeThreadAfterPause();
+        runningWorker->signalCANCEL();
         EXPECT_FALSE(workerTookAnswer());
     }
 }
@@ -245,7 +251,7 @@ TEST_F(NetworkChoicePage, ListsTheNetworksInReverseAndHandsOnTheWholeName) {
         auto list = wizard_->findElementWithId("AvailableHotspots");
         ASSERT_TRUE(list);
         const int before = list->childCount();
-        auto page = makePage<MultipleHotspotSSIDsFoundPageState>(true);
+        auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
         EXPECT_EQ(list->childCount(), before);
         page->initializeUI();
         EXPECT_EQ(rowTitles(list),
@@ -265,7 +271,7 @@ TEST_F(NetworkChoicePage, NoSelectedRowKeepsNextDisabledAndTheWorkerWaiting) {
     askQuestion(kHSCMultipleHotspotSSIDsFound, [](VazavevAduroroThreadObject& w) {
         w.setThreadObject(networksNamed({"TarvolkAAAAA", "Tk"}), WorkerKey::kMultipleHotspotNetworks);
     });
-    auto page = makePage<MultipleHotspotSSIDsFoundPageState>(true);
+    auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
     page->initializeUI();
     auto list = page->findStateElementWithId("AvailableHotspots");
     ASSERT_EQ(list->childCount(), 2);
@@ -287,7 +293,7 @@ TEST_F(NetworkChoicePage, NoSelectedRowKeepsNextDisabledAndTheWorkerWaiting) {
 }
 
 TEST_F(NetworkChoicePage, AnEmptyListAndTheDoubleClick) {
-    auto page = makePage<MultipleHotspotSSIDsFoundPageState>(true);
+    auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
     page->initializeUI();
     auto list = page->findStateElementWithId("AvailableHotspots");
     EXPECT_EQ(list->childCount(), 0);
@@ -295,6 +301,36 @@ TEST_F(NetworkChoicePage, AnEmptyListAndTheDoubleClick) {
     EXPECT_FALSE(page->handleControlHit(wizard_->actionButton()));
     EXPECT_TRUE(page->handleControlDoubleClicked(list));
     EXPECT_FALSE(page->handleControlDoubleClicked(wizard_->actionButton()));
+}
+
+TEST_F(NetworkChoicePage, NamesReadLeftToRightInAHebrewWizard) {
+    HSResourceLoader::resourceLoader()->setLcid(1037);
+    askQuestion(kHSCMultipleHotspotSSIDsFound, [](VazavevAduroroThreadObject& w) {
+        w.setThreadObject(networksNamed({"TarvolkAB12C"}), WorkerKey::kMultipleHotspotNetworks);
+    });
+    auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
+    page->initializeUI();
+    auto row = page->findStateElementWithId("AvailableHotspots")->childAtIndex(0);
+    ASSERT_TRUE(row);
+    // Enumerations read as their index: LeftToRight 0, Right 2.
+    EXPECT_EQ(row->intValueForProperty("LayoutDirection"), 0);
+    EXPECT_EQ(row->intValueForProperty("HorizontalAlignment"), 2);
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+TEST_F(QuestionPageTest, EveryQuestionPageOpensCustomerSupport) {
+    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
+        makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage"),
+        makePage<PPPOECredentialsPageState>("PPPOECredentialsPage"),
+        makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage")};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page->stateIdentifier());
+        host->sheets.clear();
+        auto link = page->findStateElementWithId("ShowCustomerSupport");
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(page->handleControlHit(link));
+        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+    }
 }
 
 } // namespace

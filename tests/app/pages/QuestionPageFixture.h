@@ -1,30 +1,19 @@
 #pragma once
-// The world of the question pages' tests: the wizard's real content file (the build's English copy) in a
-// wizard window without a screen, the pages' bindings under one global table, and a worker whose first
-// step asks one question and keeps what the page answered. Everything runs in virtual time; the worker's
-// thread is waited for with a generous real deadline.
+// The question pages' tests: the set-up pages' fixture with the wizard's real content file (the build's
+// English copy) in a wizard window without a screen, and a worker whose first step asks one question
+// and keeps what the page answered. Everything runs in virtual time.
 
-#include "app/AppTestSupport.h"
-#include "app/state/HSWizardState.h"
+#include "app/SetupPageTestSupport.h"
 
 #include "mac/Bundle.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "support/RecordingZinqHost.h"
-#include "support/StubSetupSteps.h"
-#include "wizard/bindings/Bindings.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
 
-#include <chrono>
 #include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sstream>
-#include <string>
 
 namespace pagetest {
 
@@ -49,7 +38,7 @@ struct WorkerAnswers {
     std::map<std::string, bool> flags;
 };
 
-class QuestionPageTest : public apptest::AppTest {
+class QuestionPageTest : public apptest::SetupPageTest {
 protected:
     void SetUp() override {
         ZinqInitialize();
@@ -61,18 +50,17 @@ protected:
         ASSERT_FALSE(content.str().empty()) << "the build's English content file";
         root_.writeFile(resources + "/VazavevAduroro.zinq", content.str());
         wizard_ = wizard::TeskWizard::teskWizardWithFrame(resources + "/QuestionFrame.zinq",
-                                                          resources + "/VazavevAduroro.zinq", {}, host_);
+                                                          resources + "/VazavevAduroro.zinq", {}, zinqHost_);
         ASSERT_TRUE(wizard_ && wizard_->actionButton());
         HSSettings::resetSharedSettings();
-        VazavevAduroroThreadObject::invalidateGlobalObject();
     }
 
     void TearDown() override {
-        if (worker_ && worker_->threadExists()) {
-            worker_->signalCANCEL();
-            pumpUntil([&] { return !worker_->threadExists(); });
+        // A question nobody answered ends as a Cancel.
+        if (runningWorker && runningWorker->threadExists()) {
+            runningWorker->signalCANCEL();
+            EXPECT_TRUE(pumpUntil([this] { return ended.load(); }));
         }
-        VazavevAduroroThreadObject::invalidateGlobalObject();
         HSSettings::resetSharedSettings();
         if (wizard_)
             wizard_->invalidate();
@@ -80,35 +68,21 @@ protected:
         ZinqTerminate();
     }
 
-    // A page of the class, configured as the wizard configures its pages.
-    template <typename Page> std::shared_ptr<Page> makePage(bool configure = false) {
-        auto page = std::make_shared<Page>();
-        page->setBindings(wizard::Bindings::bindings());
-        page->bindings()->setParent(global_);
-        page->setResourceLoader(HSResourceLoader::resourceLoader());
+    // A page of the class, wired and configured as the wizard does, in the wizard window.
+    template <typename Page> std::shared_ptr<Page> makePage(const std::string& view) {
+        auto page = addPage<Page>(view + "StateIdentifier", view);
         page->setTeskWizard(wizard_);
-        if (configure)
-            page->configure();
         return page;
     }
 
-    // Turns the main loop (virtual time) until done; false after a minute of real time.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            mac::MainLoop::main().runUntil(mac::Clock::monotonicMs() + 100);
-        }
-        return true;
-    }
-
-    // Starts the worker (the pages' global one) whose first step sets the values of before, asks the
-    // question and keeps the keys' values afterwards; answers once it waits for the page.
+    // Starts a fresh global worker whose first step sets the values of before, asks the question and keeps
+    // the answer keys' values; returns once it waits for the page.
     void askQuestion(const char* question, std::function<void(VazavevAduroroThreadObject&)> before = {}) {
-        auto steps = std::make_shared<testsupport::StubSteps>();
-        auto answers = answers_;
-        steps->on("prepAdapter", [question, before, answers](VazavevAduroroThreadObject& w) {
+        auto answers = answers_ = std::make_shared<WorkerAnswers>();
+        // The last run's worker lets go of the global place only after its thread has gone.
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        ended = false;
+        startWorker([question, before, answers](VazavevAduroroThreadObject& w) {
             if (before)
                 before(w);
             const bool answered = w.ask(question, false);
@@ -120,21 +94,15 @@ protected:
                 answers->texts[key] = w.stringThreadValueForKey(key);
             for (const char* key : {WorkerKey::kSkipCredentials, WorkerKey::kOverwriteInstall})
                 answers->flags[key] = w.boolThreadValueForKey(key);
-            // The run ends here, restored as after a failure: nothing further is asked of the Mac.
+            // The run ends here, as after a failure: nothing further is asked of the Mac.
             return VazavevAduroroErrorCode(kVAErrorCouldNotConnect);
         });
-        // A fresh worker for each question: the last run's worker lets go of the global place only
-        // after its thread has gone.
-        VazavevAduroroThreadObject::invalidateGlobalObject();
-        worker_ = VazavevAduroroThreadObject::globalObject();
-        worker_->setSteps(steps);
-        worker_->startThread();
-        ASSERT_TRUE(pumpUntil([&] { return worker_->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
+        ASSERT_TRUE(pumpUntil([this] { return runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
     }
 
     // After the page's answer: the run ends; whether the worker took an answer.
     bool workerTookAnswer() {
-        EXPECT_TRUE(pumpUntil([&] { return !worker_->threadExists(); }));
+        EXPECT_TRUE(pumpUntil([this] { return ended.load(); }));
         std::lock_guard<std::mutex> hold(answers_->mutex);
         return answers_->answered;
     }
@@ -146,11 +114,11 @@ protected:
         std::lock_guard<std::mutex> hold(answers_->mutex);
         return answers_->flags[key];
     }
-    // Whether the worker still waits for the page (after the main loop has turned a while).
+    // Whether the worker still waits for the page after two seconds (virtual time).
     bool workerStillWaits() {
         const std::uint64_t until = mac::Clock::monotonicMs() + 2000;
-        pumpUntil([&] { return mac::Clock::monotonicMs() >= until; });
-        return worker_->threadRunning() && worker_->boolThreadValueForKey(WorkerKey::kWaitForUserInput);
+        pumpUntil([until] { return mac::Clock::monotonicMs() >= until; });
+        return runningWorker->threadRunning() && runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput);
     }
 
     // The user types into an edit: the page approves the change, then the edit holds the text.
@@ -163,14 +131,12 @@ protected:
     std::string pageBinding(HSWizardState& page, const std::string& name) {
         return page.bindings()->valueForBinding(name).value_or("(none)");
     }
-    std::string globalBinding(const std::string& name) { return global_->valueForBinding(name).value_or("(none)"); }
+    std::string globalBinding(const std::string& name) { return global->valueForBinding(name).value_or("(none)"); }
 
-    std::shared_ptr<wizard::Bindings> global_ = wizard::Bindings::bindings();
     // The window's client: the content's own bindings as the controller answers them.
-    std::shared_ptr<testsupport::RecordingZinqHost> host_ = std::make_shared<testsupport::RecordingZinqHost>(
+    std::shared_ptr<testsupport::RecordingZinqHost> zinqHost_ = std::make_shared<testsupport::RecordingZinqHost>(
         std::map<std::string, std::string>{{"layout_direction", "LeftToRight"}});
     std::shared_ptr<wizard::TeskWizard> wizard_;
-    std::shared_ptr<VazavevAduroroThreadObject> worker_;
     std::shared_ptr<WorkerAnswers> answers_ = std::make_shared<WorkerAnswers>();
 };
 

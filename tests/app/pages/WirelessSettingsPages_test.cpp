@@ -45,13 +45,13 @@ protected:
 };
 
 TEST_F(WirelessPages, GeneratedSettingsPairRule) {
-    auto page = makePage<EditGeneratedSettingsPageState>();
+    auto page = makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage");
     page->initializeUI();
     pairRule(*page, "WirelessSSIDEdit", "WirelessPasswordEdit");
 }
 
 TEST_F(WirelessPages, WrongNameOrPasswordPairRule) {
-    auto page = makePage<WrongSSIDOrPasswordPageState>();
+    auto page = makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage");
     page->initializeUI();
     pairRule(*page, "WrongWirelessSSIDEdit", "WrongWirelessPasswordEdit");
 }
@@ -68,7 +68,7 @@ TEST_F(WirelessPages, GeneratedSettingsShowTheWorkersValuesAndHandThemOnTrimmed)
             w.setThreadObject(std::string(c.ssid), WorkerKey::kWorkingWirelessSSID);
             w.setThreadObject(std::string(c.password), WorkerKey::kWorkingWirelessPassword);
         });
-        auto page = makePage<EditGeneratedSettingsPageState>();
+        auto page = makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage");
         page->initializeUI();
         EXPECT_EQ(page->findStateElementWithId("WirelessSSIDEdit")->stringValueForProperty("Text"), c.ssid);
         EXPECT_EQ(page->findStateElementWithId("WirelessPasswordEdit")->stringValueForProperty("Text"), c.password);
@@ -81,7 +81,7 @@ TEST_F(WirelessPages, GeneratedSettingsShowTheWorkersValuesAndHandThemOnTrimmed)
         ASSERT_TRUE(workerTookAnswer());
         EXPECT_EQ(answeredText(WorkerKey::kWorkingWirelessSSID), "Attic Net");
         EXPECT_EQ(answeredText(WorkerKey::kWorkingWirelessPassword), "lantern-glow");
-        global_->setValueForBinding(std::string("false"), "Working");
+        global->setValueForBinding(std::string("false"), "Working");
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(WirelessPages, WrongNameOrPasswordShowsWhatFailed) {
                         w.setThreadObject(c.password, WorkerKey::kWorkingWirelessPassword);
                         w.setBoolThreadValue(c.invalidSSID, WorkerKey::kInvalidSSIDError);
                     });
-        auto page = makePage<WrongSSIDOrPasswordPageState>();
+        auto page = makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage");
         page->initializeUI();
         EXPECT_EQ(page->findStateElementWithId("WrongWirelessSSIDEdit")->stringValueForProperty("Text"), c.ssid);
         EXPECT_EQ(page->findStateElementWithId("WrongWirelessPasswordEdit")->stringValueForProperty("Text"),
@@ -136,14 +136,14 @@ TEST_F(WirelessPages, UpdateSettingsShowsTheAdministratorPasswordChange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        global_->setValueForBinding(std::string("false"), "Working");
+        global->setValueForBinding(std::string("false"), "Working");
         askQuestion(kHSCUpdateSettings, [c](VazavevAduroroThreadObject& w) {
             w.setThreadObject(c.current, WorkerKey::kCurrentAdminPassword);
             w.setThreadObject(c.wireless, WorkerKey::kWorkingWirelessPassword);
             w.setBoolThreadValue(c.radio, WorkerKey::kRadioEnabled);
             w.setBoolThreadValue(c.broadcast, WorkerKey::kSSIDBroadcast);
         });
-        auto page = makePage<UpdateSettingsPageState>();
+        auto page = makePage<UpdateSettingsPageState>("UpdateSettingsPage");
         page->initializeUI();
         EXPECT_EQ(pageBinding(*page, "OldAdminPassword"), c.oldShown);
         EXPECT_EQ(pageBinding(*page, "NewAdminPassword"), c.newShown);
@@ -160,10 +160,10 @@ TEST_F(WirelessPages, UpdateSettingsShowsTheAdministratorPasswordChange) {
 // Without a running worker nobody waits for the answer: Next goes on to the wizard and nothing shows
 // "working".
 TEST_F(WirelessPages, NextWithoutAWorkerIsLeftToTheWizardOnEveryPage) {
-    auto generated = makePage<EditGeneratedSettingsPageState>();
-    auto wrong = makePage<WrongSSIDOrPasswordPageState>();
-    auto update = makePage<UpdateSettingsPageState>();
-    auto install = makePage<ChangeInstalledToolAssociationPageState>();
+    auto generated = makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage");
+    auto wrong = makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage");
+    auto update = makePage<UpdateSettingsPageState>("UpdateSettingsPage");
+    auto install = makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage");
     const std::vector<std::pair<const char*, std::shared_ptr<SetupWizardState>>> pages = {
         {"generated", generated}, {"wrong", wrong}, {"update", update}, {"install", install}};
     for (const auto& [label, page] : pages) {
@@ -176,7 +176,7 @@ TEST_F(WirelessPages, NextWithoutAWorkerIsLeftToTheWizardOnEveryPage) {
 }
 
 TEST_F(WirelessPages, InstalledToolModelNames) {
-    auto page = makePage<ChangeInstalledToolAssociationPageState>();
+    auto page = makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage");
     struct Case {
         std::optional<std::string> model;
         std::optional<std::string> shown;
@@ -196,7 +196,7 @@ TEST_F(WirelessPages, InstallationChoiceAnswersAndIsShownTwiceAtMost) {
     struct Case {
         bool change;
     };
-    auto page = makePage<ChangeInstalledToolAssociationPageState>();
+    auto page = makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage");
     for (const Case& c : {Case{true}, Case{false}}) {
         SCOPED_TRACE(c.change);
         EXPECT_TRUE(page->shouldEnterState());
@@ -212,6 +212,22 @@ TEST_F(WirelessPages, InstallationChoiceAnswersAndIsShownTwiceAtMost) {
     }
     EXPECT_EQ(page->countPageViews, 2u);
     EXPECT_FALSE(page->shouldEnterState());
+}
+
+TEST_F(WirelessPages, EveryPageOpensCustomerSupport) {
+    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
+        makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage"),
+        makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage"),
+        makePage<UpdateSettingsPageState>("UpdateSettingsPage"),
+        makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage")};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page->stateIdentifier());
+        host->sheets.clear();
+        auto link = page->findStateElementWithId("ShowCustomerSupport");
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(page->handleControlHit(link));
+        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+    }
 }
 
 } // namespace
