@@ -17,18 +17,49 @@
 
 namespace pagetest {
 
-// A frame as the wizard's: content area, button row, popup layer.
+// A frame as the wizard's: content area of a fixed width, button row, popup layer.
 inline const char* const kQuestionPageFrame = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window Title="Frame" BackgroundColor="#e8e8e8">
   <OverlapPanel>
-    <VerticalPanel Id="MainLayer" PaddingBetweenChildren="8">
-      <OverlapPanel Id="DialogContent" MinWidth="560" MinHeight="360"/>
+    <VerticalPanel Id="MainLayer" InnerPaddingLeft="16" InnerPaddingRight="16" InnerPaddingTop="16"
+                   InnerPaddingBottom="12" PaddingBetweenChildren="8">
+      <OverlapPanel Id="DialogContent" MinWidth="560" MaxWidth="560" MinHeight="360"/>
       <HorizontalPanel Id="DialogButtons" HorizontalAlignment="Right" PaddingBetweenChildren="8"/>
     </VerticalPanel>
     <OverlapPanel Id="PopupLayer" Collapsed="true"><OverlapPanel Id="PopupContainer"/></OverlapPanel>
   </OverlapPanel>
 </Window>
 )";
+
+// The wizard window's client as the controller is: the page on screen answers the tree's bindings (its
+// own table over the global one), its control hits, double clicks and text changes.
+class PageZinqHost : public testsupport::RecordingZinqHost {
+public:
+    std::optional<std::string> resolveBinding(const std::string& name) override {
+        RecordingZinqHost::resolveBinding(name);
+        if (name == "layout_direction")
+            return std::string("LeftToRight");
+        auto shown = page.lock();
+        return shown && shown->bindings() ? shown->bindings()->valueForBinding(name) : std::nullopt;
+    }
+    void controlHit(const std::shared_ptr<ZinqElement>& element) override {
+        RecordingZinqHost::controlHit(element);
+        if (auto shown = page.lock())
+            shown->handleControlHit(element);
+    }
+    void controlDoubleClicked(const std::shared_ptr<ZinqElement>& element) override {
+        RecordingZinqHost::controlDoubleClicked(element);
+        if (auto shown = page.lock())
+            shown->handleControlDoubleClicked(element);
+    }
+    bool canElement(const std::shared_ptr<ZinqElement>& element, const std::string& changeTextTo) override {
+        RecordingZinqHost::canElement(element, changeTextTo);
+        auto shown = page.lock();
+        return !shown || shown->canElementChangeTextTo(element, changeTextTo);
+    }
+
+    std::weak_ptr<wizard::WizardState> page;
+};
 
 // What the worker found in its dictionary once the page had answered.
 struct WorkerAnswers {
@@ -53,13 +84,14 @@ protected:
                                                           resources + "/VazavevAduroro.zinq", {}, zinqHost_);
         ASSERT_TRUE(wizard_ && wizard_->actionButton());
         HSSettings::resetSharedSettings();
+        global->setValuesForBindings({{"CancelButtonText", "Cancel"}, {"BackButtonText", "Back"}, {"NextButtonText", "Next"}});
     }
 
     void TearDown() override {
         // A question nobody answered ends as a Cancel.
         if (runningWorker && runningWorker->threadExists()) {
             runningWorker->signalCANCEL();
-            EXPECT_TRUE(pumpUntil([this] { return ended.load(); }));
+            EXPECT_TRUE(waitFor([this] { return ended.load(); }));
         }
         HSSettings::resetSharedSettings();
         if (wizard_)
@@ -67,6 +99,9 @@ protected:
         wizard_.reset();
         ZinqTerminate();
     }
+
+    // Turns the main loop until the condition holds (the screen's tests turn GLib's).
+    virtual bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition); }
 
     // A page of the class, wired and configured as the wizard does, in the wizard window.
     template <typename Page> std::shared_ptr<Page> makePage(const std::string& view) {
@@ -97,12 +132,12 @@ protected:
             // The run ends here, as after a failure: nothing further is asked of the Mac.
             return VazavevAduroroErrorCode(kVAErrorCouldNotConnect);
         });
-        ASSERT_TRUE(pumpUntil([this] { return runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
+        ASSERT_TRUE(waitFor([this] { return runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
     }
 
     // After the page's answer: the run ends; whether the worker took an answer.
     bool workerTookAnswer() {
-        EXPECT_TRUE(pumpUntil([this] { return ended.load(); }));
+        EXPECT_TRUE(waitFor([this] { return ended.load(); }));
         std::lock_guard<std::mutex> hold(answers_->mutex);
         return answers_->answered;
     }
@@ -117,7 +152,7 @@ protected:
     // Whether the worker still waits for the page after two seconds (virtual time).
     bool workerStillWaits() {
         const std::uint64_t until = mac::Clock::monotonicMs() + 2000;
-        pumpUntil([until] { return mac::Clock::monotonicMs() >= until; });
+        waitFor([until] { return mac::Clock::monotonicMs() >= until; });
         return runningWorker->threadRunning() && runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput);
     }
 
@@ -133,9 +168,7 @@ protected:
     }
     std::string globalBinding(const std::string& name) { return global->valueForBinding(name).value_or("(none)"); }
 
-    // The window's client: the content's own bindings as the controller answers them.
-    std::shared_ptr<testsupport::RecordingZinqHost> zinqHost_ = std::make_shared<testsupport::RecordingZinqHost>(
-        std::map<std::string, std::string>{{"layout_direction", "LeftToRight"}});
+    std::shared_ptr<PageZinqHost> zinqHost_ = std::make_shared<PageZinqHost>();
     std::shared_ptr<wizard::TeskWizard> wizard_;
     std::shared_ptr<WorkerAnswers> answers_ = std::make_shared<WorkerAnswers>();
 };
