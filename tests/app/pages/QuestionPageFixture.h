@@ -84,7 +84,8 @@ protected:
                                                           resources + "/VazavevAduroro.zinq", {}, zinqHost_);
         ASSERT_TRUE(wizard_ && wizard_->actionButton());
         HSSettings::resetSharedSettings();
-        global->setValuesForBindings({{"CancelButtonText", "Cancel"}, {"BackButtonText", "Back"}, {"NextButtonText", "Next"}});
+        global->setValuesForBindings(
+            {{"CancelButtonText", "Cancel"}, {"BackButtonText", "Back"}, {"NextButtonText", "Next"}});
     }
 
     void TearDown() override {

@@ -93,6 +93,12 @@ protected:
                                 [this] { return peer_ ? peer_->canvas() : nullptr; }};
 };
 
+// The network name and password the worker works with.
+void workingWirelessValues(VazavevAduroroThreadObject& w) {
+    w.setThreadObject(std::string("Tarvolk Home"), WorkerKey::kWorkingWirelessSSID);
+    w.setThreadObject(std::string("violet-harbour"), WorkerKey::kWorkingWirelessPassword);
+}
+
 TEST_F(QuestionPagesScreen, AdminPasswordTypedAndSent) {
     askQuestion(kHSCWrongAdminPassword);
     auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
@@ -146,10 +152,7 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
 }
 
 TEST_F(QuestionPagesScreen, GeneratedSettingsChanged) {
-    askQuestion(kHSCEditGeneratedSettings, [](VazavevAduroroThreadObject& w) {
-        w.setThreadObject(std::string("Tarvolk Home"), WorkerKey::kWorkingWirelessSSID);
-        w.setThreadObject(std::string("violet-harbour"), WorkerKey::kWorkingWirelessPassword);
-    });
+    askQuestion(kHSCEditGeneratedSettings, workingWirelessValues);
     auto page = makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage");
     show(page, "EditGeneratedSettingsPage");
     photograph("generated-settings");
@@ -163,11 +166,8 @@ TEST_F(QuestionPagesScreen, GeneratedSettingsChanged) {
 }
 
 TEST_F(QuestionPagesScreen, WrongPasswordCorrected) {
-    askQuestion(kHSCWrongWirelessPassword, [](VazavevAduroroThreadObject& w) {
-        w.setThreadObject(std::string("Tarvolk Home"), WorkerKey::kWorkingWirelessSSID);
-        w.setThreadObject(std::string("violet-harbour"), WorkerKey::kWorkingWirelessPassword);
-        w.setBoolThreadValue(false, WorkerKey::kInvalidSSIDError);
-    });
+    // "InvalidSSIDError" is not set: the password failed.
+    askQuestion(kHSCWrongWirelessPassword, workingWirelessValues);
     auto page = makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage");
     show(page, "WrongSSIDOrPasswordPage");
     photograph("wrong-password");
