@@ -145,7 +145,16 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
     auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
     show(page, "MultipleHotspotSSIDsFoundPage");
     photograph("network-choice");
-    // The middle of the three rows.
+    // Ctrl-click on the selected first row clears the selection: nothing to hand on, Next disabled.
+    const auto list = robot.frameOnCanvas("AvailableHotspots");
+    ASSERT_TRUE(list);
+    macgtk::test::controlKey(peer_->gtkWindow(), true);
+    macgtk::test::clickAt(peer_->canvas(), list->x + list->width / 2, list->y + 8);
+    macgtk::test::controlKey(peer_->gtkWindow(), false);
+    ASSERT_TRUE(robot.waitFor([&] { return pageBinding(*page, "NextButtonEnabled") == "false"; }));
+    EXPECT_EQ(wizard_->findElementWithId("AvailableHotspots")->intValueForProperty("SelectedIndex"), -1);
+    photograph("network-choice-none-selected");
+    // A double click on the middle of the three rows chooses it and acts as Next.
     ASSERT_TRUE(robot.doubleClick("AvailableHotspots")) << robot.lastProblem();
     ASSERT_TRUE(workerTookAnswer());
     EXPECT_EQ(answeredText(WorkerKey::kOriginalSSID), "TarvolkBBBBB");
