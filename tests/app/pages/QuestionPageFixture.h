@@ -38,9 +38,12 @@ public:
     std::optional<std::string> resolveBinding(const std::string& name) override {
         RecordingZinqHost::resolveBinding(name);
         if (name == "layout_direction")
-            return std::string("LeftToRight");
+            return layoutDirection;
         auto shown = page.lock();
-        return shown && shown->bindings() ? shown->bindings()->valueForBinding(name) : std::nullopt;
+        if (shown && shown->bindings())
+            return shown->bindings()->valueForBinding(name);
+        auto wizardWide = global.lock();
+        return wizardWide ? wizardWide->valueForBinding(name) : std::nullopt;
     }
     void controlHit(const std::shared_ptr<ZinqElement>& element) override {
         RecordingZinqHost::controlHit(element);
@@ -59,6 +62,9 @@ public:
     }
 
     std::weak_ptr<wizard::WizardState> page;
+    // The wizard's global table, when no page is shown.
+    std::weak_ptr<wizard::Bindings> global;
+    std::string layoutDirection = "LeftToRight";
 };
 
 // What the worker found in its dictionary once the page had answered.
@@ -73,15 +79,8 @@ class QuestionPageTest : public apptest::SetupPageTest {
 protected:
     void SetUp() override {
         ZinqInitialize();
-        const std::string resources = mac::Bundle::main()->resourcePath();
-        root_.writeFile(resources + "/QuestionFrame.zinq", kQuestionPageFrame);
-        std::ifstream built(std::string(RS_BINARY_DIR) + "/resources/lcid/1033/VazavevAduroro.zinq");
-        std::stringstream content;
-        content << built.rdbuf();
-        ASSERT_FALSE(content.str().empty()) << "the build's English content file";
-        root_.writeFile(resources + "/VazavevAduroro.zinq", content.str());
-        wizard_ = wizard::TeskWizard::teskWizardWithFrame(resources + "/QuestionFrame.zinq",
-                                                          resources + "/VazavevAduroro.zinq", {}, zinqHost_);
+        zinqHost_->global = global;
+        loadWizard("1033");
         ASSERT_TRUE(wizard_ && wizard_->actionButton());
         HSSettings::resetSharedSettings();
         global->setValuesForBindings(
@@ -99,6 +98,21 @@ protected:
             wizard_->invalidate();
         wizard_.reset();
         ZinqTerminate();
+    }
+
+    // A new wizard window with the build's content of that language.
+    void loadWizard(const std::string& lcid) {
+        const std::string resources = mac::Bundle::main()->resourcePath();
+        root_.writeFile(resources + "/QuestionFrame.zinq", kQuestionPageFrame);
+        std::ifstream built(std::string(RS_BINARY_DIR) + "/resources/lcid/" + lcid + "/VazavevAduroro.zinq");
+        std::stringstream content;
+        content << built.rdbuf();
+        ASSERT_FALSE(content.str().empty()) << "the build's content file for " << lcid;
+        root_.writeFile(resources + "/VazavevAduroro.zinq", content.str());
+        if (wizard_)
+            wizard_->invalidate();
+        wizard_ = wizard::TeskWizard::teskWizardWithFrame(resources + "/QuestionFrame.zinq",
+                                                          resources + "/VazavevAduroro.zinq", {}, zinqHost_);
     }
 
     // Turns the main loop until the condition holds (the screen's tests turn GLib's).

@@ -212,4 +212,50 @@ TEST_F(QuestionPagesScreen, InstalledToolKeptForTheOtherRouter) {
     EXPECT_FALSE(answeredFlag(WorkerKey::kOverwriteInstall));
 }
 
+// Every element of each pane stays inside the pane's width in the long German texts and in mirrored Hebrew.
+TEST_F(QuestionPagesScreen, PanesHoldTheirTextsInGermanAndHebrew) {
+    struct Language {
+        const char* lcid;
+        const char* direction;
+    };
+    const char* const panes[] = {"WrongAdminPasswordPage",
+                                 "PPPOECredentialsPage",
+                                 "MultipleHotspotSSIDsFoundPage",
+                                 "EditGeneratedSettingsPage",
+                                 "WrongSSIDOrPasswordPage",
+                                 "UpdateSettingsPage",
+                                 "ChangeInstalledToolAssociationPage"};
+    for (const Language& language : {Language{"1031", "LeftToRight"}, Language{"1037", "RightToLeft"}}) {
+        SCOPED_TRACE(language.lcid);
+        zinqHost_->layoutDirection = language.direction;
+        peer_.reset();
+        loadWizard(language.lcid);
+        ASSERT_TRUE(wizard_);
+        peer_ = std::make_unique<macgtk::GtkWindowPeer>(wizard_->window());
+        peer_->show();
+        for (const char* pane : panes) {
+            SCOPED_TRACE(pane);
+            wizard_->showPaneWithId(std::string(pane));
+            wizard_->updateZinqNow();
+            ASSERT_TRUE(robot.waitForShown(pane)) << robot.lastProblem();
+            const mac::Rect bounds = wizard_->findElementWithId(pane)->view()->frameInWindow();
+            std::vector<std::shared_ptr<ZinqElement>> open = {wizard_->findElementWithId(pane)};
+            while (!open.empty()) {
+                const auto element = open.back();
+                open.pop_back();
+                for (const auto& child : element->children())
+                    if (!child->boolPropertyWithName("Collapsed"))
+                        open.push_back(child);
+                const auto view = element->view();
+                if (!view || view->isHiddenOrHasHiddenAncestor())
+                    continue;
+                const mac::Rect frame = view->frameInWindow();
+                EXPECT_GE(frame.minX(), bounds.minX() - 1) << element->elementName() << " " << element->text();
+                EXPECT_LE(frame.maxX(), bounds.maxX() + 1) << element->elementName() << " " << element->text();
+            }
+            photograph(std::string(language.lcid) + "-" + pane);
+        }
+    }
+}
+
 } // namespace
