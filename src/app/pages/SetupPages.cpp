@@ -1,10 +1,12 @@
 #include "app/pages/SetupPages.h"
 
+#include "app/pages/AccountAndNetworkPages.h"
 #include "app/pages/CableInstructionPages.h"
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/ConnectingPages.h"
 #include "app/pages/EndPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/WirelessSettingsPages.h"
 
 #include <mutex>
 
@@ -16,5 +18,7 @@ void RegisterSetupPageClasses() {
         RegisterCancellingPage();
         RegisterCableInstructionPages();
         RegisterHotspotPreemptiveUpdatePage();
+        RegisterAccountAndNetworkPages();
+        RegisterWirelessSettingsPages();
     });
 }
