@@ -290,6 +290,26 @@ void dslLine(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// Sheet background, nine-sliced: a white panel with a soft shadow and a blue top rule, of odd size so the
+// middle row and column (the stretched ones) are one pixel of plain panel.
+void popupPanel(cairo_t* cr) {
+    const double w = 61, h = 61, inset = 6;
+    for (int i = 0; i < 6; ++i) {
+        roundedRect(cr, inset - 5 + i, inset - 3 + i, w - 2 * (inset - 5 + i), h - 2 * (inset - 5 + i) + 2, 10);
+        set(cr, kDark, 0.035);
+        cairo_fill(cr);
+    }
+    roundedRect(cr, inset + 0.5, inset + 0.5, w - 2 * inset - 1, h - 2 * inset - 1, 7);
+    verticalGradient(cr, inset, h - inset, kWhite, kPale);
+    cairo_fill_preserve(cr);
+    set(cr, kGrey);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, inset + 7, inset + 3, w - 2 * inset - 14, 2);
+    set(cr, kBlue);
+    cairo_fill(cr);
+}
+
 struct Picture {
     const char* name;
     int width, height;
@@ -314,6 +334,7 @@ const std::vector<Picture>& pictures() {
         {"cable-internet.png", 160, 40, [](cairo_t* cr) { cable(cr, kYellow); }},
         {"cable-phone.png", 160, 40, [](cairo_t* cr) { cable(cr, kLight); }},
         {"dsl-line.png", 180, 60, dslLine},
+        {"popup_mac.png", 61, 61, popupPanel},
     };
     return all;
 }

@@ -34,7 +34,7 @@ int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::Control
     if (!Zek::Initialize())
         return -1;
     if (!controllerFactory) {
-        std::fprintf(stderr, "Setup: this build has no wizard window; run Setup --headless for a set-up\n");
+        std::fprintf(stderr, "Setup: there is no display to show the wizard on; run Setup --headless for a set-up\n");
         Zek::Terminate();
         return kNoWizardWindowStatus;
     }

@@ -3,6 +3,9 @@
 // refusal checks, the licence window, the wizard), on the X display DISPLAY names when there is one.
 
 #include "app/delegate/HSApplicationMain.h"
+#include "app/shell/HSEULAWizard.h"
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
 #include "hnap/object/ZekCallLock.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
@@ -10,6 +13,7 @@
 #include "mac/SystemLog.h"
 #include "mac/UserDefaults.h"
 #include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowShelf.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibSCSession.h"
 #include "setup/headless/HeadlessRun.h"
@@ -61,9 +65,16 @@ int main(int argc, char** argv) {
     // "/xml FILE", "/mode VALUE") never begin with "--".
     if (std::none_of(args.begin() + 1, args.end(),
                      [](const std::string& a) { return a.rfind("--", 0) == 0 || a == "-h"; })) {
-        // On a display the alerts and the menu bar are shown; without one they are only journalled.
+        // On a display the alerts, the menu bar and the wizard's windows are shown; without one the
+        // alerts are only journalled and there is no wizard to show.
         macgtk::GtkDisplaySession display;
-        return HSApplicationMain(args, nullptr, nullptr);
+        if (!display.attached())
+            return HSApplicationMain(args, nullptr, nullptr);
+        macgtk::GtkWindowShelf shelf;
+        HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
+        const int status = HSApplicationMain(args, HSMakeShellWizardController, HSMakeLicenceWindow);
+        HSSetWindowPresenter(nullptr);
+        return status;
     }
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {

@@ -1,17 +1,32 @@
 #include "app/state/HSWizardState.h"
 
 #include "app/resources/HSResourceLoader.h"
+#include "engine/LaunchHotspotAdminPageThread.h"
+#include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/FileManager.h"
+#include "mac/MainLoop.h"
 #include "mac/Workspace.h"
 #include "services/ProductIdentity.h"
 #include "wizard/bindings/Bindings.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace {
 
 constexpr unsigned kOkButtonString = 1;
 constexpr unsigned kCancelButtonString = 2;
+// Uses of the advanced-settings action.
+constexpr std::int32_t kAdvancedSettingsMetric = 19;
+
+std::optional<std::string> sessionString(wizard::WizardSessionData* session, const std::string& key) {
+    if (!session)
+        return std::nullopt;
+    const std::any value = session->valueForSessionDictionaryKey(key);
+    if (const auto* text = std::any_cast<std::string>(&value))
+        return *text;
+    return std::nullopt;
+}
 
 std::string parentFolder(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -88,8 +103,7 @@ bool HSWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& element
 
 bool HSWizardState::handleControlHitWithId(const std::string& elementId) {
     if (elementId == "ChangeAdvancedSettings") {
-        if (auto wizardHost = host())
-            wizardHost->showAdvancedSettingsWarning(*this);
+        advancedSettingsWarningPopup();
         return true;
     }
     if (elementId == "OpenUserGuide")
@@ -98,7 +112,71 @@ bool HSWizardState::handleControlHitWithId(const std::string& elementId) {
         copyBindingToPasteBoard("AdminPassword");
         return true;
     }
+    if (warningSheet_)
+        return advancedSettingsWarningPopupHandleControlHit(elementId);
     return false;
+}
+
+void HSWizardState::advancedSettingsWarningPopup() {
+    const auto wizardHost = host();
+    if (!wizardHost || warningSheet_)
+        return;
+    warningSheet_ = wizardHost->makeAdvancedSettingsWarningSheet();
+    if (!warningSheet_)
+        return;
+    std::weak_ptr<WizardState> self = weak_from_this();
+    warningObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
+        wizard::kTeskSheetDidCloseWithKnownButtonNotification, [self](const mac::Notification& note) {
+            const auto page = std::static_pointer_cast<HSWizardState>(self.lock());
+            const auto* const* sheet = std::any_cast<wizard::TeskSheet*>(&note.object);
+            if (page && sheet && *sheet == page->warningSheet_.get())
+                page->advancedSettingsWarningPopupFinished();
+        });
+    warningSheet_->rootElement()->setValueForBinding("false", "Working");
+    warningSheet_->show();
+}
+
+bool HSWizardState::advancedSettingsWarningPopupHandleControlHit(const std::string& elementId) {
+    if (elementId == "Ok") {
+        // A second Ok while the page opens is the same request.
+        if (adminPageThread_)
+            return true;
+        warningSheet_->rootElement()->setValueForBinding("true", "Working");
+        warningSheet_->scheduleUpdate();
+        IncrementMetricCount(kMetricsAppRouterSetup, kAdvancedSettingsMetric);
+        auto thread = std::make_shared<LaunchHotspotAdminPageThread>(
+            sessionString(sessionData(), "HSWizardStateAdminPassword"),
+            sessionString(sessionData(), "HSWizardStateRouterIPAddress"));
+        adminPageThread_ = thread;
+        thread->startWithDelegate(std::static_pointer_cast<HSWizardState>(shared_from_this()),
+                                  &HSWizardState::launchHotspotAdminPageFinished);
+        return true;
+    }
+    if (elementId == "Cancel") {
+        warningSheet_->forceKnownButtonHit("Cancel");
+        return true;
+    }
+    return false;
+}
+
+void HSWizardState::launchHotspotAdminPageFinished(BackgroundThread*) {
+    adminPageThread_.reset();
+    if (!warningSheet_)
+        return;
+    warningSheet_->rootElement()->setValueForBinding("false", "Working");
+    warningSheet_->forceKnownButtonHit("Ok");
+}
+
+void HSWizardState::advancedSettingsWarningPopupFinished() {
+    mac::NotificationCenter::defaultCenter().removeObserver(warningObserver_);
+    warningObserver_ = 0;
+    if (adminPageThread_)
+        adminPageThread_->abandonThread();
+    adminPageThread_.reset();
+    // The sheet is still finishing its close when it says so: it goes after the current event.
+    if (warningSheet_)
+        mac::MainLoop::deferRelease(std::move(warningSheet_));
+    warningSheet_.reset();
 }
 
 std::string HSWizardState::userGuidePath() {

@@ -5,6 +5,7 @@
 // action button's state, markup sheets over the page) it asks through HSWizardHost, which the wizard
 // controller implements. Main thread only.
 
+#include "mac/NotificationCenter.h"
 #include "wizard/session/WizardSessionData.h"
 #include "wizard/state/WizardState.h"
 
@@ -13,7 +14,11 @@
 #include <optional>
 #include <string>
 
+class BackgroundThread;
 class HSWizardState;
+namespace wizard {
+class TeskSheet;
+}
 
 class HSWizardHost {
 public:
@@ -25,8 +30,10 @@ public:
     // A one-shot markup sheet over the page; the callback hears the control that closed it.
     virtual void runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
                                   std::function<void(const std::shared_ptr<ZinqElement>&)> callback) = 0;
-    // The warning before the router's administration page opens (a sheet with Ok and Cancel).
-    virtual void showAdvancedSettingsWarning(HSWizardState& page) = 0;
+    // The warning shown before the router's administration page opens: a sheet over the wizard window
+    // ("AdvancedSettingsWarning.zinq" with the dialog frame's style and the popup background), not yet
+    // shown; none when it cannot be made.
+    virtual std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() = 0;
     // A modal alert with a title, a message and two buttons; true for the first.
     virtual bool runConfirmationAlert(const std::string& title, const std::string& message,
                                       const std::string& firstButton, const std::string& secondButton) = 0;
@@ -70,10 +77,21 @@ public:
     bool userGuideExists();
     bool openUserGuide();
 
+    // The advanced-settings warning sheet while it is open.
+    const std::shared_ptr<wizard::TeskSheet>& advancedSettingsWarningSheet() const { return warningSheet_; }
+    // The warning sheet closed: the page stops observing it and lets it go.
+    void advancedSettingsWarningPopupFinished();
+
 private:
     std::string userGuidePath();
+    void advancedSettingsWarningPopup();
+    bool advancedSettingsWarningPopupHandleControlHit(const std::string& elementId);
+    void launchHotspotAdminPageFinished(BackgroundThread* thread);
 
     std::optional<std::string> viewIdentifier_;
     std::optional<std::string> nextStateId_;
     std::weak_ptr<HSWizardHost> host_;
+    std::shared_ptr<wizard::TeskSheet> warningSheet_;
+    std::shared_ptr<BackgroundThread> adminPageThread_;
+    mac::ObserverToken warningObserver_ = 0;
 };

@@ -165,11 +165,8 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     if (name == kHSCThreadStarted) {
         worker_->doNotRetryIndefinitely();
     } else if (name == kHSCProgressBar) {
-        const mac::Value data = worker_->getProgressBarData();
-        timer_.SetRange(static_cast<std::uint16_t>(data[WorkerKey::kStartPercentage].asInteger()),
-                        static_cast<std::uint16_t>(data[WorkerKey::kEndPercentage].asInteger()),
-                        static_cast<std::uint16_t>(data[WorkerKey::kSuggestedElapsedTimeInSeconds].asInteger()),
-                        static_cast<std::int32_t>(data[WorkerKey::kTitleId].asInteger()));
+        const WorkerProgressRange range = workerProgressRange(*worker_);
+        timer_.SetRange(range.start, range.end, range.seconds, range.titleId);
     } else if (name == kHSCProgressBarStop) {
         timer_.StopTimer();
     } else if (name == kHSCThreadFinishedSuccessfully) {

@@ -56,4 +56,14 @@ void signalWorker(VazavevAduroroThreadObject& worker, PageSignal signal) {
     }
 }
 
+WorkerProgressRange workerProgressRange(const VazavevAduroroThreadObject& worker) {
+    const mac::Value data = worker.getProgressBarData();
+    WorkerProgressRange range;
+    range.start = static_cast<std::uint16_t>(data[WorkerKey::kStartPercentage].asInteger());
+    range.end = static_cast<std::uint16_t>(data[WorkerKey::kEndPercentage].asInteger());
+    range.seconds = static_cast<std::uint16_t>(data[WorkerKey::kSuggestedElapsedTimeInSeconds].asInteger());
+    range.titleId = static_cast<std::int32_t>(data[WorkerKey::kTitleId].asInteger());
+    return range;
+}
+
 } // namespace headless

@@ -32,4 +32,14 @@ mac::TimerId answerWhenWaiting(std::shared_ptr<VazavevAduroroThreadObject> worke
 // The button's signal to the worker (signalCANCEL, signalBACK, signalTERM).
 void signalWorker(VazavevAduroroThreadObject& worker, PageSignal signal);
 
+// The progress range the worker stored with its last "HSCProgressBar" (getProgressBarData), as the bar
+// takes it.
+struct WorkerProgressRange {
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    std::uint16_t seconds = 0;
+    std::int32_t titleId = 0;
+};
+WorkerProgressRange workerProgressRange(const VazavevAduroroThreadObject& worker);
+
 } // namespace headless

@@ -21,7 +21,10 @@ public:
                           std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
         sheets.push_back(file);
     }
-    void showAdvancedSettingsWarning(HSWizardState&) override { ++warnings; }
+    std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override {
+        ++warnings;
+        return nullptr;
+    }
     bool runConfirmationAlert(const std::string& title, const std::string& message, const std::string& first,
                               const std::string& second) override {
         alerts.push_back(title + "|" + message + "|" + first + "|" + second);

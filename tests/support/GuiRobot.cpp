@@ -1,0 +1,107 @@
+#include "support/GuiRobot.h"
+
+#include "mac/appkit/View.h"
+#include "mac/appkit/Window.h"
+#include "macgtk/XTestInput.h"
+#include "support/XvfbDisplay.h"
+#include "zinq/element/ZinqElement.h"
+
+namespace testsupport {
+
+GuiRobot::GuiRobot(RootSource root, CanvasSource canvas) : root_(std::move(root)), canvas_(std::move(canvas)) {}
+
+std::shared_ptr<ZinqElement> GuiRobot::find(const std::string& elementId) const {
+    const auto root = root_ ? root_() : nullptr;
+    return root ? root->findElementWithId(elementId) : nullptr;
+}
+
+std::optional<GdkRectangle> GuiRobot::frameOnCanvas(const std::string& elementId) const {
+    const auto element = find(elementId);
+    GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
+    if (!element || !canvas)
+        return std::nullopt;
+    // A collapsed element, or one inside a collapsed pane, is not on screen whatever its view says.
+    for (auto at = element; at; at = at->parent())
+        if (at->boolPropertyWithName("Collapsed") || !at->boolPropertyWithName("Visible"))
+            return std::nullopt;
+    const auto view = element->view();
+    if (!view || !view->window() || view->isHiddenOrHasHiddenAncestor())
+        return std::nullopt;
+    const mac::Rect frame = view->frameInWindow();
+    if (frame.size.width < 1 || frame.size.height < 1)
+        return std::nullopt;
+    const int height = gtk_widget_get_allocated_height(canvas);
+    return GdkRectangle{static_cast<int>(frame.minX()), height - static_cast<int>(frame.maxY()),
+                        static_cast<int>(frame.size.width), static_cast<int>(frame.size.height)};
+}
+
+bool GuiRobot::isShown(const std::string& elementId) const {
+    return frameOnCanvas(elementId).has_value();
+}
+
+bool GuiRobot::waitFor(const std::function<bool()>& condition, int deadlineMs) {
+    return macgtk::test::iterateUntil(condition, deadlineMs);
+}
+
+bool GuiRobot::waitForShown(const std::string& elementId, int deadlineMs) {
+    if (waitFor([&] { return isShown(elementId); }, deadlineMs))
+        return true;
+    problem_ = find(elementId) ? "\"" + elementId + "\" is never shown" : "no element \"" + elementId + "\"";
+    return false;
+}
+
+bool GuiRobot::clickTimes(const std::string& elementId, int times) {
+    if (!waitForShown(elementId))
+        return false;
+    const GdkRectangle frame = *frameOnCanvas(elementId);
+    GtkWidget* canvas = canvas_();
+    for (int i = 0; i < times; ++i)
+        macgtk::test::clickAt(canvas, frame.x + frame.width / 2, frame.y + frame.height / 2);
+    return true;
+}
+
+bool GuiRobot::click(const std::string& elementId) {
+    return clickTimes(elementId, 1);
+}
+
+bool GuiRobot::doubleClick(const std::string& elementId) {
+    return clickTimes(elementId, 2);
+}
+
+bool GuiRobot::typeInto(const std::string& elementId, const std::string& text) {
+    if (!click(elementId))
+        return false;
+    type(text);
+    return true;
+}
+
+void GuiRobot::key(unsigned long keysym, bool shift) {
+    if (GtkWidget* canvas = canvas_ ? canvas_() : nullptr)
+        macgtk::test::typeKey(gtk_widget_get_toplevel(canvas), keysym, shift);
+}
+
+void GuiRobot::type(const std::string& text) {
+    if (GtkWidget* canvas = canvas_ ? canvas_() : nullptr)
+        macgtk::test::typeText(gtk_widget_get_toplevel(canvas), text.c_str());
+}
+
+std::optional<std::filesystem::path> GuiRobot::screenshot(const std::string& name) const {
+    GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
+    if (!canvas || !gtk_widget_get_window(canvas))
+        return std::nullopt;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(canvas), &originX, &originY);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX, originY,
+                                   gtk_widget_get_allocated_width(canvas), gtk_widget_get_allocated_height(canvas));
+    if (!shot)
+        return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / name;
+    const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(shot);
+    return saved ? std::optional(path) : std::nullopt;
+}
+
+} // namespace testsupport
