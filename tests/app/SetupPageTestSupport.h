@@ -47,7 +47,7 @@ public:
         sheets.push_back(file);
         pendingSheet = std::move(callback);
     }
-    void showAdvancedSettingsWarning(HSWizardState&) override {}
+    std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
     bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {
         return true;
     }
