@@ -4,6 +4,7 @@
 #include "app/pages/DslPageSupport.h"
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"
+#include "mac/MainLoop.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
 #include "zinq/element/ZinqElement.h"
@@ -204,8 +205,16 @@ void DSLStaticSettingsPageState::autoTabFrom(const std::shared_ptr<ZinqElement>&
     if (text.size() != 3)
         return;
     const auto it = std::find(boxes_.begin(), boxes_.end(), box);
-    if (it != boxes_.end() && it + 1 != boxes_.end() && *(it + 1))
-        (*(it + 1))->setFocus();
+    if (it == boxes_.end() || it + 1 == boxes_.end() || !*(it + 1))
+        return;
+    // After the event: the edit field takes the new text and keeps the focus while it is asked.
+    std::weak_ptr<ZinqElement> next = *(it + 1);
+    mac::MainLoop::main().perform(
+        [next] {
+            if (std::shared_ptr<ZinqElement> box = next.lock())
+                box->setFocus();
+        },
+        false);
 }
 
 std::uint32_t DSLStaticSettingsPageState::getAddressFromBytes(std::size_t firstBox) const {
