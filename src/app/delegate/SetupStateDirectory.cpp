@@ -1,8 +1,6 @@
 #include "app/delegate/SetupStateDirectory.h"
 
-#include "app/pages/DslRegionPages.h"
-#include "app/pages/DslSettingsPages.h"
-
+#include "app/pages/SetupPages.h"
 #include "app/state/HSWizardState.h"
 
 #include <mutex>
@@ -76,22 +74,9 @@ SetupStateDirectory::directoryWithResourceLoader(std::shared_ptr<HSResourceLoade
     return std::make_shared<SetupStateDirectory>(std::move(loader));
 }
 
-namespace {
-
-// The page classes of this application, registered once before the first directory is made.
-void registerApplicationPages() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerDslRegionPages();
-        registerDslSettingsPages();
-    });
-}
-
-} // namespace
-
 SetupStateDirectory::SetupStateDirectory(std::shared_ptr<HSResourceLoader> loader)
     : resourceLoader_(std::move(loader)) {
-    registerApplicationPages();
+    RegisterSetupPageClasses();
     for (const Row& row : rows()) {
         Factory factory;
         {

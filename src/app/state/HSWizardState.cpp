@@ -7,9 +7,7 @@
 #include "mac/FileManager.h"
 #include "mac/MainLoop.h"
 #include "mac/Workspace.h"
-#include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"
-#include "services/RedirectURLs.h"
 #include "wizard/bindings/Bindings.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
@@ -89,13 +87,6 @@ std::optional<std::string> HSWizardState::valueForBinding(const std::string& nam
 wizard::WizardSessionData* HSWizardState::sessionData() {
     auto wizardHost = host();
     return wizardHost ? wizardHost->sessionData() : nullptr;
-}
-
-void HSWizardState::showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings,
-                                             std::function<void(const std::shared_ptr<ZinqElement>&)> callback) {
-    setValueForBinding(GetSupportURL(settings ? settings->modelName() : std::nullopt), "CustomerSupportUrl");
-    if (std::shared_ptr<HSWizardHost> h = host())
-        h->runEasyTeskSheet("CustomerSupport.zinq", *this, std::move(callback));
 }
 
 void HSWizardState::copyBindingToPasteBoard(const std::string& name) {

@@ -15,7 +15,6 @@
 #include <string>
 
 class BackgroundThread;
-class HSSettings;
 class HSWizardState;
 namespace wizard {
 class TeskSheet;
@@ -69,11 +68,6 @@ public:
     std::optional<std::string> nextStateIdentifier() override;
     std::optional<std::string> valueForBinding(const std::string& name) const;
     wizard::WizardSessionData* sessionData();
-
-    // The customer-support sheet over the page, its support site chosen by the settings' model name
-    // (none: the generic site); the callback hears the control that closed it.
-    void showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings,
-                                  std::function<void(const std::shared_ptr<ZinqElement>&)> callback = {});
 
     // This page's binding of that name, else the wizard's; nothing happens when neither has one.
     void copyBindingToPasteBoard(const std::string& name);

@@ -7,6 +7,8 @@
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/SystemConfigConflictResolver.h"
+#include "platform/setup/HSSettings.h"
+#include "services/RedirectURLs.h"
 #include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "zinq/element/ZinqElement.h"
@@ -300,6 +302,12 @@ bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
         return true;
     }
     return HSWizardState::handleControlHit(element);
+}
+
+void SetupWizardState::showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings) {
+    setValueForBinding(GetSupportURL(settings ? settings->modelName() : std::nullopt), "CustomerSupportUrl");
+    if (auto wizardHost = host())
+        wizardHost->runEasyTeskSheet("CustomerSupport.zinq", *this, {});
 }
 
 void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElement>& button) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+class HSSettings;
 class VazavevAduroroThreadObject;
 
 // The session values the set-up pages share.
@@ -36,6 +37,11 @@ inline constexpr const char* kSetupBackPromptFile = "SetupBackPrompt.zinq";
 inline constexpr const char* kSuccessPageIdentifier = "SuccessPageStateIdentifier";
 inline constexpr const char* kFailurePageIdentifier = "FailurePageStateIdentifier";
 inline constexpr const char* kCancellingPageIdentifier = "CancellingPageStateIdentifier";
+
+// A switch as a binding value.
+inline std::string BindingSwitch(bool value) {
+    return value ? "true" : "false";
+}
 
 class SetupWizardState : public HSWizardState, public NotificationReceiverDelegate {
 public:
@@ -80,6 +86,9 @@ public:
     // The wizard's global bindings (the parent of the page's own table).
     void setGlobalBinding(const std::optional<std::string>& value, const std::string& name);
     std::optional<std::string> globalBinding(const std::string& name) const;
+
+    // The customer-support sheet for the settings' model, without a callback.
+    void showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings);
 
     // The worker of the current run.
     static std::shared_ptr<VazavevAduroroThreadObject> worker();

@@ -44,17 +44,6 @@ std::string hostPath(const std::string& macPath) {
 
 } // namespace
 
-// The worker pauses the bar while a question or a prompt is open.
-class HeadlessSetup::PauseHook : public ProgressPauseHook {
-public:
-    explicit PauseHook(ProgressTimer& timer) : timer_(timer) {}
-    void pause() override { timer_.Pause(); }
-    void resume() override { timer_.Resume(); }
-
-private:
-    ProgressTimer& timer_;
-};
-
 HeadlessSetup::HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
                              TerminalView& view)
     : worker_(std::move(worker)), loader_(std::move(loader)), view_(view) {}
@@ -76,7 +65,9 @@ RunOutcome HeadlessSetup::run() {
 
     timer_.Initialize(
         &view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
-    worker_->setProgressPauseHook(std::make_shared<PauseHook>(timer_));
+    // The worker pauses the bar while a question or a prompt is open.
+    worker_->setProgressPauseHook(
+        std::make_shared<CallbackPauseHook>([this] { timer_.Pause(); }, [this] { timer_.Resume(); }));
     worker_->setThreadEndHandler([this] {
         ended_ = true;
         mac::MainLoop::main().stop();

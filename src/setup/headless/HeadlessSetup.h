@@ -76,7 +76,6 @@ public:
     std::string localizedStringForID(std::int32_t stringId) override;
 
 private:
-    class PauseHook;
     void onQuestion(const std::string& question);
     void give(ScriptedAnswer answer, bool fromTerminal);
     void act(AnswerAction action);

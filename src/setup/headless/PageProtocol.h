@@ -4,6 +4,7 @@
 // the worker waits for it, and the Cancel, Back and quit buttons' signals. Main thread only.
 
 #include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/ProgressPauseHook.h"
 
 #include "mac/MainLoop.h"
 
@@ -31,6 +32,25 @@ mac::TimerId answerWhenWaiting(std::shared_ptr<VazavevAduroroThreadObject> worke
 
 // The button's signal to the worker (signalCANCEL, signalBACK, signalTERM).
 void signalWorker(VazavevAduroroThreadObject& worker, PageSignal signal);
+
+// The worker's pause and resume of whatever bar the page shows.
+class CallbackPauseHook : public ProgressPauseHook {
+public:
+    CallbackPauseHook(std::function<void()> pause, std::function<void()> resume)
+        : pause_(std::move(pause)), resume_(std::move(resume)) {}
+    void pause() override {
+        if (pause_)
+            pause_();
+    }
+    void resume() override {
+        if (resume_)
+            resume_();
+    }
+
+private:
+    std::function<void()> pause_;
+    std::function<void()> resume_;
+};
 
 // The progress range the worker stored with its last "HSCProgressBar" (getProgressBarData), as the bar
 // takes it.

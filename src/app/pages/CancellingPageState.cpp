@@ -1,0 +1,55 @@
+#include "app/pages/CancellingPageState.h"
+
+#include "app/delegate/SetupStateDirectory.h"
+#include "app/pages/ConnectingPages.h"
+#include "app/progress/ProgressTimerWrapper.h"
+#include "engine/HotspotModels.h"
+#include "mac/Format.h"
+#include "platform/log/TeskLog.h"
+#include "services/ProductIdentity.h"
+#include "setup/worker/WorkerNotifications.h"
+
+void CancellingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    initializeUI();
+}
+
+void CancellingPageState::initializeUI() {
+    setValueForBinding(std::string("false"), "CancelButtonEnabled");
+    setValueForBinding(std::string("false"), "BackNextButtonsVisible");
+    disableExit_ = true;
+}
+
+void CancellingPageState::run() {
+    ProgressTimerWrapper::progressTimer().stop();
+    SetupWizardState::run();
+}
+
+void CancellingPageState::handleNotification(const mac::Notification& notification) {
+    const std::string& name = notification.name;
+    if (name == kHSCBackCancelSucceeded) {
+        TeskLog(kTeskLogInfo, "Back/Cancel succeeded");
+        disableExit_ = false;
+        if (valueForBinding("GoingBack") != "true") {
+            // Cancel: no next page ends the wizard, and the application quits.
+            autoAdvanceToState(std::nullopt);
+            return;
+        }
+        if (persistentFlag(kHaveStartedVazavevAduroroThreadKey))
+            setPersistentValue(mac::Value(false), kHaveStartedVazavevAduroroThreadKey);
+        const std::wstring model = mac::utf8ToWide(GetSiblingModelName());
+        autoAdvanceToState(std::string(IsDSLModel(model.c_str()) ? kModemRouterChoicePageIdentifier
+                                                                 : kHotspotInstructionsPageIdentifier));
+    } else if (name == kHSCBackCancelFailed) {
+        TeskLog(kTeskLogInfo, "Back/Cancel failed");
+        autoAdvanceToState(std::string(kFailurePageIdentifier));
+    } else {
+        TeskLog(kTeskLogInfo, "won't handle Notification: %@", name);
+    }
+}
+
+void RegisterCancellingPage() {
+    SetupStateDirectory::registerStateClass("CancellingPageState", [](const std::string& identifier) {
+        return std::make_shared<CancellingPageState>(identifier, "CancellingPage");
+    });
+}

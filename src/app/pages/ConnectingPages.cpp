@@ -1,0 +1,242 @@
+#include "app/pages/ConnectingPages.h"
+
+#include "app/delegate/SetupStateDirectory.h"
+#include "app/progress/ProgressTimerWrapper.h"
+#include "engine/HotspotModels.h"
+#include "engine/SendStartMetricsBackgroundThread.h"
+#include "engine/UsageMetrics.h"
+#include "mac/Format.h"
+#include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
+#include "services/BackgroundThread.h"
+#include "setup/headless/PageProtocol.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerSetupSteps.h"
+#include "zinq/element/ZinqElement.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr std::uint32_t kProgressRefreshMs = 100;
+constexpr const char* kUnplugFromPCPage = "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier";
+constexpr const char* kUnplugFromModemPage = "HotspotInstructionsWiredUnplugFromModemPageStateIdentifier";
+
+std::mutex gStepsFactoryLock;
+DidezezingPageState::StepsFactory& stepsFactory() {
+    static DidezezingPageState::StepsFactory factory;
+    return factory;
+}
+
+} // namespace
+
+// ---- instructions
+
+void HotspotInstructionsPageState::configure() {
+    SetupWizardState::configure();
+    wiredDetectionThread_.reset();
+    wired_ = false;
+}
+
+void HotspotInstructionsPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    initializeUI();
+    sendStartMetric();
+}
+
+void HotspotInstructionsPageState::initializeUI() {
+    SetupWizardState::initializeUI();
+    setGlobalBinding(std::string("true"), "BackNextButtonsVisible");
+    const std::optional<std::string> routerType = globalBinding("RouterType");
+    const bool dsl = routerType == "DSLRouterRJ11" || routerType == "DSLRouterRJ45";
+    setValueForBinding(BindingSwitch(dsl), "BackButtonEnabled");
+    setValueForBinding(std::string("true"), "NextButtonEnabled");
+}
+
+void HotspotInstructionsPageState::exit() {
+    if (wiredDetectionThread_)
+        wiredDetectionThread_->abandonThread();
+    wiredDetectionThread_.reset();
+    SetupWizardState::exit();
+}
+
+void HotspotInstructionsPageState::commitToSessionData(wizard::WizardSessionData& session) {
+    session.sessionDictionary()[kSetupVazavevAduroroedWiredKey] = wired_;
+}
+
+bool HotspotInstructionsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    const std::string knownButton = element ? element->stringPropertyWithName("KnownButton") : std::string();
+    if (knownButton == "Next") {
+        autoAdvanceToState(std::string(kDidezezingPageIdentifier));
+        return true;
+    }
+    if (knownButton == "Cancel") {
+        autoAdvanceToState(std::nullopt);
+        return true;
+    }
+    if (knownButton == "Back") {
+        autoAdvanceToState(backStateIdentifier());
+        return true;
+    }
+    if (element && element->elementId() == "WANCableDetails") {
+        setGlobalBinding(std::string("true"), "Working");
+        scheduleUpdate();
+        runWiredDetectionThread();
+        return true;
+    }
+    return SetupWizardState::handleControlHit(element);
+}
+
+void HotspotInstructionsPageState::sendStartMetric() {
+    std::shared_ptr<SendStartMetricsBackgroundThread> metrics = SendStartMetricsBackgroundThread::create();
+    metrics->initWithAppId(kMetricsAppRouterSetup, kMetricsPhaseStart);
+    metrics->start();
+}
+
+void HotspotInstructionsPageState::runWiredDetectionThread() {
+    TeskLog(kTeskLogInfo, "VazavevAduroroInstructions: Determining if LAN is wired or wireless");
+    if (wiredDetectionThread_)
+        return;
+    wiredDetectionThread_ = std::make_shared<VazavevAduroroWiredDetectionThread>();
+    wiredDetectionThread_->startWithDelegate(std::static_pointer_cast<HotspotInstructionsPageState>(shared_from_this()),
+                                             &HotspotInstructionsPageState::finishedWiredDetectionThread);
+}
+
+void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread* thread) {
+    TeskLog(kTeskLogInfo, "VazavevAduroroInstructions: Finished determining if LAN is wired or wireless");
+    if (const auto* detection = dynamic_cast<VazavevAduroroWiredDetectionThread*>(thread))
+        wired_ = detection->isWiredLAN();
+    setGlobalBinding(std::string("false"), "Working");
+    autoAdvanceToState(std::string(wired_ ? kUnplugFromPCPage : kUnplugFromModemPage));
+}
+
+// ---- connecting
+
+// The bar asks for page updates through this; the wrapper holds it weakly.
+class DidezezingPageState::PageUpdater : public ProgressTimerWizardController {
+public:
+    explicit PageUpdater(std::weak_ptr<wizard::WizardState> page) : page_(std::move(page)) {}
+    void scheduleCurrentStateUpdate() override {
+        if (auto page = std::dynamic_pointer_cast<HSWizardState>(page_.lock()))
+            page->scheduleUpdate();
+    }
+
+private:
+    std::weak_ptr<wizard::WizardState> page_;
+};
+
+DidezezingPageState::~DidezezingPageState() = default;
+
+void DidezezingPageState::setStepsFactory(StepsFactory factory) {
+    std::lock_guard<std::mutex> hold(gStepsFactoryLock);
+    stepsFactory() = std::move(factory);
+}
+
+void DidezezingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    // From here on the worker's questions and its end reach the pages.
+    setPersistentValue(mac::Value(true), kUserClickedNextOnFirstPageKey);
+    initializeUI();
+}
+
+void DidezezingPageState::initializeUI() {
+    SetupWizardState::initializeUI();
+    std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
+    setValueForBinding(BindingSwitch(!(sibling && sibling->isAlreadySetUp())), "BackButtonEnabled");
+    setValueForBinding(std::string("false"), "NextButtonEnabled");
+    if (!updater_)
+        updater_ = std::make_shared<PageUpdater>(weak_from_this());
+    std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
+    ProgressTimerWrapper::progressTimer().initializeWithBindings(
+        bindings() ? bindings()->parent() : nullptr, resourceLoader(), updater_,
+        [weakSelf] {
+            if (auto self = std::dynamic_pointer_cast<DidezezingPageState>(weakSelf.lock()))
+                self->timerCallback();
+        },
+        kProgressRefreshMs);
+}
+
+void DidezezingPageState::run() {
+    SetupWizardState::run();
+    if (persistentFlag(kHaveStartedVazavevAduroroThreadKey))
+        return;
+    std::shared_ptr<VazavevAduroroThreadObject> current = worker();
+    const std::wstring routerType = mac::utf8ToWide(globalBinding("RouterType").value_or(std::string()));
+    current->setExpectedRouterType(ParseRouterTypeName(routerType.c_str()));
+    if (resourceLoader())
+        current->setCurrentLCID(resourceLoader()->lcid());
+    current->setResourceLoader(std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()));
+    StepsFactory factory;
+    {
+        std::lock_guard<std::mutex> hold(gStepsFactoryLock);
+        factory = stepsFactory();
+    }
+    current->setSteps(factory ? factory() : std::make_shared<WorkerSetupSteps>());
+    ProgressTimerWrapper& bar = ProgressTimerWrapper::progressTimer();
+    current->setProgressPauseHook(
+        std::make_shared<headless::CallbackPauseHook>([&bar] { bar.pause(); }, [&bar] { bar.resume(); }));
+    current->startThread();
+    setPersistentValue(mac::Value(true), kHaveStartedVazavevAduroroThreadKey);
+    setGlobalBinding(std::string("true"), "Working");
+}
+
+void DidezezingPageState::timerCallback() {
+    if (globalBinding("Working") != "false")
+        ProgressTimerWrapper::progressTimer().tick();
+}
+
+void DidezezingPageState::handleNotification(const mac::Notification& notification) {
+    if (notification.name == kHSCThreadStarted)
+        worker()->doNotRetryIndefinitely();
+    SetupWizardState::handleNotification(notification);
+}
+
+// ---- adapter or network missing
+
+void AdapterOrNetworkMissingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    initializeUI();
+}
+
+void AdapterOrNetworkMissingPageState::initializeUI() {
+    SetupWizardState::initializeUI();
+    std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
+    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(!(sibling && sibling->isAlreadySetUp())), "BackButtonEnabled");
+    setValueForBinding(std::string("true"), "NextButtonEnabled");
+}
+
+void AdapterOrNetworkMissingPageState::run() {
+    SetupWizardState::run();
+    ++countPageViews_;
+}
+
+bool AdapterOrNetworkMissingPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    if (element && element->stringPropertyWithName("KnownButton") == "Next" && worker()->threadRunning()) {
+        setGlobalBinding(std::string("true"), "Working");
+        setValueForBinding(std::string("false"), "NextButtonEnabled");
+        worker()->resumeThreadAfterUserInput();
+        scheduleUpdate();
+        return true;
+    }
+    if (element && element->elementId() == "ShowCustomerSupport") {
+        showCustomerSupportSheet(HSSettings::siblingSettings());
+        return true;
+    }
+    return SetupWizardState::handleControlHit(element);
+}
+
+void RegisterConnectingPages() {
+    SetupStateDirectory::registerStateClass("HotspotInstructionsPageState", [](const std::string& identifier) {
+        return std::make_shared<HotspotInstructionsPageState>(identifier, "HotspotInstructionsPage");
+    });
+    SetupStateDirectory::registerStateClass("DidezezingPageState", [](const std::string& identifier) {
+        return std::make_shared<DidezezingPageState>(identifier, "DidezezingPage");
+    });
+    SetupStateDirectory::registerStateClass("NoAdaptersFoundPageState", [](const std::string& identifier) {
+        return std::make_shared<NoAdaptersFoundPageState>(identifier, "NoAdaptersFoundPage");
+    });
+    SetupStateDirectory::registerStateClass("NoSSIDsFoundPageState", [](const std::string& identifier) {
+        return std::make_shared<NoSSIDsFoundPageState>(identifier, "NoSSIDsFoundPage");
+    });
+}

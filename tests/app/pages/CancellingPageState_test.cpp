@@ -1,0 +1,107 @@
+// The cancelling page: the whole Cancel and Back through the page base's prompt, the worker's restore
+// and the page's answer (the application quits, the set-up starts over, or the failure page shows).
+
+#include "app/SetupPageTestSupport.h"
+
+#include "app/pages/CancellingPageState.h"
+#include "app/pages/ConnectingPages.h"
+#include "platform/setup/HSSettings.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/parser/ZinqParser.h"
+
+namespace {
+
+using apptest::parkUntil;
+using apptest::SetupPageTest;
+
+class CancellingPageTest : public SetupPageTest {
+protected:
+    CancellingPageTest() {
+        ZinqInitialize();
+        HSSettings::resetSharedSettings();
+        navigate = true;
+    }
+    ~CancellingPageTest() override { HSSettings::resetSharedSettings(); }
+
+    std::shared_ptr<ZinqElement> control(const std::string& id, const std::string& knownButton = {}) {
+        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
+        element->setProperty(id, "Id");
+        if (!knownButton.empty())
+            element->setProperty(knownButton, "KnownButton");
+        return element;
+    }
+};
+
+TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
+    struct Case {
+        const char* name;
+        const char* button; // pressed on the connecting page
+        const char* model;  // the set-up key's model
+        VazavevAduroroErrorCode restore;
+        const char* target; // "" for none: the application quits
+        bool startOver;     // the next connecting page starts a new worker
+    };
+    const Case cases[] = {
+        {"cancel", "Cancel", "Rq230", 0, "", false},
+        {"back", "Back", "Rq230", 0, kHotspotInstructionsPageIdentifier, true},
+        {"back on a DSL router", "Back", "Pz31", 0, kModemRouterChoicePageIdentifier, true},
+        {"restore failed", "Cancel", "Rq230", 2010, kFailurePageIdentifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
+                        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings ModelName=\"") + c.model +
+                            "\"></Settings>\n");
+        HSSettings::resetSharedSettings();
+        advancedTo.clear();
+        host->sheets.clear();
+        ended = false;
+        auto connecting = addPage(kDidezezingPageIdentifier);
+        auto cancelling = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
+        userClickedNext();
+        connecting->setPersistentValue(mac::Value(true), kHaveStartedVazavevAduroroThreadKey);
+        enter(connecting);
+        auto w = startWorker(parkUntil(release));
+        workerSteps->restoreResult = c.restore;
+        ASSERT_TRUE(pumpUntil([&w] { return w->threadRunning(); }));
+
+        ASSERT_TRUE(connecting->handleControlHit(control(std::string(c.button) + "Button", c.button)));
+        ASSERT_EQ(host->sheets.size(), 1u);
+        host->pendingSheet(control("Ok"));
+        ASSERT_TRUE(pumpUntil([this] { return advancedTo.size() >= 2; }));
+        EXPECT_EQ(advancedTo, (std::vector<std::string>{kCancellingPageIdentifier, c.target}));
+        EXPECT_EQ(cancelling->valueForBinding("BackNextButtonsVisible"), "false");
+        EXPECT_EQ(cancelling->valueForBinding("CancelButtonEnabled"), "false");
+        EXPECT_EQ(connecting->persistentFlag(kHaveStartedVazavevAduroroThreadKey), !c.startOver);
+        ASSERT_TRUE(pumpUntil([this] { return ended.load(); }));
+        // The worker's later notifications (its finish) leave the page where it went.
+        EXPECT_EQ(advancedTo.size(), 2u);
+        runningWorker.reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        for (auto& [id, page] : pages)
+            page->exit();
+        pages.clear();
+        // What the run posted after its answer (a cancelled run's finish) belongs to no later case.
+        NotificationReceiver::globalReceiver().reset();
+    }
+}
+
+TEST_F(CancellingPageTest, quittingIsRefusedWithoutAPromptUntilTheWorkerAnswers) {
+    auto page = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
+    userClickedNext();
+    enter(page);
+    EXPECT_TRUE(page->exitDisabled());
+    EXPECT_FALSE(page->applicationShouldTerminate());
+    EXPECT_TRUE(host->sheets.empty());
+    // Anything but the two answers is only logged.
+    for (const char* name : {"HSCThreadFinishedWithFailure", "HSCErrorFound", "HSCWrongAdminPassword"})
+        post(name);
+    EXPECT_TRUE(advancedTo.empty());
+    EXPECT_FALSE(page->applicationShouldTerminate());
+    post("HSCBackCancelSucceeded");
+    EXPECT_TRUE(page->applicationShouldTerminate());
+    EXPECT_EQ(advancedTo, std::vector<std::string>{""});
+}
+
+} // namespace

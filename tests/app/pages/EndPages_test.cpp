@@ -1,0 +1,145 @@
+// The success and failure pages: when the management tool is handed over to (and that it is started
+// once, however the page ends), the flags left for it, the failure page's buttons.
+
+#include "app/SetupPageTestSupport.h"
+
+#include "app/pages/EndPages.h"
+#include "mac/Journal.h"
+#include "mac/Workspace.h"
+#include "platform/setup/HSSettings.h"
+#include "platform/setup/InstallLocations.h"
+#include "services/HSStoredPreferences.h"
+#include "setup/worker/AlertPanels.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqInitialize.h"
+#include "zinq/parser/ZinqParser.h"
+
+namespace {
+
+using apptest::SetupPageTest;
+
+class EndPagesTest : public SetupPageTest {
+protected:
+    EndPagesTest() {
+        ZinqInitialize();
+        HSSettings::resetSharedSettings();
+    }
+    ~EndPagesTest() override { HSSettings::resetSharedSettings(); }
+
+    std::shared_ptr<ZinqElement> control(const std::string& id, const std::string& knownButton = {}) {
+        auto element = ZinqParser::parserWithHost(nullptr)->createElement("Button");
+        element->setProperty(id, "Id");
+        if (!knownButton.empty())
+            element->setProperty(knownButton, "KnownButton");
+        return element;
+    }
+
+    static std::string settingsXml(const std::string& attributes) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings " + attributes + "></Settings>\n";
+    }
+    // The set-up key's and the installed product's settings (no attributes: no file), and the installed tool.
+    void layOut(const std::string& keyAttributes, const std::string& installedAttributes) {
+        if (!keyAttributes.empty())
+            root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(), settingsXml(keyAttributes));
+        if (!installedAttributes.empty())
+            root_.writeFile(HSSettings::settingsFilePathForInstalledTool(), settingsXml(installedAttributes));
+        root_.writeFile(GetInstalledToolExecutablePath(), "#!/bin/sh\n");
+        HSSettings::resetSharedSettings();
+    }
+    static std::size_t launches() { return mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).size(); }
+};
+
+TEST_F(EndPagesTest, theToolIsHandedOverOnlyForTheSameRouterAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* installed;
+        const char* internet;
+        bool skipped;         // the page is passed over
+        std::size_t onCancel; // launches after Cancel and the quit that follows
+    };
+    const Case cases[] = {
+        {"same router, Internet found", "SerialNumber=\"TVK1\"", "SerialNumber=\"TVK1\"", "true", true, 1},
+        {"same router, no Internet", "SerialNumber=\"TVK1\"", "SerialNumber=\"TVK1\"", "false", false, 1},
+        {"another router", "SerialNumber=\"TVK1\"", "SerialNumber=\"TVK2\"", "true", false, 0},
+        {"installed product without serial", "SerialNumber=\"TVK1\"", "ModelName=\"Rq230\"", "true", false, 0},
+        {"no installed product", "SerialNumber=\"TVK1\"", "", "true", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mac::Journal::clear();
+        std::filesystem::remove(root_.host(HSSettings::settingsFilePathForInstalledTool()));
+        layOut(c.key, c.installed);
+        auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+        global->setValueForBinding(std::string(c.internet), "InternetDidezezed");
+        page->prepareWithSessionData(session);
+        EXPECT_EQ(page->valueForBinding("HotspotToolInstalled"), c.onCancel ? "true" : "false");
+        EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "false");
+        EXPECT_EQ(page->valueForBinding("CancelButtonText"), "Close");
+        EXPECT_EQ(page->shouldAdvanceImmediately(), c.skipped);
+        if (c.skipped) {
+            // Passed over: the wizard ends and the quit asks the page again.
+            EXPECT_EQ(launches(), 1u);
+            EXPECT_TRUE(page->applicationShouldTerminate());
+            EXPECT_EQ(launches(), 1u);
+            continue;
+        }
+        EXPECT_EQ(launches(), 0u);
+        EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");
+        advancedTo.clear();
+        EXPECT_TRUE(page->handleControlHit(control("CancelButton", "Cancel")));
+        EXPECT_EQ(advancedTo, std::vector<std::string>{""});
+        EXPECT_TRUE(page->applicationShouldTerminate());
+        EXPECT_EQ(launches(), c.onCancel);
+    }
+}
+
+TEST_F(EndPagesTest, firstLaunchLeavesTheFlagsForTheTool) {
+    struct Case {
+        const char* model;
+        bool createUsb;
+    };
+    // The set-up runs from a folder, not a USB drive: a mainstream model gets the USB offer.
+    const Case cases[] = {{"Vd51", true}, {"Rq230", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        HSStoredPreferences::resetSharedPreferences();
+        std::filesystem::remove(root_.host(HSStoredPreferences::preferencesFilePath()));
+        HSStoredPreferences::resetSharedPreferences();
+        layOut(std::string("SerialNumber=\"TVK1\" ModelName=\"") + c.model + "\"", "SerialNumber=\"TVK1\"");
+        auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+        EXPECT_TRUE(page->launchTool(true));
+        HSStoredPreferences::resetSharedPreferences();
+        auto preferences = HSStoredPreferences::storedPreferences();
+        EXPECT_TRUE(preferences->valueForPreference("ShowWelcomePopupOnToolLaunch").asBool());
+        EXPECT_EQ(preferences->valueForPreference("ShowCreateUsbOnToolLaunch").asBool(), c.createUsb);
+    }
+}
+
+TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndReportsInAnAlert) {
+    auto page = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+    enter(page);
+    EXPECT_EQ(page->valueForBinding("BackNextButtonsVisible"), "false");
+    EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");
+    EXPECT_EQ(page->valueForBinding("CancelButtonText"), "Close");
+
+    EXPECT_TRUE(page->handleControlHit(control("ReportDetails")));
+    const auto alerts = mac::Journal::entries(kAlertPanelJournalKind);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]["Button"].asString(), "OK");
+    EXPECT_FALSE(alerts[0]["AccessoryText"].asString().empty());
+    EXPECT_TRUE(advancedTo.empty());
+
+    // Closing buttons of a sheet the page does not have are taken and do nothing.
+    EXPECT_TRUE(page->handleControlHit(control("Ok")));
+    EXPECT_TRUE(advancedTo.empty());
+
+    EXPECT_FALSE(page->exitEnabled());
+    EXPECT_TRUE(page->applicationShouldTerminate());
+    EXPECT_TRUE(page->exitEnabled());
+    EXPECT_TRUE(host->sheets.empty());
+    EXPECT_TRUE(page->handleControlHit(control("CancelButton", "Cancel")));
+    EXPECT_EQ(advancedTo, std::vector<std::string>{""});
+}
+
+} // namespace
