@@ -4,6 +4,8 @@
 #include "app/pages/CableInstructionPages.h"
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/ConnectingPages.h"
+#include "app/pages/DslRegionPages.h"
+#include "app/pages/DslSettingsPages.h"
 #include "app/pages/EndPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 #include "app/pages/WirelessSettingsPages.h"
@@ -20,5 +22,7 @@ void RegisterSetupPageClasses() {
         RegisterHotspotPreemptiveUpdatePage();
         RegisterAccountAndNetworkPages();
         RegisterWirelessSettingsPages();
+        registerDslRegionPages();
+        registerDslSettingsPages();
     });
 }
