@@ -24,10 +24,6 @@ bool sessionSwitch(const std::any& value) {
     return false;
 }
 
-std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element) {
-    return element ? element->stringPropertyWithName("KnownButton") : std::string();
-}
-
 bool siblingSettingsSayAlreadySetUp() {
     auto settings = HSSettings::siblingSettings();
     return settings && settings->isAlreadySetUp();

@@ -73,10 +73,6 @@ void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<
         page.setValueForBinding(std::string(value), name);
 }
 
-std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element) {
-    return element ? element->stringValueForProperty("KnownButton") : std::string();
-}
-
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id) {
     return element && element->hasId(id);
 }

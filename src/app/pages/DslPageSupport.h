@@ -46,8 +46,6 @@ bool workerRuns();
 // The page's own bindings, each to "true" or "false".
 void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<const char*, const char*>> values);
 
-// The element's KnownButton, empty when none.
-std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element);
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id);
 // "ShowCustomerSupport": the support sheet for the set-up key's model; true when it was that element.
 bool showSupportOnHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);

@@ -37,6 +37,10 @@ std::string parentFolder(const std::string& path) {
 
 } // namespace
 
+std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element) {
+    return element ? element->stringPropertyWithName("KnownButton") : std::string();
+}
+
 bool HSWizardState::applicationShouldTerminate() {
     if (canQuitGracefully())
         return true;

@@ -17,6 +17,10 @@
 class BackgroundThread;
 class HSSettings;
 class HSWizardState;
+
+// The element's KnownButton ("Next", "Cancel"...), empty for none.
+std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element);
+
 namespace wizard {
 class EasyTeskSheet;
 class TeskSheet;

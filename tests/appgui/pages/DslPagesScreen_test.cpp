@@ -77,8 +77,11 @@ public:
     explicit ScreenPageHost(std::function<wizard::WizardSessionData*()> session) : session_(std::move(session)) {}
     wizard::WizardSessionData* sessionData() override { return session_(); }
     bool actionButtonProperty(const std::string& name) override { return name == "Visible"; }
-    void runEasyTeskSheet(const std::string&, HSWizardState&,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)>) override {}
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string&, HSWizardState&,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
+        return nullptr;
+    }
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
     bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {
         return false;
