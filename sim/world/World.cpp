@@ -76,6 +76,12 @@ void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
                               fs::perms::others_read | fs::perms::others_exec);
 }
 
+// A folder named relative to another that stays inside it ("." for the folder itself).
+bool isPlainRelativePath(const std::string& path) {
+    const fs::path rel = fs::path(path).lexically_normal();
+    return !path.empty() && rel.is_relative() && (rel.empty() || *rel.begin() != "..");
+}
+
 } // namespace
 
 // Joins a Mac path below the root without going through the process-wide mapper, since the
@@ -188,6 +194,19 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         }
         if (options.programFolder.empty())
             continue;
+        // What the build makes for the bundle (drawn pictures, each language's files): the contents of
+        // each build folder named go into the Resources folder (or the folder of it the key names).
+        for (const auto& [into, built] : bundle["BuiltResources"].dictionaryValue()) {
+            const fs::path target = contents / "Resources" / into;
+            const fs::path from = options.programFolder / built.asString();
+            if (!isPlainRelativePath(into) || !isPlainRelativePath(built.asString()))
+                throw std::runtime_error("a bundle's built resources name a folder outside their own: " + into + " " +
+                                         built.asString());
+            if (!fs::is_directory(from))
+                continue;
+            fs::create_directories(target);
+            fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
         for (const auto& [name, program] : bundle["Executables"].dictionaryValue()) {
             fs::path target = options.programFolder / program.asString();
             writeExecutableWrapper(contents / "MacOS" / name, target);

@@ -419,8 +419,11 @@ TimerId MainLoop::addTimer(std::uint64_t intervalMs, bool repeats, std::function
     t->repeats = repeats;
     t->callback = std::move(callback);
     t->modes = std::move(modes);
-    // From the next whole millisecond, so that a timer never fires early.
-    t->dueMs = addMs((Clock::monotonicUs() + 999) / 1000, t->intervalMs);
+    // From the next whole millisecond, so that a timer never fires early; without a delay it is due at once (the
+    // next whole millisecond would hold a perform after the current event back by up to a millisecond, and a
+    // driver waiting in whole milliseconds by one more).
+    const std::uint64_t nowUs = Clock::monotonicUs();
+    t->dueMs = t->intervalMs == 0 ? nowUs / 1000 : addMs((nowUs + 999) / 1000, t->intervalMs);
     std::function<void()> handler;
     {
         std::lock_guard<std::mutex> g(s_->mutex);

@@ -1,5 +1,6 @@
 #include "macgtk/CairoGraphicsContext.h"
 
+#include "macgtk/GtkBackend.h"
 #include "macgtk/PangoText.h"
 
 #include <algorithm>
@@ -117,8 +118,14 @@ void CairoGraphicsContext::drawTextLayout(const mac::TextLayout& layout, mac::Po
     // Lines run downwards from the top-left corner.
     cairo_translate(cr_, topLeft.x, topLeft.y);
     cairo_scale(cr_, 1, -1);
-    PangoText text(cr_, layout.attributedString(), layout.containerSize().width);
-    text.showLines(cr_, count);
+    // The backend keeps the Pango layout from one paint to the next; another backend's text is laid out here.
+    if (const auto* gtk = dynamic_cast<const GtkBackend*>(&mac::Backend::current())) {
+        const std::shared_ptr<PangoText> text =
+            gtk->textForDrawing(cr_, layout.attributedString(), layout.containerSize().width);
+        text->showLines(cr_, count);
+    } else {
+        PangoText(cr_, layout.attributedString(), layout.containerSize().width).showLines(cr_, count);
+    }
     cairo_restore(cr_);
 }
 

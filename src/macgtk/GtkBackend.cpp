@@ -65,8 +65,34 @@ mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWid
 mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float maxWidth) const {
     if (text.isEmpty())
         return {};
+    const std::string plain = text.string();
     std::lock_guard<std::mutex> lock(measuringMutex_);
-    return PangoText(measuring_, text, maxWidth).lines();
+    if (const mac::TextLines* kept = laidOut_.find(plain, text, maxWidth))
+        return *kept;
+    mac::TextLines lines = PangoText(measuring_, text, maxWidth).lines();
+    laidOut_.keep(plain, text, maxWidth, {}, lines);
+    return lines;
+}
+
+std::shared_ptr<PangoText> GtkBackend::textForDrawing(cairo_t* cr, const mac::AttributedString& text,
+                                                      float maxWidth) const {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    const KeptTextContext context{{matrix.xx, matrix.yx, matrix.xy, matrix.yy}, cairo_font_options_hash(options)};
+    cairo_font_options_destroy(own);
+    cairo_font_options_destroy(options);
+    const std::string plain = text.string();
+    std::lock_guard<std::mutex> lock(drawingMutex_);
+    if (const std::shared_ptr<PangoText>* kept = drawn_.find(plain, text, maxWidth, context))
+        return *kept;
+    auto made = std::make_shared<PangoText>(cr, text, maxWidth);
+    drawn_.keep(plain, text, maxWidth, context, made);
+    return made;
 }
 
 std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {

@@ -4,11 +4,15 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <mutex>
 
 #include "mac/appkit/Backend.h"
+#include "macgtk/KeptTexts.h"
 
 namespace macgtk {
+
+class PangoText;
 
 class GtkBackend : public mac::Backend {
 public:
@@ -21,6 +25,10 @@ public:
     mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override;
     // Decoded by cairo into memory (mac::BitmapImageRep).
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
+    // The text laid out for drawing with cr at the width, kept for the next paint of the same text with a context of
+    // the same matrix and font options (see KeptTexts). The kept layout is shown as it is: telling Pango the context
+    // again (pango_cairo_update_layout) would make it shape the text anew even when nothing changed.
+    std::shared_ptr<PangoText> textForDrawing(cairo_t* cr, const mac::AttributedString& text, float maxWidth) const;
 
 private:
     std::vector<mac::FontFace> faces_;
@@ -29,6 +37,9 @@ private:
     mutable std::mutex measuringMutex_;
     cairo_surface_t* measuringSurface_;
     cairo_t* measuring_;
+    mutable KeptTexts<mac::TextLines> laidOut_;
+    mutable std::mutex drawingMutex_;
+    mutable KeptTexts<std::shared_ptr<PangoText>> drawn_;
 };
 
 } // namespace macgtk

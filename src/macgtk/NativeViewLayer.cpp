@@ -141,9 +141,13 @@ void NativeViewLayer::sync() {
             peers_.erase(found);
             continue;
         }
-        std::unique_ptr<NativePeer> peer = makePeer(view);
-        if (!peer)
+        if (const auto known = plainViews_.find(view.get()); known != plainViews_.end() && known->second.lock() == view)
             continue;
+        std::unique_ptr<NativePeer> peer = makePeer(view);
+        if (!peer) {
+            plainViews_.insert_or_assign(view.get(), view);
+            continue;
+        }
         gtk_fixed_put(GTK_FIXED(fixed_), peer->widget(), 0, 0);
         NativePeer* raw = peer.get();
         if (auto control = std::dynamic_pointer_cast<mac::Control>(view))
@@ -157,6 +161,9 @@ void NativeViewLayer::sync() {
         gtk_container_remove(GTK_CONTAINER(fixed_), entry.peer->widget());
     }
     peers_ = std::move(kept);
+    // Views gone for good are forgotten now and then; one that left the window but lives is still plain.
+    if (plainViews_.size() > 2 * views.size() + 64)
+        std::erase_if(plainViews_, [](const auto& entry) { return entry.second.expired(); });
 
     for (auto& [view, entry] : peers_)
         place(*view, *entry.peer);

@@ -73,6 +73,8 @@ private:
     GtkWidget* canvas_;
     GtkWidget* toplevel_;
     std::map<const mac::View*, Entry> peers_;
+    // The views found to need no widget (a view's kind never changes): a sync asks only views it has not seen.
+    std::map<const mac::View*, std::weak_ptr<mac::View>> plainViews_;
     guint idle_ = 0;
     bool focusing_ = false; // the layer itself is moving the GTK focus
     bool detached_ = false;

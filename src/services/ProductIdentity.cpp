@@ -10,6 +10,7 @@
 #include "platform/xml/DyvFile.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -24,6 +25,16 @@ constexpr unsigned kProductNameFormatString = 10008;
 constexpr unsigned kMainstreamLabelString = 10075;
 constexpr unsigned kVd52LabelString = 10076;
 constexpr std::size_t kSSIDMaxUnits = 32;
+
+std::atomic<ApplicationBuild> gApplicationBuild{ApplicationBuild::Setup};
+constexpr unsigned kModelProductKind = 0;
+constexpr unsigned kGenericProductKind = 2;
+
+std::string modelNameOf(const std::shared_ptr<HSSettings>& settings) {
+    if (!settings || !settings->modelName())
+        return {};
+    return *settings->modelName();
+}
 
 std::mutex gStringFilesLock;
 std::shared_ptr<DyvFile> gEnglishStrings;
@@ -82,11 +93,22 @@ bool IsMainstreamModel(std::string_view modelName) {
     return false;
 }
 
+void SetApplicationBuild(ApplicationBuild build) {
+    gApplicationBuild = build;
+}
+
+ApplicationBuild CurrentApplicationBuild() {
+    return gApplicationBuild;
+}
+
 std::string GetSiblingModelName() {
-    const auto settings = HSSettings::siblingSettings();
-    if (!settings || !settings->modelName())
-        return {};
-    return *settings->modelName();
+    if (CurrentApplicationBuild() == ApplicationBuild::Updater)
+        return GetInstalledToolModelName();
+    return modelNameOf(HSSettings::siblingSettings());
+}
+
+std::string GetInstalledToolModelName() {
+    return modelNameOf(HSSettings::installedToolSettings());
 }
 
 bool IsSiblingModelMainstream() {
@@ -116,7 +138,9 @@ std::string GetProductDisplayNameLocalized(unsigned kind) {
 }
 
 std::string GetProductDisplayName(bool inUsersLanguage) {
-    return inUsersLanguage ? GetProductDisplayNameLocalized(0) : GetProductDisplayNameEnglish(0);
+    const unsigned kind =
+        CurrentApplicationBuild() == ApplicationBuild::Updater ? kGenericProductKind : kModelProductKind;
+    return inUsersLanguage ? GetProductDisplayNameLocalized(kind) : GetProductDisplayNameEnglish(kind);
 }
 
 void ResetProductDisplayNameFiles() {

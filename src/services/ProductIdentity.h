@@ -12,8 +12,18 @@
 // The model name is one of the mainstream family's ("Vd51", "Vd52"), compared exactly.
 bool IsMainstreamModel(std::string_view modelName);
 
-// The model name of the set-up key's settings; empty when there is none.
+// Which application this process is: the shared code reads the set-up key's settings in the set-up
+// application and the installed product's in the updater, and names the product after the model, or
+// generically. Set once at the start of the program, before any other thread exists.
+enum class ApplicationBuild { Setup, Updater };
+void SetApplicationBuild(ApplicationBuild build);
+ApplicationBuild CurrentApplicationBuild();
+
+// The model name of the set-up key's settings (the installed product's in the updater); empty when
+// there is none.
 std::string GetSiblingModelName();
+// The model name of the installed product's settings; empty when there is none.
+std::string GetInstalledToolModelName();
 bool IsSiblingModelMainstream();
 bool StringsAreEqual(std::string_view a, std::string_view b);
 
@@ -47,6 +57,7 @@ void SetModelBindings(Page* page, const std::string& modelName, const RouterMode
 // CFBundleName when the file or a string is missing.
 std::string GetProductDisplayNameEnglish(unsigned kind);
 std::string GetProductDisplayNameLocalized(unsigned kind);
+// Kind 0 (the model's name) in the set-up application, kind 2 (the generic name) in the updater.
 std::string GetProductDisplayName(bool inUsersLanguage);
 // Tests: forget the string files loaded so far.
 void ResetProductDisplayNameFiles();

@@ -161,6 +161,7 @@ bool UpdateBackgroundThread::installSettings(const std::string& root) {
 }
 
 void UpdateBackgroundThread::run() {
+    installed_ = false;
     const bool oldBrandInstalled = IsOldBrandApplicationInstalled();
     DequarantineBundle();
     const std::string root = updateRootPath();
@@ -174,6 +175,7 @@ void UpdateBackgroundThread::run() {
     const bool bundleInstalled = copyFile(mac::Bundle::main()->bundlePath(), GetApplicationBundlePath());
     copyFile(mac::appendPathComponent(root, kUpdateLegalFolderName), legalNoticesPath());
     enableUninstallDaemon();
+    installed_ = bundleInstalled;
 
     if (!oldBrandInstalled)
         return;

@@ -4,8 +4,8 @@
 // update's settings with the installed ones, replaces the installed bundle and its legal notices with
 // the uninstaller job removed around the replacement, and removes the previous product generation.
 // Copies, moves, deletions, modes and launchctl go through the privileged helper. The thread reports
-// no outcome: the delegate's callback follows on the main thread however the installation ended, and
-// the log says what happened.
+// its outcome through installed(): the delegate's callback follows on the main thread however the
+// installation ended, and the log says what happened.
 //
 // Nothing is deleted to make room: a copy is made beside its destination and renamed over it, and the
 // item it replaces is removed only once the new one stands, so a failed copy or move leaves the
@@ -13,6 +13,7 @@
 
 #include "services/BackgroundThread.h"
 
+#include <atomic>
 #include <string>
 
 inline constexpr const char* kUninstallerJobLabel = "com.tarvolk.tarvolkrurarud.uninstaller";
@@ -58,6 +59,10 @@ public:
     // "/Library/LaunchDaemons/com.tarvolk.tarvolkrurarud.uninstaller.plist".
     static std::string uninstallerJobPlistPath();
 
+    // True once run() has installed the settings and the bundle (the legal notices, the uninstaller
+    // job and the previous generation's removal are best effort and do not count).
+    bool installed() const { return installed_.load(); }
+
 protected:
     void run() override;
 
@@ -69,4 +74,6 @@ private:
     // is set aside first and removed once the staged item stands in its place (put back otherwise).
     bool replaceWithStagedItem(const std::string& staged, const std::string& to);
     bool runHelperTool(const char* tool, const char* options, const std::string& from, const std::string& to);
+
+    std::atomic<bool> installed_{false};
 };

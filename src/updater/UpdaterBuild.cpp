@@ -2,7 +2,6 @@
 
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
-#include "platform/setup/HSSettings.h"
 #include "platform/xml/ResourceReaders.h"
 #include "services/HSStoredPreferences.h"
 #include "services/LicenceAgreement.h"
@@ -39,11 +38,12 @@ void InitUpdaterLogging(TeskLogLevel level) {
     TeskLogSetLevel(level);
 }
 
+void ApplyUpdaterBuild() {
+    SetApplicationBuild(ApplicationBuild::Updater);
+}
+
 std::string GetUpdaterModelName() {
-    const auto settings = HSSettings::installedToolSettings();
-    if (!settings || !settings->modelName())
-        return {};
-    return *settings->modelName();
+    return GetInstalledToolModelName();
 }
 
 std::string GetUpdaterProductDisplayName(bool inUsersLanguage) {

@@ -26,6 +26,9 @@ TeskLogLevel UpdaterLogLevel();
 // Opens the log as "Tarvolk", "Tarvolk Rurarud", "Updater" at the level.
 void InitUpdaterLogging(TeskLogLevel level);
 
+// Makes the shared code of this process the updater's: the installed product's model, the generic
+// product name.
+void ApplyUpdaterBuild();
 // The installed product's model name; empty when it has no settings or no model.
 std::string GetUpdaterModelName();
 // The generic product name in the user's language or in English.

@@ -27,18 +27,16 @@ inline std::filesystem::path resourcesFolder() {
     return testsupport::TempRoot::sourceDir() / "resources";
 }
 
-// The small world whose set-up bundle carries the shipped resources, with the host's facts changed by
-// edit.
-inline mac::Value worldWith(const std::function<void(mac::Value& host)>& edit = {}) {
-    mac::Value world = testsupport::TempRoot::smallWorld();
-    mac::Value host = world["Host"];
-    if (edit)
-        edit(host);
-    world.set("Host", host);
+// The world with its set-up bundle carrying the shipped resources and the licence agreement's identity.
+inline mac::Value withShippedResources(mac::Value world) {
+    const mac::Value host = world["Host"];
     mac::Value bundles = mac::Value::array({});
     for (mac::Value bundle : world["Bundles"].arrayValue()) {
         if (bundle["Path"].asString() == host["MainBundle"].asString()) {
             bundle.set("Resources", mac::Value("resources"));
+            // The build's pictures and each language's markup, as the shipped bundle has them.
+            bundle.set("BuiltResources", mac::Value::dictionary({{".", mac::Value("resources/pictures")},
+                                                                 {"lcid", mac::Value("resources/lcid")}}));
             mac::Value info = bundle["Info"];
             info.set("HSEulaHash", mac::Value(std::string(kLicenceHash)));
             bundle.set("Info", info);
@@ -47,6 +45,17 @@ inline mac::Value worldWith(const std::function<void(mac::Value& host)>& edit = 
     }
     world.set("Bundles", bundles);
     return world;
+}
+
+// The small world whose set-up bundle carries the shipped resources, with the host's facts changed by
+// edit.
+inline mac::Value worldWith(const std::function<void(mac::Value& host)>& edit = {}) {
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    mac::Value host = world["Host"];
+    if (edit)
+        edit(host);
+    world.set("Host", host);
+    return withShippedResources(world);
 }
 
 class AppTest : public ::testing::Test {

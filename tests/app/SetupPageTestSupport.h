@@ -55,10 +55,12 @@ class SetupPageHost : public HSWizardHost {
 public:
     wizard::WizardSessionData* sessionData() override { return session; }
     bool actionButtonProperty(const std::string& name) override { return name == "Visible"; }
-    void runEasyTeskSheet(const std::string& file, HSWizardState&,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override {
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& file, HSWizardState&,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override {
         sheets.push_back(file);
         pendingSheet = std::move(callback);
+        return nullptr;
     }
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
     bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {

@@ -383,5 +383,20 @@ TEST_F(MainLoopTest, RealTimeLoopRunsDelayedWork) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST_F(MainLoopTest, APerformWithoutADelayIsDueAtOnceInRealTimeAndATimerNeverEarly) {
+    ScopedClockMode realTime(ClockMode::Real);
+    int performed = 0, timed = 0;
+    const std::uint64_t before = Clock::monotonicUs();
+    loop_.performAfterDelay(0, [&] { ++performed; });
+    loop_.addTimer(1, false, [&] { ++timed; });
+    // One iteration, at once, wherever within its millisecond the clock is: waiting for the next whole one would
+    // hold the perform back.
+    loop_.processPending();
+    const bool withinAMillisecond = Clock::monotonicUs() < before + 1000;
+    EXPECT_EQ(performed, 1);
+    if (withinAMillisecond)
+        EXPECT_EQ(timed, 0) << "a timer of a millisecond fired early";
+}
+
 } // namespace
 } // namespace mac

@@ -61,12 +61,12 @@ TEST_F(ControlPicturesTest, StripsAndGridsHaveTheSizesTheControlsCut) {
         const char* name;
         int width, height;
     } pictures[] = {
-        {"button.png", 5 * 21, 23},                                // five odd faces
-        {"checkbox.png", 8 * 18, 18},                              // eight frames
-        {"radiobutton.png", 8 * 18, 18}, {"dropdown.png", 25, 21}, // an odd nine-grid
-        {"progressbar.png", 2 * 21, 13},                           // two odd halves
-        {"link-arrow.png", 4 * 16, 16},                            // four states: width four times the height
-        {"link-help.png", 16, 16},
+        {"button.png", 5 * 21, 23},                                 // five odd faces
+        {"checkbox.png", 8 * 18, 18},                               // eight frames
+        {"radiobutton.png", 8 * 18, 18}, {"dropdown.png", 25, 21},  // an odd nine-grid
+        {"progressbar.png", 2 * 21, 13},                            // two odd halves
+        {"link-arrow.png", 4 * 16, 16},                             // four states: width four times the height
+        {"link-help.png", 16, 16},       {"popup_mac.png", 61, 61}, // the sheets' odd nine-grid
     };
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.name);

@@ -10,13 +10,39 @@ namespace testsupport {
 
 GuiRobot::GuiRobot(RootSource root, CanvasSource canvas) : root_(std::move(root)), canvas_(std::move(canvas)) {}
 
+namespace {
+
+void collectWithId(const std::shared_ptr<ZinqElement>& element, const std::string& elementId,
+                   std::vector<std::shared_ptr<ZinqElement>>& found) {
+    if (element->elementId() == elementId)
+        found.push_back(element);
+    for (const auto& child : element->children())
+        collectWithId(child, elementId, found);
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<ZinqElement>> GuiRobot::all(const std::string& elementId) const {
+    std::vector<std::shared_ptr<ZinqElement>> found;
+    if (const auto root = root_ ? root_() : nullptr)
+        collectWithId(root, elementId, found);
+    return found;
+}
+
 std::shared_ptr<ZinqElement> GuiRobot::find(const std::string& elementId) const {
-    const auto root = root_ ? root_() : nullptr;
-    return root ? root->findElementWithId(elementId) : nullptr;
+    // Pages may share an Id (each pane its own "Title"); the one on screen is the one a user means.
+    const auto candidates = all(elementId);
+    for (const auto& candidate : candidates)
+        if (frameOf(candidate))
+            return candidate;
+    return candidates.empty() ? nullptr : candidates.front();
 }
 
 std::optional<GdkRectangle> GuiRobot::frameOnCanvas(const std::string& elementId) const {
-    const auto element = find(elementId);
+    return frameOf(find(elementId));
+}
+
+std::optional<GdkRectangle> GuiRobot::frameOf(const std::shared_ptr<ZinqElement>& element) const {
     GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
     if (!element || !canvas)
         return std::nullopt;

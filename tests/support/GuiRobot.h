@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ZinqElement;
 
@@ -29,8 +30,10 @@ public:
 
     GuiRobot(RootSource root, CanvasSource canvas);
 
-    // The element with that Id, shown or not; none when the tree has no such element.
+    // The element with that Id that is shown, else the first in the tree with it; none when there is none.
     std::shared_ptr<ZinqElement> find(const std::string& elementId) const;
+    // Every element with that Id, in tree order.
+    std::vector<std::shared_ptr<ZinqElement>> all(const std::string& elementId) const;
     // True when the element's view is in the window, visible (itself and every superview) and has an area.
     bool isShown(const std::string& elementId) const;
     // The element's view frame in canvas coordinates (rows grow downwards); none when it is not shown.
@@ -55,6 +58,7 @@ public:
 
 private:
     bool clickTimes(const std::string& elementId, int times);
+    std::optional<GdkRectangle> frameOf(const std::shared_ptr<ZinqElement>& element) const;
 
     RootSource root_;
     CanvasSource canvas_;

@@ -53,6 +53,12 @@ TEST_F(UpdaterBuildTest, TheModelIsTheInstalledProductsAndEmptyWithoutOne) {
             root_.writeFile(kInstalledSettings, *c.settings);
         HSSettings::resetSharedSettings();
         EXPECT_EQ(GetUpdaterModelName(), c.model);
+        // The shared code of the updater's build asks the same.
+        ApplyUpdaterBuild();
+        EXPECT_EQ(GetSiblingModelName(), c.model);
+        // The set-up application's build reads the settings beside the bundle instead.
+        SetApplicationBuild(ApplicationBuild::Setup);
+        EXPECT_EQ(GetSiblingModelName(), "Vd51");
     }
 }
 
@@ -62,6 +68,9 @@ TEST_F(UpdaterBuildTest, TheDisplayNameIsTheGenericProductName) {
     EXPECT_EQ(GetUpdaterProductDisplayName(false), "Tarvolk Rurarud");
     EXPECT_EQ(GetUpdaterProductDisplayName(true), GetProductDisplayNameLocalized(2));
     EXPECT_EQ(GetUpdaterProductDisplayName(false), GetProductDisplayNameEnglish(2));
+    ApplyUpdaterBuild();
+    EXPECT_EQ(GetProductDisplayName(false), GetProductDisplayNameEnglish(2));
+    SetApplicationBuild(ApplicationBuild::Setup);
 }
 
 TEST_F(UpdaterBuildTest, TheAdditionalLicenceIsTheInstalledModelsFromTheUpdatesLegalFolder) {

@@ -1,6 +1,6 @@
 // The Updater program itself, run as a process of the simulated Mac from the unpacked update's bundle:
-// it installs the update, launches the installed tool and ends; without the accepted agreement it ends
-// without installing anything.
+// without a display it installs the update only when its agreement was accepted before, launches the
+// installed tool and ends with status 0, or, when the installation fails, launches nothing and ends with 1.
 
 #include "UpdaterWorld.h"
 
@@ -42,24 +42,47 @@ int runUpdaterProgram(const testsupport::TempRoot& root) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-using UpdaterProgramTest = UpdaterFixture;
+class UpdaterProgramTest : public UpdaterFixture {
+protected:
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        if (!HasFatalFailure())
+            layout_.bundleResources();
+    }
+};
 
-TEST_F(UpdaterProgramTest, InstallsTheUpdateLaunchesTheToolAndEndsOnlyWithTheAcceptedAgreement) {
+TEST_F(UpdaterProgramTest, WithoutADisplayItInstallsOnlyAnAcceptedAgreementAndEndsWithItsOutcome) {
     const struct {
         const char* name;
         std::optional<std::string> storedHash;
+        bool copyFails;
+        int status;
         bool installed;
-    } cases[] = {{"agreement not accepted yet", std::nullopt, false}, {"agreement accepted", kEulaHash, true}};
+        const char* logged;
+    } cases[] = {
+        {"agreement not accepted yet", std::nullopt, false, 0, false, "The licence agreement has not been accepted"},
+        {"agreement accepted", kEulaHash, false, 0, true, "Copied file from"},
+        // A link that leads out of the platform root: the bundle's copy refuses it.
+        {"the bundle's copy fails", kEulaHash, true, 1, false, "The update was not installed"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        layout_.installedProduct();
+        if (c.copyFails)
+            fs::create_symlink("../../../../../../../../../../../../etc",
+                               root_.host(kUpdateBundle + "/Contents/Escape"));
         HSStoredPreferences::storedPreferences()->setLastEULAHash(c.storedHash);
         mac::Journal::clear();
-        EXPECT_EQ(runUpdaterProgram(root_), 0);
+        EXPECT_EQ(runUpdaterProgram(root_), c.status);
         EXPECT_EQ(root_.readFile(kInstalledTool), c.installed ? "new tool" : "old tool");
         EXPECT_EQ(launchedApplications(),
                   c.installed ? std::vector<std::string>{kInstalledTool} : std::vector<std::string>{});
-        // The program opens the log afresh: the line is in its log only when it installed nothing.
-        EXPECT_EQ(log_->contains("The licence agreement has not been accepted"), !c.installed);
+        // The program opens its own log afresh ("Updater" is its program name): its run is there, and no
+        // password of the settings it merged.
+        EXPECT_NE(UpdaterLog::path().find("updater.log"), std::string::npos);
+        EXPECT_TRUE(log_->contains(c.logged)) << log_->text();
+        for (const char* secret : {"installed-admin", "AdminPassword="})
+            EXPECT_FALSE(log_->contains(secret)) << secret;
     }
 }
 

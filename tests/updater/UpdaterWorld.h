@@ -136,6 +136,18 @@ public:
         root_.writeFile(kUpdateRoot + "/Legal/vd52.license.notice.pdf", "notice");
     }
 
+    // The resources an update's bundle carries: the shipped files, each language's markup and the drawn
+    // pictures, as the build writes them.
+    void bundleResources(const std::string& bundle = kUpdateBundle) const {
+        const fs::path resources = root_.host(bundle + "/Contents/Resources");
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(testsupport::TempRoot::sourceDir() / "resources", resources, options);
+        fs::copy(fs::path(RS_BINARY_DIR) / "resources" / "lcid", resources / "lcid", options);
+        std::error_code ec;
+        for (const auto& picture : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources" / "pictures", ec))
+            fs::copy(picture.path(), resources / picture.path().filename(), options);
+    }
+
     void oldBrandProduct() const {
         writeInfo(kOldBrandBundle, "0.9");
         root_.writeFile(kOldBrandSupport + "/Cache/Other", "old brand cache");
@@ -196,6 +208,9 @@ inline void resetProcessState() {
 // The helper connected from the set-up bundle, then the update's bundle running.
 class UpdaterFixture : public simhelper::SharedHelperFixture {
 protected:
+    explicit UpdaterFixture(mac::Value world = testsupport::TempRoot::smallWorld())
+        : SharedHelperFixture(std::move(world)) {}
+
     void SetUp() override {
         simhelper::HelperFixture::SetUp();
         if (HasFatalFailure())

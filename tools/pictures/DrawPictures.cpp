@@ -310,6 +310,44 @@ void popupPanel(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+// Power adapter (140 x 60): a wall plug, its lead and the barrel plug that goes into the router.
+void powerAdapter(cairo_t* cr) {
+    body(cr, 6, 10, 44, 40, kWhite, kLight);
+    set(cr, kDark);
+    for (double y : {22.0, 34.0}) {
+        cairo_rectangle(cr, 0, y, 8, 4);
+        cairo_fill(cr);
+    }
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, 50, 30);
+    cairo_curve_to(cr, 80, 10, 90, 50, 112, 30);
+    cairo_stroke(cr);
+    roundedRect(cr, 112, 24, 20, 12, 3);
+    set(cr, kGrey);
+    cairo_fill(cr);
+    set(cr, kGreen);
+    cairo_arc(cr, 28, 30, 3, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+// Update (80 x 80): a package with an arrow pointing down into it.
+void updatePackage(cairo_t* cr) {
+    body(cr, 12, 40, 56, 34, kPale, kSky);
+    set(cr, kNavy);
+    cairo_set_line_width(cr, 1.5);
+    cairo_move_to(cr, 12, 52);
+    cairo_line_to(cr, 68, 52);
+    cairo_stroke(cr);
+    set(cr, kGreen);
+    cairo_rectangle(cr, 34, 4, 12, 26);
+    cairo_fill(cr);
+    cairo_move_to(cr, 24, 28);
+    cairo_line_to(cr, 56, 28);
+    cairo_line_to(cr, 40, 46);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 struct Picture {
     const char* name;
     int width, height;
@@ -335,6 +373,8 @@ const std::vector<Picture>& pictures() {
         {"cable-phone.png", 160, 40, [](cairo_t* cr) { cable(cr, kLight); }},
         {"dsl-line.png", 180, 60, dslLine},
         {"popup_mac.png", 61, 61, popupPanel},
+        {"power-adapter.png", 140, 60, powerAdapter},
+        {"update.png", 80, 80, updatePackage},
     };
     return all;
 }

@@ -47,7 +47,9 @@ std::string wideToNarrow(const std::wstring& text) {
     return out;
 }
 
-RouterModelTables routerModelTables() {
+} // namespace
+
+RouterModelTables SetupRouterModelTables() {
     RouterModelTables tables;
     tables.hotspotIDRevision = [](const std::string& model) {
         std::wstring folder;
@@ -64,8 +66,6 @@ RouterModelTables routerModelTables() {
     };
     return tables;
 }
-
-} // namespace
 
 void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     auto set = [this](const std::string& value, const char* name) { setValueForBinding(value, name); };
@@ -104,7 +104,7 @@ void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     set("kqm", "Flavor");
     set(kCustomerSupportPhone, "CustomerSupportPhone");
     set("false", "NativeWifiNotSupported");
-    set("Rurarud", "Mode");
+    set(CurrentApplicationBuild() == ApplicationBuild::Updater ? "Update" : "Rurarud", "Mode");
 }
 
 void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
@@ -127,13 +127,13 @@ void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     const std::string modelName = GetSiblingModelName();
     SetModelBindingValues(
         [this](const std::string& value, const std::string& name) { setValueForBinding(value, name); }, modelName,
-        routerModelTables());
+        SetupRouterModelTables());
     set(truth(settings && settings->isAlreadySetUp()), "IsAlreadySetUp");
     set(GetSupportURL(modelName.empty() ? std::nullopt : std::optional<std::string>(modelName)), "CustomerSupportUrl");
     set("false", "IsRunningFromCD");
 }
 
-void SetupBindings::setLayoutDirectionWithResourceLoader(HSResourceLoader& loader) {
+void HSBindings::setLayoutDirectionWithResourceLoader(HSResourceLoader& loader) {
     setValueForBinding(std::string(LocaleIsRightToLeft(loader.locale()) ? "RightToLeft" : "LeftToRight"),
                        "layout_direction");
 }

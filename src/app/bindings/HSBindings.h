@@ -4,6 +4,7 @@
 // (SetupBindings). A reset writes every value again, so a change of language refreshes each text;
 // between resets the pages overwrite single values. Values are strings, switches "true"/"false".
 
+#include "services/ProductIdentity.h"
 #include "wizard/bindings/Bindings.h"
 
 class HSResourceLoader;
@@ -13,6 +14,8 @@ public:
     HSBindings() = default;
     // The common values, in their fixed order.
     virtual void resetWithResourceLoader(HSResourceLoader& loader);
+    // "layout_direction": "RightToLeft" when the loader's language is written right to left.
+    void setLayoutDirectionWithResourceLoader(HSResourceLoader& loader);
     std::shared_ptr<wizard::Bindings> copy() const override {
         return std::shared_ptr<wizard::Bindings>(new HSBindings(*this));
     }
@@ -30,8 +33,6 @@ public:
     // The common values, then the set-up application's (which replace NextButtonEnabled,
     // BackButtonEnabled and IsMainstream).
     void resetWithResourceLoader(HSResourceLoader& loader) override;
-    // "layout_direction": "RightToLeft" when the loader's language is written right to left.
-    void setLayoutDirectionWithResourceLoader(HSResourceLoader& loader);
     std::shared_ptr<wizard::Bindings> copy() const override {
         return std::shared_ptr<wizard::Bindings>(new SetupBindings(*this));
     }
@@ -39,3 +40,6 @@ public:
 protected:
     SetupBindings(const SetupBindings&) = default;
 };
+
+// The router utilities' model tables, as the model bindings read them.
+RouterModelTables SetupRouterModelTables();

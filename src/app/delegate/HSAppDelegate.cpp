@@ -1,5 +1,7 @@
 #include "app/delegate/HSAppDelegate.h"
 
+#include "app/delegate/HSTestMenu.h"
+
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"
@@ -126,9 +128,11 @@ void HSAppDelegate::applicationDidFinishLaunching() {
     resourceLoader_ = HSResourceLoader::resourceLoader();
     initWizardController();
     initMenus();
-    if (controllerDelegate_)
-        controllerDelegate_->cleanupPreviousInstall();
-    showEULA();
+    if (!preLaunchSpecificProcedure()) {
+        TeskLog(kTeskLogInfo, "Launch specific procedure indicated shutdown");
+        mac::Application::shared().terminate();
+        return;
+    }
     initCommonMetrics();
     setProcessName();
     if (wizardController_)
@@ -169,13 +173,27 @@ void HSAppDelegate::initLogging() {
     TeskLogSetLevel(level);
 }
 
+std::shared_ptr<HSWizardControllerDelegateBase> HSAppDelegate::initContollerDelegate() {
+    return std::make_shared<SetupWizardControllerDelegate>();
+}
+
+std::shared_ptr<HSBindings> HSAppDelegate::createBindings() {
+    return std::make_shared<SetupBindings>();
+}
+
 void HSAppDelegate::initWizardController() {
-    controllerDelegate_ = std::make_shared<SetupWizardControllerDelegate>();
+    controllerDelegate_ = initContollerDelegate();
     controllerDelegate_->setConfigFile(configFile_);
     controllerDelegate_->setResourceLoader(resourceLoader_);
-    controllerDelegate_->setBindings(std::make_shared<SetupBindings>());
+    controllerDelegate_->setBindings(createBindings());
     if (controllerFactory_)
         wizardController_ = controllerFactory_(controllerDelegate_);
+}
+
+bool HSAppDelegate::preLaunchSpecificProcedure() {
+    if (auto setup = std::dynamic_pointer_cast<SetupWizardControllerDelegate>(controllerDelegate_))
+        setup->cleanupPreviousInstall();
+    return showEULA();
 }
 
 std::shared_ptr<mac::Menu> HSAppDelegate::makeMainMenu() {
@@ -235,6 +253,19 @@ void HSAppDelegate::initMenus() {
     application.mainMenuChanged();
 }
 
+void HSAppDelegate::initTest() {
+    auto& application = mac::Application::shared();
+    const auto mainMenu = application.mainMenu();
+    if (!mainMenu || testMenu_)
+        return;
+    testMenu_ = std::make_shared<HSTestMenu>(resourceLoader_ ? resourceLoader_ : HSResourceLoader::resourceLoader(),
+                                             wizardController_ ? wizardController_->frameworkController() : nullptr);
+    auto holder = std::make_shared<mac::MenuItem>("Test");
+    holder->setSubmenu(testMenu_->makeMenu());
+    mainMenu->addItem(holder);
+    application.mainMenuChanged();
+}
+
 void HSAppDelegate::initCommonMetrics() {
     SetMetricString(kMetricsAppRouterSetup, 5, std::to_wstring(TeskLCID::systemLcid()));
     SetMetricString(kMetricsAppRouterSetup, 6, std::to_wstring(resourceLoader_ ? resourceLoader_->lcid() : 0));
@@ -251,9 +282,13 @@ void HSAppDelegate::launchMainWizard() {
     (void)SMJobBlessAppController::wvt_BinaryPath();
     DequarantineBundle();
     SystemConfigConflictResolver::globalResolver().resolveConflicts();
+    beginWizard();
+    TeskLog(kTeskLogVerbose, "app did finish launching");
+}
+
+void HSAppDelegate::beginWizard() {
     if (wizardController_)
         wizardController_->loadMainWizardUI();
-    TeskLog(kTeskLogVerbose, "app did finish launching");
 }
 
 mac::TerminateReply HSAppDelegate::applicationShouldTerminate() {
@@ -303,11 +338,15 @@ void HSAppDelegate::applicationWillTerminate() {
         preferences->save();
     VazavevAduroroThreadObject::globalObject()->signalTERM();
     SystemConfigConflictResolver::globalResolver().revertConflictResolution();
-    observeEULANotifications(false);
-    mac::MainLoop::main().cancelPerforms(this);
+    removeNotificationObservers();
     termLibraries();
     SendPendingMetrics(kMetricsAppRouterSetup);
     TeskLog(kTeskLogVerbose, "finished cleanup from terminate");
+}
+
+void HSAppDelegate::removeNotificationObservers() {
+    observeEULANotifications(false);
+    mac::MainLoop::main().cancelPerforms(this);
 }
 
 void HSAppDelegate::termLibraries() {

@@ -18,6 +18,10 @@
 #include <vector>
 
 class ConfigFile;
+class HSTestMenu;
+namespace wizard {
+class WizardController;
+}
 
 // What the application shell asks of the wizard controller.
 class HSShellWizardController {
@@ -28,6 +32,8 @@ public:
     // The current page's answer to a quit request.
     virtual mac::TerminateReply applicationShouldTerminate() = 0;
     virtual std::shared_ptr<wizard::Bindings> globalBindings() = 0;
+    // The framework's controller behind it (the Test menu inspects its window); none by default.
+    virtual std::shared_ptr<wizard::WizardController> frameworkController() { return nullptr; }
 };
 
 // The licence window as the shell drives it (the window itself posts the three notifications below).
@@ -47,7 +53,7 @@ inline constexpr const char* kPersistLanguageNotification = "PersistLanguageNoti
 class HSAppDelegate : public mac::ApplicationDelegate, public std::enable_shared_from_this<HSAppDelegate> {
 public:
     using ControllerFactory = std::function<std::shared_ptr<HSShellWizardController>(
-        const std::shared_ptr<SetupWizardControllerDelegate>& delegate)>;
+        const std::shared_ptr<HSWizardControllerDelegateBase>& delegate)>;
     // The window from the frame and content markup URLs and the controller as host; none when it
     // cannot be made.
     using LicenceWindowFactory = std::function<std::shared_ptr<HSLicenceWindow>(
@@ -80,7 +86,10 @@ public:
     // The standard main menu: the application menu and the Edit menu, titled from the string table.
     static std::shared_ptr<mac::Menu> makeMainMenu();
     void initMenus();
-    void launchMainWizard();
+    // Adds the developer's Test menu to the main menu (once).
+    void initTest();
+    const std::shared_ptr<HSTestMenu>& testMenu() const { return testMenu_; }
+    virtual void launchMainWizard();
 
     // Licence gate.
     bool showEULA();
@@ -88,26 +97,39 @@ public:
     void reloadEULA();
     void finishedViewingEULA(std::optional<bool> accepted);
     void languageChanged(std::optional<int> lcid);
-    void persistLanguage(std::optional<int> lcid);
+    virtual void persistLanguage(std::optional<int> lcid);
 
     bool needWaitForAcceptEULA() const { return needWaitForAcceptEULA_; }
     bool terminateOnHide() const { return terminateOnHide_; }
     const std::shared_ptr<HSShellWizardController>& wizardController() const { return wizardController_; }
-    const std::shared_ptr<SetupWizardControllerDelegate>& wizardControllerDelegate() const {
+    const std::shared_ptr<HSWizardControllerDelegateBase>& wizardControllerDelegate() const {
         return controllerDelegate_;
     }
     const std::shared_ptr<HSLicenceWindow>& eulaWizard() const { return eulaWizard_; }
+
+protected:
+    // Where the updater's build of the shell differs (the set-up application's answers here).
+    // The log's three name parts at config.xml's "GlobalTrace" level.
+    virtual void initLogging();
+    // The wizard's delegate, before it is given the config file, the loader and the bindings.
+    virtual std::shared_ptr<HSWizardControllerDelegateBase> initContollerDelegate();
+    virtual std::shared_ptr<HSBindings> createBindings();
+    // Clean-up of a removed install, then the licence gate; false: shut down.
+    virtual bool preLaunchSpecificProcedure();
+    virtual void initCommonMetrics();
+
+    void beginWizard();
+    void termLibraries();
+    void removeNotificationObservers();
+    const std::shared_ptr<ConfigFile>& configFile() const { return configFile_; }
 
 private:
     bool validateHelperTool();
     void initLibraries();
     void initAssertionHandler();
     void initConfigFile();
-    void initLogging();
     void initWizardController();
-    void initCommonMetrics();
     void setProcessName();
-    void termLibraries();
     void replyYesToTerminate();
     void closeEULA();
     void observeEULANotifications(bool observe);
@@ -117,8 +139,9 @@ private:
     std::shared_ptr<ConfigFile> configFile_;
     std::shared_ptr<HSResourceLoader> resourceLoader_;
     std::shared_ptr<HSShellWizardController> wizardController_;
-    std::shared_ptr<SetupWizardControllerDelegate> controllerDelegate_;
+    std::shared_ptr<HSWizardControllerDelegateBase> controllerDelegate_;
     std::shared_ptr<HSLicenceWindow> eulaWizard_;
+    std::shared_ptr<HSTestMenu> testMenu_;
     std::vector<mac::ObserverToken> eulaObservers_;
     bool terminateOnHide_ = false;
     bool zinqInited_ = false;

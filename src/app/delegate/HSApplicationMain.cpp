@@ -23,28 +23,49 @@ std::string programName(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
-                      HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
+HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+                             HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
     if (IsRunningInstalledApplication() && programName(arguments) == "Setup")
-        return LaunchApplicationAtPath(GetApplicationBundlePath() + "/Contents/MacOS/Lantrove") ? 1 : 0;
+        return {LaunchApplicationAtPath(GetApplicationBundlePath() + "/Contents/MacOS/Lantrove") ? 1 : 0, nullptr};
     if (!HSAppDelegate::passesStartupChecks(*HSResourceLoader::resourceLoader()))
-        return 0;
+        return {0, nullptr};
     HSAppDelegate::rewriteArguments(arguments);
     mac::UserDefaults::standard().setArguments(arguments);
     if (!Zek::Initialize())
-        return -1;
+        return {-1, nullptr};
     if (!controllerFactory) {
         std::fprintf(stderr, "Setup: there is no display to show the wizard on; run Setup --headless for a set-up\n");
         Zek::Terminate();
-        return kNoWizardWindowStatus;
+        return {kNoWizardWindowStatus, nullptr};
     }
+    return HSLaunchWithDelegate(
+        std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory)));
+}
+
+HSLaunch HSLaunchWithDelegate(const std::shared_ptr<HSAppDelegate>& delegate) {
     auto& application = mac::Application::shared();
-    auto delegate = std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory));
     application.setDelegate(delegate);
     application.setMainMenu(HSAppDelegate::makeMainMenu());
     application.finishLaunching();
-    while (!application.hasTerminated())
-        mac::MainLoop::main().run();
+    return {std::nullopt, delegate};
+}
+
+int HSApplicationEnd() {
     Zek::Terminate();
-    return application.exitStatus();
+    return mac::Application::shared().exitStatus();
+}
+
+int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+                      HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
+    const HSLaunch launch =
+        HSApplicationLaunch(std::move(arguments), std::move(controllerFactory), std::move(licenceWindowFactory));
+    return HSRunLaunched(launch);
+}
+
+int HSRunLaunched(const HSLaunch& launch) {
+    if (launch.status)
+        return *launch.status;
+    while (!mac::Application::shared().hasTerminated())
+        mac::MainLoop::main().run();
+    return HSApplicationEnd();
 }

@@ -69,7 +69,7 @@ public:
     std::string bindingSuffixForEnabled() const { return "Enabled"; }
 
     // A control hit no page handled; true when handled.
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element);
+    virtual bool handleControlHit(const std::shared_ptr<ZinqElement>& element);
     bool handleControlHitWithId(const std::string& elementId, const std::string& elementName);
     bool handleHyperlink(const std::string& elementId);
     virtual std::optional<std::string> dialogNameForHyperlinkId(const std::string& /*hyperlinkId*/) {

@@ -19,8 +19,8 @@ public:
 
     // None when the frame or the content does not load.
     static std::shared_ptr<HSEULAWizard> hseulawizardWithFrame(const std::string& frameURL,
-                                                                const std::string& contentURL,
-                                                                const std::shared_ptr<ZinqHost>& host);
+                                                               const std::string& contentURL,
+                                                               const std::shared_ptr<ZinqHost>& host);
     ~HSEULAWizard() override;
 
     const std::shared_ptr<wizard::TeskWizard>& teskWizard() const { return wizard_; }

@@ -8,7 +8,7 @@
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
-std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<SetupWizardControllerDelegate>& delegate) {
+std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate) {
     if (!delegate)
         return nullptr;
     std::shared_ptr<HSWizardShell> shell(new HSWizardShell());
@@ -59,9 +59,10 @@ bool HSWizardShell::actionButtonProperty(const std::string& name) {
     return button && button->boolPropertyWithName(name);
 }
 
-void HSWizardShell::runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) {
-    wizard::EasyTeskSheet::runEasyTeskSheet(markupFile, page, std::move(callback));
+std::shared_ptr<wizard::EasyTeskSheet>
+HSWizardShell::runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                                std::function<void(const std::shared_ptr<ZinqElement>&)> callback) {
+    return wizard::EasyTeskSheet::runEasyTeskSheet(markupFile, page, std::move(callback));
 }
 
 std::shared_ptr<wizard::TeskSheet> HSWizardShell::makeAdvancedSettingsWarningSheet() {
@@ -88,6 +89,6 @@ bool HSWizardShell::runConfirmationAlert(const std::string& title, const std::st
 }
 
 std::shared_ptr<HSShellWizardController>
-HSMakeShellWizardController(const std::shared_ptr<SetupWizardControllerDelegate>& delegate) {
+HSMakeShellWizardController(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate) {
     return HSWizardShell::create(delegate);
 }

@@ -20,7 +20,7 @@ class HSWizardShell : public HSShellWizardController,
 public:
     // The controller and its pages; none when the delegate cannot make a wizard (no session model or
     // pages), which the framework has logged.
-    static std::shared_ptr<HSWizardShell> create(const std::shared_ptr<SetupWizardControllerDelegate>& delegate);
+    static std::shared_ptr<HSWizardShell> create(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate);
     ~HSWizardShell() override;
 
     const std::shared_ptr<wizard::WizardController>& controller() const { return controller_; }
@@ -30,12 +30,14 @@ public:
     void loadLocalizedResources() override;
     mac::TerminateReply applicationShouldTerminate() override;
     std::shared_ptr<wizard::Bindings> globalBindings() override;
+    std::shared_ptr<wizard::WizardController> frameworkController() override { return controller_; }
 
     // HSWizardHost.
     wizard::WizardSessionData* sessionData() override;
     bool actionButtonProperty(const std::string& name) override;
-    void runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) override;
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override;
     bool runConfirmationAlert(const std::string& title, const std::string& message, const std::string& firstButton,
                               const std::string& secondButton) override;
@@ -43,7 +45,7 @@ public:
 private:
     HSWizardShell() = default;
 
-    std::shared_ptr<SetupWizardControllerDelegate> delegate_;
+    std::shared_ptr<HSWizardControllerDelegateBase> delegate_;
     std::shared_ptr<HSWizardDelegateAdapter> adapter_;
     std::shared_ptr<HSTeskDialogCache> dialogCache_;
     std::shared_ptr<wizard::WizardController> controller_;
@@ -51,4 +53,4 @@ private:
 
 // The factory the entry gives the application delegate.
 std::shared_ptr<HSShellWizardController>
-HSMakeShellWizardController(const std::shared_ptr<SetupWizardControllerDelegate>& delegate);
+HSMakeShellWizardController(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate);

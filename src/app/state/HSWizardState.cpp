@@ -7,7 +7,9 @@
 #include "mac/FileManager.h"
 #include "mac/MainLoop.h"
 #include "mac/Workspace.h"
+#include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"
+#include "services/RedirectURLs.h"
 #include "wizard/bindings/Bindings.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
@@ -34,6 +36,10 @@ std::string parentFolder(const std::string& path) {
 }
 
 } // namespace
+
+std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element) {
+    return element ? element->stringPropertyWithName("KnownButton") : std::string();
+}
 
 bool HSWizardState::applicationShouldTerminate() {
     if (canQuitGracefully())
@@ -87,6 +93,18 @@ std::optional<std::string> HSWizardState::valueForBinding(const std::string& nam
 wizard::WizardSessionData* HSWizardState::sessionData() {
     auto wizardHost = host();
     return wizardHost ? wizardHost->sessionData() : nullptr;
+}
+
+std::shared_ptr<wizard::EasyTeskSheet> HSWizardState::runEasyTeskSheet(const std::string& markupFile,
+                                                                       SheetCallback callback) {
+    auto wizardHost = host();
+    return wizardHost ? wizardHost->runEasyTeskSheet(markupFile, *this, std::move(callback)) : nullptr;
+}
+
+std::shared_ptr<wizard::EasyTeskSheet> HSWizardState::showCustomerSupportSheet(const HSSettings& settings,
+                                                                               SheetCallback callback) {
+    setValueForBinding(GetSupportURL(settings.modelName()), "CustomerSupportUrl");
+    return runEasyTeskSheet("CustomerSupport.zinq", std::move(callback));
 }
 
 void HSWizardState::copyBindingToPasteBoard(const std::string& name) {
@@ -143,10 +161,13 @@ bool HSWizardState::advancedSettingsWarningPopupHandleControlHit(const std::stri
             return true;
         warningSheet_->rootElement()->setValueForBinding("true", "Working");
         warningSheet_->scheduleUpdate();
-        IncrementMetricCount(kMetricsAppRouterSetup, kAdvancedSettingsMetric);
+        // The updater knows no router: its thread gets neither password nor address and opens nothing.
+        const bool setupBuild = CurrentApplicationBuild() == ApplicationBuild::Setup;
+        if (setupBuild)
+            IncrementMetricCount(kMetricsAppRouterSetup, kAdvancedSettingsMetric);
         auto thread = std::make_shared<LaunchHotspotAdminPageThread>(
-            sessionString(sessionData(), "HSWizardStateAdminPassword"),
-            sessionString(sessionData(), "HSWizardStateRouterIPAddress"));
+            setupBuild ? sessionString(sessionData(), "HSWizardStateAdminPassword") : std::nullopt,
+            setupBuild ? sessionString(sessionData(), "HSWizardStateRouterIPAddress") : std::nullopt);
         adminPageThread_ = thread;
         thread->startWithDelegate(std::static_pointer_cast<HSWizardState>(shared_from_this()),
                                   &HSWizardState::launchHotspotAdminPageFinished);

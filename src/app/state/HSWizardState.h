@@ -15,10 +15,16 @@
 #include <string>
 
 class BackgroundThread;
+class HSSettings;
 class HSWizardState;
+
+// The element's KnownButton ("Next", "Cancel"...), empty for none.
+std::string knownButtonOf(const std::shared_ptr<ZinqElement>& element);
+
 namespace wizard {
+class EasyTeskSheet;
 class TeskSheet;
-}
+} // namespace wizard
 
 class HSWizardHost {
 public:
@@ -27,9 +33,11 @@ public:
     virtual wizard::WizardSessionData* sessionData() = 0;
     // A property of the wizard's action (Next) button: "Visible", "Disabled".
     virtual bool actionButtonProperty(const std::string& name) = 0;
-    // A one-shot markup sheet over the page; the callback hears the control that closed it.
-    virtual void runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
-                                  std::function<void(const std::shared_ptr<ZinqElement>&)> callback) = 0;
+    // A one-shot markup sheet over the page; the callback hears the control that closed it. The sheet, or none
+    // when its file is not found.
+    virtual std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& markupFile, HSWizardState& page,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)> callback) = 0;
     // The warning shown before the router's administration page opens: a sheet over the wizard window
     // ("AdvancedSettingsWarning.zinq" with the dialog frame's style and the popup background), not yet
     // shown; none when it cannot be made.
@@ -68,6 +76,13 @@ public:
     std::optional<std::string> nextStateIdentifier() override;
     std::optional<std::string> valueForBinding(const std::string& name) const;
     wizard::WizardSessionData* sessionData();
+
+    using SheetCallback = std::function<void(const std::shared_ptr<ZinqElement>& closedBy)>;
+    // A one-shot markup sheet over this page; the callback (when given) hears the control that closed it.
+    std::shared_ptr<wizard::EasyTeskSheet> runEasyTeskSheet(const std::string& markupFile, SheetCallback callback);
+    // The customer-support sheet: the page's CustomerSupportUrl for the settings' model, then
+    // "CustomerSupport.zinq".
+    std::shared_ptr<wizard::EasyTeskSheet> showCustomerSupportSheet(const HSSettings& settings, SheetCallback callback);
 
     // This page's binding of that name, else the wizard's; nothing happens when neither has one.
     void copyBindingToPasteBoard(const std::string& name);

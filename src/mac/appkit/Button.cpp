@@ -23,10 +23,24 @@ void Button::setBordered(bool bordered) {
     setNeedsDisplay(true);
 }
 
+void Button::setState(int state) {
+    state_ = state == kOffState ? kOffState : kOnState;
+    setNeedsDisplay(true);
+}
+
+void Button::click() {
+    ButtonCell cell;
+    cell.setButtonType(type_);
+    cell.setState(state_);
+    cell.performClickState();
+    setState(cell.state());
+    sendAction();
+}
+
 void Button::performClick() {
     if (!isEnabled())
         return;
-    sendAction();
+    click();
 }
 
 bool Button::performKeyEquivalent(const Event& event) {
@@ -65,7 +79,7 @@ void Button::mouseUp(const Event& event) {
     highlighted_ = false;
     setNeedsDisplay(true);
     if (containsWindowPoint(event.location))
-        sendAction();
+        click();
 }
 
 void Button::keyDown(const Event& event) {
@@ -83,13 +97,25 @@ void Button::drawRect(Rect) {
     GraphicsContext* context = GraphicsContext::currentContext();
     if (!context)
         return;
+    if (type_ == ButtonType::Switch) {
+        ButtonCell cell;
+        cell.setButtonType(type_);
+        cell.setState(state_);
+        cell.setEnabled(isEnabled());
+        cell.setHighlighted(highlighted_);
+        cell.setAttributedTitle(AttributedString(title_, textAttributes(TextAlignment::Natural)));
+        cell.drawWithFrame(bounds());
+        return;
+    }
     if (!bordered_) {
         if (!title_.empty())
             context->drawAttributedString(AttributedString(title_, textAttributes(TextAlignment::Center)), bounds());
         return;
     }
     const BezierPath outline = BezierPath::bezierPathWithRect(bounds().insetBy(0.5f, 0.5f));
-    context->setFillColor(highlighted_ ? Color::selectedControlColor() : Color::whiteColor());
+    const bool pressed =
+        highlighted_ || (state_ == kOnState && (type_ == ButtonType::PushOnPushOff || type_ == ButtonType::OnOff));
+    context->setFillColor(pressed ? Color::selectedControlColor() : Color::whiteColor());
     context->fillPath(outline);
     context->setStrokeColor(Color::shadowColor());
     context->strokePath(outline);

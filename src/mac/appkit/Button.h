@@ -1,7 +1,9 @@
 #pragma once
 // Push buttons (NSButton stand-in), drawn by the toolkit without a native widget: a title, target and action,
 // a key equivalent with its modifier mask, and press tracking (highlighted while the mouse is held down inside;
-// the action goes out when it is released inside).
+// the action goes out when it is released inside). A switch (a check box with its mark beside the title) and
+// the push-on-push-off kinds keep an on/off state that every click flips before the action goes out; a
+// push-on-push-off button is drawn pressed while it is on.
 
 #include <string>
 
@@ -34,6 +36,8 @@ public:
     // borderless button draws no box and no highlight: only its title, in the whole frame.
     ButtonType buttonType() const { return type_; }
     void setButtonType(ButtonType type) { type_ = type; }
+    int state() const { return state_; }
+    void setState(int state);
     int bezelStyle() const { return bezelStyle_; }
     void setBezelStyle(int style) { bezelStyle_ = style; }
     bool isBordered() const { return bordered_; }
@@ -54,6 +58,8 @@ public:
 
 private:
     bool containsWindowPoint(Point point) const;
+    // A click: the state moves as the button's kind says, then the action goes out.
+    void click();
 
     std::string title_;
     std::string keyEquivalent_;
@@ -61,6 +67,7 @@ private:
     bool highlighted_ = false;
     bool tracking_ = false;
     bool bordered_ = true;
+    int state_ = kOffState;
     ButtonType type_ = ButtonType::MomentaryPushIn;
     int bezelStyle_ = 1;
 };

@@ -16,6 +16,9 @@ constexpr float kFitTolerance = 0.01f;
 } // namespace
 
 void TextLayout::setAttributedString(AttributedString text) {
+    // Views set their text again on every layout pass; the same text keeps its lines.
+    if (text == text_)
+        return;
     text_ = std::move(text);
     valid_ = false;
 }

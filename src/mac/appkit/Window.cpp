@@ -169,6 +169,7 @@ bool Window::keyDown(const Event& event) {
 
 void Window::sendEvent(const Event& event) {
     const std::shared_ptr<Window> self = weak_from_this().lock();
+    showToLocalMonitors(event);
     if (sheet_)
         return;
     if (tracker_ && (event.mask() & trackerMask_)) {

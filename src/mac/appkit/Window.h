@@ -143,6 +143,13 @@ public:
     void endEventTracking();
     bool isTrackingEvents() const { return static_cast<bool>(tracker_); }
 
+    // Process-wide monitors of the events the windows are sent (addLocalMonitorForEventsMatchingMask:), main
+    // thread only: a monitor sees every event of its mask, with the window it was sent to, before that window
+    // handles it (a window under a sheet too); it cannot change or hold it back. Answers a token, never 0.
+    using EventMonitor = std::function<void(Window& window, const Event& event)>;
+    static int addLocalMonitor(unsigned mask, EventMonitor monitor);
+    static void removeLocalMonitor(int token);
+
     // The pointer: a mouse-moved event (and a drag) updates the tracking rects of every view, telling the views whose
     // rects the pointer left and then those it entered, passes the move to the view under it and sets the cursor
     // of the cursor rects under it (the deepest view's first; the views rebuild their cursor rects for this), the
@@ -200,6 +207,7 @@ private:
     std::weak_ptr<View> initialFirstResponder_;
     std::shared_ptr<View> mouseView_; // the view tracking the mouse between its down and up
     void pointerMoved(std::optional<Point> location);
+    void showToLocalMonitors(const Event& event);
     std::optional<Point> mouseLocation_;
     Cursor cursor_;
     std::weak_ptr<WindowDelegate> delegate_;

@@ -1,5 +1,5 @@
 // The pointer over a window's content: tracking rects entered and left, the cursor of the cursor rects under it
-// and the tool tip of the view under it.
+// and the tool tip of the view under it; the process-wide monitors that see the events every window is sent.
 
 #include "mac/appkit/Window.h"
 
@@ -15,6 +15,17 @@ bool pointerRectContains(Rect rect, Point point) {
     return point.x >= rect.minX() && point.x < rect.maxX() && point.y >= rect.minY() && point.y < rect.maxY();
 }
 
+struct LocalMonitor {
+    int token;
+    unsigned mask;
+    Window::EventMonitor monitor;
+};
+
+std::vector<LocalMonitor>& localMonitors() {
+    static std::vector<LocalMonitor> monitors;
+    return monitors;
+}
+
 struct TrackingCrossing {
     std::shared_ptr<View> view;
     int tag;
@@ -22,6 +33,32 @@ struct TrackingCrossing {
 };
 
 } // namespace
+
+int Window::addLocalMonitor(unsigned mask, EventMonitor monitor) {
+    static int lastToken = 0;
+    localMonitors().push_back({++lastToken, mask, std::move(monitor)});
+    return lastToken;
+}
+
+void Window::removeLocalMonitor(int token) {
+    auto& monitors = localMonitors();
+    monitors.erase(std::remove_if(monitors.begin(), monitors.end(),
+                                  [token](const LocalMonitor& monitor) { return monitor.token == token; }),
+                   monitors.end());
+}
+
+void Window::showToLocalMonitors(const Event& event) {
+    // A monitor may add or remove monitors: the ones there when the event came are shown it, while they last.
+    const std::vector<LocalMonitor> monitors = localMonitors();
+    for (const LocalMonitor& monitor : monitors) {
+        if (!(monitor.mask & event.mask()))
+            continue;
+        const auto& current = localMonitors();
+        if (std::any_of(current.begin(), current.end(),
+                        [&monitor](const LocalMonitor& held) { return held.token == monitor.token; }))
+            monitor.monitor(*this, event);
+    }
+}
 
 void Window::mouseLeftWindow() {
     pointerMoved(std::nullopt);

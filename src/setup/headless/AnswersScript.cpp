@@ -2,11 +2,13 @@
 
 #include "engine/HotspotTextRules.h"
 #include "mac/Format.h"
+#include "setup/headless/DslAnswers.h"
 #include "setup/headless/TerminalView.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -218,6 +220,13 @@ bool isAnswerField(const std::string& key) {
 }
 
 std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
+    if (key == WorkerKey::kDslSettingsDNS) {
+        // The router would take 0.0.0.0 or a loopback address as its name server and resolve nothing.
+        const std::optional<std::uint32_t> address = parseDslAddress(value);
+        if (!address || !isDslHostAddress(*address))
+            return std::string("the DNS server must be a host address (first octet 1 to 223, not 127)");
+        return std::nullopt;
+    }
     if (key != WorkerKey::kWorkingWirelessSSID && key != WorkerKey::kOriginalSSID &&
         key != WorkerKey::kWorkingWirelessPassword && key != WorkerKey::kWorkingAdminPassword)
         return std::nullopt;
@@ -262,10 +271,47 @@ bool isSecretValue(const std::string& key) {
     return key.size() >= 8 && key.compare(key.size() - 8, 8, "Password") == 0;
 }
 
+namespace {
+
+bool isDslAddressKey(const std::string& name) {
+    return name == WorkerKey::kDslSettingsIp || name == WorkerKey::kDslSettingsSubnet ||
+           name == WorkerKey::kDslSettingsGateway || name == WorkerKey::kDslSettingsDNS;
+}
+
+// The DSL page's answers through the setters the pages use; a value given without its companions is
+// written alone under its key.
+void applyDslNumbers(VazavevAduroroThreadObject& worker, std::map<std::string, long long> dsl) {
+    auto take = [&dsl](std::initializer_list<const char*> keys) -> std::optional<std::vector<long long>> {
+        std::vector<long long> values;
+        for (const char* key : keys) {
+            const auto it = dsl.find(key);
+            if (it == dsl.end())
+                return std::nullopt;
+            values.push_back(it->second);
+        }
+        for (const char* key : keys)
+            dsl.erase(key);
+        return values;
+    };
+    if (auto line = take({WorkerKey::kDslSettingsVpi, WorkerKey::kDslSettingsVci, WorkerKey::kDslSettingsMux}))
+        answerDslLine(worker, (*line)[0], (*line)[1], (*line)[2]);
+    if (auto type = take({WorkerKey::kDslSettingsType}))
+        answerDslType(worker, static_cast<std::int32_t>((*type)[0]));
+    if (auto a = take({WorkerKey::kDslSettingsIp, WorkerKey::kDslSettingsSubnet, WorkerKey::kDslSettingsGateway,
+                       WorkerKey::kDslSettingsDNS}))
+        answerDslStaticAddresses(worker, {static_cast<std::uint32_t>((*a)[0]), static_cast<std::uint32_t>((*a)[1]),
+                                          static_cast<std::uint32_t>((*a)[2]), static_cast<std::uint32_t>((*a)[3])});
+    for (const auto& [name, value] : dsl)
+        worker.setThreadObject(mac::Value(value), name);
+}
+
+} // namespace
+
 void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer) {
     if (answer.action != AnswerAction::Answer)
         return;
     std::optional<std::string> user, password;
+    std::map<std::string, long long> dsl; // the DSL values given as numbers
     for (const auto& [name, value] : answer.values) {
         if (name == WorkerKey::kOverwriteInstall)
             worker.setOverwriteInstall(value == "yes");
@@ -275,13 +321,16 @@ void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answe
             user = value;
         else if (name == WorkerKey::kPPPoEPassword)
             password = value;
-        else if (name.rfind("DslSettings", 0) == 0)
-            worker.setThreadObject(isWholeNumber(value) ? mac::Value(std::stoll(value)) : mac::Value(value), name);
+        else if (isDslAddressKey(name) && parseDslAddress(value))
+            dsl[name] = *parseDslAddress(value);
+        else if (name.rfind("DslSettings", 0) == 0 && isWholeNumber(value))
+            dsl[name] = std::stoll(value);
         else
             worker.setThreadObject(value, name);
     }
     if (user && password)
         worker.setPPPoEUsername(*user, *password);
+    applyDslNumbers(worker, dsl);
 }
 
 } // namespace headless

@@ -1,44 +1,30 @@
-// The Updater program, without its window for now: it installs the bundle it runs from as the product
-// when the licence agreement it carries was accepted before, launches the installed management tool
-// and ends. An agreement not yet accepted needs the prompt page, so nothing is installed then.
+// The Updater program, started from the update the set-up application downloaded and unpacked into the
+// product's Update folder: it installs the bundle it runs from as the product, launches the installed
+// management tool and ends (status 1 when the installation failed). On the X display DISPLAY names its
+// wizard is shown: the licence prompt (passed over when the agreement was accepted before), then the
+// installation's progress. Without a display it installs only an agreement accepted before.
 
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
 #include "mac/MainLoop.h"
-#include "mac/UserDefaults.h"
-#include "platform/helper/SMJobBlessAppController.h"
-#include "platform/log/TeskLog.h"
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowShelf.h"
 #include "updater/UpdaterBuild.h"
-#include "updater/UpdaterFlow.h"
+#include "updater/shell/UpdaterAppDelegate.h"
 
 #include <string>
 #include <vector>
 
-namespace {
-
-constexpr int kHelperValidationTries = 3;
-
-bool validateHelperTool() {
-    auto helper = SMJobBlessAppController::helperAppController();
-    for (int attempt = 0; attempt < kHelperValidationTries; ++attempt)
-        if (helper->isValid(true))
-            return true;
-    return false;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    mac::UserDefaults::standard().setArguments(std::vector<std::string>(argv, argv + argc));
+    ApplyUpdaterBuild();
     mac::MainLoop::setMainThread();
-    if (!validateHelperTool())
-        return 0;
-    InitUpdaterLogging(UpdaterLogLevel());
-
-    auto flow = UpdaterFlow::create({}, [] { mac::MainLoop::main().stop(); });
-    flow->start();
-    if (flow->page() == UpdaterFlow::Page::Prompt) {
-        TeskLog(kTeskLogError, "The licence agreement has not been accepted: nothing is installed without its prompt");
-        return 0;
-    }
-    mac::MainLoop::main().run();
-    return 0;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    macgtk::GtkDisplaySession display;
+    if (!display.attached())
+        return UpdaterApplicationMain(arguments, HSMakeShellWizardController, false);
+    macgtk::GtkWindowShelf shelf;
+    HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
+    const int status = UpdaterApplicationMain(arguments, HSMakeShellWizardController, true);
+    HSSetWindowPresenter(nullptr);
+    return status;
 }

@@ -348,8 +348,32 @@ private:
     Paddings paddings();
 
     using PropertyMap = std::map<std::string, ZinqPropertyValue, std::less<>>;
-    // A cached absence is an entry holding none.
-    using LoadedPropertyMap = std::map<std::string, std::optional<ZinqPropertyValue>, std::less<>>;
+    // A cached absence is an entry holding no value; the global default read for it is kept beside it (the global
+    // set never changes once made), so a layout's many reads of unset properties stay one look-up each.
+    struct LoadedProperty {
+        std::optional<ZinqPropertyValue> value;
+        std::optional<ZinqPropertyValue> globalDefault;
+    };
+    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: their hashes
+    // are kept in a run of their own and scanned in place, which costs less than a hash table's division and its
+    // scattered nodes. Entries move when others are added or dropped.
+    class LoadedPropertyMap {
+    public:
+        using Entry = std::pair<std::string, LoadedProperty>;
+        LoadedProperty* find(std::string_view name, std::size_t hash);
+        LoadedProperty& add(std::string_view name, std::size_t hash, LoadedProperty property);
+        // The entry taken out, if there was one.
+        std::optional<LoadedProperty> take(std::string_view name);
+        void clear();
+        std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+        std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+        std::size_t size() const { return entries_.size(); }
+
+    private:
+        std::vector<std::size_t> hashes_;
+        std::vector<Entry> entries_;
+    };
+    LoadedProperty& loadedEntry(std::string_view name);
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
@@ -363,6 +387,8 @@ private:
     std::optional<std::string> text_;
     std::shared_ptr<ZinqObjectCache> layoutCache_;
     LoadedPropertyMap loadedProperties_;
+    // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
+    std::size_t loadedBindings_ = 0;
     std::weak_ptr<ZinqElementParent> parent_;
     std::vector<Pointer> children_;
     std::shared_ptr<mac::Window> window_;

@@ -4,6 +4,7 @@
 
 #include "zinq/element/ZinqBaseElement.h"
 
+#include "mac/NotificationCenter.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqObjectCache.h"
 
@@ -23,15 +24,20 @@ void ZinqBaseElement::updateLayoutAll() {
     // A layout asked for while one runs (a view asked for during measuring) would start over without end.
     if (isLayingOut())
         return;
-    layingOut_ = true;
-    struct Done {
-        ZinqBaseElement& element;
-        ~Done() {
-            element.setLayoutCacheEnabled(false);
-            element.layingOut_ = false;
-        }
-    } done{*this};
-    runFullLayout();
+    {
+        layingOut_ = true;
+        struct Done {
+            ZinqBaseElement& element;
+            ~Done() {
+                element.setLayoutCacheEnabled(false);
+                element.layingOut_ = false;
+            }
+        } done{*this};
+        runFullLayout();
+    }
+    // Told once the pass is over, so an observer may ask for views and another layout.
+    mac::NotificationCenter::defaultCenter().post(kZinqLayoutDidUpdateNotification,
+                                                  static_cast<const ZinqElement*>(this));
 }
 
 void ZinqBaseElement::runFullLayout() {
@@ -47,6 +53,9 @@ void ZinqBaseElement::runFullLayout() {
 
 void ZinqBaseElement::updateViewFramesInTree() {
     updateViewFrames();
+    // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.
+    if (isCollapsed())
+        return;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
@@ -79,9 +88,9 @@ bool ZinqBaseElement::isLayingOut() const {
 void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
     layoutCache_->setEnabled(enabled);
     passPaddings_.reset();
-    const std::vector<Pointer> children = children_;
-    for (const Pointer& child : children) {
-        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+    // Nothing here changes the tree: the children are walked in place, twice in every full layout.
+    for (const Pointer& child : children_) {
+        if (auto* element = dynamic_cast<ZinqBaseElement*>(child.get()))
             element->setLayoutCacheEnabled(enabled);
     }
 }

@@ -11,6 +11,7 @@
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/util/ZinqAssertion.h"
 
+#include <algorithm>
 #include <utility>
 
 ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::string_view name) const {
@@ -24,6 +25,7 @@ std::vector<std::string> ZinqBaseElement::loadedPropertiesEnumerator() const {
     names.reserve(loadedProperties_.size());
     for (const auto& entry : loadedProperties_)
         names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -41,23 +43,80 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
     return std::nullopt;
 }
 
-std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
-    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
-        return found->second;
+ZinqBaseElement::LoadedProperty* ZinqBaseElement::LoadedPropertyMap::find(std::string_view name, std::size_t hash) {
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] == hash && entries_[i].first == name)
+            return &entries_[i].second;
+    }
+    return nullptr;
+}
+
+ZinqBaseElement::LoadedProperty& ZinqBaseElement::LoadedPropertyMap::add(std::string_view name, std::size_t hash,
+                                                                         LoadedProperty property) {
+    hashes_.push_back(hash);
+    entries_.emplace_back(std::string(name), std::move(property));
+    return entries_.back().second;
+}
+
+std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMap::take(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] != hash || entries_[i].first != name)
+            continue;
+        std::optional<LoadedProperty> taken = std::move(entries_[i].second);
+        // The last entry fills the gap: the order of the entries means nothing.
+        if (i + 1 != entries_.size()) {
+            hashes_[i] = hashes_.back();
+            entries_[i] = std::move(entries_.back());
+        }
+        hashes_.pop_back();
+        entries_.pop_back();
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void ZinqBaseElement::LoadedPropertyMap::clear() {
+    hashes_.clear();
+    entries_.clear();
+}
+
+ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    if (LoadedProperty* found = loadedProperties_.find(name, hash))
+        return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    loadedProperties_.insert_or_assign(std::string(name), value);
-    return value;
+    if (value && value->isBinding())
+        ++loadedBindings_;
+    // Looked for again: loading may have asked other elements, and through them this one, for the same name.
+    if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
+        if (found->value && found->value->isBinding())
+            --loadedBindings_;
+        *found = LoadedProperty{std::move(value), std::nullopt};
+        return *found;
+    }
+    return loadedProperties_.add(name, hash, LoadedProperty{std::move(value), std::nullopt});
+}
+
+std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
+    return loadedEntry(name).value;
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_view name, bool useGlobalDefault) {
-    std::optional<ZinqPropertyValue> value = loadedPropertyWithName(name);
-    if (!value && useGlobalDefault) {
-        value = ZinqDefaults::globalDefaults()->objectForKey(name);
-        if (!value) {
+    // A copy: evaluating a binding below may drop the entry.
+    std::optional<ZinqPropertyValue> value;
+    LoadedProperty& entry = loadedEntry(name);
+    if (entry.value) {
+        value = entry.value;
+    } else if (useGlobalDefault) {
+        if (!entry.globalDefault)
+            entry.globalDefault = ZinqDefaults::globalDefaults()->objectForKey(name);
+        if (!entry.globalDefault) {
             ZINQ_ASSERTION_FAILURE("ZinqBaseElement",
                                    "valueForProperty:useGlobalDefault:", "Global defaults returned a nil value.");
             return std::nullopt;
         }
+        value = entry.globalDefault;
     }
     if (value && value->isBinding()) {
         // The cache keeps the binding itself, so every read sees the expression's current value.
@@ -177,8 +236,10 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
-    if (const auto found = loadedProperties_.find(name); found != loadedProperties_.end())
-        loadedProperties_.erase(found);
+    if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
+        if (taken->value && taken->value->isBinding())
+            --loadedBindings_;
+    }
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
     const std::vector<Pointer> children = children_;
@@ -190,6 +251,7 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
+    loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
@@ -200,11 +262,15 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
 void ZinqBaseElement::validateLoadedBindings() {
     // Change handling may read and cache properties again, so the walk goes over the bindings found first
     // (most elements have none, and every full layout comes here).
+    if (loadedBindings_ == 0)
+        return;
     std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
-    for (const auto& [name, value] : loadedProperties_) {
-        if (value && value->isBinding())
-            bindings.emplace_back(name, value->binding());
+    for (const auto& [name, entry] : loadedProperties_) {
+        if (entry.value && entry.value->isBinding())
+            bindings.emplace_back(name, entry.value->binding());
     }
+    // In name order, whatever the table's.
+    std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [name, binding] : bindings) {
         if (!binding || !binding->evaluationHasChanged())
             continue;

@@ -27,6 +27,10 @@ class Window;
 class ZinqHost;
 class ZinqElement;
 
+// Posted synchronously to the default notification centre, with the element laid out (a `const ZinqElement*`) as
+// the object, when a full layout has moved the views to their new places.
+inline constexpr const char* kZinqLayoutDidUpdateNotification = "ZinqLayoutDidUpdateNotification";
+
 // Result codes of insertChild and addChild.
 inline constexpr int kZinqChildAdded = 0;
 inline constexpr int kZinqElementFull = 6;

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "mac/appkit/AttributedTextView.h"
+#include "mac/appkit/Box.h"
+#include "mac/appkit/Button.h"
 #include "mac/appkit/ScrollView.h"
 #include "mac/appkit/TableView.h"
 #include "mac/appkit/View.h"
@@ -65,6 +67,17 @@ private:
 constexpr float kInspectorHeaderHeight = 15.0f;
 constexpr float kInspectorButtonHeight = 25.0f;
 constexpr float kInspectorNameWidth = 85.0f;
+constexpr float kInspectorShowAllWidth = 100.0f;
+
+mac::Font inspectorFont(double size) {
+    return mac::Font::fontWithName("Helvetica", size).value_or(mac::Font::systemFontOfSize(size));
+}
+
+// The registered roots (main thread only).
+std::vector<std::weak_ptr<ZinqElement>>& inspectorRoots() {
+    static std::vector<std::weak_ptr<ZinqElement>> roots;
+    return roots;
+}
 
 } // namespace
 
@@ -90,7 +103,7 @@ ZinqInspector::ZinqInspector()
         headers_[i] = std::make_shared<mac::AttributedTextView>();
         headers_[i]->setBackgroundColor(mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
         mac::TextAttributes attributes;
-        attributes.font = mac::Font::systemFontOfSize(12);
+        attributes.font = inspectorFont(12);
         attributes.foregroundColor = mac::Color::whiteColor();
         headers_[i]->setAttributedString(mac::AttributedString(titles[i], attributes));
         tables_[i] = std::make_shared<mac::TableView>();
@@ -102,18 +115,75 @@ ZinqInspector::ZinqInspector()
         documentView_->addSubview(headers_[i]);
         documentView_->addSubview(tables_[i]);
     }
+    // The owner of the buttons is the inspector, so their actions may reach it by a plain pointer.
+    showAllButton_ = std::make_shared<mac::Button>(mac::Rect{{}, {kInspectorShowAllWidth, 20}});
+    showAllButton_->setButtonType(mac::ButtonType::Switch);
+    showAllButton_->setTitle("Display All");
+    showAllButton_->setFont(inspectorFont(10));
+    showAllButton_->setAction([this](mac::Control&) { updateElement(); });
+    headers_[static_cast<int>(Section::Properties)]->addSubview(showAllButton_);
+    inspectButton_ = std::make_shared<mac::Button>(mac::Rect{{}, {300, kInspectorButtonHeight}});
+    inspectButton_->setButtonType(mac::ButtonType::PushOnPushOff);
+    inspectButton_->setTitle("Inspect");
+    inspectButton_->setAction([this](mac::Control&) { toggleInspecting(); });
+    documentView_->addSubview(inspectButton_);
     window_->setContentView(scrollView_);
     window_->makeKeyAndOrderFront();
     updateViews();
+    window_->setAcceptsMouseMovedEvents(true);
+    // The inspector's window is the key window while it inspects: the pointer's moves over every window reach it,
+    // in its own coordinates.
+    mouseMonitor_ =
+        mac::Window::addLocalMonitor(mac::kMouseMovedMask, [this](mac::Window& window, const mac::Event& event) {
+            if (!inspecting_)
+                return;
+            const mac::Rect own = window_->frame();
+            mouseMoved(mac::Point{event.location.x + window.frame().minX() - own.minX(),
+                                  event.location.y + window.frame().minY() - own.minY()});
+        });
 }
 
 ZinqInspector::~ZinqInspector() {
+    mac::Window::removeLocalMonitor(mouseMonitor_);
     for (const mac::ObserverToken token : observers_)
         mac::NotificationCenter::defaultCenter().removeObserver(token);
+    // The box outlines for this inspector only.
+    if (fakeBorder_)
+        fakeBorder_->removeFromSuperview();
+}
+
+void ZinqInspector::addZinq(const std::shared_ptr<ZinqElement>& root) {
+    if (!root)
+        return;
+    for (const std::weak_ptr<ZinqElement>& known : inspectorRoots()) {
+        if (known.lock() == root)
+            return;
+    }
+    inspectorRoots().push_back(root);
+}
+
+void ZinqInspector::removeZinq(const std::shared_ptr<ZinqElement>& root) {
+    auto& roots = inspectorRoots();
+    roots.erase(std::remove_if(roots.begin(), roots.end(),
+                               [&root](const std::weak_ptr<ZinqElement>& known) {
+                                   const std::shared_ptr<ZinqElement> held = known.lock();
+                                   return !held || held == root;
+                               }),
+                roots.end());
+}
+
+std::vector<std::shared_ptr<ZinqElement>> ZinqInspector::zinqEnumerator() {
+    std::vector<std::shared_ptr<ZinqElement>> live;
+    for (const std::weak_ptr<ZinqElement>& known : inspectorRoots()) {
+        if (std::shared_ptr<ZinqElement> root = known.lock())
+            live.push_back(std::move(root));
+    }
+    return live;
 }
 
 void ZinqInspector::setZinq(const std::shared_ptr<ZinqElement>& root) {
     root_ = root;
+    attachedRoot_.reset();
     setInspectedElement(nullptr);
     updateElement();
 }
@@ -139,6 +209,9 @@ void ZinqInspector::attachTo(const std::shared_ptr<mac::Window>& mainWindow) {
             },
             this));
     }
+    // Any full layout may have moved the inspected element's view.
+    observers_.push_back(center.addObserver(
+        kZinqLayoutDidUpdateNotification, [this](const mac::Notification&) { layoutDidUpdate(); }, this));
     observers_.push_back(center.addObserver(
         mac::kWindowWillCloseNotification,
         [this, mainRaw, windowOf](const mac::Notification& notification) {
@@ -153,10 +226,15 @@ void ZinqInspector::toggleInspecting() {
     inspecting_ = !inspecting_;
     window_->setTitle(inspecting_ ? "Inspecting Under Cursor" : "Observing element");
     window_->makeKeyAndOrderFront();
+    inspectButton_->setState(inspecting_ ? mac::kOnState : mac::kOffState);
+}
+
+bool ZinqInspector::displaysAll() const {
+    return showAllButton_->state() == mac::kOnState;
 }
 
 void ZinqInspector::setDisplaysAll(bool displayAll) {
-    displayAll_ = displayAll;
+    showAllButton_->setState(displayAll ? mac::kOnState : mac::kOffState);
     updateElement();
 }
 
@@ -164,7 +242,45 @@ void ZinqInspector::setInspectedElement(const std::shared_ptr<ZinqElement>& elem
     if (element == element_)
         return;
     element_ = element;
+    setBorderAroundElement(element);
     updateElement();
+}
+
+void ZinqInspector::setBorderAroundElement(const std::shared_ptr<ZinqElement>& element) {
+    const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(element);
+    const std::shared_ptr<mac::View> view = base ? base->outermostView() : nullptr;
+    const std::shared_ptr<mac::Window> window = view ? view->window() : nullptr;
+    const std::shared_ptr<mac::View> content = window ? window->contentView() : nullptr;
+    if (!content) {
+        // Nothing to outline (no element, or one without a view in a window).
+        if (fakeBorder_)
+            fakeBorder_->setHidden(true);
+        return;
+    }
+    const mac::Size size = view->frame().size;
+    const mac::Point origin = view->frameInWindow().origin;
+    const mac::Rect frame{{origin.x - 3, origin.y - 3}, {size.width + 7, size.height + 17}};
+    if (!fakeBorder_ || fakeBorder_->window() != window) {
+        if (fakeBorder_)
+            fakeBorder_->removeFromSuperview();
+        fakeBorder_ = std::make_shared<mac::Box>(frame);
+        content->addSubview(fakeBorder_);
+    }
+    fakeBorder_->setHidden(false);
+    fakeBorder_->setTitle(element->elementName());
+    fakeBorder_->setFrame(frame);
+}
+
+void ZinqInspector::layoutDidUpdate() {
+    if (!element_)
+        return;
+    const std::size_t rowsBefore = numberOfRows(Section::Coordinates);
+    updateCoordinates();
+    setBorderAroundElement(element_);
+    if (numberOfRows(Section::Coordinates) != rowsBefore)
+        updateViews();
+    else
+        tables_[static_cast<int>(Section::Coordinates)]->setNeedsDisplay(true);
 }
 
 const std::vector<std::string>& ZinqInspector::allProperties() {
@@ -235,7 +351,7 @@ std::string ZinqInspector::headerText(Section section) const {
 
 std::vector<std::string> ZinqInspector::rowNames(Section section) const {
     std::vector<std::string> names;
-    if (section == Section::Properties && displayAll_) {
+    if (section == Section::Properties && displaysAll()) {
         names = allProperties();
     } else if (const auto found = data_.find(section); found != data_.end()) {
         for (const auto& [name, value] : found->second)
@@ -309,6 +425,9 @@ void ZinqInspector::updateElement() {
 void ZinqInspector::updateViews() {
     if (!scrollView_)
         return;
+    // How far down the document the window shows, kept across the new layout as a flipped document keeps it.
+    const std::shared_ptr<mac::ClipView> clip = scrollView_->contentView();
+    const float shownFromTop = documentView_->frame().size.height - clip->documentVisibleRect().maxY();
     scrollView_->setFrame(mac::Rect{{}, window_->frame().size});
     scrollView_->tile();
     const float width = scrollView_->contentSize().width;
@@ -319,7 +438,11 @@ void ZinqInspector::updateViews() {
         tables_[i]->sizeToFit();
         height += kInspectorHeaderHeight + tables_[i]->frame().size.height;
     }
+    // A document shorter than the window would sit at the bottom of the unflipped clip view: the sections start
+    // at the window's top edge whatever their height.
+    height = std::max(height, scrollView_->contentSize().height);
     documentView_->setFrameSize(mac::Size{width, height});
+    inspectButton_->setFrame(mac::Rect{{0, height - kInspectorButtonHeight}, {width, kInspectorButtonHeight}});
     float top = kInspectorButtonHeight;
     for (int i = 0; i < 4; ++i) {
         headers_[i]->setFrame(mac::Rect{{0, height - top - kInspectorHeaderHeight}, {width, kInspectorHeaderHeight}});
@@ -329,15 +452,21 @@ void ZinqInspector::updateViews() {
         tables_[i]->setNeedsDisplay(true);
         top += tableHeight;
     }
+    // At the right end of the Properties header.
+    const mac::Size header = headers_[static_cast<int>(Section::Properties)]->frame().size;
+    showAllButton_->setFrame(
+        mac::Rect{{header.width - kInspectorShowAllWidth, 0}, {kInspectorShowAllWidth, header.height}});
     mac::TextAttributes attributes;
-    attributes.font = mac::Font::systemFontOfSize(12);
+    attributes.font = inspectorFont(12);
     attributes.foregroundColor = mac::Color::whiteColor();
     const int identifiers = static_cast<int>(Section::Identifiers);
     headers_[identifiers]->setAttributedString(mac::AttributedString(
         identifiersHeader_.empty() ? std::string("Identifiers") : identifiersHeader_, attributes));
     headers_[identifiers]->setBackgroundColor(
         element_ ? mac::Color::blackColor() : mac::Color::colorWithCalibratedRed(72 / 255.0, 138 / 255.0, 199 / 255.0));
-    scrollView_->scrollToTop();
+    clip->scrollToPoint(mac::Point{0, height - clip->frame().size.height - shownFromTop});
+    // Tab walks the buttons and headers from the top.
+    window_->recalculateKeyViewLoop();
     window_->noteChange();
 }
 
@@ -362,7 +491,9 @@ void ZinqInspector::updateIdentifiers() {
 void ZinqInspector::updateCoordinates() {
     auto& coordinates = data_[Section::Coordinates];
     coordinates.clear();
-    const std::shared_ptr<mac::View> view = element_ ? element_->view() : nullptr;
+    // The views as the last layout left them: asking for a view could start a layout of its own.
+    const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(element_);
+    const std::shared_ptr<mac::View> view = base ? base->outermostView() : nullptr;
     if (!view)
         return;
     coordinates["Content Local"] = inspectorFrameText(view->frame());
@@ -393,19 +524,47 @@ void ZinqInspector::updatePosition() {
     window_->orderFront();
 }
 
+void ZinqInspector::chooseAttachedRoot() {
+    const std::shared_ptr<mac::Window> sheet = mainWindow_->attachedSheet();
+    if (sheet && attachedRoot() == root_) {
+        for (const std::shared_ptr<ZinqElement>& root : zinqEnumerator()) {
+            const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(root);
+            const std::shared_ptr<mac::View> view = base ? base->outermostView() : nullptr;
+            if (view && view->window() == sheet) {
+                attachedRoot_ = root;
+                return;
+            }
+        }
+    } else if (!sheet && attachedRoot() != root_) {
+        attachedRoot_.reset();
+    }
+}
+
 void ZinqInspector::mouseMoved(mac::Point locationInInspectorWindow) {
     if (!inspecting_ || !root_ || !mainWindow_)
         return;
-    // Into the main window's content: the difference of the two windows' screen origins.
-    const mac::Point point{locationInInspectorWindow.x + window_->frame().minX() - mainWindow_->frame().minX(),
-                           locationInInspectorWindow.y + window_->frame().minY() - mainWindow_->frame().minY()};
-    std::shared_ptr<ZinqElement> start = root_;
+    // Into the attached root's window: the difference of the two windows' screen origins.
+    const auto pointFor = [&](const std::shared_ptr<ZinqElement>& root) {
+        const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(root);
+        const std::shared_ptr<mac::View> view = base ? base->outermostView() : nullptr;
+        std::shared_ptr<mac::Window> window = view ? view->window() : nullptr;
+        if (!window)
+            window = mainWindow_;
+        return mac::Point{locationInInspectorWindow.x + window_->frame().minX() - window->frame().minX(),
+                          locationInInspectorWindow.y + window_->frame().minY() - window->frame().minY()};
+    };
     if (element_) {
-        const std::shared_ptr<mac::View> view = element_->view();
-        if (view && inspectorViewContains(*view, point))
-            start = element_->parent() ? element_->parent() : element_;
+        const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(element_);
+        const std::shared_ptr<mac::View> view = base ? base->outermostView() : nullptr;
+        if (view && inspectorViewContains(*view, pointFor(attachedRoot()))) {
+            const std::shared_ptr<ZinqElement> start = element_->parent() ? element_->parent() : element_;
+            setInspectedElement(findTopMostElementIn(start, pointFor(attachedRoot())));
+            return;
+        }
     }
-    setInspectedElement(findTopMostElementIn(start, point));
+    chooseAttachedRoot();
+    const std::shared_ptr<ZinqElement> root = attachedRoot();
+    setInspectedElement(findTopMostElementIn(root, pointFor(root)));
 }
 
 std::shared_ptr<ZinqElement> ZinqInspector::findTopMostElementIn(const std::shared_ptr<ZinqElement>& element,

@@ -6,8 +6,14 @@
 // (a "~" text becomes a binding). In inspecting mode the element under the mouse becomes the inspected one.
 //
 // The inspector follows its main window when either is moved or resized, and closes with it. Rows are sorted
-// by compareNatural ("item 2" before "item 10", letters without regard to case). The window shows the sections
-// as headers over two-column tables in a scroll view; a double click on a property's value edits it.
+// by compareNatural ("item 2" before "item 10", letters without regard to case). The window shows the "Inspect"
+// button (the inspecting mode, on while pressed in) over the sections, headers over two-column tables in a
+// scroll view, with the "Display All" check box at the right end of the Properties header; a double click on a
+// property's value edits it. The inspected element is outlined in its window by a thin box titled with its
+// element name. The Coordinates rows and the box follow every layout pass of the inspected element's tree.
+//
+// Roots shown in a sheet are found through a process-wide registry of roots (addZinq); it holds them weakly, so
+// a registered tree still goes away with its owner.
 
 #include <map>
 #include <memory>
@@ -19,6 +25,8 @@
 
 namespace mac {
 class AttributedTextView;
+class Box;
+class Button;
 class ScrollView;
 class TableView;
 class View;
@@ -47,8 +55,21 @@ public:
 
     bool isInspecting() const { return inspecting_; }
     void toggleInspecting();
-    bool displaysAll() const { return displayAll_; }
+    // The "Display All" check box's state.
+    bool displaysAll() const;
     void setDisplaysAll(bool displayAll);
+    const std::shared_ptr<mac::Button>& inspectButton() const { return inspectButton_; }
+    const std::shared_ptr<mac::Button>& showAllButton() const { return showAllButton_; }
+    // The box around the inspected element in its window; hidden (or none yet) while nothing is inspected.
+    const std::shared_ptr<mac::Box>& fakeBorder() const { return fakeBorder_; }
+
+    // The roots searched for the one shown in a sheet of the main window (main thread only).
+    static void addZinq(const std::shared_ptr<ZinqElement>& root);
+    static void removeZinq(const std::shared_ptr<ZinqElement>& root);
+    static std::vector<std::shared_ptr<ZinqElement>> zinqEnumerator();
+    // The root under the mouse in inspecting mode: the main root, or a registered root shown in the main window's
+    // sheet.
+    std::shared_ptr<ZinqElement> attachedRoot() const { return attachedRoot_ ? attachedRoot_ : root_; }
 
     // Every property name of the toolkit's table but CaretPosition.
     static const std::vector<std::string>& allProperties();
@@ -72,7 +93,8 @@ public:
     const std::shared_ptr<mac::TableView>& table(Section section) const { return tables_[static_cast<int>(section)]; }
     // Docks to the main window's right edge, as tall as it.
     void updatePosition();
-    // Inspecting mode: the element under a point of the inspector window (the window's own coordinates).
+    // Inspecting mode: the element under a point of the inspector window (the window's own coordinates). The
+    // pointer's moves over any of the program's windows come here, as they come to the key window.
     void mouseMoved(mac::Point locationInInspectorWindow);
     // The deepest, last-drawn visible element containing a point of the window's content; elements without views
     // are passed through.
@@ -83,19 +105,28 @@ private:
     void updateIdentifiers();
     void updateCoordinates();
     void updateLoadedProperties();
+    void setBorderAroundElement(const std::shared_ptr<ZinqElement>& element);
+    // A layout pass moved views: the Coordinates rows and the box are made again.
+    void layoutDidUpdate();
+    // The attached root for the main window's sheet (or its absence).
+    void chooseAttachedRoot();
 
     std::shared_ptr<mac::Window> window_;
     std::shared_ptr<ZinqElement> root_;
     std::shared_ptr<ZinqElement> element_;
+    std::shared_ptr<ZinqElement> attachedRoot_;
     std::shared_ptr<mac::Window> mainWindow_;
     std::map<Section, std::map<std::string, std::string>> data_;
     std::string identifiersHeader_;
     bool inspecting_ = false;
-    bool displayAll_ = false;
     std::vector<mac::ObserverToken> observers_;
+    int mouseMonitor_ = 0;
     std::shared_ptr<mac::ScrollView> scrollView_;
     std::shared_ptr<mac::View> documentView_;
     std::shared_ptr<mac::AttributedTextView> headers_[4];
     std::shared_ptr<mac::TableView> tables_[4];
     std::vector<std::shared_ptr<void>> tableSources_;
+    std::shared_ptr<mac::Button> inspectButton_;
+    std::shared_ptr<mac::Button> showAllButton_;
+    std::shared_ptr<mac::Box> fakeBorder_;
 };

@@ -22,6 +22,9 @@ JovTextView::~JovTextView() {
 }
 
 void JovTextView::setAttributedString(mac::AttributedString text) {
+    // The same text again (every layout pass sets it) keeps its tracking rects: the frame's changes move them.
+    if (text == layout_.attributedString())
+        return;
     layout_.setAttributedString(std::move(text));
     if (!trackRanges_.empty())
         installTrackingRects();

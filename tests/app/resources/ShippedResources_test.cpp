@@ -91,12 +91,24 @@ TEST(ShippedWordLists, eachHoldsOverAThousandDistinctPlainWords) {
     }
 }
 
-TEST(ShippedLicence, isReadableRtfOfSeveralScreens) {
-    std::string error;
-    const auto text = mac::attributedStringFromRTF(shippedBytes(apptest::resourcesFolder() / "EULA.RTF"), &error);
-    ASSERT_TRUE(text) << error;
-    EXPECT_GT(text->string().size(), 4000u);
-    EXPECT_NE(text->string().find("Tarvolk Rurarud"), std::string::npos);
+TEST(ShippedLicence, isReadableRtfOfSeveralScreensInEachLanguage) {
+    const struct {
+        const char* file;
+        const char* word;
+    } licences[] = {
+        {"EULA.RTF", "agreement"},
+        {"lcid/1031/EULA.RTF", "Vereinbarung"},
+        {"lcid/1037/EULA.RTF", "\xD7\x94\xD7\xA1\xD7\x9B\xD7\x9D"}, // "agreement" in Hebrew
+    };
+    for (const auto& licence : licences) {
+        SCOPED_TRACE(licence.file);
+        std::string error;
+        const auto text = mac::attributedStringFromRTF(shippedBytes(apptest::resourcesFolder() / licence.file), &error);
+        ASSERT_TRUE(text) << error;
+        EXPECT_GT(text->string().size(), 4000u);
+        EXPECT_NE(text->string().find("Tarvolk Rurarud"), std::string::npos);
+        EXPECT_NE(text->string().find(licence.word), std::string::npos);
+    }
 }
 
 TEST(ShippedSessionModel, hasTheTwoEntitiesTheWizardUses) {

@@ -8,6 +8,8 @@
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
 #include "mac/Pasteboard.h"
+#include "platform/setup/HSSettings.h"
+#include "services/RedirectURLs.h"
 #include "wizard/bindings/Bindings.h"
 #include "wizard/navigation/WizardNotifications.h"
 
@@ -17,9 +19,11 @@ class RecordingHost : public HSWizardHost {
 public:
     wizard::WizardSessionData* sessionData() override { return nullptr; }
     bool actionButtonProperty(const std::string& name) override { return name == "Visible" ? visible : disabled; }
-    void runEasyTeskSheet(const std::string& file, HSWizardState&,
-                          std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string& file, HSWizardState&,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
         sheets.push_back(file);
+        return nullptr;
     }
     std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override {
         ++warnings;
@@ -122,6 +126,15 @@ TEST_F(HSWizardStateTest, advancedSettingsAndUnknownIds) {
     EXPECT_EQ(host->warnings, 1);
     EXPECT_FALSE(page->handleControlHitWithId("SomethingElse"));
     EXPECT_EQ(page->valueForSetting("EulaFile"), "EULA.RTF");
+}
+
+TEST_F(HSWizardStateTest, theCustomerSupportSheetShowsTheSupportSiteOfTheSettingsModel) {
+    HSSettings settings;
+    settings.setModelName("R1");
+    page->showCustomerSupportSheet(settings, {});
+    EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+    EXPECT_EQ(page->valueForBinding("CustomerSupportUrl"), GetSupportURL(std::string("R1")));
+    EXPECT_NE(page->valueForBinding("CustomerSupportUrl"), GetSupportURL(std::nullopt));
 }
 
 TEST_F(HSWizardStateTest, quitIsConfirmedOnlyByAPageThatCannotQuitGracefully) {

@@ -118,6 +118,32 @@ TEST_F(ButtonTest, EscapeReachesTheCancelButtonWhileAFieldIsFocused) {
     EXPECT_EQ(field->keys, 1);
 }
 
+// A click flips the state of the kinds that keep one before the action sees it; a release outside changes nothing.
+TEST_F(ButtonTest, ClicksFlipTheStateOfTheKindsThatKeepOne) {
+    const struct {
+        ButtonType type;
+        int afterOneClick;
+    } cases[] = {{ButtonType::MomentaryPushIn, kOffState},
+                 {ButtonType::Switch, kOnState},
+                 {ButtonType::PushOnPushOff, kOnState},
+                 {ButtonType::OnOff, kOnState}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        button_->setButtonType(c.type);
+        button_->setState(kOffState);
+        int seen = -1;
+        button_->setAction([&](Control& sender) { seen = static_cast<Button&>(sender).state(); });
+        mouse(Event::Type::LeftMouseDown, 70, 70);
+        mouse(Event::Type::LeftMouseUp, 70, 70);
+        EXPECT_EQ(seen, c.afterOneClick);
+        mouse(Event::Type::LeftMouseDown, 70, 70);
+        mouse(Event::Type::LeftMouseUp, 200, 70);
+        EXPECT_EQ(button_->state(), c.afterOneClick);
+        button_->performClick();
+        EXPECT_EQ(button_->state(), kOffState);
+    }
+}
+
 TEST_F(ButtonTest, SizeToFitFitsTheTitle) {
     button_->setTitle("OK");
     button_->sizeToFit();

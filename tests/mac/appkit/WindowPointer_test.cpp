@@ -1,7 +1,7 @@
 // The pointer over a window headless: tracking rects entered and left (those left first, the part a superview
 // clips away never entered), a rect that assumes the pointer inside, the cursor of the deepest cursor rect under
 // the pointer, the arrow elsewhere and after leaving the window, and the tool tip of the view under the pointer or
-// of its nearest ancestor with one.
+// of its nearest ancestor with one; the process-wide monitors that see the events of every window.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +104,45 @@ TEST(WindowPointer, TheCursorAndTheToolTipComeFromTheViewsUnderThePointer) {
     window->sendEvent(mac::Event::mouseEventWithType(mac::Event::Type::MouseMoved, {15, 15}, 1));
     window->mouseLeftWindow();
     EXPECT_EQ(window->cursor(), mac::Cursor::arrowCursor()) << "the arrow once the pointer has left";
+}
+
+// A monitor sees the events of its mask sent to any window, with that window, before the window handles them
+// (also a window under a sheet, which then handles nothing); a monitor that removes another in its call stops it
+// at once; removed, it sees nothing more.
+TEST(WindowPointer, LocalMonitorsSeeEveryWindowsEventsOfTheirMask) {
+    auto first = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
+    auto second = mac::Window::create(mac::Rect::make(300, 0, 200, 100), mac::kTitledWindowMask);
+    auto view = std::make_shared<CrossingRecorder>(mac::Rect::make(0, 0, 200, 100));
+    first->contentView()->addSubview(view);
+    first->setAcceptsMouseMovedEvents(true);
+    std::vector<std::string> seen;
+    int later = 0;
+    const int moves = mac::Window::addLocalMonitor(mac::kMouseMovedMask, [&](mac::Window& window, const mac::Event& e) {
+        seen.push_back((&window == first.get() ? "first " : "second ") +
+                       std::to_string(static_cast<int>(e.location.x)) + " seen before " + std::to_string(view->moves));
+        mac::Window::removeLocalMonitor(later);
+    });
+    later = mac::Window::addLocalMonitor(
+        mac::kMouseMovedMask, [&](mac::Window&, const mac::Event&) { seen.push_back("removed before its call"); });
+    const int downs = mac::Window::addLocalMonitor(mac::kLeftMouseDownMask,
+                                                   [&](mac::Window&, const mac::Event&) { seen.push_back("down"); });
+    const auto send = [](const std::shared_ptr<mac::Window>& window, mac::Event::Type type, float x) {
+        window->sendEvent(mac::Event::mouseEventWithType(type, {x, 10}, window->windowNumber()));
+    };
+    send(first, mac::Event::Type::MouseMoved, 10);
+    send(second, mac::Event::Type::MouseMoved, 20);
+    send(first, mac::Event::Type::LeftMouseDown, 30);
+    send(first, mac::Event::Type::LeftMouseUp, 30);
+    auto sheet = mac::Window::create(mac::Rect::make(0, 0, 50, 50), 0);
+    ASSERT_TRUE(first->beginSheet(sheet));
+    send(first, mac::Event::Type::MouseMoved, 40);
+    EXPECT_EQ(view->moves, 1) << "a window under a sheet handles nothing";
+    first->endSheet(*sheet);
+    mac::Window::removeLocalMonitor(moves);
+    mac::Window::removeLocalMonitor(downs);
+    send(first, mac::Event::Type::MouseMoved, 50);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first 10 seen before 0", "second 20 seen before 1", "down",
+                                              "first 40 seen before 1"}));
 }
 
 } // namespace

@@ -250,3 +250,47 @@ TEST(World, EveryFolderOfTheStateFolderIsTheSimulationsAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// A build folder of its own with a picture and a language file, laid out into a bundle that names them.
+struct BuiltResourcesWorld {
+    BuiltResourcesWorld() {
+        std::string pattern = (fs::temp_directory_path() / "rs-world-built.XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            dir = pattern;
+        fs::create_directories(dir / "build/resources/pictures");
+        fs::create_directories(dir / "build/resources/lcid/1031");
+        std::ofstream(dir / "build/resources/pictures/button.png") << "png";
+        std::ofstream(dir / "build/resources/lcid/1031/Eula.zinq") << "<TeskWizard/>";
+    }
+    ~BuiltResourcesWorld() { fs::remove_all(dir); }
+    void layOut(const mac::Value& builtResources) {
+        mac::Value world = testsupport::TempRoot::smallWorld();
+        mac::Value bundle = world["Bundles"].at(0);
+        bundle.set("BuiltResources", builtResources);
+        world.mutableDictionary()["Bundles"] = mac::Value::array({bundle});
+        sim::LayoutOptions options;
+        options.programFolder = dir / "build";
+        sim::layoutRoot(world, dir / "root", options);
+    }
+    fs::path resources() const { return dir / "root/Volumes/Tarvolk/Setup.app/Contents/Resources"; }
+    fs::path dir;
+};
+
+TEST(World, BuiltResourcesGoIntoTheBundlesResourcesAndNoFolderOutsideIsNamed) {
+    BuiltResourcesWorld built;
+    built.layOut(mac::Value::dictionary(
+        {{".", "resources/pictures"}, {"lcid", "resources/lcid"}, {"extra", "resources/not-built"}}));
+    EXPECT_TRUE(fs::is_regular_file(built.resources() / "button.png"));
+    EXPECT_TRUE(fs::is_regular_file(built.resources() / "lcid/1031/Eula.zinq"));
+    EXPECT_FALSE(fs::exists(built.resources() / "extra")) << "a folder the build did not make adds nothing";
+
+    for (const auto& [into, from] : std::vector<std::pair<std::string, std::string>>{
+             {"../../outside", "resources/pictures"}, {".", "../../etc"}, {"/abs", "resources"}, {".", "/etc"}}) {
+        SCOPED_TRACE(into + " <- " + from);
+        EXPECT_THROW(built.layOut(mac::Value::dictionary({{into, mac::Value(from)}})), std::runtime_error);
+    }
+}
+
+} // namespace

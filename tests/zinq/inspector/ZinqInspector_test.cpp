@@ -1,16 +1,20 @@
 // The element inspector, headless: natural order, ancestors and children listed and selected, every property
-// with Display All and an edit that reaches the element, the element under the mouse, and docking that follows
-// the main window.
+// with Display All and an edit that reaches the element, the element under the mouse (also in a sheet's
+// registered root), docking that follows the main window, the Inspect button and the Display All check box
+// clicked in the inspector's window, and the box around the inspected element following layouts.
 
 #include "zinq/inspector/ZinqInspector.h"
 
 #include <gtest/gtest.h>
 
+#include "mac/appkit/Box.h"
+#include "mac/appkit/Button.h"
 #include "mac/appkit/TableView.h"
 #include "mac/appkit/Window.h"
 #include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/ZinqImagePageSupport.h"
 #include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/views/TeskView.h"
 
 namespace {
 
@@ -139,6 +143,191 @@ TEST_F(ZinqInspectorTest, TheInspectorDocksAndFollowsItsWindowAndClosesWithIt) {
     EXPECT_TRUE(inspector->window()->isVisible());
     window->close();
     EXPECT_FALSE(inspector->window()->isVisible());
+}
+
+// A click (press and release) at the middle of a view of the inspector's window.
+void clickInspectorView(const std::shared_ptr<mac::Window>& window, const mac::View& view) {
+    const mac::Rect frame = view.frameInWindow();
+    const mac::Point middle{frame.minX() + frame.size.width / 2, frame.minY() + frame.size.height / 2};
+    for (const auto type : {mac::Event::Type::LeftMouseDown, mac::Event::Type::LeftMouseUp})
+        window->sendEvent(mac::Event::mouseEventWithType(type, middle, window->windowNumber()));
+}
+
+TEST_F(ZinqInspectorTest, TheInspectButtonAndTheDisplayAllCheckBoxWorkByClicks) {
+    show(R"(<VerticalPanel Id="page"><ColoredBlock Id="block" MinWidth="20" MinHeight="30"/></VerticalPanel>)");
+    window->setFrame(mac::Rect{{50, 50}, {300, 700}}); // tall enough to show every section
+    const auto inspector = ZinqInspector::inspectorWithZinq(view->rootElement(), window);
+    inspector->setInspectedElement(view->rootElement()->findElementWithId("block"));
+    const std::shared_ptr<mac::Window> own = inspector->window();
+    const auto& inspect = inspector->inspectButton();
+    const auto& showAll = inspector->showAllButton();
+    EXPECT_EQ(inspect->title(), "Inspect");
+    EXPECT_EQ(showAll->title(), "Display All");
+    // The button spans the top of the window; the check box sits at the right end of the Properties header.
+    EXPECT_EQ(inspect->frameInWindow().maxY(), own->contentView()->frame().maxY());
+    EXPECT_EQ(inspect->frame().size.width, inspector->table(Section::Identifiers)->frame().size.width);
+    const mac::Rect box = showAll->frameInWindow();
+    EXPECT_EQ(box.size.width, 100);
+    EXPECT_EQ(box.maxX(), inspector->table(Section::Properties)->frameInWindow().maxX());
+    EXPECT_EQ(box.maxY(), inspector->table(Section::Properties)->frameInWindow().maxY() + 15);
+
+    const struct {
+        const char* title;
+        bool inspecting;
+    } toggles[] = {{"Inspecting Under Cursor", true}, {"Observing element", false}};
+    for (const auto& step : toggles) {
+        SCOPED_TRACE(step.title);
+        clickInspectorView(own, *inspect);
+        EXPECT_EQ(inspector->isInspecting(), step.inspecting);
+        EXPECT_EQ(own->title(), step.title);
+        EXPECT_EQ(inspect->state(), step.inspecting ? mac::kOnState : mac::kOffState);
+    }
+    // The mode turned on in code shows on the button too.
+    inspector->toggleInspecting();
+    EXPECT_EQ(inspect->state(), mac::kOnState);
+
+    const std::size_t loaded = inspector->numberOfRows(Section::Properties);
+    clickInspectorView(own, *showAll);
+    EXPECT_TRUE(inspector->displaysAll());
+    EXPECT_EQ(inspector->table(Section::Properties)->numberOfRows(), ZinqInspector::allProperties().size());
+    clickInspectorView(own, *inspector->showAllButton());
+    EXPECT_FALSE(inspector->displaysAll());
+    EXPECT_EQ(inspector->numberOfRows(Section::Properties), loaded);
+}
+
+TEST_F(ZinqInspectorTest, TheInspectedElementIsOutlinedAndItsCoordinatesFollowLayouts) {
+    show(R"(<HorizontalPanel Id="page" InnerPaddingTop="10" InnerPaddingLeft="10">
+              <ColoredBlock Id="first" MinWidth="40" MaxWidth="40" MinHeight="20" MaxHeight="20"/>
+              <ColoredBlock Id="block" MinWidth="30" MaxWidth="30" MinHeight="25" MaxHeight="25"/>
+            </HorizontalPanel>)");
+    const auto inspector = ZinqInspector::inspectorWithZinq(view->rootElement(), window);
+    EXPECT_FALSE(inspector->fakeBorder() && !inspector->fakeBorder()->isHidden());
+    const auto block = std::dynamic_pointer_cast<ZinqBaseElement>(view->rootElement()->findElementWithId("block"));
+    inspector->setInspectedElement(block);
+    const auto outline = [&] {
+        const mac::Rect frame = block->outermostView()->frameInWindow();
+        return mac::Rect{{frame.minX() - 3, frame.minY() - 3}, {frame.size.width + 7, frame.size.height + 17}};
+    };
+    const auto& box = inspector->fakeBorder();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->superview(), window->contentView());
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->title(), "ColoredBlock");
+    EXPECT_EQ(box->frame(), outline());
+    // The box only outlines: a press inside it reaches the element's view below.
+    const mac::Rect blockFrame = block->outermostView()->frameInWindow();
+    const std::shared_ptr<mac::View> hit =
+        window->contentView()->hitTest({blockFrame.minX() + 2, blockFrame.minY() + 2});
+    EXPECT_TRUE(hit && hit != box && hit->isDescendantOf(*block->outermostView()));
+
+    // The first block grows; after the layout the second one's rows and box are where it went.
+    const auto rowValue = [&](const char* name) {
+        const std::vector<std::string> rows = inspector->rowNames(Section::Coordinates);
+        const auto found = std::find(rows.begin(), rows.end(), name);
+        return found == rows.end() ? std::string()
+                                   : inspector->objectValue(Section::Coordinates, Column::Value,
+                                                            static_cast<std::size_t>(found - rows.begin()));
+    };
+    const std::string before = rowValue("Content Window");
+    const auto first = view->rootElement()->findElementWithId("first");
+    first->setValueForProperty(std::string("60"), ZinqPropertyName::MinWidth);
+    first->setValueForProperty(std::string("60"), ZinqPropertyName::MaxWidth);
+    view->rootElement()->updateLayoutAll();
+    const mac::Rect moved = block->outermostView()->frameInWindow();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%0.2f, %0.2f", moved.origin.x, moved.origin.y);
+    EXPECT_EQ(rowValue("Content Window"), expected);
+    EXPECT_NE(rowValue("Content Window"), before);
+    EXPECT_EQ(box->frame(), outline());
+
+    inspector->setInspectedElement(nullptr);
+    EXPECT_TRUE(box->isHidden());
+}
+
+TEST_F(ZinqInspectorTest, ARegisteredRootShownInASheetIsSearchedWhileTheSheetIsUp) {
+    show(R"(<VerticalPanel Id="page"><ColoredBlock Id="main" MinWidth="200" MinHeight="150"/></VerticalPanel>)");
+    window->setFrame(mac::Rect{{100, 100}, window->frame().size});
+    const auto sheetView = TeskView::teskViewFromZinqFile(
+        file(
+            "sheet.zinq",
+            R"(<VerticalPanel Id="sheetPage"><ColoredBlock Id="inSheet" MinWidth="80" MinHeight="40"/></VerticalPanel>)"),
+        host);
+    ASSERT_TRUE(sheetView && sheetView->rootElement());
+    sheetView->rootElement()->updateLayoutAll();
+    const auto sheet = mac::Window::create(sheetView->frame(), 0);
+    sheet->contentView()->addSubview(sheetView);
+    const auto inspector = ZinqInspector::inspectorWithZinq(view->rootElement(), window);
+    inspector->toggleInspecting();
+    // A point of the element's window in the inspector window's coordinates.
+    const auto pointOver = [&](const std::shared_ptr<mac::Window>& in, const std::shared_ptr<ZinqElement>& root,
+                               const char* id) {
+        const mac::Rect frame = root->findElementWithId(id)->view()->frameInWindow();
+        return mac::Point{frame.minX() + 5 + in->frame().minX() - inspector->window()->frame().minX(),
+                          frame.minY() + 5 + in->frame().minY() - inspector->window()->frame().minY()};
+    };
+    const auto inspectedId = [&] {
+        return inspector->inspectedElement() ? inspector->inspectedElement()->elementId() : std::string();
+    };
+
+    ZinqInspector::addZinq(sheetView->rootElement());
+    ZinqInspector::addZinq(sheetView->rootElement());
+    EXPECT_EQ(ZinqInspector::zinqEnumerator().size(), 1u);
+    ASSERT_TRUE(window->beginSheet(sheet));
+    inspector->mouseMoved(pointOver(sheet, sheetView->rootElement(), "inSheet"));
+    EXPECT_EQ(inspectedId(), "inSheet");
+    EXPECT_EQ(inspector->attachedRoot(), sheetView->rootElement());
+    // The sheet gone, the main root is searched again.
+    window->endSheet(*sheet);
+    inspector->mouseMoved(pointOver(window, view->rootElement(), "main"));
+    EXPECT_EQ(inspectedId(), "main");
+    EXPECT_EQ(inspector->attachedRoot(), view->rootElement());
+
+    ZinqInspector::removeZinq(sheetView->rootElement());
+    EXPECT_TRUE(ZinqInspector::zinqEnumerator().empty());
+    // Without a registered root a sheet's elements are never found.
+    ASSERT_TRUE(window->beginSheet(sheet));
+    inspector->mouseMoved(pointOver(sheet, sheetView->rootElement(), "inSheet"));
+    EXPECT_NE(inspectedId(), "inSheet");
+    window->endSheet(*sheet);
+}
+
+// The pointer moving over the main window (or over the inspector's own, outside the page) reaches the inspector,
+// as moves reach the key window, but only while it inspects.
+TEST_F(ZinqInspectorTest, ThePointersMovesOverAnyWindowInspectOnlyInInspectingMode) {
+    show(R"(<HorizontalPanel Id="page" InnerPaddingLeft="10">
+              <ColoredBlock Id="left" MinWidth="40" MinHeight="40"/><ColoredBlock Id="right" MinWidth="40" MinHeight="40"/>
+            </HorizontalPanel>)");
+    const auto inspector = ZinqInspector::inspectorWithZinq(view->rootElement(), window);
+    const auto moveOver = [&](const std::shared_ptr<mac::Window>& in, mac::Point point) {
+        in->sendEvent(mac::Event::mouseEventWithType(mac::Event::Type::MouseMoved, point, in->windowNumber()));
+    };
+    const auto middleOf = [&](const char* id) {
+        const mac::Rect frame = view->rootElement()->findElementWithId(id)->view()->frameInWindow();
+        return mac::Point{frame.minX() + frame.size.width / 2, frame.minY() + frame.size.height / 2};
+    };
+    const auto inspectedId = [&] {
+        return inspector->inspectedElement() ? inspector->inspectedElement()->elementId() : std::string("none");
+    };
+    const struct {
+        bool inspecting;
+        const char* over;
+        const char* expected;
+    } steps[] = {
+        {false, "left", "none"},     {true, "left", "left"},   {true, "right", "right"}, {true, "padding", "page"},
+        {true, "inspector", "none"}, {true, "right", "right"}, {false, "left", "right"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.over);
+        if (inspector->isInspecting() != step.inspecting)
+            inspector->toggleInspecting();
+        if (std::string(step.over) == "inspector")
+            moveOver(inspector->window(), {150, 20});
+        else if (std::string(step.over) == "padding")
+            moveOver(window, {3, 10});
+        else
+            moveOver(window, middleOf(step.over));
+        EXPECT_EQ(inspectedId(), step.expected);
+    }
 }
 
 } // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// What the DSL pages share: the worker of the run and its answer values, the global bindings, the list
+// rows the region and provider pages build, and the DSL settings page's line boxes, which the region
+// and provider pages fill from the chosen provider. Main thread only.
+
+#include "engine/DslIspSettings.h"
+#include "wizard/state/WizardState.h"
+
+#include <any>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+class SetupWizardState;
+class VazavevAduroroThreadObject;
+class ZinqElement;
+
+namespace dslpages {
+
+inline constexpr const char* kTrue = "true";
+inline constexpr const char* kFalse = "false";
+
+// The pages' identifiers.
+inline constexpr const char* kRegionPage = "DSLRegionPageStateIdentifier";
+inline constexpr const char* kIspListPage = "DSLISPListPageStateIdentifier";
+inline constexpr const char* kSettingsPage = "DSLSettingsPageStateIdentifier";
+inline constexpr const char* kTypePage = "DSLTypePageStateIdentifier";
+inline constexpr const char* kStaticPage = "DSLStaticSettingsPageStateIdentifier";
+
+inline const char* trueOrFalse(bool value) {
+    return value ? kTrue : kFalse;
+}
+
+// The values of the current run's worker (SetupWizardState::worker()).
+// A worker value as a whole number: a number, or a text that is one; none otherwise or when absent.
+std::optional<long long> numberValue(const std::any& value);
+std::optional<long long> workerNumber(const std::string& key);
+bool workerHas(const std::string& key);
+bool workerFlag(const std::string& key);
+void setWorkerNumber(long long value, const std::string& key);
+void removeWorkerValue(const std::string& key);
+bool workerRuns();
+
+// The page's own bindings, each to "true" or "false".
+void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<const char*, const char*>> values);
+
+bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id);
+// "ShowCustomerSupport": the support sheet for the set-up key's model; true when it was that element.
+bool showSupportOnHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);
+
+// A region or provider list: the list box emptied, then one "Text" row per entry, made by the page's
+// parser, keeping its entry; laid out left to right and aligned right when the page's language is
+// written right to left.
+void clearListRows(const std::shared_ptr<ZinqElement>& list);
+void addListRow(wizard::WizardState& page, const std::shared_ptr<ZinqElement>& list, const std::string& text,
+                std::shared_ptr<void> entry);
+// The entry kept by the selected row; none without a selection.
+std::shared_ptr<void> selectedEntry(const std::shared_ptr<ZinqElement>& list);
+// The check box "not in the list" disables the list; Next needs a row or the check box.
+void applyListCheckBox(const std::shared_ptr<ZinqElement>& list, const std::shared_ptr<ZinqElement>& checkBox);
+bool listOrCheckBoxChosen(const std::shared_ptr<ZinqElement>& list, const std::shared_ptr<ZinqElement>& checkBox);
+
+// The provider's line and type to the worker, and its line into the DSL settings page's boxes.
+void applyProvider(wizard::WizardState& page, const DslIspSettings& provider);
+
+} // namespace dslpages

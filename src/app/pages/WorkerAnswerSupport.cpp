@@ -1,0 +1,81 @@
+#include "app/pages/WorkerAnswerSupport.h"
+
+#include "app/state/SetupWizardState.h"
+#include "mac/Format.h"
+#include "platform/setup/HSSettings.h"
+#include "platform/shims/SetupShims.h"
+#include "setup/headless/AnswersScript.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "wizard/state/WizardState.h"
+#include "zinq/element/ZinqElement.h"
+
+namespace setuppages {
+
+std::shared_ptr<VazavevAduroroThreadObject> runningWorker() {
+    auto worker = VazavevAduroroThreadObject::globalObject();
+    return worker && worker->threadRunning() ? worker : nullptr;
+}
+
+bool workerFlag(const std::string& key) {
+    auto worker = runningWorker();
+    return worker && worker->boolThreadValueForKey(key);
+}
+
+std::string workerString(const std::string& key) {
+    auto worker = runningWorker();
+    return worker ? worker->stringThreadValueForKey(key) : std::string();
+}
+
+void answerWorker(VazavevAduroroThreadObject& worker, const std::string& question,
+                  std::vector<std::pair<std::string, std::string>> values) {
+    headless::ScriptedAnswer answer;
+    answer.question = question;
+    answer.values = std::move(values);
+    headless::applyAnswer(worker, answer);
+    worker.resumeThreadAfterUserInput();
+}
+
+std::string trimmedText(const std::string& text) {
+    bool ok = true;
+    std::wstring wide = mac::utf8ToWide(text, &ok);
+    if (!ok)
+        return text;
+    TrimWhitespaceW(&wide);
+    return mac::wideToUtf8(wide);
+}
+
+bool passesValueRule(const std::string& key, const std::string& text) {
+    return !headless::answerValueProblem(key, text);
+}
+
+bool routerAlreadySetUp() {
+    auto settings = HSSettings::siblingSettings();
+    return settings && settings->isAlreadySetUp();
+}
+
+std::string knownButton(const std::shared_ptr<ZinqElement>& element) {
+    return element ? element->stringValueForProperty("KnownButton") : std::string();
+}
+
+std::string elementText(wizard::WizardState& page, const std::string& elementId) {
+    auto element = page.findStateElementWithId(elementId);
+    return element ? element->stringValueForProperty("Text") : std::string();
+}
+
+void setElementText(wizard::WizardState& page, const std::string& elementId, const std::string& text) {
+    page.setStateElementPropertyValue(text, "Text", elementId);
+}
+
+void focusElement(wizard::WizardState& page, const std::string& elementId) {
+    if (auto element = page.findStateElementWithId(elementId))
+        element->setFocus();
+}
+
+bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element) {
+    if (!element || element->elementId() != "ShowCustomerSupport")
+        return false;
+    page.showCustomerSupportSheet(HSSettings::siblingSettings());
+    return true;
+}
+
+} // namespace setuppages

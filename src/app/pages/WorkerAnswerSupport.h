@@ -1,0 +1,53 @@
+#pragma once
+// What the pages that answer the worker's questions share: the worker while its thread runs, the
+// answer written into it through the one implementation the headless mode plays answers files with
+// (headless::applyAnswer), the value rules of that implementation, the edits' texts and the
+// customer-support link. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SetupWizardState;
+class VazavevAduroroThreadObject;
+class ZinqElement;
+namespace wizard {
+class WizardState;
+}
+
+namespace setuppages {
+
+// The global worker when its thread runs; none otherwise (an answer then has nobody to go to).
+std::shared_ptr<VazavevAduroroThreadObject> runningWorker();
+// The worker's thread value read as a boolean; false without a running thread.
+bool workerFlag(const std::string& key);
+std::string workerString(const std::string& key);
+
+// Writes the values as the answer to the question (the keys of the worker's thread dictionary, or the
+// names of its setters as the answers file spells them), then resumes the worker.
+void answerWorker(VazavevAduroroThreadObject& worker, const std::string& question,
+                  std::vector<std::pair<std::string, std::string>> values);
+
+// The text without the white space and line ends around it.
+std::string trimmedText(const std::string& text);
+// Whether the text passes the rule of the worker value it is typed for (network names, wireless and
+// administrator passwords; other keys have none).
+bool passesValueRule(const std::string& key, const std::string& text);
+
+// The set-up key's settings mark the router as already set up.
+bool routerAlreadySetUp();
+
+// The element's "KnownButton"; empty for none.
+std::string knownButton(const std::shared_ptr<ZinqElement>& element);
+// The "Text" of the page's element with that Id; empty when there is none.
+std::string elementText(wizard::WizardState& page, const std::string& elementId);
+void setElementText(wizard::WizardState& page, const std::string& elementId, const std::string& text);
+void focusElement(wizard::WizardState& page, const std::string& elementId);
+
+// The link every question page has: the customer-support sheet for the set-up key's model. True when
+// the element is that link.
+bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);
+
+} // namespace setuppages

@@ -1,0 +1,16 @@
+#include "updater/wizard/UpdateBindings.h"
+
+#include "app/resources/HSResourceLoader.h"
+
+namespace {
+
+constexpr unsigned kCancelString = 2;
+
+} // namespace
+
+void UpdateBindings::resetWithResourceLoader(HSResourceLoader& loader) {
+    HSBindings::resetWithResourceLoader(loader);
+    setValueForBinding(loader.localizedStringForID(kCancelString).value_or(std::string()), "CancelButtonText");
+    setValueForBinding(std::string("false"), "CancelButtonCollapsed");
+    setLayoutDirectionWithResourceLoader(loader);
+}

@@ -1,0 +1,249 @@
+// The cable instruction sequence and the worker's cable, power and network questions, in a headless
+// wizard of the real pages: Next, Back and Cancel as the controller routes them, the questions as the
+// worker posts them, and a worker run whose first step asks.
+
+#include "app/pages/PagesTestSupport.h"
+
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerKeys.h"
+#include "support/ServeMainLoop.h"
+
+#include <atomic>
+
+namespace {
+
+using pagestest::PagesWizard;
+
+constexpr const char* kUnplugFromPC = "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier";
+constexpr const char* kUnplugFromModem = "HotspotInstructionsWiredUnplugFromModemPageStateIdentifier";
+constexpr const char* kPowerup = "HotspotInstructionsPowerupPageStateIdentifier";
+constexpr const char* kPlugIntoHotspot = "HotspotInstructionsPlugIncludedIntoHotspotPageStateIdentifier";
+constexpr const char* kPlugIntoModem = "HotspotInstructionsPlugIncludedIntoModemPageStateIdentifier";
+constexpr const char* kInstructions = "HotspotInstructionsPageStateIdentifier";
+constexpr const char* kConnecting = "DidezezingPageStateIdentifier";
+constexpr const char* kFailurePage = "FailurePageStateIdentifier";
+constexpr const char* kLANPage = "LANCableInstructionsPageStateIdentifier";
+constexpr const char* kWANPage = "WANCableInstructionsStateIdentifier";
+constexpr const char* kAirportPage = "PowerOnAirportPageStateIdentifier";
+constexpr const char* kGatewaysPage = "ConflictingGatewaysPageStateIdentifier";
+constexpr const char* kModemPage = "RebootModemPageStateIdentifier";
+
+class CablePagesTest : public apptest::AppTest {
+protected:
+    CablePagesTest() {
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        pagestest::writeSiblingSettings(root_, "Vd52", false);
+        wizard.setPersistent("userclickednextonfirstpage", true);
+    }
+    ~CablePagesTest() override { VazavevAduroroThreadObject::invalidateGlobalObject(); }
+
+    // Reaches the page as the set-up does: from the instructions page into the sequence (at its first
+    // step), then Next by Next.
+    void walkTo(const std::string& target) {
+        wizard.start(kInstructions);
+        wizard.page<HSWizardState>(kInstructions)->autoAdvanceToState(std::string(kUnplugFromPC));
+        mac::MainLoop::main().drain();
+        for (int steps = 0; wizard.current() != target && steps < 5; ++steps)
+            wizard.press("Next");
+        ASSERT_EQ(wizard.current(), target);
+    }
+
+    PagesWizard wizard;
+};
+
+TEST_F(CablePagesTest, theSequenceMovesByNextAndBackAndCancelQuitsWithoutAPrompt) {
+    struct Case {
+        const char* page;
+        const char* next;
+        const char* back;
+    };
+    const Case cases[] = {
+        {kUnplugFromPC, kUnplugFromModem, kInstructions}, {kUnplugFromModem, kPowerup, kInstructions},
+        {kPowerup, kPlugIntoHotspot, kUnplugFromModem},   {kPlugIntoHotspot, kPlugIntoModem, kPowerup},
+        {kPlugIntoModem, kConnecting, kPlugIntoHotspot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        walkTo(c.page);
+        for (const char* binding :
+             {"BackNextButtonsVisible", "NextButtonEnabled", "BackButtonEnabled", "CancelButtonEnabled"})
+            EXPECT_EQ(wizard.binding(binding), "true") << binding;
+        EXPECT_EQ(wizard.binding("Working"), "false");
+        wizard.press("Next");
+        EXPECT_EQ(wizard.current(), c.next);
+
+        walkTo(c.page);
+        wizard.press("Back");
+        EXPECT_EQ(wizard.current(), c.back);
+
+        walkTo(c.page);
+        const int endings = wizard.endings;
+        wizard.press("Cancel");
+        EXPECT_EQ(wizard.endings, endings + 1) << "the wizard ends, so the application quits";
+        EXPECT_TRUE(wizard.host->sheets.empty()) << "no prompt: no worker runs yet";
+    }
+}
+
+// Both Back targets lie behind the page here, so the page's choice decides.
+TEST_F(CablePagesTest, unplugFromModemGoesBackByWhatTheInstructionsPageDetected) {
+    struct Case {
+        const char* name;
+        std::optional<std::any> wired;
+        const char* back;
+    };
+    const Case cases[] = {
+        {"wired", std::any(true), kUnplugFromPC},
+        {"wireless", std::any(false), kInstructions},
+        {"wired as a number", std::any(mac::Value(true)), kUnplugFromPC},
+        {"nothing stored", std::nullopt, kInstructions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wired)
+            wizard.session->sessionDictionary()["SetupVazavevAduroroedWired"] = *c.wired;
+        else
+            wizard.session->sessionDictionary().erase("SetupVazavevAduroroedWired");
+        walkTo(kUnplugFromModem);
+        wizard.press("Back");
+        EXPECT_EQ(wizard.current(), c.back);
+    }
+}
+
+TEST_F(CablePagesTest, powerUpShowsTheSetUpKeysModel) {
+    walkTo(kPowerup);
+    EXPECT_EQ(wizard.binding("ModelName"), "Vd52");
+    EXPECT_EQ(wizard.binding("IsMainstream"), "true");
+}
+
+TEST_F(CablePagesTest, questionPagesEnableBackUnlessTheKeySaysAlreadySetUp) {
+    for (bool alreadySetUp : {false, true}) {
+        SCOPED_TRACE(alreadySetUp);
+        pagestest::writeSiblingSettings(root_, "Vd52", alreadySetUp);
+        for (const char* page : {kLANPage, kWANPage, kAirportPage, kGatewaysPage, kModemPage}) {
+            SCOPED_TRACE(page);
+            wizard.page(page)->bindings()->setValueForBinding(std::string("false"), "BackButtonEnabled");
+            wizard.start(page);
+            EXPECT_EQ(wizard.binding("BackButtonEnabled"), alreadySetUp ? "false" : "true");
+            EXPECT_EQ(wizard.binding("BackNextButtonsVisible"), "true");
+            EXPECT_EQ(wizard.binding("NextButtonEnabled"), "true");
+        }
+    }
+}
+
+// A question that comes again while its page is current re-shows the page until the page has been
+// shown as often as it allows; the next one ends on the failure page.
+TEST_F(CablePagesTest, repeatedQuestionsEndOnTheFailurePageAtTheirLimit) {
+    struct Case {
+        const char* question;
+        const char* page;
+        int shownBeforeFailure; // 0: never fails
+        int recordedCode;       // 0: none
+    };
+    const Case cases[] = {
+        {"HSCNeedLANCable", kLANPage, 2, 2031},      {"HSCAirportNeedsPower", kAirportPage, 2, 0},
+        {"HSCGatewayConflict", kGatewaysPage, 3, 0}, {"HSCRebootModem", kModemPage, 2, 0},
+        {"HSCNeedWANCable", kWANPage, 0, 2030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        // Each case is a run of its own.
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        wizard.start(kUnplugFromPC);
+        wizard.post("HSCNeedWANCable");
+        ASSERT_EQ(wizard.current(), kWANPage);
+        wizard.session->sessionDictionary().erase(kFailurePageErrorSessionKey);
+        const int asks = c.shownBeforeFailure ? c.shownBeforeFailure : 6;
+        wizard.post(c.question);
+        for (int shown = 1; shown < asks; ++shown) {
+            ASSERT_EQ(wizard.current(), c.page) << "shown " << shown;
+            wizard.post(c.question);
+            EXPECT_EQ(wizard.binding("ProblemStillNotFixed"), "true");
+        }
+        wizard.post(c.question);
+        EXPECT_EQ(wizard.current(), c.shownBeforeFailure ? kFailurePage : c.page);
+        // The failure page shows the error the question recorded.
+        const std::any recorded = wizard.session->valueForSessionDictionaryKey(kFailurePageErrorSessionKey);
+        const auto* error = std::any_cast<std::shared_ptr<const VazavevAduroroError>>(&recorded);
+        EXPECT_EQ(error && *error ? static_cast<int>((*error)->code()) : 0, c.recordedCode);
+    }
+}
+
+TEST_F(CablePagesTest, theModemPageKeepsItsProblemTextWhenLeft) {
+    wizard.start(kModemPage);
+    EXPECT_EQ(wizard.binding("ProblemStillNotFixed"), "true");
+    wizard.post("HSCNeedWANCable");
+    EXPECT_EQ(wizard.page(kModemPage)->bindings()->valueForBinding("ProblemStillNotFixed"), "true");
+}
+
+// The views are counted per worker run: after Back a new run may show the page as often again.
+TEST_F(CablePagesTest, aNewWorkerRunStartsTheViewCountsAgain) {
+    wizard.start(kWANPage);
+    wizard.post("HSCNeedLANCable");
+    wizard.post("HSCNeedLANCable");
+    EXPECT_EQ(wizard.page<WorkerQuestionPageState>(kLANPage)->countPageViews(), 2u);
+    wizard.post("HSCNeedWANCable");
+
+    // The first run ended after Back; the connecting page starts another.
+    VazavevAduroroThreadObject::invalidateGlobalObject();
+    wizard.post("HSCNeedLANCable");
+    EXPECT_EQ(wizard.current(), kLANPage);
+    EXPECT_EQ(wizard.page<WorkerQuestionPageState>(kLANPage)->countPageViews(), 1u);
+    wizard.post("HSCNeedLANCable");
+    EXPECT_EQ(wizard.current(), kLANPage);
+    wizard.post("HSCNeedLANCable");
+    EXPECT_EQ(wizard.current(), kFailurePage);
+}
+
+TEST_F(CablePagesTest, customerSupportOpensItsSheet) {
+    for (const char* page : {kLANPage, kWANPage, kAirportPage, kGatewaysPage, kModemPage}) {
+        SCOPED_TRACE(page);
+        wizard.host->sheets.clear();
+        wizard.start(page);
+        wizard.press("", "ShowCustomerSupport");
+        EXPECT_EQ(wizard.host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+        EXPECT_EQ(wizard.current(), page);
+    }
+}
+
+TEST_F(CablePagesTest, nextAnswersTheWaitingWorkerAndTheNextQuestionMovesOn) {
+    // The worker's first step asks two questions, each once the page has answered the one before.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    auto steps = std::make_shared<apptest::ScriptedSteps>([answered](VazavevAduroroThreadObject& w) {
+        for (const char* question : {"HSCNeedLANCable", "HSCAirportNeedsPower"}) {
+            if (!w.ask(question))
+                return 0;
+            ++*answered;
+        }
+        return 2031;
+    });
+    auto worker = VazavevAduroroThreadObject::globalObject();
+    worker->setSteps(steps);
+    worker->setResourceLoader(HSResourceLoader::resourceLoader());
+    wizard.start(kUnplugFromPC);
+    worker->startThread();
+    auto waiting = [&] { return worker->boolThreadValueForKey(WorkerKey::kWaitForUserInput); };
+
+    ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return wizard.current() == kLANPage && waiting(); }));
+    EXPECT_EQ(wizard.binding("NextButtonEnabled"), "true");
+    wizard.press("Next");
+    // The page stays, Next off and the wizard working, until the worker's next notification.
+    EXPECT_EQ(wizard.current(), kLANPage);
+    EXPECT_EQ(wizard.binding("NextButtonEnabled"), "false");
+    EXPECT_EQ(wizard.global->valueForBinding("Working"), "true");
+
+    ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return wizard.current() == kAirportPage && waiting(); }));
+    EXPECT_EQ(*answered, 1);
+    EXPECT_EQ(wizard.global->valueForBinding("Working"), "false");
+    wizard.press("Next");
+    ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return !worker->threadExists(); }));
+    EXPECT_EQ(*answered, 2);
+}
+
+TEST_F(CablePagesTest, nextWithoutARunningWorkerIsLeftToTheWizard) {
+    wizard.start(kLANPage);
+    wizard.press("Next");
+    // The framework's Next: the page names no next page, so the wizard ends.
+    EXPECT_EQ(wizard.endings, 1);
+}
+
+} // namespace

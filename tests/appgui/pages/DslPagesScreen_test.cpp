@@ -1,0 +1,349 @@
+// The DSL pages on a real screen: the wizard's content file as the build writes it in a wizard window,
+// the pages wired as the wizard wires them, a worker asking the DSL question; every step by XTest
+// clicks and keys, a screenshot of each page in gui-screenshots/.
+
+#include "app/AppTestSupport.h"
+
+#include "app/pages/DslRegionPages.h"
+#include "app/pages/DslSettingsPages.h"
+#include "mac/appkit/Backend.h"
+#include "macgtk/GLibLoopDriver.h"
+#include "macgtk/GtkBackend.h"
+#include "macgtk/GtkWindowPeer.h"
+#include "macgtk/XTestInput.h"
+#include "setup/worker/DslRegionLists.h"
+#include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/SetupSteps.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerKeys.h"
+#include "setup/worker/WorkerNotifications.h"
+#include "support/GuiRobot.h"
+#include "support/XvfbDisplay.h"
+#include "wizard/WizardHostTestSupport.h"
+#include "wizard/controller/WizardController.h"
+#include "zinq/element/ZinqElement.h"
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using macgtk::test::XvfbDisplay;
+
+// The worker's chain for the screen: the region list, then the DSL question; what it read is kept.
+class DslQuestionSteps : public SetupSteps {
+public:
+    std::atomic<bool> answered{false};
+    mac::Value dns, vpi;
+
+    VazavevAduroroErrorCode prepAdapter(Worker& w) override {
+        initListOfRegions(w);
+        w.setBoolThreadValue(true, WorkerKey::kFirstTime);
+        const bool taken = w.ask(kHSCNeedDSLSettings);
+        for (auto [key, into] :
+             {std::pair{WorkerKey::kDslSettingsDNS, &dns}, std::pair{WorkerKey::kDslSettingsVpi, &vpi}}) {
+            const std::any value = w.threadObjectForKey(key);
+            if (const auto* v = std::any_cast<mac::Value>(&value))
+                *into = *v;
+        }
+        answered = taken;
+        return kVAErrorCancelled;
+    }
+    VazavevAduroroErrorCode discoverHotspotAndDidezez(Worker&) override { return 0; }
+    VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Worker&) override { return 0; }
+    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker&) override { return 0; }
+    VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(Worker&) override { return 0; }
+    VazavevAduroroErrorCode reconcileHotspotSettings(Worker&) override { return 0; }
+    VazavevAduroroErrorCode configureHotspotWANDidezezion(Worker&) override { return 0; }
+    VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(Worker&) override { return 0; }
+    VazavevAduroroErrorCode generateHotspotSettingsIfNecessary(Worker&) override { return 0; }
+    VazavevAduroroErrorCode configureHotspotSettings(Worker&) override { return 0; }
+    void performFinalSetupInternetCheck(Worker&) override {}
+    VazavevAduroroErrorCode install(Worker&) override { return 0; }
+    VazavevAduroroErrorCode ensureSavedProfile(Worker&) override { return 0; }
+    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker&, bool) override { return 0; }
+    VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker&) override { return 0; }
+    VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker&, const std::optional<std::string>&,
+                                                         const std::optional<std::string>&) override {
+        return 0;
+    }
+    void buildDslRegionList(Worker&) override {}
+};
+
+// The controller's session for the pages; nothing else is asked on these pages.
+class ScreenPageHost : public HSWizardHost {
+public:
+    explicit ScreenPageHost(std::function<wizard::WizardSessionData*()> session) : session_(std::move(session)) {}
+    wizard::WizardSessionData* sessionData() override { return session_(); }
+    bool actionButtonProperty(const std::string& name) override { return name == "Visible"; }
+    std::shared_ptr<wizard::EasyTeskSheet>
+    runEasyTeskSheet(const std::string&, HSWizardState&,
+                     std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
+        return nullptr;
+    }
+    std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
+    bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {
+        return false;
+    }
+
+private:
+    std::function<wizard::WizardSessionData*()> session_;
+};
+
+constexpr const char* kInstructions = "HotspotInstructionsPageStateIdentifier";
+
+class DslScreenDelegate : public wizard::WizardDelegate {
+public:
+    std::shared_ptr<wizard::ResourceLoader> resourceLoader() override { return HSResourceLoader::resourceLoader(); }
+    std::optional<std::string> zinqFrameFile() override {
+        return resourceLoader()->urlForResource("TestWizardFrame", "zinq");
+    }
+    std::optional<std::string> zinqContentFile() override {
+        return resourceLoader()->urlForResource("VazavevAduroro", "zinq");
+    }
+    // The buttons bound as the set-up wizard binds them: the pages' "NextButtonEnabled" and "BackButtonEnabled".
+    std::optional<bool> shouldInstallButtonBindings() override { return true; }
+    std::optional<std::string> bindingPrefixForNextButton() override { return std::string("NextButton"); }
+    std::optional<std::string> bindingPrefixForBackButton() override { return std::string("BackButton"); }
+    std::optional<bool> buttonsUseEnabledBinding() override { return true; }
+    std::optional<std::string> bindingSuffixForVisible() override { return std::string("Visible"); }
+    std::optional<std::string> bindingSuffixForEnabled() override { return std::string("Enabled"); }
+    std::shared_ptr<wizard::Bindings> bindings() override {
+        auto table = std::make_shared<wizard::Bindings>();
+        table->setValuesForBindings({{"NextButtonVisible", "true"},
+                                     {"BackButtonVisible", "true"},
+                                     {"NextButtonText", "Next"},
+                                     {"BackButtonText", "Back"},
+                                     {"CancelButtonText", "Cancel"},
+                                     {"layout_direction", "LeftToRight"}});
+        return table;
+    }
+    std::optional<mac::ObjectModel> reversibleObjectModel() override { return model(); }
+    std::optional<mac::ObjectModel> persistentObjectModel() override { return model(); }
+    std::optional<std::string> reversibleObjectEntityName() override { return std::string("Reversible"); }
+    std::optional<std::string> persistentObjectEntityName() override { return std::string("Persistent"); }
+    std::optional<StateMap> registeredStates() override {
+        StateMap map;
+        auto add = [&](std::shared_ptr<SetupWizardState> page) {
+            page->setHost(host);
+            map[page->stateIdentifier()] = page;
+        };
+        add(std::make_shared<ModemRouterChoicePageState>("ModemRouterChoicePageStateIdentifier"));
+        // The instructions page stands for the connecting page: the question arrives while it shows.
+        add(std::make_shared<SetupWizardState>(kInstructions, std::string("HotspotInstructionsPage")));
+        add(std::make_shared<DSLRegionPageState>("DSLRegionPageStateIdentifier"));
+        add(std::make_shared<DSLISPListPageState>("DSLISPListPageStateIdentifier"));
+        add(std::make_shared<DSLSettingsPageState>("DSLSettingsPageStateIdentifier"));
+        add(std::make_shared<DSLTypePageState>("DSLTypePageStateIdentifier"));
+        add(std::make_shared<DSLStaticSettingsPageState>("DSLStaticSettingsPageStateIdentifier"));
+        return map;
+    }
+    std::optional<std::string> initialStateIdentifier() override {
+        return std::string("ModemRouterChoicePageStateIdentifier");
+    }
+
+    std::shared_ptr<HSWizardHost> host;
+
+private:
+    static std::optional<mac::ObjectModel> model() {
+        std::string error;
+        const auto plist = mac::readPlistFile(apptest::resourcesFolder() / "session.mom", &error);
+        return plist ? mac::ObjectModel::fromPlist(*plist, &error) : std::nullopt;
+    }
+};
+
+std::string builtFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class DslPagesScreenTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        if (!XvfbDisplay::ensure())
+            GTEST_FAIL() << XvfbDisplay::why();
+        const std::string resources = mac::Bundle::main()->resourcePath();
+        root_.writeFile(resources + "/TestWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+        const std::filesystem::path built(RS_BINARY_DIR);
+        root_.writeFile(resources + "/lcid/1033/VazavevAduroro.zinq",
+                        builtFile(built / "resources/lcid/1033/VazavevAduroro.zinq"));
+        for (const auto& picture : std::filesystem::directory_iterator(built / "resources/pictures"))
+            root_.writeFile(resources + "/" + picture.path().filename().string(), builtFile(picture.path()));
+        NotificationReceiver::globalReceiver().reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
+        ZinqInitialize();
+        driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
+        delegate_ = std::make_shared<DslScreenDelegate>();
+        HSResourceLoader::resourceLoader()->setLcid(1033);
+        delegate_->host = std::make_shared<ScreenPageHost>([this]() -> wizard::WizardSessionData* {
+            return controller_ ? controller_->sessionData().get() : nullptr;
+        });
+        controller_ = wizard::WizardController::createWithDelegate(delegate_);
+        controller_->setWindowShownObserver([this](wizard::TeskWizard& shown) {
+            peer_ = std::make_unique<macgtk::GtkWindowPeer>(shown.window());
+            peer_->show();
+        });
+    }
+    void TearDown() override {
+        if (worker_ && !steps_->answered.load())
+            worker_->signalCANCEL();
+        if (worker_)
+            robot.waitFor([this] { return ended_.load(); }, 120000);
+        NotificationReceiver::globalReceiver().setDelegate(nullptr);
+        peer_.reset();
+        controller_.reset();
+        driver_.reset();
+        ZinqTerminate();
+        mac::Backend::setCurrent(nullptr);
+        NotificationReceiver::globalReceiver().reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+    }
+
+    // Waits for two paints of the window after now (the layout of a page change comes first), then keeps a
+    // screenshot.
+    bool painted() {
+        for (int i = 0; i < 2; ++i) {
+            const int before = peer_ ? peer_->frames() : 0;
+            if (peer_)
+                gtk_widget_queue_draw(peer_->canvas());
+            if (!robot.waitFor([&] { return peer_ && peer_->frames() > before; }))
+                return false;
+        }
+        return true;
+    }
+    // Clicks a check box's or radio button's box (the left end of the element) through XTest.
+    bool clickBox(const std::string& elementId) {
+        if (!robot.waitForShown(elementId))
+            return false;
+        const std::optional<GdkRectangle> frame = robot.frameOnCanvas(elementId);
+        if (!frame)
+            return false;
+        macgtk::test::clickAt(peer_->canvas(), frame->x + 7, frame->y + frame->height / 2);
+        return true;
+    }
+    // Types an address's four parts of three digits: a click into the first box, then each box takes the
+    // focus on its own once the one before holds three digits.
+    bool typeAddress(const std::string& row, const std::vector<std::string>& parts) {
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const std::string id = "DSLStaticSettings" + row + "Byte" + std::to_string(i + 1);
+            if (i == 0 && !robot.click(id))
+                return false;
+            if (!robot.waitFor([&] { return robot.find(id)->isFocused(); }))
+                return false;
+            robot.type(parts[i]);
+            if (!robot.waitFor([&] { return robot.find(id)->stringValueForProperty("Text") == parts[i]; }))
+                return false;
+        }
+        return true;
+    }
+    bool shot(const std::string& name) { return painted() && robot.screenshot(name).has_value(); }
+    std::string currentId() {
+        auto page = controller_->currentState();
+        return page ? page->stateIdentifier() : std::string();
+    }
+    bool reach(const std::string& identifier, const std::string& pane) {
+        return robot.waitFor([&] { return currentId() == identifier; }) && robot.waitForShown(pane) && painted();
+    }
+    void startWorker() {
+        auto page = std::dynamic_pointer_cast<SetupWizardState>(controller_->currentState());
+        ASSERT_TRUE(page);
+        page->setPersistentValue(mac::Value(true), kUserClickedNextOnFirstPageKey);
+        worker_ = VazavevAduroroThreadObject::globalObject();
+        worker_->setResourceLoader(HSResourceLoader::resourceLoader());
+        worker_->setSteps(steps_);
+        worker_->setThreadEndHandler([this] { ended_ = true; });
+        worker_->startThread();
+    }
+
+    std::unique_ptr<macgtk::GLibLoopDriver> driver_;
+    std::shared_ptr<DslScreenDelegate> delegate_;
+    std::shared_ptr<wizard::WizardController> controller_;
+    std::unique_ptr<macgtk::GtkWindowPeer> peer_;
+    std::shared_ptr<DslQuestionSteps> steps_ = std::make_shared<DslQuestionSteps>();
+    std::shared_ptr<VazavevAduroroThreadObject> worker_;
+    std::atomic<bool> ended_{false};
+    testsupport::GuiRobot robot{[this] {
+                                    return controller_ && controller_->teskWizard()
+                                               ? controller_->teskWizard()->rootElement()
+                                               : nullptr;
+                                },
+                                [this] { return peer_ ? peer_->canvas() : nullptr; }};
+};
+
+TEST_F(DslPagesScreenTest, theDslQuestionAnsweredPageByPageByClicksAndKeys) {
+    mac::MainLoop::main().perform([this] { controller_->loadMainWizardUI(); }, false);
+    ASSERT_TRUE(reach("ModemRouterChoicePageStateIdentifier", "ModemRouterChoicePage")) << robot.lastProblem();
+    ASSERT_TRUE(clickBox("ModemRouterChoiceRouter")) << robot.lastProblem();
+    ASSERT_TRUE(
+        robot.waitFor([this] { return robot.find("ModemRouterChoiceRouter")->boolValueForProperty("Selected"); }));
+    EXPECT_TRUE(shot("dsl-modem-router-choice.png"));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return currentId() == kInstructions; }));
+    EXPECT_EQ(controller_->globalBindings()->valueForBinding("RouterType").value_or(""), "DSLRouterRJ45");
+
+    startWorker();
+    ASSERT_TRUE(reach("DSLRegionPageStateIdentifier", "DslRegionsListBox")) << robot.lastProblem();
+    // The list starts at the top: Argentina is the first row; a double click acts as Next.
+    ASSERT_TRUE(robot.waitFor([this] { return robot.find("DslRegionsListBox")->childCount() == 61; }));
+    EXPECT_TRUE(shot("dsl-region.png"));
+    auto firstRow = robot.find("DslRegionsListBox")->childAtIndex(0);
+    firstRow->setValueForProperty(std::string("FirstRegionRow"), "Id");
+    ASSERT_TRUE(robot.doubleClick("FirstRegionRow")) << robot.lastProblem();
+    ASSERT_TRUE(reach("DSLISPListPageStateIdentifier", "DslIspsListBox")) << robot.lastProblem();
+    EXPECT_TRUE(shot("dsl-provider-list.png"));
+    EXPECT_GT(robot.find("DslIspsListBox")->childCount(), 0);
+
+    // Not listed: the region's usual line fills the line page.
+    ASSERT_TRUE(clickBox("DslIspsCheckbox")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return robot.find("DslIspsCheckbox")->boolValueForProperty("Checked"); }));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(reach("DSLSettingsPageStateIdentifier", "DSLSettingsVPIEditBox")) << robot.lastProblem();
+    EXPECT_FALSE(robot.find("DSLSettingsVPIEditBox")->stringValueForProperty("Text").empty());
+    // Letters never reach the box.
+    ASSERT_TRUE(robot.typeInto("DSLSettingsVCIEditBox", "x4")) << robot.lastProblem();
+    auto vci = [this] { return robot.find("DSLSettingsVCIEditBox")->stringValueForProperty("Text"); };
+    EXPECT_TRUE(robot.waitFor([&] { return vci().find('4') != std::string::npos; })) << vci();
+    EXPECT_EQ(vci().find('x'), std::string::npos) << vci();
+    EXPECT_TRUE(shot("dsl-line-settings.png"));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+
+    ASSERT_TRUE(reach("DSLTypePageStateIdentifier", "DSLTypeIPoARadioButton")) << robot.lastProblem();
+    ASSERT_TRUE(clickBox("DSLTypeIPoARadioButton")) << robot.lastProblem();
+    ASSERT_TRUE(
+        robot.waitFor([this] { return robot.find("DSLTypeIPoARadioButton")->boolValueForProperty("Selected"); }));
+    EXPECT_TRUE(shot("dsl-type.png"));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+
+    // The addresses typed in one go: the focus moves on after each third digit.
+    ASSERT_TRUE(reach("DSLStaticSettingsPageStateIdentifier", "DSLStaticSettingsIPByte1")) << robot.lastProblem();
+    ASSERT_TRUE(typeAddress("IP", {"192", "168", "001", "010"})) << robot.lastProblem();
+    ASSERT_TRUE(typeAddress("Subnet", {"255", "255", "255", "000"})) << robot.lastProblem();
+    ASSERT_TRUE(typeAddress("Gateway", {"192", "168", "001", "001"})) << robot.lastProblem();
+    ASSERT_TRUE(typeAddress("DNS", {"127", "000", "000", "001"})) << robot.lastProblem();
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    // A loopback DNS server is refused with its message.
+    ASSERT_TRUE(robot.waitFor(
+        [this] { return controller_->currentState()->bindings()->valueForBinding("StaticDNSIPInvalid") == "true"; }));
+    EXPECT_TRUE(shot("dsl-fixed-addresses-dns-refused.png"));
+    EXPECT_FALSE(steps_->answered.load());
+    ASSERT_TRUE(robot.click("DSLStaticSettingsDNSByte1")) << robot.lastProblem();
+    robot.key(0xff57); // End
+    for (int i = 0; i < 3; ++i)
+        robot.key(0xff08); // BackSpace
+    robot.type("10");
+    ASSERT_TRUE(robot.waitFor([this] {
+        return robot.find("DSLStaticSettingsDNSByte1")->stringValueForProperty("Text") == "10";
+    })) << robot.find("DSLStaticSettingsDNSByte1")->stringValueForProperty("Text");
+    EXPECT_TRUE(shot("dsl-fixed-addresses.png"));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return ended_.load(); }, 120000));
+    EXPECT_TRUE(steps_->answered.load());
+    EXPECT_EQ(steps_->dns, mac::Value(0x0100000ALL)); // 10.0.0.1
+    EXPECT_EQ(steps_->vpi, mac::Value(8));
+}
+
+} // namespace

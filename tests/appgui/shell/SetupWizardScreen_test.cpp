@@ -1,0 +1,309 @@
+// Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
+// reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
+// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the
+// update page, or with an already-set-up settings file on the connecting page. Screenshots of every window are kept.
+
+#include "app/AppTestSupport.h"
+
+#include "app/delegate/HSApplicationMain.h"
+#include "app/shell/HSEULAWizard.h"
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
+#include "mac/Journal.h"
+#include "mac/UserDefaults.h"
+#include "mac/appkit/Application.h"
+#include "macgtk/GtkApplicationPeer.h"
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/XTestInput.h"
+#include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
+#include "services/LicenceAgreement.h"
+#include "setup/worker/StartupChecks.h"
+#include "support/GuiRobot.h"
+#include "support/HelperFixture.h"
+#include "zinq/element/ZinqElement.h"
+#include "zinq/elements/ZinqControl.h"
+#include "zinq/views/JovPopUpButton.h"
+
+namespace {
+
+constexpr const char* kSetupPath = "/Volumes/Tarvolk/Setup.app/Contents/MacOS/Setup";
+
+// The labels of the items of the menu bar's menus, in order ("" for a separator).
+std::vector<std::string> menuBarItemLabels(GtkWidget* menuBar) {
+    std::vector<std::string> labels;
+    GList* menus = gtk_container_get_children(GTK_CONTAINER(menuBar));
+    for (GList* menu = menus; menu; menu = menu->next) {
+        GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(menu->data));
+        if (!submenu)
+            continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(submenu));
+        for (GList* item = items; item; item = item->next) {
+            const char* label = GTK_IS_MENU_ITEM(item->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(item->data)) : "";
+            labels.emplace_back(label ? label : "");
+        }
+        g_list_free(items);
+    }
+    g_list_free(menus);
+    return labels;
+}
+
+bool contains(const std::vector<std::string>& all, const std::string& one) {
+    return std::find(all.begin(), all.end(), one) != all.end();
+}
+
+class SetupWizardScreenTest : public simhelper::SharedHelperFixture {
+protected:
+    SetupWizardScreenTest() : SharedHelperFixture(world()) {}
+
+    // The Mac's screen is the private display's (800 by 600), so the centred windows are wholly on it.
+    static mac::Value world() {
+        mac::Value w = apptest::worldWith([](mac::Value& host) {
+            host.set(
+                "Screens",
+                mac::Value::array({mac::Value::dictionary({{"Width", mac::Value(800)}, {"Height", mac::Value(600)}})}));
+        });
+        mac::Value tools = w["Tools"].isDictionary() ? w["Tools"] : mac::Value(mac::Dictionary{});
+        tools.set(kGroupsToolPath, "sim/groups/sim-groups");
+        w.set("Tools", tools);
+        return w;
+    }
+    void SetUp() override {
+        SharedHelperFixture::SetUp();
+        if (!macgtk::test::XvfbDisplay::ensure())
+            GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
+        mac::MainLoop::setMainThread();
+        mac::MainLoop::main().reset();
+        mac::Application::shared().reset();
+        mac::UserDefaults::standard().reset();
+        HSStoredPreferences::resetSharedPreferences();
+        HSResourceLoader::resetSharedLoader();
+        HSSettings::resetSharedSettings();
+        log_ = std::make_unique<testsupport::AppLog>();
+        display_ = std::make_unique<macgtk::GtkDisplaySession>();
+        ASSERT_TRUE(display_->attached());
+        shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
+        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+    }
+    void TearDown() override {
+        auto& application = mac::Application::shared();
+        if (launch_.delegate && !application.hasTerminated()) {
+            application.terminate();
+            robot.waitFor([&] { return application.hasTerminated(); });
+        }
+        if (launch_.delegate)
+            HSApplicationEnd();
+        HSSetWindowPresenter(nullptr);
+        launch_ = {};
+        shelf_.reset();
+        application.reset();
+        display_.reset();
+        HSResourceLoader::resetSharedLoader();
+        HSStoredPreferences::resetSharedPreferences();
+        HSSettings::resetSharedSettings();
+        mac::MainLoop::main().reset();
+        SharedHelperFixture::TearDown();
+    }
+    static void TearDownTestSuite() { simhelper::SharedHelper::end(); }
+
+    bool launch(std::vector<std::string> arguments = {kSetupPath}) {
+        launch_ = HSApplicationLaunch(std::move(arguments), HSMakeShellWizardController, HSMakeLicenceWindow);
+        return !launch_.status && launch_.delegate;
+    }
+    std::shared_ptr<HSEULAWizard> licenceWindow() const {
+        return launch_.delegate ? std::dynamic_pointer_cast<HSEULAWizard>(launch_.delegate->eulaWizard()) : nullptr;
+    }
+    std::shared_ptr<wizard::WizardController> wizardController() const {
+        const auto shell =
+            launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
+        return shell ? shell->controller() : nullptr;
+    }
+    // The window in front: the licence window while it is open, else the wizard's.
+    std::shared_ptr<ZinqElement> frontRoot() const {
+        if (const auto licence = licenceWindow())
+            return licence->teskWizard()->rootElement();
+        const auto controller = wizardController();
+        return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
+    }
+    macgtk::GtkWindowPeer* frontPeer() const {
+        const auto root = frontRoot();
+        const auto window = root ? root->window() : nullptr;
+        return window ? shelf_->peerFor(window.get()) : nullptr;
+    }
+    GtkWidget* frontCanvas() const {
+        macgtk::GtkWindowPeer* peer = frontPeer();
+        return peer ? peer->canvas() : nullptr;
+    }
+    // The window in front is on the screen and painted.
+    bool waitForPainted() {
+        return robot.waitFor([&] {
+            macgtk::GtkWindowPeer* peer = frontPeer();
+            return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
+        });
+    }
+    // Picks the drop-down's item `steps` below (negative: above) the chosen one, through its pop-up.
+    void chooseLanguage(int steps) {
+        ASSERT_TRUE(robot.click("LanguageSelectionDropDown")) << robot.lastProblem();
+        // The pop-up takes the keys once it is up.
+        const auto dropDown = std::dynamic_pointer_cast<ZinqDropDown>(robot.find("LanguageSelectionDropDown"));
+        ASSERT_TRUE(dropDown && dropDown->popupButton());
+        GtkWidget* combo = frontPeer()->nativeLayer().widgetFor(*dropDown->popupButton());
+        ASSERT_TRUE(combo);
+        ASSERT_TRUE(robot.waitFor([&] {
+            gboolean shown = FALSE;
+            g_object_get(combo, "popup-shown", &shown, nullptr);
+            return shown == TRUE;
+        }));
+        for (int i = 0; i < std::abs(steps); ++i)
+            robot.key(steps > 0 ? XK_Down : XK_Up);
+        robot.key(XK_Return);
+    }
+    // Waits for the licence window of a language: a new window whose drop-down shows that language.
+    bool waitForLicenceIn(int lcid, const std::shared_ptr<HSEULAWizard>& previous) {
+        return robot.waitFor([&] {
+            const auto licence = licenceWindow();
+            return licence && licence != previous && HSResourceLoader::resourceLoader()->lcid() == lcid &&
+                   robot.isShown("AcceptedEula");
+        }) && waitForPainted();
+    }
+    // A check box is ticked by a click on its box (its title does not take clicks).
+    bool clickBox(const std::string& elementId) {
+        if (!robot.waitForShown(elementId))
+            return false;
+        const GdkRectangle frame = *robot.frameOnCanvas(elementId);
+        macgtk::test::clickAt(frontCanvas(), frame.x + frame.height / 2, frame.y + frame.height / 2);
+        return true;
+    }
+    std::string text(const std::string& elementId) const {
+        const auto element = robot.find(elementId);
+        return element ? element->text() : std::string();
+    }
+    std::string string(unsigned id) const {
+        return HSResourceLoader::resourceLoader()->localizedStringForID(id).value_or("");
+    }
+    // The quit finished: hidden before it ended, with the tear-down's lines in order.
+    void expectQuitHidFirstAndToreDownInOrder() {
+        std::vector<std::string> kinds;
+        for (const auto& entry : mac::Journal::entries())
+            kinds.push_back(entry["Kind"].asString());
+        const auto hide = std::find(kinds.begin(), kinds.end(), "ApplicationHide");
+        const auto end = std::find(kinds.begin(), kinds.end(), "ApplicationTerminate");
+        EXPECT_NE(hide, kinds.end());
+        EXPECT_NE(end, kinds.end());
+        EXPECT_LT(hide - kinds.begin(), end - kinds.begin());
+        const std::string log = log_->text();
+        std::size_t at = 0;
+        for (const char* line : {"applicationShouldTerminate -- delaying terminate until \"later\"",
+                                 "applicationWillTerminate", "finished cleanup from terminate"}) {
+            const std::size_t found = log.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+            at = found;
+        }
+    }
+
+    std::unique_ptr<testsupport::AppLog> log_;
+    std::unique_ptr<macgtk::GtkDisplaySession> display_;
+    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
+    HSLaunch launch_;
+    testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+};
+
+TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    TeskLogSetLevel(kTeskLogVerbose);
+    EXPECT_TRUE(robot.find("OkButton")->boolPropertyWithName("Disabled"));
+    EXPECT_EQ(text("EulaTitle"), "Licence agreement");
+    ASSERT_TRUE(robot.waitFor([&] { return robot.isShown("EulaText"); }));
+    EXPECT_TRUE(robot.screenshot("setup-licence-english.png"));
+    GtkWidget* menuBar = display_->applicationPeer()->menuBar();
+    EXPECT_TRUE(contains(menuBarItemLabels(menuBar), "Undo"));
+
+    // German comes before English in the list of the languages' own names.
+    auto english = licenceWindow();
+    chooseLanguage(-1);
+    ASSERT_TRUE(waitForLicenceIn(1031, english)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
+    EXPECT_EQ(text("EulaTitle"), "Lizenzvereinbarung");
+    EXPECT_EQ(text("EulaIntroduction"), string(10201));
+    EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "Widerrufen"); }));
+    EXPECT_TRUE(robot.screenshot("setup-licence-german.png"));
+
+    // Hebrew is last: two below German.
+    auto german = licenceWindow();
+    chooseLanguage(2);
+    ASSERT_TRUE(waitForLicenceIn(1037, german)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
+    EXPECT_EQ(text("EulaTitle"), "הסכם רישיון");
+    EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "בטל פעולה"); }));
+    // Mirrored: the title on the right, the language drop-down and the OK button on the left of Cancel.
+    const auto title = robot.frameOnCanvas("EulaTitle");
+    const auto dropDown = robot.frameOnCanvas("LanguageSelectionDropDown");
+    const auto ok = robot.frameOnCanvas("OkButton");
+    const auto cancel = robot.frameOnCanvas("CancelButton");
+    ASSERT_TRUE(title && dropDown && ok && cancel);
+    EXPECT_LT(dropDown->x, title->x);
+    EXPECT_LT(ok->x, cancel->x);
+    EXPECT_TRUE(robot.screenshot("setup-licence-hebrew.png"));
+
+    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    auto& application = mac::Application::shared();
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    EXPECT_EQ(application.exitStatus(), 0);
+    EXPECT_FALSE(IsEulaHashCurrent());
+    EXPECT_NE(log_->text().find("EULA not accepted"), std::string::npos);
+    expectQuitHidFirstAndToreDownInOrder();
+}
+
+TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePage) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    // Return presses nothing while OK is disabled: by the time the click after it has opened the agreement's
+    // sheet, the licence is still open and not accepted.
+    const auto licence = licenceWindow();
+    robot.key(XK_Return);
+    // The whole agreement in a sheet over the window, closed by Return on its one button.
+    ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return frontPeer()->sheet() != nullptr; }));
+    EXPECT_EQ(licenceWindow(), licence);
+    EXPECT_FALSE(IsEulaHashCurrent());
+    robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->frames() > 1; }, 2000);
+    EXPECT_TRUE(robot.screenshot("setup-licence-agreement-sheet.png"));
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return frontPeer()->sheet() == nullptr; }));
+    ASSERT_TRUE(clickBox("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return !robot.find("OkButton")->boolPropertyWithName("Disabled"); }));
+    EXPECT_TRUE(robot.screenshot("setup-licence-accepted.png"));
+    ASSERT_TRUE(robot.click("OkButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("HotspotPreemptiveUpdatePage")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_FALSE(licenceWindow());
+    EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "HotspotPreemptiveUpdatePageStateIdentifier");
+    EXPECT_TRUE(IsEulaHashCurrent());
+    // The drop-down was there to choose from: the language shown is kept.
+    EXPECT_EQ(HSStoredPreferences::storedPreferences()->getLanguagePreference(), 1033);
+    // The licence window's peer is let go once its window is closed.
+    ASSERT_TRUE(robot.waitFor([&] { return shelf_->frontPeer() && frontCanvas() == shelf_->frontPeer()->canvas(); }));
+    EXPECT_TRUE(robot.screenshot("setup-wizard-update-page.png"));
+
+    TeskLogSetLevel(kTeskLogVerbose);
+    auto& application = mac::Application::shared();
+    application.terminate();
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    expectQuitHidFirstAndToreDownInOrder();
+}
+
+TEST_F(SetupWizardScreenTest, anAlreadySetUpSettingsFileOpensTheConnectingPage) {
+    StoreEulaHash();
+    const std::string settings = "/Users/admin/Desktop/AlreadySetUp.xml";
+    root_.writeFile(settings, R"(<Settings ModelName="R1" IsAlreadySetUp="true"/>)");
+    ASSERT_TRUE(launch({kSetupPath, "/xml", settings}));
+    ASSERT_TRUE(robot.waitForShown("DidezezingPage")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "DidezezingPageStateIdentifier");
+    EXPECT_FALSE(licenceWindow());
+    EXPECT_TRUE(robot.screenshot("setup-wizard-connecting-page.png"));
+}
+
+} // namespace

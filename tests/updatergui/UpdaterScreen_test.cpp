@@ -1,0 +1,273 @@
+// The Updater on a display, started from the update unpacked into the product's Update folder and driven as
+// a user drives it (XTest clicks only): the licence prompt waits for its box, Next installs with the progress
+// page shown, the installed tool is launched and the updater quits; an agreement accepted before passes the
+// prompt over; a copy that fails shows the failure, launches nothing and ends with status 1 when closed; in
+// Hebrew the window is mirrored. Screenshots of every state are kept.
+
+#include "updater/UpdaterWorld.h"
+
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
+#include "mac/appkit/Application.h"
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/XTestInput.h"
+#include "services/LicenceAgreement.h"
+#include "services/ProductIdentity.h"
+#include "support/GuiRobot.h"
+#include "support/XvfbDisplay.h"
+#include "updater/shell/UpdaterAppDelegate.h"
+#include "updater/wizard/UpdatePages.h"
+#include "zinq/element/ZinqElement.h"
+
+namespace updatertest {
+namespace {
+
+const std::string kUpdaterProgram = kUpdateBundle + "/Contents/MacOS/Updater";
+
+class UpdaterScreenTest : public UpdaterFixture {
+protected:
+    // The Mac's screen is the private display's (800 by 600), so the centred window is wholly on it.
+    UpdaterScreenTest() : UpdaterFixture(world()) {}
+    static mac::Value world() {
+        mac::Value w = testsupport::TempRoot::smallWorld();
+        mac::Value host = w["Host"];
+        host.set("Screens", mac::Value::array(
+                                {mac::Value::dictionary({{"Width", mac::Value(800)}, {"Height", mac::Value(600)}})}));
+        w.set("Host", host);
+        return w;
+    }
+    void SetUp() override {
+        UpdaterFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        if (!macgtk::test::XvfbDisplay::ensure())
+            GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
+        layout_.bundleResources();
+        ApplyUpdaterBuild();
+        mac::MainLoop::main().reset();
+        mac::Application::shared().reset();
+        HSResourceLoader::resetSharedLoader();
+        display_ = std::make_unique<macgtk::GtkDisplaySession>();
+        ASSERT_TRUE(display_->attached());
+        shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
+        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+    }
+    void TearDown() override {
+        auto& application = mac::Application::shared();
+        if (launch_.delegate && !application.hasTerminated()) {
+            application.terminate();
+            robot.waitFor([&] { return application.hasTerminated(); });
+        }
+        if (launch_.delegate)
+            HSApplicationEnd();
+        HSSetWindowPresenter(nullptr);
+        launch_ = {};
+        shelf_.reset();
+        application.reset();
+        display_.reset();
+        SetApplicationBuild(ApplicationBuild::Setup);
+        SetUpdaterWizardAttended(true);
+        HSResourceLoader::resetSharedLoader();
+        mac::MainLoop::main().reset();
+        UpdaterFixture::TearDown();
+    }
+    static void TearDownTestSuite() { simhelper::SharedHelper::end(); }
+
+    bool launch() {
+        mac::Journal::clear();
+        launch_ = UpdaterApplicationLaunch({kUpdaterProgram}, HSMakeShellWizardController, true);
+        return !launch_.status && launch_.delegate;
+    }
+    std::shared_ptr<wizard::WizardController> wizardController() const {
+        const auto shell =
+            launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
+        return shell ? shell->controller() : nullptr;
+    }
+    std::string currentPage() const {
+        const auto controller = wizardController();
+        const auto state = controller ? controller->currentState() : nullptr;
+        return state ? state->stateIdentifier() : std::string();
+    }
+    std::shared_ptr<ZinqElement> root() const {
+        const auto controller = wizardController();
+        return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
+    }
+    GtkWidget* canvas() const {
+        const auto shown = root();
+        const auto window = shown ? shown->window() : nullptr;
+        macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
+        return peer ? peer->canvas() : nullptr;
+    }
+    bool waitForPainted() {
+        return robot.waitFor([&] {
+            const auto shown = root();
+            const auto window = shown ? shown->window() : nullptr;
+            macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
+            return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
+        });
+    }
+    // A check box is ticked by a click on its box (its title does not take clicks), on the right when the
+    // window is mirrored.
+    bool clickBox(const std::string& elementId, bool rightToLeft = false) {
+        if (!robot.waitForShown(elementId))
+            return false;
+        const GdkRectangle frame = *robot.frameOnCanvas(elementId);
+        const int x = rightToLeft ? frame.x + frame.width - frame.height / 2 : frame.x + frame.height / 2;
+        macgtk::test::clickAt(canvas(), x, frame.y + frame.height / 2);
+        return true;
+    }
+    // The screen keeps up with the model: the window's latest state painted before a screenshot.
+    bool screenshotSettled(const std::string& name) {
+        const auto shown = root();
+        const auto window = shown ? shown->window() : nullptr;
+        macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
+        if (!peer)
+            return false;
+        const int before = peer->frames();
+        gtk_widget_queue_draw(peer->canvas());
+        robot.waitFor([&] { return peer->frames() > before; });
+        robot.waitFor([] { return !g_main_context_pending(nullptr); });
+        return robot.screenshot(name).has_value();
+    }
+    bool nextEnabled() const {
+        const auto next = robot.find("NextButton");
+        return next && !next->boolPropertyWithName("Disabled");
+    }
+    bool terminated() const { return mac::Application::shared().hasTerminated(); }
+    std::string text(const std::string& elementId) const {
+        const auto element = robot.find(elementId);
+        return element ? element->text() : std::string();
+    }
+    // The updater's log holds no password of the settings it merged.
+    void expectNoSecretInTheLog() const {
+        for (const char* secret : {"installed-admin", "AdminPassword="})
+            EXPECT_FALSE(log_->contains(secret)) << secret;
+    }
+
+    std::unique_ptr<macgtk::GtkDisplaySession> display_;
+    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
+    HSLaunch launch_;
+    testsupport::GuiRobot robot{[this] { return root(); }, [this] { return canvas(); }};
+};
+
+TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPageLaunchesTheToolAndQuits) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_EQ(currentPage(), kUpdatePromptStateIdentifier);
+    EXPECT_FALSE(nextEnabled());
+    EXPECT_FALSE(robot.isShown("CancelButton") && robot.isShown("ProgressPage"));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-english.png"));
+
+    // The whole agreement in a sheet over the prompt, closed by its default button.
+    const auto window = root()->window();
+    ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return window->attachedSheet() != nullptr; }));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-agreement-sheet.png"));
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return window->attachedSheet() == nullptr; }));
+
+    // Ticked and cleared: Next follows the box.
+    ASSERT_TRUE(clickBox("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return nextEnabled(); }));
+    ASSERT_TRUE(clickBox("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return !nextEnabled(); }));
+    EXPECT_FALSE(IsEulaHashCurrent());
+    ASSERT_TRUE(clickBox("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return nextEnabled(); }));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-accepted.png"));
+
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    // The progress page, with neither button, while the installer works.
+    ASSERT_TRUE(robot.waitFor([&] { return currentPage() == kUpdateProgressStateIdentifier || terminated(); }));
+    EXPECT_EQ(currentPage(), kUpdateProgressStateIdentifier);
+    if (!terminated() && robot.waitForShown("ProgressPage", 5000) && waitForPainted()) {
+        EXPECT_FALSE(robot.isShown("NextButton"));
+        EXPECT_FALSE(robot.isShown("CancelButton"));
+        EXPECT_TRUE(screenshotSettled("updater-progress-english.png"));
+    }
+    ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
+    EXPECT_EQ(HSApplicationEnd(), 0);
+    launch_ = {};
+
+    EXPECT_TRUE(IsEulaHashCurrent());
+    EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
+    EXPECT_EQ(launchedApplications(), std::vector<std::string>{kInstalledTool});
+    EXPECT_TRUE(log_->contains("Copied file from " + kUpdateBundle + " to " + kProductBundle));
+    expectNoSecretInTheLog();
+}
+
+TEST_F(UpdaterScreenTest, anAgreementAcceptedBeforePassesThePromptOverAndStoresItAgain) {
+    StoreEulaHash();
+    // The preferences file goes; the hash the updater holds is written again when the prompt is passed over.
+    fs::remove(root_.host(HSStoredPreferences::preferencesFilePath()));
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitFor([&] { return !currentPage().empty() || terminated(); }));
+    // The first page shown is the progress page.
+    EXPECT_EQ(currentPage(), kUpdateProgressStateIdentifier);
+    EXPECT_FALSE(robot.isShown("PromptPage"));
+    ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
+    EXPECT_EQ(HSApplicationEnd(), 0);
+    launch_ = {};
+    EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
+    EXPECT_EQ(launchedApplications(), std::vector<std::string>{kInstalledTool});
+    HSStoredPreferences::resetSharedPreferences();
+    EXPECT_TRUE(IsEulaHashCurrent());
+}
+
+TEST_F(UpdaterScreenTest, aFailedCopyShowsTheFailureLaunchesNothingAndEndsWithStatusOne) {
+    StoreEulaHash();
+    // A link that leads out of the platform root: the bundle's copy refuses it.
+    fs::create_symlink("../../../../../../../../../../../../etc", root_.host(kUpdateBundle + "/Contents/Escape"));
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("FailureTitle")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_FALSE(robot.isShown("ProgressTitle"));
+    EXPECT_EQ(text("CancelButton"), "Close");
+    EXPECT_TRUE(screenshotSettled("updater-failure-english.png"));
+    EXPECT_FALSE(terminated());
+    EXPECT_TRUE(launchedApplications().empty());
+
+    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
+    EXPECT_EQ(HSApplicationEnd(), kUpdateFailedExitStatus);
+    launch_ = {};
+    EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
+    EXPECT_TRUE(launchedApplications().empty());
+    EXPECT_TRUE(log_->contains("The update was not installed: the management tool is not launched"));
+    expectNoSecretInTheLog();
+}
+
+TEST_F(UpdaterScreenTest, inHebrewThePromptIsMirroredAndCancelQuitsWithoutInstalling) {
+    HSStoredPreferences::storedPreferences()->setLanguagePreference(1037);
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_EQ(HSResourceLoader::resourceLoader()->lcid(), 1037);
+    EXPECT_EQ(text("PromptTitle"), "עדכון תוכנה");
+    // Mirrored: the texts stand on the right, Next on the left of Cancel.
+    const auto title = robot.frameOnCanvas("PromptTitle");
+    const auto box = robot.frameOnCanvas("AcceptedEula");
+    const auto next = robot.frameOnCanvas("NextButton");
+    const auto cancel = robot.frameOnCanvas("CancelButton");
+    ASSERT_TRUE(title && box && next && cancel);
+    const int width = gtk_widget_get_allocated_width(canvas());
+    EXPECT_GT(title->x + title->width / 2, width / 2);
+    EXPECT_LT(next->x, cancel->x);
+    EXPECT_TRUE(screenshotSettled("updater-prompt-hebrew-unticked.png"));
+    ASSERT_TRUE(clickBox("AcceptedEula", true));
+    ASSERT_TRUE(robot.waitFor([&] { return nextEnabled(); }));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-hebrew.png"));
+
+    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
+    EXPECT_EQ(HSApplicationEnd(), 0);
+    launch_ = {};
+    EXPECT_FALSE(IsEulaHashCurrent());
+    EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
+    EXPECT_TRUE(launchedApplications().empty());
+}
+
+} // namespace
+} // namespace updatertest
