@@ -287,11 +287,12 @@ TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePa
     ASSERT_TRUE(robot.waitFor([&] { return shelf_->frontPeer() && frontCanvas() == shelf_->frontPeer()->canvas(); }));
     EXPECT_TRUE(robot.screenshot("setup-wizard-update-page.png"));
 
-    TeskLogSetLevel(kTeskLogVerbose);
+    // The update page holds a quit while it is current: its check may be downloading.
     auto& application = mac::Application::shared();
     application.terminate();
-    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
-    expectQuitHidFirstAndToreDownInOrder();
+    mac::MainLoop::main().drain();
+    EXPECT_FALSE(application.hasTerminated());
+    EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "HotspotPreemptiveUpdatePageStateIdentifier");
 }
 
 TEST_F(SetupWizardScreenTest, anAlreadySetUpSettingsFileOpensTheConnectingPage) {
