@@ -293,6 +293,12 @@ TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePa
     mac::MainLoop::main().drain();
     EXPECT_FALSE(application.hasTerminated());
     EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "HotspotPreemptiveUpdatePageStateIdentifier");
+    // This world has no update service: the check ends and the instructions follow, where a quit is taken.
+    ASSERT_TRUE(robot.waitForShown("HotspotInstructionsPage")) << robot.lastProblem();
+    TeskLogSetLevel(kTeskLogVerbose);
+    application.terminate();
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    expectQuitHidFirstAndToreDownInOrder();
 }
 
 TEST_F(SetupWizardScreenTest, anAlreadySetUpSettingsFileOpensTheConnectingPage) {
