@@ -51,7 +51,8 @@ TEST_F(HSWizardShellTest, startsOnTheUpdatePageWithEveryPageHostedByTheShell) {
     ASSERT_TRUE(pane);
     EXPECT_FALSE(pane->boolPropertyWithName("Collapsed"));
     EXPECT_TRUE(shell->actionButtonProperty("Visible"));
-    EXPECT_EQ(shell->applicationShouldTerminate(), mac::TerminateReply::Now);
+    // The update page holds a quit while it is current (its check may be downloading).
+    EXPECT_EQ(shell->applicationShouldTerminate(), mac::TerminateReply::Cancel);
     EXPECT_TRUE(shell->sessionData());
     EXPECT_EQ(shell->globalBindings()->valueForBinding("Title").value_or("").rfind("Tarvolk Rurarud", 0), 0u);
 }

@@ -287,8 +287,15 @@ TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePa
     ASSERT_TRUE(robot.waitFor([&] { return shelf_->frontPeer() && frontCanvas() == shelf_->frontPeer()->canvas(); }));
     EXPECT_TRUE(robot.screenshot("setup-wizard-update-page.png"));
 
-    TeskLogSetLevel(kTeskLogVerbose);
+    // The update page holds a quit while it is current: its check may be downloading.
     auto& application = mac::Application::shared();
+    application.terminate();
+    mac::MainLoop::main().drain();
+    EXPECT_FALSE(application.hasTerminated());
+    EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "HotspotPreemptiveUpdatePageStateIdentifier");
+    // This world has no update service: the check ends and the instructions follow, where a quit is taken.
+    ASSERT_TRUE(robot.waitForShown("HotspotInstructionsPage")) << robot.lastProblem();
+    TeskLogSetLevel(kTeskLogVerbose);
     application.terminate();
     ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
     expectQuitHidFirstAndToreDownInOrder();
