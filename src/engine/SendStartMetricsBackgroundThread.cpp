@@ -8,16 +8,14 @@ void SendStartMetricsBackgroundThread::initWithAppId(std::int32_t appId, std::in
 }
 
 void SendStartMetricsBackgroundThread::start() {
-    self_ = std::static_pointer_cast<SendStartMetricsBackgroundThread>(shared_from_this());
-    // The thread keeps its delegate; a delegate that does not own the object leaves the one
-    // reference that cleanup() lets go, so nothing keeps the object alive after it.
+    // The thread and its completion hold the object (BackgroundThread) until the callback has run; a
+    // delegate that does not own it adds no cycle, so a completion that never comes (the main loop gone
+    // first) lets it go too.
     std::shared_ptr<void> delegate(std::shared_ptr<void>(), static_cast<void*>(this));
     startWithDelegate(delegate, [this](BackgroundThread* thread) { cleanup(thread); });
 }
 
-void SendStartMetricsBackgroundThread::cleanup(BackgroundThread*) {
-    self_.reset();
-}
+void SendStartMetricsBackgroundThread::cleanup(BackgroundThread*) {}
 
 void SendStartMetricsBackgroundThread::run() {
     SendMetricsForPhase(appId_, appPhase_);

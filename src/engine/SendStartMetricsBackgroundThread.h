@@ -1,7 +1,7 @@
 #pragma once
 // Sends one application's metrics for one phase on a background thread. The instructions page makes
 // one for the set-up's start metrics each time it is prepared, starts it and keeps no reference: the
-// object owns itself from start() until its completion callback on the main thread.
+// running thread and its completion keep the object alive until the callback on the main thread.
 
 #include "services/BackgroundThread.h"
 
@@ -17,7 +17,7 @@ public:
     void initWithAppId(std::int32_t appId, std::int32_t appPhase);
     // Starts the thread with itself as delegate and cleanup() as the callback.
     void start();
-    // The completion callback: lets the object go.
+    // The completion callback; the object goes once it has run.
     void cleanup(BackgroundThread* thread);
 
     std::int32_t appId() const { return appId_; }
@@ -31,5 +31,4 @@ private:
 
     std::int32_t appId_ = 0;
     std::int32_t appPhase_ = 0;
-    std::shared_ptr<SendStartMetricsBackgroundThread> self_;
 };

@@ -239,7 +239,7 @@ TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
     ASSERT_TRUE(robot.waitForShown("NoAdaptersFoundPage")) << robot.lastProblem();
     EXPECT_TRUE(shot("setup-no-adapters.png"));
     ASSERT_TRUE(settle() && robot.click("NextButton")) << robot.lastProblem();
-    ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem() << log_.text();
     ASSERT_TRUE(robot.waitForShown("AdminPasswordValue")) << robot.lastProblem();
     EXPECT_TRUE(shot("setup-success.png"));
     ASSERT_TRUE(settle() && robot.click("CopyPassword")) << robot.lastProblem();
