@@ -8,7 +8,6 @@
 #include "platform/log/TeskLog.h"
 #include "platform/network/SystemConfigConflictResolver.h"
 #include "platform/setup/HSSettings.h"
-#include "services/RedirectURLs.h"
 #include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "zinq/element/ZinqElement.h"
@@ -265,13 +264,11 @@ bool SetupWizardState::applicationShouldTerminate() {
 void SetupWizardState::openBackCancelPrompt(const char* promptFile) {
     detachFromReceiver();
     worker()->pauseThread();
-    if (auto wizardHost = host()) {
-        std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
-        wizardHost->runEasyTeskSheet(promptFile, *this, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
-            if (auto self = std::dynamic_pointer_cast<SetupWizardState>(weakSelf.lock()))
-                self->backCancelPromptFinished(button);
-        });
-    }
+    std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
+    runEasyTeskSheet(promptFile, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
+        if (auto self = std::dynamic_pointer_cast<SetupWizardState>(weakSelf.lock()))
+            self->backCancelPromptFinished(button);
+    });
 }
 
 bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
@@ -305,9 +302,7 @@ bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
 }
 
 void SetupWizardState::showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings) {
-    setValueForBinding(GetSupportURL(settings ? settings->modelName() : std::nullopt), "CustomerSupportUrl");
-    if (auto wizardHost = host())
-        wizardHost->runEasyTeskSheet("CustomerSupport.zinq", *this, {});
+    HSWizardState::showCustomerSupportSheet(settings ? *settings : HSSettings(), {});
 }
 
 void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElement>& button) {

@@ -87,7 +87,8 @@ public:
     void setGlobalBinding(const std::optional<std::string>& value, const std::string& name);
     std::optional<std::string> globalBinding(const std::string& name) const;
 
-    // The customer-support sheet for the settings' model, without a callback.
+    // The customer-support sheet for the settings' model (none: no model), without a callback.
+    using HSWizardState::showCustomerSupportSheet;
     void showCustomerSupportSheet(const std::shared_ptr<HSSettings>& settings);
 
     // The worker of the current run.
