@@ -47,6 +47,15 @@ TEST_F(GtkTextFieldPeerTest, TypedDigitsARefusedByTheModelInTheWidgetToo) {
     EXPECT_EQ(entrySelection(), (mac::TextRange{2, 0}));
 }
 
+// Passwords hold capitals, spaces and the shifted symbols: each reaches the field as typed.
+TEST_F(GtkTextFieldPeerTest, EveryPrintableCharacterIsTypedAsItIs) {
+    focusField();
+    const std::string typed = "Pa ss!@#$%^&*()_+{}|:\"<>?~`-=[]\\;',./Zq";
+    test::typeText(peer_->gtkWindow(), typed.c_str());
+    ASSERT_TRUE(iterateUntil([&] { return field_->stringValue() == typed; })) << field_->stringValue();
+    EXPECT_STREQ(gtk_entry_get_text(entry()), typed.c_str());
+}
+
 TEST_F(GtkTextFieldPeerTest, TheProgramsChangesShowWithoutAChangeEvent) {
     focusField();
     field_->setStringValue("hello");

@@ -1,5 +1,6 @@
 #include "macgtk/XTestInput.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
@@ -49,8 +50,14 @@ void controlKey(GtkWidget* toplevel, bool down) {
 }
 
 void typeText(GtkWidget* toplevel, const char* text) {
-    for (const char* c = text; *c; ++c)
-        typeKey(toplevel, static_cast<KeySym>(*c));
+    Display* display = focusedDisplay(toplevel);
+    for (const char* c = text; *c; ++c) {
+        // Printable ASCII's key symbols are its codes; a character not on its key's first level (capitals,
+        // the symbols above the digits) is typed with Shift held.
+        const KeySym keysym = *c == '\n' ? XK_Return : *c == '\t' ? XK_Tab : static_cast<unsigned char>(*c);
+        const KeyCode key = XKeysymToKeycode(display, keysym);
+        typeKey(toplevel, keysym, key != 0 && XkbKeycodeToKeysym(display, key, 0, 0) != keysym);
+    }
 }
 
 void movePointer(GtkWidget* widget, int x, int y) {

@@ -18,7 +18,8 @@ void keyDown(GtkWidget* toplevel, KeySym keysym);
 void keyUp(GtkWidget* toplevel, KeySym keysym);
 // The Control key pressed or let go (held around a key for a shortcut, or around a click).
 void controlKey(GtkWidget* toplevel, bool down);
-// Each character of an ASCII text, letters and digits only.
+// Each character of a printable ASCII text (capitals and shifted symbols with Shift held; "\n" is Return,
+// "\t" Tab).
 void typeText(GtkWidget* toplevel, const char* text);
 // A left click at a point of the widget (GTK coordinates: rows grow downwards).
 void clickAt(GtkWidget* widget, int x, int y);
