@@ -101,6 +101,35 @@ bool GuiRobot::typeInto(const std::string& elementId, const std::string& text) {
     return true;
 }
 
+bool GuiRobot::hasFocus(const std::string& elementId) const {
+    const auto element = find(elementId);
+    const auto view = element ? element->view() : nullptr;
+    const auto window = view ? view->window() : nullptr;
+    const auto responder = window ? window->firstResponder() : nullptr;
+    return responder && (responder == view || responder->isDescendantOf(*view));
+}
+
+bool GuiRobot::focusByTab(const std::string& elementId, bool backwards, int maxPresses) {
+    if (!waitForShown(elementId))
+        return false;
+    const auto responder = [&]() -> std::shared_ptr<mac::View> {
+        const auto element = find(elementId);
+        const auto window = element && element->view() ? element->view()->window() : nullptr;
+        return window ? window->firstResponder() : nullptr;
+    };
+    for (int presses = 0; !hasFocus(elementId); ++presses) {
+        if (presses == maxPresses) {
+            problem_ = "\"" + elementId + "\" never takes the focus by " + (backwards ? "Shift-Tab" : "Tab");
+            return false;
+        }
+        // The key has reached the window when the focus moved (a loop of one view keeps it: a short wait).
+        const auto before = responder();
+        key(XK_Tab, backwards);
+        waitFor([&] { return responder() != before; }, 1000);
+    }
+    return true;
+}
+
 void GuiRobot::key(unsigned long keysym, bool shift) {
     if (GtkWidget* canvas = canvas_ ? canvas_() : nullptr)
         macgtk::test::typeKey(gtk_widget_get_toplevel(canvas), keysym, shift);

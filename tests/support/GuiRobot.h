@@ -43,8 +43,14 @@ public:
     // the reason in lastProblem() when it never shows.
     bool click(const std::string& elementId);
     bool doubleClick(const std::string& elementId);
-    // Clicks the element (a text field) and types the text (letters and digits).
+    // Clicks the element (a text field) and types the text (printable ASCII).
     bool typeInto(const std::string& elementId, const std::string& text);
+    // Moves the keyboard focus to the element by Tab (Shift-Tab when backwards), as a user without a mouse
+    // does, until the window's first responder is the element's view (or a view inside it, a text field's
+    // editor); false with the reason in lastProblem() when a whole round of the key view loop never reaches it.
+    bool focusByTab(const std::string& elementId, bool backwards = false, int maxPresses = 40);
+    // True when the window's first responder is the element's view or inside it.
+    bool hasFocus(const std::string& elementId) const;
     // Keys to whatever has the keyboard focus.
     void key(unsigned long keysym, bool shift = false);
     void type(const std::string& text);

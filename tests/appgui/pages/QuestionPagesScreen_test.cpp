@@ -116,7 +116,10 @@ TEST_F(QuestionPagesScreen, PPPoEAccountAskedAgain) {
     auto page = makePage<PPPOECredentialsPageState>("PPPOECredentialsPage");
     show(page, "PPPOECredentialsPage");
     ASSERT_TRUE(robot.typeInto("PPPOEUsername", "anna7")) << robot.lastProblem();
-    ASSERT_TRUE(robot.typeInto("PPPOEPassword", "secret42")) << robot.lastProblem();
+    // The password box is reached by the keyboard, as a user without a mouse does; passwords hold
+    // capitals, spaces and symbols.
+    ASSERT_TRUE(robot.focusByTab("PPPOEPassword")) << robot.lastProblem();
+    robot.type("Secret 42!#");
     ASSERT_TRUE(robot.waitFor([&] { return pageBinding(*page, "NextButtonEnabled") == "true"; }))
         << page->findStateElementWithId("PPPOEUsername")->stringValueForProperty("Text") << "|"
         << page->findStateElementWithId("PPPOEPassword")->stringValueForProperty("Text");
@@ -130,7 +133,7 @@ TEST_F(QuestionPagesScreen, PPPoEAccountAskedAgain) {
     ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
     ASSERT_TRUE(workerTookAnswer());
     EXPECT_EQ(answeredText(WorkerKey::kPPPoEUsername), "anna7");
-    EXPECT_EQ(answeredText(WorkerKey::kPPPoEPassword), "secret42");
+    EXPECT_EQ(answeredText(WorkerKey::kPPPoEPassword), "Secret 42!#");
     EXPECT_FALSE(answeredFlag(WorkerKey::kSkipCredentials));
 }
 
