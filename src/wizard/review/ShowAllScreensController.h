@@ -72,7 +72,8 @@ public:
     std::optional<std::vector<std::string>> resourcesURLs() override { return resourceArray_; }
     std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
     std::optional<std::string> resourceFileWithName(const std::string& name) override;
-    std::optional<std::string> resolveBinding(const std::string&) override { return std::nullopt; }
+    // The layout direction, so markup read before it hangs under the window's root reads the same direction.
+    std::optional<std::string> resolveBinding(const std::string& name) override;
     void controlHit(const std::shared_ptr<ZinqElement>& element) override;
     void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override {}
     bool handleKeystroke(const std::string&, const std::shared_ptr<ZinqElement>&) override { return false; }
