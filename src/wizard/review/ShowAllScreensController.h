@@ -63,6 +63,8 @@ public:
     const std::optional<std::string>& currentPage() const { return currentPage_; }
     const std::shared_ptr<TeskWizard>& reviewWizard() const { return wizard_; }
     const std::shared_ptr<TeskSheet>& cachedSheet() const { return cachedSheet_; }
+    // The extra window of loadZinq, while it lives.
+    const std::shared_ptr<TeskWizard>& zinqWizard() const { return zinqWizard_; }
     const std::map<std::string, std::string>& stringTable() const { return stringTable_; }
 
     // Localizer.
