@@ -15,10 +15,12 @@
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
+#include "platform/xml/DyvFile.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/resources/ResourceLoader.h"
 #include "wizard/review/ShowAllScreensController.h"
+#include "wizardreview/LayoutCheck.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/util/ZinqAssertion.h"
 
@@ -128,6 +130,25 @@ bool photograph(const std::shared_ptr<mac::Window>& window, const fs::path& file
     return saved;
 }
 
+// The bundle's loader with the language's string table, so the review file's string-table values and the
+// markup's texts come from the language shown.
+class ReviewResourceLoader : public wizard::ResourceLoader {
+public:
+    std::optional<std::string> localizedStringForID(unsigned stringId) override {
+        return strings_ ? strings_->localizedStringForID(stringId) : std::nullopt;
+    }
+    std::optional<std::string> controlTitleStringForID(unsigned stringId) override {
+        return strings_ ? strings_->controlTitleStringForID(stringId) : std::nullopt;
+    }
+    void lcidChanged() override {
+        const std::optional<std::string> path = pathForResource("resource_strings", "dyv");
+        strings_ = path ? DyvFile::initWithPath(*path) : nullptr;
+    }
+
+private:
+    std::shared_ptr<DyvFile> strings_;
+};
+
 bool hasDisplaySetting() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value)
@@ -147,21 +168,46 @@ std::string screenReviewFileName(const std::string& mode, const std::string& ite
 
 int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::string program = args.empty() ? "wizard-review" : fs::path(args[0]).filename().string();
-    if (args.size() != 4) {
-        err << "usage: " << program << " RESOURCES-FOLDER REVIEW.xml OUTPUT-FOLDER\n";
+    std::vector<std::string> positional;
+    int lcid = 0;
+    // The modes whose screens are checked ("--check-layout" alone: both).
+    std::string checkLayout;
+    bool usage = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--check-layout") {
+            checkLayout = "all";
+        } else if (args[i].rfind("--check-layout=", 0) == 0) {
+            checkLayout = args[i].substr(std::string("--check-layout=").size());
+            usage = usage || (checkLayout != "normal" && checkLayout != "pseudo-1.5x");
+        } else if (args[i] == "--lcid" && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            char* end = nullptr;
+            const long number = std::strtol(value.c_str(), &end, 10);
+            usage = usage || value.empty() || *end != '\0' || number <= 0 || number > 0xFFFF;
+            lcid = static_cast<int>(number);
+        } else if (args[i].rfind("--", 0) == 0) {
+            usage = true;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (usage || positional.size() != 3) {
+        err << "usage: " << program
+            << " [--lcid N] [--check-layout[=normal|=pseudo-1.5x]] RESOURCES-FOLDER REVIEW.xml OUTPUT-FOLDER\n";
         return kScreenReviewUsage;
     }
     std::error_code ec;
-    const fs::path resources = fs::absolute(args[1], ec);
-    const fs::path reviewFile = fs::absolute(args[2], ec);
-    const fs::path output = fs::absolute(args[3], ec);
+    const fs::path resources = fs::absolute(positional[0], ec);
+    const fs::path reviewFile = fs::absolute(positional[1], ec);
+    const fs::path output = fs::absolute(positional[2], ec);
     if (!fs::is_directory(resources, ec) || !fs::is_regular_file(reviewFile, ec)) {
-        err << program << ": no resources folder at " << args[1] << " or no review file at " << args[2] << "\n";
+        err << program << ": no resources folder at " << positional[0] << " or no review file at " << positional[1]
+            << "\n";
         return kScreenReviewUsage;
     }
     fs::create_directories(output, ec);
     if (!fs::is_directory(output, ec)) {
-        err << program << ": the output folder " << args[3] << " cannot be made\n";
+        err << program << ": the output folder " << positional[2] << " cannot be made\n";
         return kScreenReviewUsage;
     }
     if (!hasDisplaySetting() || !gtk_init_check(nullptr, nullptr)) {
@@ -185,7 +231,8 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
     int status = 0;
     {
         macgtk::GLibLoopDriver driver(mac::MainLoop::main());
-        auto loader = std::make_shared<wizard::ResourceLoader>();
+        auto loader = std::make_shared<ReviewResourceLoader>();
+        loader->setLcid(lcid > 0 ? lcid : loader->lcid());
         auto review = wizard::ShowAllScreensController::create(std::string("/") + kReviewFileName, {}, loader);
         if (review->pagesDictionary().empty()) {
             err << program << ": the review file lists no items\n";
@@ -207,6 +254,13 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
                     const fs::path file = output / screenReviewFileName(modeName, item, state);
                     if (photograph(review->reviewWizard()->window(), file, error)) {
                         out << file.string() << "\n";
+                        if (checkLayout == "all" || checkLayout == modeName)
+                            for (const std::string& fault : checkWindowLayout(review->reviewWizard()->window())) {
+                                err << program << ": layout: " << modeName << " " << item << " / " << state << ": "
+                                    << fault << "\n";
+                                if (status == 0)
+                                    status = kScreenReviewLayoutFault;
+                            }
                     } else {
                         err << program << ": " << item << " / " << state << ": " << error << "\n";
                         status = kScreenReviewScreenFailed;

@@ -15,10 +15,14 @@ inline constexpr int kScreenReviewUsage = 2;
 inline constexpr int kScreenReviewNoDisplay = 3;
 inline constexpr int kScreenReviewNothingToReview = 4;
 inline constexpr int kScreenReviewScreenFailed = 5;
+inline constexpr int kScreenReviewLayoutFault = 6;
 
 // The names of the screenshots, in the order they are taken.
 std::string screenReviewFileName(const std::string& mode, const std::string& item, const std::string& state);
 
-// args: the program's name, the resources folder, the review file and the output folder. The saved files are
-// listed on out, problems on err.
+// args: the program's name, the options, the resources folder, the review file and the output folder. Options:
+// "--lcid N" shows the screens in that language (texts from its folder's "resource_strings.dyv"); "--check-layout"
+// ("--check-layout=normal", "--check-layout=pseudo-1.5x": the screens of that mode only) checks each screen as it is
+// saved (checkWindowLayout) and lists every fault as "layout: <mode> <item> / <state>:". The saved files are listed on
+// out, problems on err.
 int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -213,6 +213,8 @@ bool ShowAllScreensController::loadItem(const std::string& item, const std::stri
     if (root) {
         root->setProperty("Test: " + item + " / " + state, "Title");
         root->setProperty("true", "CanClose");
+        // The loaded content's markup reads the direction from the root it now hangs under.
+        root->setValueForBinding(layoutDirection(), "layout_direction");
         applyForcedBindings(root);
     }
     if (stateNode)
@@ -402,7 +404,10 @@ void ShowAllScreensController::forceValue(const std::string& value, const std::s
 void ShowAllScreensController::loadZinq(const std::string& fileName) {
     if (zinqWizard_)
         zinqWizard_->invalidate();
-    const std::optional<std::string> url = resourceLoader_ ? resourceLoader_->urlForResource(fileName) : std::nullopt;
+    std::optional<std::string> url = resourceLoader_ ? resourceLoader_->urlForResource(fileName) : std::nullopt;
+    // The Test menu names its markup without the extension the build gives every markup file.
+    if (!url && resourceLoader_ && fileName.find('.') == std::string::npos)
+        url = resourceLoader_->urlForResource(fileName, "zinq");
     zinqWizard_ = TeskWizard::teskWizardWithFrame(url.value_or(std::string()), std::nullopt, {}, shared_from_this());
     zinqWizard_->scheduleUpdate();
     zinqWizard_->showWindow();
@@ -414,6 +419,12 @@ std::string ShowAllScreensController::localizeString(const std::string& text) {
 
 std::optional<std::string> ShowAllScreensController::imageByName(const std::string& imageId, bool /*isFile*/) {
     return imageUrlForName(resourceLoader_.get(), imageId);
+}
+
+std::optional<std::string> ShowAllScreensController::resolveBinding(const std::string& name) {
+    if (name == "layout_direction")
+        return layoutDirection();
+    return std::nullopt;
 }
 
 std::optional<std::string> ShowAllScreensController::resourceFileWithName(const std::string& name) {

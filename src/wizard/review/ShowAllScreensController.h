@@ -63,6 +63,8 @@ public:
     const std::optional<std::string>& currentPage() const { return currentPage_; }
     const std::shared_ptr<TeskWizard>& reviewWizard() const { return wizard_; }
     const std::shared_ptr<TeskSheet>& cachedSheet() const { return cachedSheet_; }
+    // The extra window of loadZinq, while it lives.
+    const std::shared_ptr<TeskWizard>& zinqWizard() const { return zinqWizard_; }
     const std::map<std::string, std::string>& stringTable() const { return stringTable_; }
 
     // Localizer.
@@ -72,7 +74,8 @@ public:
     std::optional<std::vector<std::string>> resourcesURLs() override { return resourceArray_; }
     std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
     std::optional<std::string> resourceFileWithName(const std::string& name) override;
-    std::optional<std::string> resolveBinding(const std::string&) override { return std::nullopt; }
+    // The layout direction, so markup read before it hangs under the window's root reads the same direction.
+    std::optional<std::string> resolveBinding(const std::string& name) override;
     void controlHit(const std::shared_ptr<ZinqElement>& element) override;
     void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override {}
     bool handleKeystroke(const std::string&, const std::shared_ptr<ZinqElement>&) override { return false; }

@@ -11,6 +11,7 @@
 #include "mac/appkit/Window.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/review/ShowAllScreensController.h"
+#include "zinq/element/ZinqElement.h"
 #include "zinq/inspector/ZinqInspector.h"
 #include "zinq/parser/ZinqInitialize.h"
 
@@ -144,6 +145,62 @@ TEST_F(HSTestMenuTest, pseudoLocalizationMainstreamAndTheInspector) {
     item("Inspect")->perform();
     EXPECT_EQ(menu->inspectorFor(window.get()), inspector);
     EXPECT_FALSE(inspector->isInspecting());
+}
+
+} // namespace
+
+namespace {
+
+// The menu over the bundle's own review file and markup.
+class HSTestMenuShippedTest : public apptest::AppTest {
+protected:
+    void SetUp() override {
+        ZinqInitialize();
+        mac::Application::shared().reset();
+        mac::Application::shared().setMainMenu(HSAppDelegate::makeMainMenu());
+        delegate = std::make_shared<HSAppDelegate>(nullptr, nullptr);
+        delegate->initTest();
+        menu = delegate->testMenu();
+        ASSERT_TRUE(menu);
+    }
+    void TearDown() override {
+        menu.reset();
+        delegate.reset();
+        mac::Application::shared().reset();
+        mac::MainLoop::main().drain();
+        ZinqTerminate();
+    }
+
+    std::shared_ptr<HSAppDelegate> delegate;
+    std::shared_ptr<HSTestMenu> menu;
+};
+
+TEST_F(HSTestMenuShippedTest, navigatesEveryPageOfTheShippedReviewFileAndLoadsTheThemeControls) {
+    const auto& pages = menu->reviewTool()->pagesDictionary();
+    ASSERT_GE(pages.size(), 31u) << "one group per page of the wizard";
+    EXPECT_EQ(menu->stateMap().size(), [&] {
+        std::size_t states = 0;
+        for (const auto& [group, names] : pages)
+            states += names.size();
+        return states;
+    }());
+    // Every screen loads onto its page; a state with a prompt shows it as a sheet.
+    for (const auto& [tag, screen] : menu->stateMap()) {
+        SCOPED_TRACE(screen.first + " / " + screen.second);
+        menu->testNavigateToState(tag);
+        EXPECT_EQ(menu->reviewTool()->currentItem(), screen.first);
+        EXPECT_TRUE(menu->reviewTool()->currentPage().has_value());
+        EXPECT_EQ(menu->reviewTool()->cachedSheet() != nullptr,
+                  screen.second.find("Prompt") != std::string::npos || screen.second == "CustomerSupport" ||
+                      screen.second.rfind("Details", 0) == 0 || screen.second.rfind("AdvancedSettings", 0) == 0);
+    }
+    menu->testTemplateZinq();
+    const auto theme = menu->reviewTool()->zinqWizard();
+    ASSERT_TRUE(theme);
+    ASSERT_TRUE(theme->rootElement());
+    for (const char* control : {"ThemeButton", "ThemeCheckBox", "ThemeRadioFirst", "ThemeHyperLink", "ThemeEdit",
+                                "ThemePasswordEdit", "ThemeDropDown", "ThemeListBox", "ThemeProgress"})
+        EXPECT_TRUE(theme->rootElement()->findElementWithId(control)) << control;
 }
 
 } // namespace

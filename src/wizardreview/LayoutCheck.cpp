@@ -1,0 +1,99 @@
+#include "wizardreview/LayoutCheck.h"
+
+#include <sstream>
+
+#include "mac/appkit/Backend.h"
+#include "mac/appkit/ButtonCell.h"
+#include "mac/appkit/ScrollView.h"
+#include "mac/appkit/View.h"
+#include "mac/appkit/Window.h"
+#include "zinq/views/JovTextView.h"
+
+namespace {
+
+// Half a point: frames are placed in whole points, measured texts are not.
+constexpr float kSlack = 0.5f;
+
+std::string describe(const mac::Rect& rect) {
+    std::ostringstream out;
+    out << "(" << rect.origin.x << ", " << rect.origin.y << ", " << rect.size.width << " x " << rect.size.height << ")";
+    return out.str();
+}
+
+std::string quoted(const std::string& text) {
+    std::string shown = text.size() > 60 ? text.substr(0, 57) + "..." : text;
+    for (char& c : shown)
+        if (c == '\n')
+            c = ' ';
+    return "\"" + shown + "\"";
+}
+
+bool fits(const mac::Size& needed, const mac::Size& frame) {
+    return needed.width <= frame.width + kSlack && needed.height <= frame.height + kSlack;
+}
+
+bool inside(const mac::Rect& inner, const mac::Rect& outer) {
+    return inner.origin.x >= outer.origin.x - kSlack && inner.origin.y >= outer.origin.y - kSlack &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + kSlack &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + kSlack;
+}
+
+std::string sizeText(const mac::Size& size) {
+    std::ostringstream out;
+    out << size.width << " x " << size.height;
+    return out.str();
+}
+
+void checkView(const std::shared_ptr<mac::View>& view, const mac::Rect& content, bool scrolled,
+               std::vector<std::string>& faults) {
+    if (!view || view->isHidden())
+        return;
+    const mac::Rect frame = view->frameInWindow();
+    const bool empty = view->frame().size.width <= 0 || view->frame().size.height <= 0;
+    if (const auto text = std::dynamic_pointer_cast<JovTextView>(view)) {
+        const std::string shown = text->attributedString().string();
+        if (!shown.empty()) {
+            const mac::Size needed = text->textSizeForWidth(view->bounds().size.width);
+            if (!fits(needed, view->bounds().size))
+                faults.push_back("text " + quoted(shown) + " needs " + sizeText(needed) + " in its frame " +
+                                 describe(frame));
+        }
+    } else if (const auto matrix = std::dynamic_pointer_cast<mac::Matrix>(view)) {
+        if (mac::ButtonCell* cell = matrix->cellAtRow(0, 0); cell && !cell->attributedTitle().string().empty()) {
+            // The mark and the title on one line, as the cell draws them.
+            const mac::Size title = mac::Backend::current().sizeOfText(cell->attributedTitle(), 0);
+            const mac::Size mark = cell->image() ? cell->image()->size()
+                                                 : mac::Size{mac::ButtonCell::kMarkSize, mac::ButtonCell::kMarkSize};
+            const mac::Size needed{mark.width + mac::ButtonCell::kImageTitleSpacing + title.width,
+                                   std::max(mark.height, title.height)};
+            if (!fits(needed, view->bounds().size))
+                faults.push_back("button " + quoted(cell->attributedTitle().string()) + " needs " + sizeText(needed) +
+                                 " in its frame " + describe(frame));
+        }
+    }
+    if (!scrolled && !empty && !inside(frame, content))
+        faults.push_back(std::string("a view ") + describe(frame) + " leaves the window's content " +
+                         describe(content));
+    const bool clips = scrolled || std::dynamic_pointer_cast<mac::ClipView>(view) != nullptr;
+    for (const std::shared_ptr<mac::View>& child : view->subviews())
+        checkView(child, content, clips, faults);
+}
+
+} // namespace
+
+std::vector<std::string> checkWindowLayout(const std::shared_ptr<mac::Window>& window) {
+    std::vector<std::string> faults;
+    if (!window || !window->contentView())
+        return faults;
+    const std::shared_ptr<mac::View> contentView = window->contentView();
+    checkView(contentView, contentView->frameInWindow(), false, faults);
+    if (const std::shared_ptr<mac::Window> sheet = window->attachedSheet()) {
+        for (std::string& fault : checkWindowLayout(sheet))
+            faults.push_back("sheet: " + fault);
+        if (sheet->frame().size.width > window->frame().size.width + kSlack ||
+            sheet->frame().size.height > window->frame().size.height + kSlack)
+            faults.push_back("sheet: " + describe(sheet->frame()) + " is larger than its window " +
+                             describe(window->frame()));
+    }
+    return faults;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The layout check of a screen on the display: every text a visible view shows, measured by the display's own
+// text measuring, fits that view's frame, and every visible view lies inside its window's content (a sheet's
+// views inside the sheet, the sheet inside the window it is attached to). Views inside a scrolled area are
+// measured but not held to the window: scrolling shows them.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mac {
+class Window;
+}
+
+// One line per fault: the view's kind, its text (when it shows one), its frame and what does not fit.
+std::vector<std::string> checkWindowLayout(const std::shared_ptr<mac::Window>& window);

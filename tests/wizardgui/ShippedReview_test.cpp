@@ -1,0 +1,115 @@
+// The shipped screen-review file through the screen-review program, on the bundle's resources as the build lays
+// them out (the resources folder, the drawn pictures beside it, each language's markup in lcid/<n>): every item and
+// state is photographed in normal mode and pseudo-localized at 1.5x, and the layout check finds no text larger
+// than its frame and no view outside its window, in mirrored Hebrew and in German lengthened by half. The pictures
+// are kept in gui-screenshots/shipped-review-<lcid>/.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+
+#include "support/XvfbDisplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shippedReviewName(const std::string& mode, const std::string& item, const std::string& state) {
+    std::string name = mode + "-" + item + "-" + state;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+            c = '_';
+    return name + ".png";
+}
+
+class ShippedReviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!macgtk::test::XvfbDisplay::ensure())
+            GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
+        folder_ = fs::temp_directory_path() / ("shipped-review-test-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        // The bundle's layout: the resources folder, the pictures beside its files, the built markup in lcid/.
+        const fs::path bundle = folder_ / "resources";
+        fs::create_directories(bundle);
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        fs::copy(RS_SOURCE_RESOURCES, bundle, options);
+        fs::copy(RS_PICTURES_DIR, bundle, options);
+        fs::copy(fs::path(RS_BUILT_RESOURCES) / "lcid", bundle / "lcid", options);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    struct Run {
+        int status = -1;
+        std::string output;
+    };
+    Run review(const std::string& options, const fs::path& shots) const {
+        const fs::path bundle = folder_ / "resources";
+        const std::string command = std::string("env LSAN_OPTIONS=suppressions=") + RS_LSAN_SUPPRESSIONS + " '" +
+                                    RS_WIZARD_REVIEW + "' " + options + " '" + bundle.string() + "' '" +
+                                    (bundle / "showall.xml").string() + "' '" + shots.string() + "' 2>&1";
+        Run run;
+        FILE* child = popen(command.c_str(), "r");
+        if (!child)
+            return run;
+        char buffer[512];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, child))
+            run.output.append(buffer, n);
+        const int status = pclose(child);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+    // Every item and state of the shipped file, in both modes (the file keeps one element to a line).
+    std::set<std::string> expectedShots() const {
+        std::set<std::string> names;
+        std::ifstream file(folder_ / "resources" / "showall.xml");
+        std::string line;
+        std::string item;
+        const auto nameIn = [](const std::string& text) {
+            const std::size_t at = text.find("Name=\"") + 6;
+            return text.substr(at, text.find('"', at) - at);
+        };
+        while (std::getline(file, line)) {
+            if (line.find("<Item ") != std::string::npos)
+                item = nameIn(line);
+            else if (line.find("</Item>") != std::string::npos)
+                item.clear();
+            else if (!item.empty() && line.find("<State ") != std::string::npos)
+                for (const char* mode : {"normal", "pseudo-1.5x"})
+                    names.insert(shippedReviewName(mode, item, nameIn(line)));
+        }
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ShippedReviewTest, EveryScreenIsPhotographedAndFitsInMirroredHebrewAndLengthenedGerman) {
+    struct Case {
+        const char* lcid;
+        const char* checkedMode;
+    };
+    const Case cases[] = {{"1037", "normal"}, {"1031", "pseudo-1.5x"}};
+    const std::set<std::string> expected = expectedShots();
+    // Every page of the wizard's content file, the prompts and sheets among them.
+    ASSERT_GT(expected.size(), 2u * 31u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lcid);
+        const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + std::string(c.lcid));
+        fs::remove_all(shots);
+        const Run run = review(std::string("--lcid ") + c.lcid + " --check-layout=" + c.checkedMode, shots);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
+        std::set<std::string> taken;
+        for (const auto& entry : fs::directory_iterator(shots))
+            taken.insert(entry.path().filename().string());
+        EXPECT_EQ(taken, expected);
+    }
+}
+
+} // namespace
