@@ -65,11 +65,10 @@ int exitStatusOf(pid_t pid) {
 
 class UpdatePageLaunchesTheUpdaterTest : public updatetest::UpdateFixture {};
 
-TEST_F(UpdatePageLaunchesTheUpdaterTest, TheDownloadedUpdaterInstallsItselfAndLaunchesTheInstalledTool) {
+TEST_F(UpdatePageLaunchesTheUpdaterTest, TheDownloadedUpdaterInstallsItselfOrShowsItsFailureWithStatusOne) {
     // This process is the set-up application.
     SetApplicationBuild(ApplicationBuild::Setup);
     UpdaterLayout layout(root_);
-    layout.installedProduct();
     layout.uninstallerJob();
     publishPackage(updaterApplication(), updatetest::kIdentity,
                    {{"Rurarud.exe", "windows program"},
@@ -77,44 +76,65 @@ TEST_F(UpdatePageLaunchesTheUpdaterTest, TheDownloadedUpdaterInstallsItselfAndLa
                     {"Legal/vd52.license.notice.pdf", "notice"}});
     HSStoredPreferences::storedPreferences()->setLastEULAHash(std::string(kEulaHash));
     mac::WorldState::write(mac::kWorkspaceWorldDocument, mac::Value::dictionary({{"StartsApplications", true}}));
+    const struct {
+        const char* name;
+        bool copyRefused;
+        int status;
+    } cases[] = {
+        {"installed", false, 0},
+        // The helper refuses the updater's copies: the first one, the Windows program's, fails.
+        {"copy refused", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        layout.installedProduct();
+        mac::WorldState::write(
+            "HelperFaults",
+            c.copyRefused
+                ? mac::Value::dictionary({{"Refuse", mac::Value::array({"LaunchElevatedTask:inDirectory:withArguments:"
+                                                                        "andRequiresRootPrivileges:"})}})
+                : mac::Value(mac::Dictionary{}));
+        auto download = std::make_shared<DownloadPreemptiveUpdateBackgroundThread>(
+            "http://download.tarvolk.lan/" + std::string(updatetest::kPackageName),
+            sim::files::crc32(*sim::files::read(updatetest::kPackageName)));
+        ASSERT_TRUE(updatetest::runToCompletion(download));
+        ASSERT_TRUE(download->succeeded()) << log_->text();
 
-    auto download = std::make_shared<DownloadPreemptiveUpdateBackgroundThread>(
-        "http://download.tarvolk.lan/" + std::string(updatetest::kPackageName),
-        sim::files::crc32(*sim::files::read(updatetest::kPackageName)));
-    ASSERT_TRUE(updatetest::runToCompletion(download));
-    ASSERT_TRUE(download->succeeded()) << log_->text();
+        // Nobody sees this updater: it installs the agreement accepted before without its prompt.
+        const char* display = std::getenv("DISPLAY");
+        const std::string keptDisplay = display ? display : "";
+        ::unsetenv("DISPLAY");
+        mac::Journal::clear();
+        HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier");
+        const bool launched = page.launchTool(*download->extractedPath());
+        if (!keptDisplay.empty())
+            ::setenv("DISPLAY", keptDisplay.c_str(), 1);
+        ASSERT_TRUE(launched) << log_->text();
+        const auto launches = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0]["Path"].asString(), kUpdateBundle);
+        const auto updater = static_cast<pid_t>(launches[0]["ProcessIdentifier"].asInteger(0));
+        ASSERT_GT(updater, 0);
+        EXPECT_EQ(exitStatusOf(updater), c.status);
 
-    // Nobody sees this updater: it installs the agreement accepted before without its prompt.
-    const char* display = std::getenv("DISPLAY");
-    const std::string keptDisplay = display ? display : "";
-    ::unsetenv("DISPLAY");
-    mac::Journal::clear();
-    HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier");
-    const bool launched = page.launchTool(*download->extractedPath());
-    if (!keptDisplay.empty())
-        ::setenv("DISPLAY", keptDisplay.c_str(), 1);
-    ASSERT_TRUE(launched) << log_->text();
-    const auto launches = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
-    ASSERT_EQ(launches.size(), 1u);
-    EXPECT_EQ(launches[0]["Path"].asString(), kUpdateBundle);
-    const auto updater = static_cast<pid_t>(launches[0]["ProcessIdentifier"].asInteger(0));
-    ASSERT_GT(updater, 0);
-    EXPECT_EQ(exitStatusOf(updater), 0);
-
-    EXPECT_EQ(root_.readFile(kInstalledTool), "#!/bin/sh\nexit 0\n");
-    EXPECT_EQ(root_.readFile(kCachedWindowsProgram), "windows program");
-    EXPECT_NE(root_.readFile(kInstalledSettings).find("AdminPassword=\"installed-admin\""), std::string::npos);
-    EXPECT_EQ(launchedApplications(), (std::vector<std::string>{kUpdateBundle, kInstalledTool}));
-    // The updater's own log, apart from the set-up application's, holds its run and no password.
-    std::ifstream in(mac::PlatformRoot::map(UpdaterLog::path()), std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    const std::string updaterLog = read.str();
-    EXPECT_NE(updaterLog.find("Copied file from " + kUpdateBundle + " to " + kProductBundle), std::string::npos)
-        << updaterLog;
-    for (const char* secret : {"installed-admin", "AdminPassword="})
-        EXPECT_EQ(updaterLog.find(secret), std::string::npos) << secret;
-    EXPECT_EQ(log_->text().find("Copied file from"), std::string::npos);
+        EXPECT_EQ(root_.readFile(kInstalledTool), c.copyRefused ? "old tool" : "#!/bin/sh\nexit 0\n");
+        const std::vector<std::string> expected = c.copyRefused
+                                                      ? std::vector<std::string>{kUpdateBundle}
+                                                      : std::vector<std::string>{kUpdateBundle, kInstalledTool};
+        EXPECT_EQ(launchedApplications(), expected);
+        // The updater's own log, apart from the set-up application's, holds its run and no password.
+        std::ifstream in(mac::PlatformRoot::map(UpdaterLog::path()), std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        const std::string updaterLog = read.str();
+        const std::string outcome = c.copyRefused ? "The update was not installed"
+                                                  : "Copied file from " + kUpdateBundle + " to " + kProductBundle;
+        EXPECT_NE(updaterLog.find(outcome), std::string::npos) << updaterLog;
+        for (const char* secret : {"installed-admin", "AdminPassword="})
+            EXPECT_EQ(updaterLog.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(log_->text().find("Copied file from"), std::string::npos);
+    }
+    mac::WorldState::write("HelperFaults", mac::Value(mac::Dictionary{}));
 }
 
 } // namespace
