@@ -1,10 +1,17 @@
 #include "mac/Workspace.h"
 
+#include "mac/Bundle.h"
+#include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/Journal.h"
+#include "mac/Task.h"
+#include "mac/WorldState.h"
 
 #include <cctype>
+#include <map>
 #include <string_view>
+
+extern char** environ;
 
 namespace mac {
 
@@ -113,8 +120,73 @@ bool Workspace::openFile(const std::string& macPath) {
     return recordExisting(kWorkspaceOpenFileJournalKind, macPath);
 }
 
+namespace {
+
+// The bundle an application path names: the path itself, or the bundle whose Contents/MacOS holds the
+// executable; empty for an executable outside a bundle.
+std::string bundleOfApplication(const std::string& macPath, bool* isBundle) {
+    *isBundle = Bundle::atPath(macPath)->infoDictionary().isDictionary();
+    if (*isBundle)
+        return macPath;
+    const std::string marker = "/Contents/MacOS/";
+    const std::size_t at = macPath.rfind(marker);
+    if (at == std::string::npos || macPath.find('/', at + marker.size()) != std::string::npos)
+        return {};
+    return macPath.substr(0, at);
+}
+
+// Starts the application as a process of this Mac with the bundle as its main bundle; its pid, or -1.
+pid_t startApplication(const std::string& macPath) {
+    bool isBundle = false;
+    const std::string bundle = bundleOfApplication(macPath, &isBundle);
+    const std::string program = isBundle ? Bundle::atPath(bundle)->executablePath() : macPath;
+    if (program.empty())
+        return -1;
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            environment[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    if (bundle.empty())
+        environment.erase("RS_MAIN_BUNDLE");
+    else
+        environment["RS_MAIN_BUNDLE"] = bundle;
+    Task task;
+    task.setLaunchPath(program);
+    task.setEnvironment(std::move(environment));
+    task.setStandardInputNull();
+    task.setCaptureOutput(false);
+    task.setCaptureError(false);
+    // The application outlives a launcher that quits right after starting it.
+    task.setDetached(true);
+    try {
+        task.launch();
+    } catch (const Exception&) {
+        return -1;
+    }
+    return task.processIdentifier();
+}
+
+} // namespace
+
 bool Workspace::launchApplication(const std::string& macPath) {
-    return recordExisting(kWorkspaceLaunchApplicationJournalKind, macPath);
+    if (!startsApplications())
+        return recordExisting(kWorkspaceLaunchApplicationJournalKind, macPath);
+    if (macPath.empty() || macPath[0] != '/' || !FileManager::fileExistsAtPath(macPath))
+        return false;
+    const pid_t pid = startApplication(macPath);
+    if (pid <= 0)
+        return false;
+    Journal::record(
+        kWorkspaceLaunchApplicationJournalKind,
+        Value::dictionary({{"Path", macPath}, {"ProcessIdentifier", Value(static_cast<std::int64_t>(pid))}}));
+    return true;
+}
+
+bool Workspace::startsApplications() {
+    return WorldState::read(kWorkspaceWorldDocument)["StartsApplications"].asBool();
 }
 
 } // namespace mac

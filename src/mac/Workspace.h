@@ -4,6 +4,11 @@
 // "WorkspaceLaunchApplication" with member "Path", kind "WorkspaceOpenURL" with member "URL", kind
 // "WorkspaceOpenFile" with member "Path"), so tests can see it.
 //
+// A world whose "Workspace" document says StartsApplications = true has applications really started: the
+// bundle's executable (or the executable named), detached, as a process of this Mac whose main bundle
+// (RS_MAIN_BUNDLE) is the bundle, with this process's display and other environment; its pid is
+// recorded with the launch as "ProcessIdentifier". An application that cannot be started is refused.
+//
 // Refused, with nothing recorded: a text that does not form an absolute URL (a scheme, then only URL
 // characters with well-formed "%" escapes; http and https need a host), a file URL or a file whose
 // path does not exist in the platform root, an application that does not exist there.
@@ -15,6 +20,7 @@ namespace mac {
 inline constexpr const char* kWorkspaceOpenURLJournalKind = "WorkspaceOpenURL";
 inline constexpr const char* kWorkspaceOpenFileJournalKind = "WorkspaceOpenFile";
 inline constexpr const char* kWorkspaceLaunchApplicationJournalKind = "WorkspaceLaunchApplication";
+inline constexpr const char* kWorkspaceWorldDocument = "Workspace";
 
 class Workspace {
 public:
@@ -24,6 +30,8 @@ public:
     static bool openFile(const std::string& macPath);
     // launchApplication: the application (a bundle or an executable) at an absolute Mac path.
     static bool launchApplication(const std::string& macPath);
+    // Whether launched applications are really started (the world's "Workspace" document).
+    static bool startsApplications();
 
     // fullPathForApplication: the bundle "<name>.app" (the name may carry ".app") in /Applications, its
     // Utilities folder, the user's Applications folder or /System/Library/CoreServices, in that order;

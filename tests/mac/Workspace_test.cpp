@@ -1,7 +1,13 @@
 #include "mac/Workspace.h"
 
 #include "mac/Journal.h"
+#include "mac/Value.h"
+#include "mac/WorldState.h"
 #include "support/TempRoot.h"
+
+#include <sys/wait.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +82,59 @@ TEST(Workspace, AnApplicationIsLaunchedOnlyWhenItExists) {
     EXPECT_EQ(launched[0]["Path"].asString(), "/Applications/Tarvolk Rurarud.app/Contents/MacOS/Lantrove");
     EXPECT_EQ(launched[1]["Path"].asString(), "/Applications/Tarvolk Rurarud.app");
     EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceOpenFileJournalKind).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Waits for a launched child of this process; its exit status, or -1 when it did not end normally.
+int exitStatusOfLaunched(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Workspace, AWorldThatStartsApplicationsRunsTheBundlesExecutableWithTheBundleAsItsMainBundle) {
+    testsupport::TempRoot root;
+    mac::WorldState::write(mac::kWorkspaceWorldDocument, mac::Value::dictionary({{"StartsApplications", true}}));
+    const std::string bundle = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update/Rurarud.app";
+    std::filesystem::create_directories(root.host(bundle + "/Contents"));
+    ASSERT_TRUE(mac::writePlistFile(root.host(bundle + "/Contents/Info.plist"),
+                                    mac::Value::dictionary({{"CFBundleExecutable", "Updater"}})));
+    // The program says which bundle it runs as, and ends with a status of its own.
+    const std::string script = "#!/bin/sh\nprintf '%s' \"$RS_MAIN_BUNDLE\" > \"$RS_PLATFORM_ROOT/private/tmp/ran\"\n"
+                               "exit 3\n";
+    for (const char* program : {"/Contents/MacOS/Updater", "/Contents/MacOS/Lantrove"}) {
+        root.writeFile(bundle + program, script);
+        std::filesystem::permissions(root.host(bundle + program), std::filesystem::perms::owner_all);
+    }
+    root.writeFile("/Applications/Notes.txt", "not a program");
+    const struct {
+        std::string path;
+        bool starts;
+    } cases[] = {
+        {bundle, true},
+        {bundle + "/Contents/MacOS/Lantrove", true},
+        {"/Applications/Notes.txt", false},
+        {"/Applications/Missing.app", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        mac::Journal::clear();
+        std::filesystem::remove(root.host("/private/tmp/ran"));
+        EXPECT_EQ(mac::Workspace::launchApplication(c.path), c.starts);
+        const auto launched = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+        ASSERT_EQ(launched.size(), c.starts ? 1u : 0u);
+        if (!c.starts)
+            continue;
+        EXPECT_EQ(launched[0]["Path"].asString(), c.path);
+        const auto pid = static_cast<pid_t>(launched[0]["ProcessIdentifier"].asInteger(0));
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(exitStatusOfLaunched(pid), 3);
+        EXPECT_EQ(root.readFile("/private/tmp/ran"), bundle);
+    }
 }
 
 } // namespace
