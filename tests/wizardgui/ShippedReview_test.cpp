@@ -88,28 +88,34 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(ShippedReviewTest, EveryScreenIsPhotographedAndFitsInMirroredHebrewAndLengthenedGerman) {
-    struct Case {
-        const char* lcid;
-        const char* checkedMode;
-    };
-    const Case cases[] = {{"1037", "normal"}, {"1031", "pseudo-1.5x"}};
+struct ShippedReviewCase {
+    const char* lcid;
+    const char* checkedMode;
+};
+
+class ShippedReviewLanguages : public ShippedReviewTest, public ::testing::WithParamInterface<ShippedReviewCase> {};
+
+// Mirrored Hebrew as shipped, and German lengthened by half: every screen photographed, every text fitting.
+TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
+    const ShippedReviewCase& c = GetParam();
     const std::set<std::string> expected = expectedShots();
     // Every page of the wizard's content file, the prompts and sheets among them.
     ASSERT_GT(expected.size(), 2u * 31u);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lcid);
-        const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + std::string(c.lcid));
-        fs::remove_all(shots);
-        const Run run = review(std::string("--lcid ") + c.lcid + " --check-layout=" + c.checkedMode, shots);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
-        std::set<std::string> taken;
-        for (const auto& entry : fs::directory_iterator(shots))
-            taken.insert(entry.path().filename().string());
-        EXPECT_EQ(taken, expected);
-    }
+    const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + std::string(c.lcid));
+    fs::remove_all(shots);
+    const Run run = review(std::string("--lcid ") + c.lcid + " --check-layout=" + c.checkedMode, shots);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
+    std::set<std::string> taken;
+    for (const auto& entry : fs::directory_iterator(shots))
+        taken.insert(entry.path().filename().string());
+    EXPECT_EQ(taken, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReviewLanguages,
+                         ::testing::Values(ShippedReviewCase{"1037", "normal"},
+                                           ShippedReviewCase{"1031", "pseudo-1.5x"}),
+                         [](const auto& info) { return std::string("lcid") + info.param.lcid; });
 
 } // namespace

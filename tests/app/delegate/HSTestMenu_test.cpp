@@ -175,7 +175,7 @@ protected:
     std::shared_ptr<HSTestMenu> menu;
 };
 
-TEST_F(HSTestMenuShippedTest, navigatesEveryPageOfTheShippedReviewFileAndLoadsTheThemeControls) {
+TEST_F(HSTestMenuShippedTest, listsEveryStateOfTheShippedReviewFileAndLoadsTheThemeControls) {
     const auto& pages = menu->reviewTool()->pagesDictionary();
     ASSERT_GE(pages.size(), 31u) << "one group per page of the wizard";
     EXPECT_EQ(menu->stateMap().size(), [&] {
@@ -184,16 +184,6 @@ TEST_F(HSTestMenuShippedTest, navigatesEveryPageOfTheShippedReviewFileAndLoadsTh
             states += names.size();
         return states;
     }());
-    // Every screen loads onto its page; a state with a prompt shows it as a sheet.
-    for (const auto& [tag, screen] : menu->stateMap()) {
-        SCOPED_TRACE(screen.first + " / " + screen.second);
-        menu->testNavigateToState(tag);
-        EXPECT_EQ(menu->reviewTool()->currentItem(), screen.first);
-        EXPECT_TRUE(menu->reviewTool()->currentPage().has_value());
-        EXPECT_EQ(menu->reviewTool()->cachedSheet() != nullptr,
-                  screen.second.find("Prompt") != std::string::npos || screen.second == "CustomerSupport" ||
-                      screen.second.rfind("Details", 0) == 0 || screen.second.rfind("AdvancedSettings", 0) == 0);
-    }
     menu->testTemplateZinq();
     const auto theme = menu->reviewTool()->zinqWizard();
     ASSERT_TRUE(theme);
@@ -202,5 +192,28 @@ TEST_F(HSTestMenuShippedTest, navigatesEveryPageOfTheShippedReviewFileAndLoadsTh
                                 "ThemePasswordEdit", "ThemeDropDown", "ThemeListBox", "ThemeProgress"})
         EXPECT_TRUE(theme->rootElement()->findElementWithId(control)) << control;
 }
+
+// Every screen loads onto its page; a state with a prompt shows it as a sheet. Each screen loads the whole
+// content file, so the screens are dealt out to several cases that the test shards run side by side.
+constexpr int kNavigationParts = 8;
+
+class HSTestMenuShippedNavigation : public HSTestMenuShippedTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HSTestMenuShippedNavigation, navigatesItsShareOfTheShippedReviewFilesScreens) {
+    int index = 0;
+    for (const auto& [tag, screen] : menu->stateMap()) {
+        if (index++ % kNavigationParts != GetParam())
+            continue;
+        SCOPED_TRACE(screen.first + " / " + screen.second);
+        menu->testNavigateToState(tag);
+        EXPECT_EQ(menu->reviewTool()->currentItem(), screen.first);
+        EXPECT_TRUE(menu->reviewTool()->currentPage().has_value());
+        EXPECT_EQ(menu->reviewTool()->cachedSheet() != nullptr,
+                  screen.second.find("Prompt") != std::string::npos || screen.second == "CustomerSupport" ||
+                      screen.second.rfind("Details", 0) == 0 || screen.second.rfind("AdvancedSettings", 0) == 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, HSTestMenuShippedNavigation, ::testing::Range(0, kNavigationParts));
 
 } // namespace
