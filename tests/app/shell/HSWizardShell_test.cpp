@@ -166,8 +166,10 @@ TEST_F(HSWizardShellTest, theButtonsFollowThePagesButtonBindings) {
     const auto current = page();
     ASSERT_TRUE(current);
     wizard::TeskWizard& window = *shell->controller()->teskWizard();
-    // The update page, as it starts: no way forward or back while it checks.
+    // The update page, as it starts: no way forward or back while it checks (the buttons show: the instructions
+    // page, configured with the others, shows them for the whole wizard).
     WizardButtonsShown buttons = wizardButtonsShown(window);
+    EXPECT_TRUE(buttons.nextShown);
     EXPECT_FALSE(buttons.nextEnabled);
     EXPECT_FALSE(buttons.backEnabled);
 
