@@ -83,8 +83,15 @@ protected:
         loadWizard("1033");
         ASSERT_TRUE(wizard_ && wizard_->actionButton());
         HSSettings::resetSharedSettings();
-        global->setValuesForBindings(
-            {{"CancelButtonText", "Cancel"}, {"BackButtonText", "Back"}, {"NextButtonText", "Next"}});
+        // Back and Next show as in the wizard, where the instructions page shows them for every page.
+        global->setValuesForBindings({{"CancelButtonText", "Cancel"},
+                                      {"BackButtonText", "Back"},
+                                      {"NextButtonText", "Next"},
+                                      {"BackNextButtonsVisible", "true"},
+                                      {"NextButtonVisible", "true"},
+                                      {"BackButtonVisible", "true"},
+                                      {"NextButtonCollapsed", "false"},
+                                      {"BackButtonCollapsed", "false"}});
     }
 
     void TearDown() override {

@@ -142,4 +142,80 @@ TEST_F(HSWizardShellTest, theCustomerSupportSheetShowsTheModelsSupportSiteAndClo
     EXPECT_FALSE(window->attachedSheet());
 }
 
+// What the three buttons show, as the markup's binding expressions read the page's bindings.
+struct WizardButtonsShown {
+    bool nextShown, nextEnabled, backShown, backEnabled, cancelEnabled;
+};
+
+WizardButtonsShown wizardButtonsShown(wizard::TeskWizard& window) {
+    const auto shown = [](const std::shared_ptr<ZinqElement>& button) {
+        return button && button->boolPropertyWithName("Visible") && !button->boolPropertyWithName("Collapsed");
+    };
+    const auto enabled = [](const std::shared_ptr<ZinqElement>& button) {
+        return button && !button->boolPropertyWithName("Disabled");
+    };
+    const auto next = window.actionButton();
+    const auto back = window.backButton();
+    const auto cancel = window.findElementWithId("CancelButton");
+    return {shown(next), enabled(next), shown(back), enabled(back), enabled(cancel)};
+}
+
+TEST_F(HSWizardShellTest, theButtonsFollowThePagesButtonBindings) {
+    shell->loadMainWizardUI();
+    mac::MainLoop::main().drain();
+    const auto current = page();
+    ASSERT_TRUE(current);
+    wizard::TeskWizard& window = *shell->controller()->teskWizard();
+    // The update page, as it starts: no way forward or back while it checks (the buttons show: the instructions
+    // page, configured with the others, shows them for the whole wizard).
+    WizardButtonsShown buttons = wizardButtonsShown(window);
+    EXPECT_TRUE(buttons.nextShown);
+    EXPECT_FALSE(buttons.nextEnabled);
+    EXPECT_FALSE(buttons.backEnabled);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> bindings;
+        WizardButtonsShown expected;
+    };
+    const Case cases[] = {
+        {"a question page with a valid answer",
+         {{"BackNextButtonsVisible", "true"}, {"NextButtonEnabled", "true"}, {"BackButtonEnabled", "true"}},
+         {true, true, true, true, true}},
+        {"a question page whose value is invalid",
+         {{"BackNextButtonsVisible", "true"}, {"NextButtonEnabled", "false"}, {"BackButtonEnabled", "true"}},
+         {true, false, true, true, true}},
+        {"the connecting page: Cancel only",
+         {{"BackNextButtonsVisible", "false"}, {"NextButtonEnabled", "false"}, {"BackButtonEnabled", "false"}},
+         {false, false, false, false, true}},
+        {"the installation started: nothing to cancel",
+         {{"BackNextButtonsVisible", "true"}, {"BackButtonEnabled", "false"}, {"CancelButtonEnabled", "false"}},
+         {true, false, true, false, false}},
+        {"Next hidden on its own",
+         {{"BackNextButtonsVisible", "true"}, {"NextButtonVisible", "false"}, {"BackButtonEnabled", "true"}},
+         {false, false, true, true, true}},
+        {"Back collapsed on its own",
+         {{"BackNextButtonsVisible", "true"},
+          {"BackButtonCollapsed", "true"},
+          {"BackButtonEnabled", "true"},
+          {"NextButtonEnabled", "true"}},
+         {true, true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"BackNextButtonsVisible", "NextButtonEnabled", "BackButtonEnabled",
+                                 "CancelButtonEnabled", "NextButtonVisible", "BackButtonCollapsed"})
+            current->setValueForBinding(std::nullopt, name);
+        current->setValueForBinding(std::string("true"), "CancelButtonEnabled");
+        for (const auto& [name, value] : c.bindings)
+            current->setValueForBinding(std::string(value), name);
+        buttons = wizardButtonsShown(window);
+        EXPECT_EQ(buttons.nextShown, c.expected.nextShown);
+        EXPECT_EQ(buttons.nextEnabled, c.expected.nextEnabled);
+        EXPECT_EQ(buttons.backShown, c.expected.backShown);
+        EXPECT_EQ(buttons.backEnabled, c.expected.backEnabled);
+        EXPECT_EQ(buttons.cancelEnabled, c.expected.cancelEnabled);
+    }
+}
+
 } // namespace

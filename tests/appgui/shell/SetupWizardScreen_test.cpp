@@ -175,6 +175,33 @@ protected:
         macgtk::test::clickAt(frontCanvas(), frame.x + frame.height / 2, frame.y + frame.height / 2);
         return true;
     }
+    // Moves the window in front sideways until the element's middle is on the private screen (a window wider
+    // than the screen is placed with its left end on it), so that a click reaches the element itself.
+    bool bringOnScreen(const std::string& elementId) {
+        if (!robot.waitForShown(elementId))
+            return false;
+        GtkWidget* canvas = frontCanvas();
+        GtkWindow* toplevel = GTK_WINDOW(gtk_widget_get_toplevel(canvas));
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(gdk_display_get_monitor(gtk_widget_get_display(canvas), 0), &screen);
+        const int screenWidth = screen.width;
+        const auto middleOnScreen = [&] {
+            gint x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(canvas), &x, &y);
+            const GdkRectangle frame = *robot.frameOnCanvas(elementId);
+            return x + frame.x + frame.width / 2;
+        };
+        const int middle = middleOnScreen();
+        if (middle >= 0 && middle < screenWidth)
+            return true;
+        gint x = 0, y = 0;
+        gtk_window_get_position(toplevel, &x, &y);
+        gtk_window_move(toplevel, x - (middle - screenWidth / 2), y);
+        return robot.waitFor([&] {
+            const int now = middleOnScreen();
+            return now >= 0 && now < screenWidth;
+        });
+    }
     std::string text(const std::string& elementId) const {
         const auto element = robot.find(elementId);
         return element ? element->text() : std::string();
@@ -310,7 +337,36 @@ TEST_F(SetupWizardScreenTest, anAlreadySetUpSettingsFileOpensTheConnectingPage) 
     ASSERT_TRUE(waitForPainted());
     EXPECT_EQ(wizardController()->currentState()->stateIdentifier(), "DidezezingPageStateIdentifier");
     EXPECT_FALSE(licenceWindow());
+    // Cancel is the only way out here: Back is closed for a router already set up, Next while the set-up runs.
+    for (const char* button : {"CancelButton", "BackButton", "NextButton"})
+        ASSERT_TRUE(robot.waitForShown(button)) << robot.lastProblem();
+    EXPECT_FALSE(robot.find("CancelButton")->boolPropertyWithName("Disabled"));
+    EXPECT_TRUE(robot.find("BackButton")->boolPropertyWithName("Disabled"));
+    EXPECT_TRUE(robot.find("NextButton")->boolPropertyWithName("Disabled"));
     EXPECT_TRUE(robot.screenshot("setup-wizard-connecting-page.png"));
+}
+
+TEST_F(SetupWizardScreenTest, aDisabledNextTakesNoClick) {
+    StoreEulaHash();
+    ASSERT_TRUE(launch());
+    // This world has no update service: the instructions follow the update page's check.
+    ASSERT_TRUE(robot.waitForShown("HotspotInstructionsPage")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    const auto instructions = wizardController()->currentState();
+    ASSERT_TRUE(robot.waitForShown("NextButton")) << robot.lastProblem();
+    instructions->setValueForBinding(std::string("false"), "NextButtonEnabled");
+    ASSERT_TRUE(robot.waitFor([&] { return robot.find("NextButton")->boolPropertyWithName("Disabled"); }));
+    ASSERT_TRUE(bringOnScreen("NextButton"));
+    const int painted = frontPeer()->frames();
+    robot.waitFor([&] { return frontPeer()->frames() > painted; }, 2000);
+    EXPECT_TRUE(robot.screenshot("setup-wizard-next-disabled.png"));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    // Cancel on the instructions page ends the wizard at once, where the connecting page (had the click gone
+    // through) would ask first. The second click comes after the first, so the first was handled by then.
+    auto& application = mac::Application::shared();
+    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    EXPECT_FALSE(frontPeer() && frontPeer()->sheet());
 }
 
 } // namespace
