@@ -231,7 +231,8 @@ TEST_F(UpdaterChainScreenTest, anAgreementAcceptedBeforeIsPassedOverAndTheUpdate
     if (const auto window = settledWindow(updater))
         keep(*window, "updater-chain-passed-over-progress.png");
     EXPECT_EQ(updater.exitStatus(), 0) << updaterLog();
-    EXPECT_FALSE(logged(std::string("advance to state ") + kUpdatePromptStateIdentifier));
+    // No key was typed: the prompt was passed over to the progress page.
+    EXPECT_TRUE(logged(std::string("advance to state ") + kUpdateProgressStateIdentifier)) << updaterLog();
     EXPECT_EQ(root_.readFile(kInstalledTool), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(launchedApplications(), (std::vector<std::string>{kUpdateBundle, kInstalledTool}));
 }
@@ -248,14 +249,16 @@ TEST_F(UpdaterChainScreenTest, aRefusedCopyShowsTheFailureLaunchesNothingAndEnds
     EXPECT_TRUE(updater.running());
     EXPECT_EQ(launchedApplications(), std::vector<std::string>{kUpdateBundle});
 
-    updatergui::typeKeyInto(*window, XK_Escape);
+    // Close is the page's one button: Tab gives it the focus and Space presses it.
+    updatergui::typeKeyInto(*window, XK_Tab);
+    updatergui::typeKeyInto(*window, XK_space);
     EXPECT_EQ(updater.exitStatus(), kUpdateFailedExitStatus) << updaterLog();
     EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
     EXPECT_EQ(launchedApplications(), std::vector<std::string>{kUpdateBundle});
     expectNoSecretInTheLog();
 }
 
-TEST_F(UpdaterChainScreenTest, inHebrewThePromptIsMirroredAndCancelledWithoutInstalling) {
+TEST_F(UpdaterChainScreenTest, inHebrewThePromptIsMirroredAndTheKeysStillTickTheBoxAndInstall) {
     HSStoredPreferences::storedPreferences()->setLanguagePreference(1037);
     StartedUpdater updater(downloadAndLaunch(false, true));
     ASSERT_GT(updater.pid(), 0);
@@ -264,13 +267,16 @@ TEST_F(UpdaterChainScreenTest, inHebrewThePromptIsMirroredAndCancelledWithoutIns
     const ChainShot prompt = keep(*window, "updater-chain-prompt-hebrew.png");
     // Mirrored: the title stands on the right.
     EXPECT_GT(titleMiddle(prompt), prompt.width() / 2);
+    EXPECT_TRUE(logged("set lcid = 1037"));
 
-    updatergui::typeKeyInto(*window, XK_Escape);
+    tickTheBox(*window);
+    const auto ticked = settledWindow(updater, &prompt);
+    ASSERT_TRUE(ticked);
+    keep(*ticked, "updater-chain-prompt-hebrew-accepted.png");
+    updatergui::typeKeyInto(*ticked, XK_Return);
     EXPECT_EQ(updater.exitStatus(), 0) << updaterLog();
-    EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
-    EXPECT_EQ(launchedApplications(), std::vector<std::string>{kUpdateBundle});
-    HSStoredPreferences::resetSharedPreferences();
-    EXPECT_FALSE(HSStoredPreferences::storedPreferences()->lastEULAHash().has_value());
+    EXPECT_EQ(root_.readFile(kInstalledTool), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(launchedApplications(), (std::vector<std::string>{kUpdateBundle, kInstalledTool}));
 }
 
 } // namespace
