@@ -1,4 +1,4 @@
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/Clock.h"
 #include "platform/setup/HSSettings.h"
