@@ -5,6 +5,7 @@
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
 #include "mac/Clock.h"
+#include "mac/Journal.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -114,6 +115,31 @@ void SetupOnScreen::TearDown() {
     EndToEndWorld::TearDown();
 }
 
+RunRecord SetupOnScreen::record(bool setUp, int code) {
+    RunRecord out;
+    out.setUp = setUp;
+    out.code = code;
+    for (const auto& entry : router(enginetest::kWirelessRouter).journal())
+        out.routerCalls.push_back(entry["Method"].asString() + " " + entry["Outcome"].asString() +
+                                  (entry["Password"].asString().empty() ? "" : " with a password"));
+    for (const char* path : {endtoend::kInstalledBundle, endtoend::kInstalledSettings,
+                             endtoend::kInstalledWindowsProgram, endtoend::kInstalledDocumentation})
+        if (exists(path))
+            out.files.push_back(std::string(path) + " " + std::to_string(static_cast<int>(mode(path))));
+    return out;
+}
+
+RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
+                                           endtoend::Link link) {
+    useRouter(routerScenario, link);
+    const endtoend::RunOutcome& outcome = play(scenario);
+    const RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+    // The world as before the run: the root put back, the router fresh from its scenario.
+    startAgain();
+    useRouter(routerScenario, link);
+    return headless;
+}
+
 std::shared_ptr<wizard::WizardController> SetupOnScreen::wizardController() const {
     const auto shell =
         launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
@@ -204,7 +230,11 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             break;
         }
         shown = currentPage();
+        // The window draws the new page after the change: a frame after it, then nothing left to draw.
         waitForPainted();
+        const auto framesBefore = frontPeer() ? frontPeer()->frames() : 0;
+        robot.waitFor([&] { return frontPeer() && frontPeer()->frames() > framesBefore; }, 5000);
+        robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
         run_.pages.push_back(shown);
         char name[160];
         std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), run_.pages.size(), shown.c_str());

@@ -31,6 +31,16 @@ struct ScreenRun {
     std::string problem;
 };
 
+// What a run left that the headless run of the same answers must have left too: how it ended (set up or not, and
+// its error), the router's calls (method, outcome and whether a password was sent), the installed files and
+// their modes.
+struct RunRecord {
+    bool setUp = false;
+    int code = 0;
+    std::vector<std::string> routerCalls;
+    std::vector<std::string> files;
+};
+
 class SetupOnScreen : public endtoend::EndToEndWorld {
 protected:
     mac::Value world() override;
@@ -40,6 +50,12 @@ protected:
     // Launches Setup and plays the scenario's answers through the pages until the success or the failure page.
     const ScreenRun& playOnScreen(const std::string& scenario);
     const ScreenRun& playOnScreen(const std::string& scenario, const testsupport::AnswerScript& script);
+
+    // Plays the scenario headless in this world (the router from its scenario), records the run, then puts
+    // the world back as it was before it (the root, a fresh router) for the run on screen.
+    RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link);
+    // The record of the run just made (set up: the worker's run ended without an error).
+    RunRecord record(bool setUp, int code);
 
     std::shared_ptr<wizard::WizardController> wizardController() const;
     // The page shown: its element Id ("" before the wizard).

@@ -13,11 +13,16 @@ using endtoend::Link;
 class WholeSetUpsOnScreen : public SetupOnScreen {};
 
 TEST_F(WholeSetUpsOnScreen, FactoryFreshRouterOverWiFi) {
-    useRouter("factory-fresh.plist", Link::WiFi);
+    const RunRecord headless = playHeadlessFirst("factory-fresh-wifi", "factory-fresh.plist", Link::WiFi);
     const ScreenRun& run = playOnScreen("factory-fresh-wifi");
     EXPECT_TRUE(run.ended) << run.problem << " after " << testing::PrintToString(run.pages) << "\n" << log_->text();
     ASSERT_FALSE(run.pages.empty());
-    EXPECT_EQ(run.pages.back(), "SuccessPage") << testing::PrintToString(run.pages);
+    EXPECT_EQ(run.pages.back(), "SuccessPage") << testing::PrintToString(run.pages) << "\n" << log_->text();
+    const RunRecord screen = record(run.pages.back() == "SuccessPage", 0);
+    EXPECT_EQ(screen.setUp, headless.setUp);
+    EXPECT_EQ(screen.routerCalls, headless.routerCalls);
+    EXPECT_EQ(screen.files, headless.files);
+    EXPECT_FALSE(screen.files.empty());
 }
 
 } // namespace
