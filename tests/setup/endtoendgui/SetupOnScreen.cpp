@@ -130,13 +130,18 @@ RunRecord SetupOnScreen::record(bool setUp, int code) {
 }
 
 RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
-                                           endtoend::Link link) {
-    useRouter(routerScenario, link);
+                                           endtoend::Link link, const mac::Value& overrides,
+                                           const std::string& keyAttributes, const std::function<void()>& prepare) {
+    useRouter(routerScenario, link, overrides, keyAttributes);
+    if (prepare)
+        prepare();
     const endtoend::RunOutcome& outcome = play(scenario);
     const RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
-    useRouter(routerScenario, link);
+    useRouter(routerScenario, link, overrides, keyAttributes);
+    if (prepare)
+        prepare();
     return headless;
 }
 
@@ -212,6 +217,7 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         return run_;
     }
     std::size_t nextAnswer = 0;
+    bool lastWasBackOrCancel = false;
     std::string shown;
     for (int step = 0; step < 60; ++step) {
         // The next page: another one than the last, shown and painted.
@@ -245,10 +251,16 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         }
         if (pageWaitsOnItsOwn(shown))
             continue;
+        // Back or Cancel as the last answer ends the run on the page the wizard goes back to.
+        if (nextAnswer == script.answers.size() && lastWasBackOrCancel) {
+            run_.ended = true;
+            break;
+        }
         // A question's page takes the script's next answer; an instruction page is passed with Next.
         testsupport::PageAction action = testsupport::PageAction::Answer;
         if (nextAnswer < script.answers.size() && pageAsking(script.answers[nextAnswer].question) == shown)
             action = script.answers[nextAnswer++].action;
+        lastWasBackOrCancel = action == testsupport::PageAction::Back || action == testsupport::PageAction::Cancel;
         const char* button = action == testsupport::PageAction::Cancel ? "CancelButton"
                              : action == testsupport::PageAction::Back ? "BackButton"
                                                                        : "NextButton";

@@ -8,6 +8,7 @@
 #include "support/EndToEndWorld.h"
 #include "support/GuiRobot.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,10 @@ protected:
 
     // Plays the scenario headless in this world (the router from its scenario), records the run, then puts
     // the world back as it was before it (the root, a fresh router) for the run on screen.
-    RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link);
+    // prepare changes the world after the router is there (on both runs).
+    RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link,
+                                const mac::Value& overrides = {}, const std::string& keyAttributes = {},
+                                const std::function<void()>& prepare = {});
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
 
