@@ -1,11 +1,14 @@
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "setup/endtoendgui/PageAnswers.h"
+
 #include "app/AppTestSupport.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
+#include "mac/NotificationCenter.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -13,6 +16,7 @@
 #include "macgtk/XTestInput.h"
 #include "services/LicenceAgreement.h"
 #include "setup/worker/StartupChecks.h"
+#include "setup/worker/WorkerNotifications.h"
 #include "support/XvfbDisplay.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -132,13 +136,25 @@ RunRecord SetupOnScreen::record(bool setUp, int code) {
 RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
                                            endtoend::Link link, const mac::Value& overrides,
                                            const std::string& keyAttributes, const std::function<void()>& prepare) {
+    return playHeadlessFirst(scenario, testsupport::LoadAnswerScript(scenarioFile(scenario)), routerScenario, link,
+                             overrides, keyAttributes, prepare);
+}
+
+RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const testsupport::AnswerScript& script,
+                                           const std::string& routerScenario, endtoend::Link link,
+                                           const mac::Value& overrides, const std::string& keyAttributes,
+                                           const std::function<void()>& prepare) {
     useRouter(routerScenario, link, overrides, keyAttributes);
     if (prepare)
         prepare();
-    const endtoend::RunOutcome& outcome = play(scenario);
+    const endtoend::RunOutcome& outcome = play(scenario, script);
     const RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
+    // The headless run started its main loop afresh, which let go of the display's driver: without it work
+    // queued by other threads (the worker's hand-overs to the main thread) would wait for the loop's next timer.
+    display_.reset();
+    display_ = std::make_unique<macgtk::GtkDisplaySession>();
     useRouter(routerScenario, link, overrides, keyAttributes);
     if (prepare)
         prepare();
@@ -216,6 +232,23 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         run_.problem = "Setup did not launch";
         return run_;
     }
+    PageAnswers values(robot);
+    // The worker's questions as they reach the pages: a page asked again stays, and is a new page all the same.
+    std::size_t asked = 0, askedWhenShown = 0;
+    std::vector<mac::ObserverToken> questionTokens;
+    std::vector<std::string> questions = {kHSCNeedDSLSettings};
+    for (const auto& entry : kQuestionPages)
+        questions.push_back(entry.question);
+    for (const auto& question : questions)
+        questionTokens.push_back(mac::NotificationCenter::defaultCenter().addObserver(
+            question, [&asked](const mac::Notification&) { ++asked; }));
+    struct Unobserve {
+        std::vector<mac::ObserverToken>& tokens;
+        ~Unobserve() {
+            for (const auto token : tokens)
+                mac::NotificationCenter::defaultCenter().removeObserver(token);
+        }
+    } unobserve{questionTokens};
     std::size_t nextAnswer = 0;
     bool lastWasBackOrCancel = false;
     std::string shown;
@@ -223,8 +256,10 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         // The next page: another one than the last, shown and painted.
         if (!robot.waitFor(
                 [&] {
+                    if (mac::Application::shared().hasTerminated())
+                        return true;
                     const std::string page = currentPage();
-                    if (!page.empty() && page != shown)
+                    if (!page.empty() && (page != shown || asked > askedWhenShown))
                         return true;
                     // A user waits: with nothing for the display to do, time moves on to the pages' timers.
                     if (!g_main_context_pending(nullptr))
@@ -235,7 +270,12 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             run_.problem = "no page after " + (shown.empty() ? std::string("the launch") : shown);
             break;
         }
+        if (mac::Application::shared().hasTerminated()) {
+            run_.ended = run_.quit = true;
+            break;
+        }
         shown = currentPage();
+        askedWhenShown = asked;
         // The window draws the new page after the change: a frame after it, then nothing left to draw.
         waitForPainted();
         const auto framesBefore = frontPeer() ? frontPeer()->frames() : 0;
@@ -256,17 +296,40 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             run_.ended = true;
             break;
         }
-        // A question's page takes the script's next answer; an instruction page is passed with Next.
+        // A question's page takes the script's next answer with its values typed in (the DSL question's later
+        // pages the same one); an instruction page is passed with Next.
+        if (whilePageShows)
+            whilePageShows(shown);
         testsupport::PageAction action = testsupport::PageAction::Answer;
-        if (nextAnswer < script.answers.size() && pageAsking(script.answers[nextAnswer].question) == shown)
-            action = script.answers[nextAnswer++].action;
+        const testsupport::PageAnswer* answer = nullptr;
+        if (nextAnswer < script.answers.size() && (pageAsking(script.answers[nextAnswer].question) == shown ||
+                                                   pageAsksToo(script.answers[nextAnswer].question, shown)))
+            answer = &script.answers[nextAnswer++];
+        else if (nextAnswer > 0 && pageGoesOnWithAnswer(script.answers[nextAnswer - 1].question, shown))
+            answer = &script.answers[nextAnswer - 1];
+        if (answer) {
+            action = answer->action;
+            if (action == testsupport::PageAction::Answer && !values.enter(*answer, shown)) {
+                run_.problem = values.problem();
+                break;
+            }
+        }
+        if (action == testsupport::PageAction::Quit) {
+            if (!quitByKeyboard(scenario))
+                break;
+            continue;
+        }
         lastWasBackOrCancel = action == testsupport::PageAction::Back || action == testsupport::PageAction::Cancel;
         const char* button = action == testsupport::PageAction::Cancel ? "CancelButton"
                              : action == testsupport::PageAction::Back ? "BackButton"
                                                                        : "NextButton";
-        if (!pressByKeyboard(button))
+        if (action == testsupport::PageAction::Answer
+                ? !pressByKeyboard(button)
+                : !pressAndConfirm(scenario, action == testsupport::PageAction::Cancel ? "cancel" : "back",
+                                   [&] { return pressByKeyboard(button); }))
             break;
     }
+    run_.untyped = values.untyped();
     return run_;
 }
 

@@ -30,6 +30,10 @@ struct ScreenRun {
     std::vector<std::string> pages;
     bool ended = false;
     std::string problem;
+    // The application quit (the run ended without an end page).
+    bool quit = false;
+    // The answers' values no page showed a control for ("<question> <name>").
+    std::vector<std::string> untyped;
 };
 
 // What a run left that the headless run of the same answers must have left too: how it ended (set up or not, and
@@ -58,6 +62,10 @@ protected:
     RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link,
                                 const mac::Value& overrides = {}, const std::string& keyAttributes = {},
                                 const std::function<void()>& prepare = {});
+    // The same with the answers given here (a scenario's variant of its file, or another folder's file).
+    RunRecord playHeadlessFirst(const std::string& scenario, const testsupport::AnswerScript& script,
+                                const std::string& routerScenario, endtoend::Link link, const mac::Value& overrides,
+                                const std::string& keyAttributes, const std::function<void()>& prepare);
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
 
@@ -70,6 +78,14 @@ protected:
     bool waitForPainted();
     // Moves the focus to the button by Tab and presses it with Space.
     bool pressByKeyboard(const std::string& buttonId);
+    // Quits as a user does, by the menu's key (Control-Q) to the wizard's window, and while the worker runs
+    // confirms the cancel prompt by the keyboard (Tab to its cancel button, Space); false with the problem.
+    bool quitByKeyboard(const std::string& scenario);
+    // Presses (a button, a key) and confirms the prompt that the press opens by Tab and Space, keeping a screenshot
+    // of it; a press that opens none passes when the wizard moves on or the application quits.
+    bool pressAndConfirm(const std::string& scenario, const char* what, const std::function<bool()>& press);
+    // Called with each page shown before the robot answers it (a cable plugged in while a question shows).
+    std::function<void(const std::string& page)> whilePageShows;
 
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
