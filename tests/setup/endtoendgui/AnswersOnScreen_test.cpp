@@ -5,6 +5,12 @@
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "app/state/SetupWizardState.h"
+#include "setup/endtoendgui/PageAnswers.h"
+#include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/WorkerNotifications.h"
+#include "wizard/controller/WizardController.h"
+
 #include "mac/Bundle.h"
 #include "platform/setup/HSSettings.h"
 #include "support/TempRoot.h"
@@ -204,5 +210,93 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswersCase{"pppoe", "", Link::WiFi, {}, "", World::Plain, "SuccessPage"},
                     AnswersCase{"wrong-model", "", Link::WiFi, {}, "", World::Plain, "FailurePage"}),
     CaseName);
+
+// The question pages no answers file reaches, shown in the real wizard of a running set-up: while the generated
+// network's page waits for its answer, each page's question is posted to the wizard as the worker posts it, and the
+// DSL question's later pages are reached from its line page by the keyboard (a line typed in, a type with fixed
+// addresses; its region and provider pages are the dsl-line scenario's). Then the generated network's question
+// comes again and the user cancels the set-up, which puts the router back.
+class PostedQuestionsOnScreen : public SetupOnScreen {
+protected:
+    // Posts the question as the worker does and waits for its page, painted and taking the worker's notifications.
+    bool showByPosting(const char* question, const std::string& page) {
+        mac::NotificationCenter::defaultCenter().post(
+            question, std::any(static_cast<const void*>(SetupWizardState::worker().get())));
+        return waitForPage(page);
+    }
+    bool waitForPage(const std::string& page) {
+        return robot.waitFor([&] {
+            const auto controller = wizardController();
+            const auto state = controller ? controller->currentState() : nullptr;
+            return currentPage() == page && state &&
+                   NotificationReceiver::globalReceiver().delegate() ==
+                       dynamic_cast<NotificationReceiverDelegate*>(state.get());
+        }) && waitForPainted();
+    }
+    void keep(const std::string& page) {
+        robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
+        char name[160];
+        std::snprintf(name, sizeof name, "e2e-posted-%02zu-%s.png", toured.size() + 1, page.c_str());
+        EXPECT_TRUE(robot.screenshot(name));
+        toured.push_back(page);
+    }
+
+    std::vector<std::string> toured;
+};
+
+TEST_F(PostedQuestionsOnScreen, thePagesNoScenarioReachesShowInTheRunningWizard) {
+    useRouter("factory-fresh.plist", Link::WiFi);
+    const struct {
+        const char* question;
+        const char* page;
+    } posted[] = {
+        {kHSCNoAdaptersFound, "NoAdaptersFoundPage"},
+        {kHSCWrongWirelessPassword, "WrongSSIDOrPasswordPage"},
+        {kHSCNeedWANCable, "WANCableInstructions"},
+        {kHSCAirportNeedsPower, "PowerOnAirportPage"},
+        {kHSCGatewayConflict, "ConflictingGatewaysPage"},
+        {kHSCRebootModem, "RebootModemPage"},
+        {kHSCOverwriteInstall, "ChangeInstalledToolAssociationPage"},
+        {kHSCNeedDSLSettings, "DSLSettingsPage"},
+    };
+    PageAnswers keys(robot);
+    bool done = false;
+    whilePageShows = [&](const std::string& page) {
+        if (page != "EditGeneratedSettingsPage" || done)
+            return;
+        done = true;
+        for (const auto& one : posted) {
+            SCOPED_TRACE(one.question);
+            ASSERT_TRUE(showByPosting(one.question, one.page)) << currentPage() << " " << robot.lastProblem();
+            keep(one.page);
+        }
+        // Asked again after the WAN step the DSL question opens on the line's page: a line typed in, then a type
+        // that needs fixed addresses.
+        testsupport::PageAnswer line = testsupport::PageAnswer::any(kHSCNeedDSLSettings);
+        line.written = {{"DslSettingsVpi", "8"}, {"DslSettingsVci", "35"}, {"DslSettingsType", "2"}};
+        ASSERT_TRUE(keys.enter(line, "DSLSettingsPage")) << keys.problem();
+        keep("DSLSettingsPage-typed");
+        ASSERT_TRUE(pressByKeyboard("NextButton")) << run_.problem;
+        ASSERT_TRUE(waitForPage("DSLTypePage"));
+        ASSERT_TRUE(keys.enter(line, "DSLTypePage")) << keys.problem();
+        keep("DSLTypePage");
+        ASSERT_TRUE(pressByKeyboard("NextButton")) << run_.problem;
+        ASSERT_TRUE(waitForPage("DSLStaticSettingsPage"));
+        keep("DSLStaticSettingsPage");
+        // The question the worker waits on, again: the set-up goes on from its page.
+        ASSERT_TRUE(showByPosting(kHSCEditGeneratedSettings, "EditGeneratedSettingsPage"));
+        keep("EditGeneratedSettingsPage-again");
+    };
+    // The posted pages took values of a worker that never asked them: the set-up is cancelled from there.
+    const ScreenRun& run = playOnScreen("cancel-after-wan");
+    EXPECT_TRUE(run.ended) << run.problem << " after " << testing::PrintToString(run.pages) << "\n" << log_->text();
+    EXPECT_EQ(toured, (std::vector<std::string>{"NoAdaptersFoundPage", "WrongSSIDOrPasswordPage",
+                                                "WANCableInstructions", "PowerOnAirportPage", "ConflictingGatewaysPage",
+                                                "RebootModemPage", "ChangeInstalledToolAssociationPage",
+                                                "DSLSettingsPage", "DSLSettingsPage-typed", "DSLTypePage",
+                                                "DSLStaticSettingsPage", "EditGeneratedSettingsPage-again"}));
+    EXPECT_TRUE(run.quit) << testing::PrintToString(run.pages);
+    EXPECT_EQ(routerWrites(), std::vector<std::string>{"RestoreFactoryDefaults"});
+}
 
 } // namespace

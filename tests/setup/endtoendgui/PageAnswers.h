@@ -48,11 +48,12 @@ public:
     std::vector<std::string> untyped() const;
     const std::string& problem() const { return problem_; }
 
+    // A check box's "Checked" or a radio button's "Selected" made so by Tab and Space.
+    bool pressToggle(const std::string& elementId, bool on, const char* property);
+
 private:
     bool typeText(const std::string& elementId, const std::string& text);
     bool chooseRow(const std::string& listId, const std::string& name, const std::string& value);
-    // A check box's "Checked" or a radio button's "Selected" made so by Space.
-    bool pressToggle(const std::string& elementId, bool on, const char* property);
     bool typeAddress(const std::string& firstBox, const std::string& dotted);
 
     testsupport::GuiRobot& robot_;

@@ -226,6 +226,8 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario) {
 
 const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const testsupport::AnswerScript& script) {
     run_ = {};
+    // A new process's worker: nothing of an earlier run in this process (a router's password found) carries over.
+    VazavevAduroroThreadObject::invalidateGlobalObject();
     StoreEulaHash();
     launch_ = HSApplicationLaunch({kSetupPath}, HSMakeShellWizardController, HSMakeLicenceWindow);
     if (launch_.status || !launch_.delegate) {
