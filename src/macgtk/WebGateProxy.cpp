@@ -485,8 +485,10 @@ struct WebGateProxy::State {
                 closeClient(waiting.front().fd);
                 waiting.pop_front();
             }
-            ++clients;
+            // The head's deadline is read from the clock before the connection is counted: whoever sees it
+            // counted and then moves the clock moves it past a deadline already set.
             waiting.push_back({fd, {}, mac::Clock::monotonicMs() + limits.headTimeoutMs});
+            ++clients;
         }
     }
 

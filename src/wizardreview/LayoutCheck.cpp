@@ -86,6 +86,11 @@ std::vector<std::string> checkWindowLayout(const std::shared_ptr<mac::Window>& w
     if (!window || !window->contentView())
         return faults;
     const std::shared_ptr<mac::View> contentView = window->contentView();
+    if (window->frame().size.width > kLayoutScreenWidth + kSlack ||
+        window->frame().size.height > kLayoutScreenHeight + kSlack)
+        faults.push_back("the window " + sizeText(window->frame().size) +
+                         " is larger than the screen's visible frame " +
+                         sizeText({kLayoutScreenWidth, kLayoutScreenHeight}));
     checkView(contentView, contentView->frameInWindow(), false, faults);
     if (const std::shared_ptr<mac::Window> sheet = window->attachedSheet()) {
         for (std::string& fault : checkWindowLayout(sheet))

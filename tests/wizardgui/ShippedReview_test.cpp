@@ -1,7 +1,8 @@
 // The shipped screen-review file through the screen-review program, on the bundle's resources as the build lays
 // them out (the resources folder, the drawn pictures beside it, each language's markup in lcid/<n>): every item and
 // state is photographed in normal mode and pseudo-localized at 1.5x, and the layout check finds no text larger
-// than its frame and no view outside its window, in mirrored Hebrew and in German lengthened by half. The pictures
+// than its frame, no view outside its window and no window larger than the screen, in mirrored Hebrew, in English
+// and in German as shipped and lengthened by half. The pictures
 // are kept in gui-screenshots/shipped-review-<lcid>/.
 
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ struct ShippedReviewCase {
 
 class ShippedReviewLanguages : public ShippedReviewTest, public ::testing::WithParamInterface<ShippedReviewCase> {};
 
-// Mirrored Hebrew as shipped, and German lengthened by half: every screen photographed, every text fitting.
+// Mirrored Hebrew and English as shipped, German as shipped and lengthened by half: every screen photographed,
+// every text fitting, every window within the screen.
 TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
     const ShippedReviewCase& c = GetParam();
     const std::set<std::string> expected = expectedShots();
@@ -103,7 +105,9 @@ TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
     ASSERT_GT(expected.size(), 2u * 31u);
     const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + std::string(c.lcid));
     fs::remove_all(shots);
-    const Run run = review(std::string("--lcid ") + c.lcid + " --check-layout=" + c.checkedMode, shots);
+    const std::string check =
+        std::string(c.checkedMode) == "all" ? " --check-layout" : std::string(" --check-layout=") + c.checkedMode;
+    const Run run = review(std::string("--lcid ") + c.lcid + check, shots);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
@@ -114,8 +118,8 @@ TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReviewLanguages,
-                         ::testing::Values(ShippedReviewCase{"1037", "normal"},
-                                           ShippedReviewCase{"1031", "pseudo-1.5x"}),
+                         ::testing::Values(ShippedReviewCase{"1037", "normal"}, ShippedReviewCase{"1031", "all"},
+                                           ShippedReviewCase{"1033", "normal"}),
                          [](const auto& info) { return std::string("lcid") + info.param.lcid; });
 
 } // namespace

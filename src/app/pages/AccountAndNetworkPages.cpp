@@ -140,7 +140,7 @@ void PPPOECredentialsPageState::run() {
 bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     if (setuppages::handleCustomerSupportHit(*this, element))
         return true;
-    const std::string known = setuppages::knownButton(element);
+    const std::string known = knownButtonOf(element);
     const std::string id = element ? element->elementId() : std::string();
     if (known == "Next") {
         if (auto worker = setuppages::runningWorker()) {
@@ -277,7 +277,7 @@ bool MultipleHotspotSSIDsFoundPageState::handleControlHit(const std::shared_ptr<
         updateNextForSelection();
         return true;
     }
-    if (setuppages::knownButton(element) == "Next") {
+    if (knownButtonOf(element) == "Next") {
         if (auto worker = setuppages::runningWorker()) {
             auto network = selectedNetwork();
             if (!network) {

@@ -77,13 +77,6 @@ bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id) {
     return element && element->hasId(id);
 }
 
-bool showSupportOnHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element) {
-    if (!hasElementId(element, "ShowCustomerSupport"))
-        return false;
-    page.showCustomerSupportSheet(HSSettings::siblingSettings());
-    return true;
-}
-
 void clearListRows(const std::shared_ptr<ZinqElement>& list) {
     if (list)
         list->removeAllChildren();

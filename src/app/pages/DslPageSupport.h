@@ -47,8 +47,6 @@ bool workerRuns();
 void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<const char*, const char*>> values);
 
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id);
-// "ShowCustomerSupport": the support sheet for the set-up key's model; true when it was that element.
-bool showSupportOnHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);
 
 // A region or provider list: the list box emptied, then one "Text" row per entry, made by the page's
 // parser, keeping its entry; laid out left to right and aligned right when the page's language is

@@ -2,6 +2,7 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/WorkerAnswerSupport.h"
 #include "engine/DslIspDatabase.h"
 #include "mac/Value.h"
 #include "setup/headless/DslAnswers.h"
@@ -49,7 +50,7 @@ bool ModemRouterChoicePageState::handleControlHit(const std::shared_ptr<ZinqElem
         autoAdvanceToState(std::nullopt);
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 // ---- region
@@ -134,7 +135,7 @@ bool DSLRegionPageState::handleControlHit(const std::shared_ptr<ZinqElement>& el
         scheduleUpdate();
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 bool DSLRegionPageState::handleControlDoubleClicked(const std::shared_ptr<ZinqElement>& element) {
@@ -235,7 +236,7 @@ bool DSLISPListPageState::handleControlHit(const std::shared_ptr<ZinqElement>& e
         scheduleUpdate();
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 bool DSLISPListPageState::handleControlDoubleClicked(const std::shared_ptr<ZinqElement>& element) {

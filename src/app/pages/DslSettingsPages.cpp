@@ -2,6 +2,7 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"
 #include "mac/MainLoop.h"
@@ -103,7 +104,7 @@ bool DSLSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& 
         autoAdvanceToState(std::string(workerHas(WorkerKey::kIspSelected) ? kIspListPage : kRegionPage));
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 // ---- DSL type
@@ -176,7 +177,7 @@ bool DSLTypePageState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
         autoAdvanceToState(std::string(kSettingsPage));
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 // ---- fixed addresses
@@ -288,7 +289,7 @@ bool DSLStaticSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElem
         autoAdvanceToState(std::string(target));
         return true;
     }
-    return showSupportOnHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
 }
 
 void registerDslSettingsPages() {

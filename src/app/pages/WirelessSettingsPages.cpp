@@ -79,7 +79,7 @@ bool EditGeneratedSettingsPageState::handleControlHit(const std::shared_ptr<Zinq
     if (setuppages::handleCustomerSupportHit(*this, element))
         return true;
     // Without a running worker nobody waits for the answer: the page must not start showing work.
-    if (setuppages::knownButton(element) == "Next")
+    if (knownButtonOf(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
             answerWithEdits(*worker, kHSCEditGeneratedSettings);
             return true;
@@ -114,7 +114,7 @@ void WrongSSIDOrPasswordPageState::run() {
 bool WrongSSIDOrPasswordPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     if (setuppages::handleCustomerSupportHit(*this, element))
         return true;
-    if (setuppages::knownButton(element) == "Next")
+    if (knownButtonOf(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
             answerWithEdits(*worker, setuppages::workerFlag(WorkerKey::kInvalidSSIDError) ? kHSCWrongWirelessSSID
                                                                                           : kHSCWrongWirelessPassword);
@@ -199,7 +199,7 @@ void ChangeInstalledToolAssociationPageState::run() {
 bool ChangeInstalledToolAssociationPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     if (setuppages::handleCustomerSupportHit(*this, element))
         return true;
-    if (setuppages::knownButton(element) == "Next")
+    if (knownButtonOf(element) == "Next")
         if (auto worker = setuppages::runningWorker()) {
             auto choice = findStateElementWithId("ChangeInstalledToolAssociation");
             const bool overwrite = choice && choice->boolValueForProperty("Selected");

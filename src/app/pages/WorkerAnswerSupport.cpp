@@ -53,10 +53,6 @@ bool routerAlreadySetUp() {
     return settings && settings->isAlreadySetUp();
 }
 
-std::string knownButton(const std::shared_ptr<ZinqElement>& element) {
-    return element ? element->stringValueForProperty("KnownButton") : std::string();
-}
-
 std::string elementText(wizard::WizardState& page, const std::string& elementId) {
     auto element = page.findStateElementWithId(elementId);
     return element ? element->stringValueForProperty("Text") : std::string();

@@ -39,8 +39,6 @@ bool passesValueRule(const std::string& key, const std::string& text);
 // The set-up key's settings mark the router as already set up.
 bool routerAlreadySetUp();
 
-// The element's "KnownButton"; empty for none.
-std::string knownButton(const std::shared_ptr<ZinqElement>& element);
 // The "Text" of the page's element with that Id; empty when there is none.
 std::string elementText(wizard::WizardState& page, const std::string& elementId);
 void setElementText(wizard::WizardState& page, const std::string& elementId, const std::string& text);

@@ -268,8 +268,9 @@ void VazavevAduroroThreadObject::waitForUserInput() {
     if (!flagsClear())
         return;
     setBoolThreadValue(true, WorkerKey::kWaitForUserInput);
-    // Quit stops the wait too, so that nothing runs on after the quit's clean-up.
-    while (flag(WorkerKey::kWaitForUserInput) && !flag(WorkerKey::kTerm))
+    // Quit stops the wait too, so that nothing runs on after the quit's clean-up. A Cancel or Back that came
+    // between the check above and the flag being set has cleared the flag too early; its own flag ends the wait.
+    while (flag(WorkerKey::kWaitForUserInput) && flagsClear())
         mac::Clock::sleepMs(kAnswerPollMs);
     mac::Clock::sleepMs(kAfterAnswerMs);
 }

@@ -2,7 +2,7 @@
 // password of that moment and the set-up key gets back its start values; after Back the set-up waits for
 // the factory network to return.
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
 

@@ -1,7 +1,7 @@
 // The edges of a set-up: the LAN cable plugged in only when the set-up asks for it, the application
 // quit during the WAN step, and two factory-fresh routers in range.
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
 

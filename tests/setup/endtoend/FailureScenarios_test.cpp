@@ -2,7 +2,7 @@
 // configured, which is then restored), and a key made for another model (the run stops before anything
 // is written or installed).
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
 

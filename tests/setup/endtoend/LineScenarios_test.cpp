@@ -1,7 +1,7 @@
 // Set-ups on the lines that need more than DHCP: a PPPoE account typed wrong then right, a DSL line
 // on the telephone port with the region, provider and account from the user, and a fixed WAN address.
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "engine/DslIspDatabase.h"
 #include "mac/Bundle.h"

@@ -1,7 +1,7 @@
 // The administrator password of a router set up before that the set-up key does not know: typed wrong
 // and then right, wrong three times, or the question cancelled.
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
 

@@ -1,7 +1,7 @@
 // Whole set-ups that end with a configured router: what the user saw, what the router, the helper and
 // the files were told, and how long it took in virtual time.
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
 

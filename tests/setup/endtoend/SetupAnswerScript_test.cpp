@@ -3,7 +3,7 @@
 
 #include "support/SetupAnswerScript.h"
 
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include <gtest/gtest.h>
 

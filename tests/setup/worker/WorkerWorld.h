@@ -249,6 +249,13 @@ protected:
         shared_ = nullptr;
     }
 
+    // The shared root put back as a new case finds it, for a case that makes a second run in the same world
+    // (a root of the case's own is kept as it is).
+    void putRootBack() {
+        if (shared_)
+            root_ = &(shared_ = &simhelper::SharedHelper::forCase(world()))->root();
+    }
+
     // A Mac with only its Ethernet service, without a cable or a lease: the router at 192.168.0.1 is
     // started again under the name a cable leads to.
     void makeWiredOnly() {

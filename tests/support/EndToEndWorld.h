@@ -67,6 +67,10 @@ protected:
     simrouter::RouterSim& startAttachedRouter(const std::string& scenario, const mac::Value& overrides,
                                               const std::string& name);
 
+    // The world as a case finds it, for a second run in the same case: the root put back, no router, the
+    // maker's services and the set-up media afresh.
+    void startAgain();
+
     // Plays the scenario's answers file in a whole run and prints its summary line.
     const RunOutcome& play(const std::string& scenario);
     // The same with the answers given here (a scenario's variant of its file).
@@ -114,6 +118,11 @@ protected:
     void expectNoSecretsLogged(const std::vector<std::string>& secrets) const;
 
     std::unique_ptr<simmaker::MakerSim> maker_;
+
+private:
+    void startMakerAndMedia();
+
+protected:
     std::vector<std::unique_ptr<simrouter::RouterSim>> extraRouters_;
     RunOutcome outcome_;
     Link link_ = Link::WiFi;

@@ -1,4 +1,4 @@
-#include "EndToEndWorld.h"
+#include "support/EndToEndWorld.h"
 
 #include "mac/Clock.h"
 #include "platform/setup/HSSettings.h"
@@ -44,6 +44,12 @@ void EndToEndWorld::SetUp() {
     WorkerWorld::SetUp();
     if (HasFatalFailure())
         return;
+    startMakerAndMedia();
+    worker_->setSteps(std::make_shared<WorkerSetupSteps>());
+}
+
+void EndToEndWorld::startMakerAndMedia() {
+    maker_.reset();
     simmaker::MakerOptions options;
     options.https = false;
     options.worldState = true;
@@ -53,7 +59,16 @@ void EndToEndWorld::SetUp() {
     root_->writeFile(std::string(kMedia) + "/Setup.exe", "windows program");
     root_->writeFile(std::string(kMedia) + "/Legal/licence.txt", "licence");
     fs::create_directories(root_->host("/Applications"));
-    worker_->setSteps(std::make_shared<WorkerSetupSteps>());
+}
+
+void EndToEndWorld::startAgain() {
+    routers_.clear();
+    extraRouters_.clear();
+    putRootBack();
+    startMakerAndMedia();
+    mac::Journal::clear();
+    HSSettings::resetSharedSettings();
+    HSStoredPreferences::resetSharedPreferences();
 }
 
 void EndToEndWorld::TearDown() {

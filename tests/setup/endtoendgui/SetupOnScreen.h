@@ -1,0 +1,81 @@
+#pragma once
+// The end-to-end world with the real Setup on a display: the Mac's screen is the private display's (800 by 600),
+// the application is launched in-process with the real wizard and licence window (the licence already accepted),
+// and the robot plays a scenario's answers by the keyboard alone, page by page, with one screenshot per page
+// (gui-screenshots/e2e-<scenario>-NN-<page>.png).
+
+#include "app/delegate/HSApplicationMain.h"
+#include "support/EndToEndWorld.h"
+#include "support/GuiRobot.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZinqElement;
+namespace macgtk {
+class GtkDisplaySession;
+class GtkWindowShelf;
+class GtkWindowPeer;
+} // namespace macgtk
+namespace wizard {
+class WizardController;
+}
+
+namespace endtoendgui {
+
+// What a run on screen did: the pages in the order they showed, and whether the worker's run ended.
+struct ScreenRun {
+    std::vector<std::string> pages;
+    bool ended = false;
+    std::string problem;
+};
+
+// What a run left that the headless run of the same answers must have left too: how it ended (set up or not, and
+// its error), the router's calls (method, outcome and whether a password was sent), the installed files and
+// their modes.
+struct RunRecord {
+    bool setUp = false;
+    int code = 0;
+    std::vector<std::string> routerCalls;
+    std::vector<std::string> files;
+};
+
+class SetupOnScreen : public endtoend::EndToEndWorld {
+protected:
+    mac::Value world() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Launches Setup and plays the scenario's answers through the pages until the success or the failure page.
+    const ScreenRun& playOnScreen(const std::string& scenario);
+    const ScreenRun& playOnScreen(const std::string& scenario, const testsupport::AnswerScript& script);
+
+    // Plays the scenario headless in this world (the router from its scenario), records the run, then puts
+    // the world back as it was before it (the root, a fresh router) for the run on screen.
+    // prepare changes the world after the router is there (on both runs).
+    RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link,
+                                const mac::Value& overrides = {}, const std::string& keyAttributes = {},
+                                const std::function<void()>& prepare = {});
+    // The record of the run just made (set up: the worker's run ended without an error).
+    RunRecord record(bool setUp, int code);
+
+    std::shared_ptr<wizard::WizardController> wizardController() const;
+    // The page shown: its element Id ("" before the wizard).
+    std::string currentPage() const;
+    std::shared_ptr<ZinqElement> frontRoot() const;
+    macgtk::GtkWindowPeer* frontPeer() const;
+    GtkWidget* frontCanvas() const;
+    bool waitForPainted();
+    // Moves the focus to the button by Tab and presses it with Space.
+    bool pressByKeyboard(const std::string& buttonId);
+
+    std::unique_ptr<macgtk::GtkDisplaySession> display_;
+    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
+    HSLaunch launch_;
+    ScreenRun run_;
+    testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+};
+
+} // namespace endtoendgui
