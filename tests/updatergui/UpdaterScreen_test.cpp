@@ -229,7 +229,8 @@ TEST_F(UpdaterScreenTest, aFailedCopyShowsTheFailureLaunchesNothingAndEndsWithSt
     EXPECT_FALSE(terminated());
     EXPECT_TRUE(launchedApplications().empty());
 
-    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    // Escape presses Close, the window's escape action.
+    robot.key(XK_Escape);
     ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
     EXPECT_EQ(HSApplicationEnd(), kUpdateFailedExitStatus);
     launch_ = {};
