@@ -18,8 +18,11 @@
 #include "setup/endtoendgui/SetupOnScreen.h"
 
 #include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "support/SharedHelper.h"
+#include "wizard/controller/WizardController.h"
+#include "wizard/hosts/TeskWizard.h"
 
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
@@ -47,6 +50,9 @@ struct Round {
     double headlessCpu = 0;
     double pagesCpu = 0;
     std::size_t pages = 0;
+    // The wizard window's layout passes and painted frames over the run on screen.
+    int layoutPasses = 0;
+    int frames = 0;
     std::string problem;
 };
 
@@ -93,6 +99,10 @@ private:
         const endtoendgui::ScreenRun& run = playOnScreen(kScenario);
         round.pagesCpu = processCpuSeconds() - pagesStart;
         round.pages = run.pages.size();
+        if (const auto controller = wizardController(); controller && controller->teskWizard())
+            round.layoutPasses = controller->teskWizard()->layoutPasses();
+        if (macgtk::GtkWindowPeer* peer = frontPeer())
+            round.frames = peer->frames();
         // Both runs must have done the same set-up, or the comparison means nothing.
         if (!run.ended || run.pages.empty() || run.pages.back() != "SuccessPage")
             round.problem = "the run on screen did not reach the success page: " +
@@ -128,17 +138,20 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     }
     double headlessCpu = 0, pagesCpu = 0;
     std::size_t pages = 0;
+    double layoutPasses = 0, frames = 0;
     for (auto _ : state) {
         const Round round = BothWays().play();
         if (!round.problem.empty()) {
             state.SkipWithError(round.problem.c_str());
             break;
         }
-        std::printf("[ cpu ] headless %.3f s, through the pages %.3f s (%zu pages)\n", round.headlessCpu,
-                    round.pagesCpu, round.pages);
+        std::printf("[ cpu ] headless %.3f s, through the pages %.3f s (%zu pages, %d layout passes, %d frames)\n",
+                    round.headlessCpu, round.pagesCpu, round.pages, round.layoutPasses, round.frames);
         headlessCpu += round.headlessCpu;
         pagesCpu += round.pagesCpu;
         pages = round.pages;
+        layoutPasses += round.layoutPasses;
+        frames += round.frames;
         state.SetIterationTime(round.pagesCpu);
     }
     BothWays::end();
@@ -150,6 +163,8 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     state.counters["pages_cpu_s"] = pagesCpu / rounds;
     state.counters["pages_vs_headless"] = ratio;
     state.counters["pages"] = static_cast<double>(pages);
+    state.counters["layout_passes"] = layoutPasses / rounds;
+    state.counters["frames"] = frames / rounds;
     if (ratio >= kTargetRatio) {
         gTargetMissed = true;
         state.SkipWithError(("the pages cost " + std::to_string(ratio) + "x the headless run's CPU (target: under " +
