@@ -37,7 +37,8 @@ constexpr const char* kScenario = "factory-fresh-wifi";
 constexpr const char* kRouterScenario = "factory-fresh.plist";
 constexpr double kTargetRatio = 2.0;
 
-bool gTargetMissed = false;
+// A round that could not be measured or a missed target: the program's status is 1.
+bool gFailed = false;
 
 double processCpuSeconds() {
     timespec now{};
@@ -132,6 +133,7 @@ private:
 void BM_WholeSetUpCpu(benchmark::State& state) {
     BothWays::start();
     if (const Round warm = BothWays().play(); !warm.problem.empty()) {
+        gFailed = true;
         state.SkipWithError(warm.problem.c_str());
         BothWays::end();
         return;
@@ -142,6 +144,7 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     for (auto _ : state) {
         const Round round = BothWays().play();
         if (!round.problem.empty()) {
+            gFailed = true;
             state.SkipWithError(round.problem.c_str());
             break;
         }
@@ -166,10 +169,12 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     state.counters["layout_passes"] = layoutPasses / rounds;
     state.counters["frames"] = frames / rounds;
     if (ratio >= kTargetRatio) {
-        gTargetMissed = true;
-        state.SkipWithError(("the pages cost " + std::to_string(ratio) + "x the headless run's CPU (target: under " +
-                             std::to_string(kTargetRatio) + "x)")
-                                .c_str());
+        gFailed = true;
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "the pages cost %.3f s of CPU, %.1fx the headless run's %.3f s (target: under %.0fx)",
+                      pagesCpu / rounds, ratio, headlessCpu / rounds, kTargetRatio);
+        state.SkipWithError(why);
     }
 }
 // The reported time is the run on screen's CPU time.
@@ -183,5 +188,5 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return gTargetMissed ? 1 : 0;
+    return gFailed ? 1 : 0;
 }
