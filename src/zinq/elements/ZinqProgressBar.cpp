@@ -142,6 +142,10 @@ void ZinqProgressBar::redraw() {
 void ZinqProgressBar::advanceFrame() {
     if (intValueForProperty(ZinqPropertyName::ProgressRange) != 0)
         return;
+    // A bar nobody sees (a wizard's other pages are collapsed, not unloaded) stays where it is: every step
+    // writes the segment's place and so asks for a layout of the whole window.
+    if (!isTrueVisible())
+        return;
     ++animationFrame_;
     if (animationFrame_ * kStep - kSegmentWidth >= layoutRect().size.width)
         animationFrame_ = 0;

@@ -2,7 +2,8 @@
 // The markup element "ProgressBar": an overlap panel over one picture of two halves side by side (the left the
 // empty track, the right the fill), shown by two nine-grid "Image" children: the track fills the bar, the fill
 // is W x Progress / ProgressRange wide (W the bar's layout width). With ProgressRange 0 the bar is
-// indeterminate: a segment up to 80 wide slides across the track, one step of 5 every 50 ms.
+// indeterminate: a segment up to 80 wide slides across the track, one step of 5 every 50 ms, while the bar is
+// shown (it waits where it is inside a collapsed or invisible panel).
 //
 // The children are rebuilt from the picture whenever ProgressImageId changes. The fill's size and place are
 // written as its MinWidth, MaxWidth, PaddingLeft and Visible, and only when they change, so a bar at rest asks
@@ -32,7 +33,7 @@ public:
     bool ensureImageLoaded();
     // Sizes and places the fill from the progress (nothing without a picture or while the bar is hidden).
     void redraw();
-    // The indeterminate step (nothing while a range is set); the segment follows at once.
+    // The indeterminate step (nothing while a range is set or the bar is not shown); the segment follows at once.
     void advanceFrame();
 
     int animationFrame() const { return animationFrame_; }

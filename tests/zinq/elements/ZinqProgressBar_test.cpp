@@ -1,6 +1,6 @@
 // The progress bar: the two halves of its picture as nine-grid children, the fill's width from the progress
-// (kept within the bar), the indeterminate segment moving in virtual time until a range is set, and pictures
-// that cannot be used.
+// (kept within the bar), the indeterminate segment moving in virtual time until a range is set and only while
+// the bar is shown, and pictures that cannot be used.
 
 #include "zinq/elements/ZinqProgressBar.h"
 
@@ -121,6 +121,41 @@ TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARange
     EXPECT_TRUE(bar->isAnimating());
     advance(ZinqProgressBar::kAnimationIntervalMs);
     EXPECT_EQ(bar->animationFrame(), 1);
+}
+
+// A wizard keeps its other pages loaded but collapsed: their indeterminate bars must not ask for a layout of the
+// window every step.
+TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentWaitsWhileTheBarIsNotShown) {
+    const auto bar = showBar("");
+    ASSERT_TRUE(bar && bar->progressImage());
+    const auto panel = std::dynamic_pointer_cast<ZinqBaseElement>(view->rootElement());
+    ASSERT_TRUE(panel);
+    const auto wait = [&](int intervals) {
+        for (int i = 0; i < intervals; ++i)
+            advance(ZinqProgressBar::kAnimationIntervalMs);
+    };
+    wait(3);
+    ASSERT_EQ(bar->animationFrame(), 3);
+    const struct {
+        std::string_view property;
+        const char* hidden;
+        const char* shown;
+    } hiders[] = {{ZinqPropertyName::Collapsed, "true", "false"}, {ZinqPropertyName::Visible, "false", "true"}};
+    for (const auto& hider : hiders) {
+        SCOPED_TRACE(hider.property);
+        panel->setValueForProperty(hider.hidden, hider.property);
+        mac::MainLoop::main().drain();
+        const int frame = bar->animationFrame();
+        const std::size_t layouts = host->layoutsRun;
+        wait(20);
+        EXPECT_EQ(bar->animationFrame(), frame);
+        EXPECT_EQ(host->layoutsRun, layouts);
+        // Shown again, it moves on from where it waited.
+        panel->setValueForProperty(hider.shown, hider.property);
+        mac::MainLoop::main().drain();
+        wait(1);
+        EXPECT_EQ(bar->animationFrame(), frame + 1);
+    }
 }
 
 TEST_F(ZinqProgressBarTest, UnusablePicturesDrawNothing) {

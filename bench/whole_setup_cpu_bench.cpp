@@ -1,0 +1,192 @@
+// One whole set-up of one scenario (a factory-fresh router over Wi-Fi, the answers of the end-to-end suite's
+// factory-fresh-wifi file) two ways, in the end-to-end world the tests use: headless, as the end-to-end suite
+// and the terminal front end play it, and through the real wizard on a private Xvfb, launched in-process and
+// played by the keyboard as the whole set-ups on screen are (one screenshot per page included). Each side's
+// cost is the process's CPU time over its run: every thread (the worker, the simulated router's and the
+// maker's servers, the main loop and GTK); not the stand-in tools and the X server, which are processes of
+// their own.
+// Both runs keep the real clock, as the product does: a blocked thread costs no CPU, so the set-up's waits
+// (about 14 s) count only as what wakes during them. Virtual time would not measure the product here: the
+// worker polls for the page's answer by sleeping, a sleeper moves virtual time by itself, and while the robot
+// and the X server take real time it runs days of virtual time ahead, with every timer of the pages and the
+// simulated router firing flat out.
+// Target: the pages cost under twice the headless run; at 2 or more the benchmark reports an error and the
+// program exits with status 1. Both sides play once untimed first (fonts, theme, the shared helper's root).
+// Run it in a tree that builds the tests and the benchmarks, e.g. `build-release/bench/whole_setup_cpu_bench`
+// (about a minute a round).
+
+#include "setup/endtoendgui/SetupOnScreen.h"
+
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkWindowPeer.h"
+#include "macgtk/GtkWindowShelf.h"
+#include "support/SharedHelper.h"
+#include "wizard/controller/WizardController.h"
+#include "wizard/hosts/TeskWizard.h"
+
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr const char* kScenario = "factory-fresh-wifi";
+constexpr const char* kRouterScenario = "factory-fresh.plist";
+constexpr double kTargetRatio = 2.0;
+
+// A round that could not be measured or a missed target: the program's status is 1.
+bool gFailed = false;
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// What one round of both runs cost, or why it could not be measured.
+struct Round {
+    double headlessCpu = 0;
+    double pagesCpu = 0;
+    std::size_t pages = 0;
+    // The wizard window's layout passes and painted frames over the run on screen.
+    int layoutPasses = 0;
+    int frames = 0;
+    std::string problem;
+};
+
+// The whole-set-up fixture of the tests, driven here outside a test: its failures land in GoogleTest's
+// record of failures outside any test, read back after each round.
+class BothWays : public endtoendgui::SetupOnScreen {
+public:
+    static void start() { SetUpTestSuite(); }
+    static void end() {
+        simhelper::SharedHelper::end();
+        TearDownTestSuite();
+    }
+
+    Round play() {
+        Round round;
+        const int failuresBefore = failureCount();
+        SetUp();
+        if (!HasFatalFailure()) {
+            mac::ScopedClockMode realTime(mac::ClockMode::Real);
+            playBoth(round);
+        }
+        TearDown();
+        if (round.problem.empty() && failureCount() != failuresBefore)
+            round.problem = failureSince(failuresBefore);
+        return round;
+    }
+
+private:
+    void TestBody() override {}
+
+    void playBoth(Round& round) {
+        useRouter(kRouterScenario, endtoend::Link::WiFi);
+        const double headlessStart = processCpuSeconds();
+        const endtoend::RunOutcome& outcome = EndToEndWorld::play(kScenario);
+        round.headlessCpu = processCpuSeconds() - headlessStart;
+        const endtoendgui::RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+        if (!headless.setUp) {
+            round.problem = "the headless run ended " + outcome.text;
+            return;
+        }
+        startAgain();
+        useRouter(kRouterScenario, endtoend::Link::WiFi);
+        const double pagesStart = processCpuSeconds();
+        const endtoendgui::ScreenRun& run = playOnScreen(kScenario);
+        round.pagesCpu = processCpuSeconds() - pagesStart;
+        round.pages = run.pages.size();
+        if (const auto controller = wizardController(); controller && controller->teskWizard())
+            round.layoutPasses = controller->teskWizard()->layoutPasses();
+        if (macgtk::GtkWindowPeer* peer = frontPeer())
+            round.frames = peer->frames();
+        // Both runs must have done the same set-up, or the comparison means nothing.
+        if (!run.ended || run.pages.empty() || run.pages.back() != "SuccessPage")
+            round.problem = "the run on screen did not reach the success page: " +
+                            (run.problem.empty() ? std::string("ended elsewhere") : run.problem);
+        else if (record(true, 0).routerCalls != headless.routerCalls)
+            round.problem = "the run on screen made other router calls than the headless run";
+    }
+
+    static const testing::TestResult& failures() { return testing::UnitTest::GetInstance()->ad_hoc_test_result(); }
+    static int failureCount() {
+        int count = 0;
+        for (int i = 0; i < failures().total_part_count(); ++i)
+            count += failures().GetTestPartResult(i).failed() ? 1 : 0;
+        return count;
+    }
+    static std::string failureSince(int before) {
+        int seen = 0;
+        for (int i = 0; i < failures().total_part_count(); ++i) {
+            const testing::TestPartResult& part = failures().GetTestPartResult(i);
+            if (part.failed() && seen++ >= before)
+                return part.summary();
+        }
+        return "a check failed";
+    }
+};
+
+void BM_WholeSetUpCpu(benchmark::State& state) {
+    BothWays::start();
+    if (const Round warm = BothWays().play(); !warm.problem.empty()) {
+        gFailed = true;
+        state.SkipWithError(warm.problem.c_str());
+        BothWays::end();
+        return;
+    }
+    double headlessCpu = 0, pagesCpu = 0;
+    std::size_t pages = 0;
+    double layoutPasses = 0, frames = 0;
+    for (auto _ : state) {
+        const Round round = BothWays().play();
+        if (!round.problem.empty()) {
+            gFailed = true;
+            state.SkipWithError(round.problem.c_str());
+            break;
+        }
+        std::printf("[ cpu ] headless %.3f s, through the pages %.3f s (%zu pages, %d layout passes, %d frames)\n",
+                    round.headlessCpu, round.pagesCpu, round.pages, round.layoutPasses, round.frames);
+        headlessCpu += round.headlessCpu;
+        pagesCpu += round.pagesCpu;
+        pages = round.pages;
+        layoutPasses += round.layoutPasses;
+        frames += round.frames;
+        state.SetIterationTime(round.pagesCpu);
+    }
+    BothWays::end();
+    if (state.error_occurred())
+        return;
+    const double rounds = static_cast<double>(state.iterations());
+    const double ratio = pagesCpu / headlessCpu;
+    state.counters["headless_cpu_s"] = headlessCpu / rounds;
+    state.counters["pages_cpu_s"] = pagesCpu / rounds;
+    state.counters["pages_vs_headless"] = ratio;
+    state.counters["pages"] = static_cast<double>(pages);
+    state.counters["layout_passes"] = layoutPasses / rounds;
+    state.counters["frames"] = frames / rounds;
+    if (ratio >= kTargetRatio) {
+        gFailed = true;
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "the pages cost %.3f s of CPU, %.1fx the headless run's %.3f s (target: under %.0fx)",
+                      pagesCpu / rounds, ratio, headlessCpu / rounds, kTargetRatio);
+        state.SkipWithError(why);
+    }
+}
+// The reported time is the run on screen's CPU time.
+BENCHMARK(BM_WholeSetUpCpu)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return gFailed ? 1 : 0;
+}
