@@ -1,11 +1,16 @@
 #include "setup/endtoendgui/SetupOnScreen.h"
 
 #include "app/AppTestSupport.h"
+#include "app/details/DetailsSheet.h"
+#include "app/pages/ConnectingPages.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
+#include "app/state/SetupWizardState.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
+#include "mac/NotificationCenter.h"
+#include "mac/Pasteboard.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -13,7 +18,10 @@
 #include "macgtk/XTestInput.h"
 #include "services/LicenceAgreement.h"
 #include "setup/worker/StartupChecks.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerSetupSteps.h"
 #include "support/XvfbDisplay.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <cstdio>
@@ -36,6 +44,9 @@ bool pageWaitsOnItsOwn(const std::string& page) {
 bool pageEndsTheRun(const std::string& page) {
     return page == "SuccessPage" || page == "FailurePage";
 }
+
+// What shownSheet() calls the prompt that asks whether Back or Cancel should go on.
+constexpr const char* kPromptSheet = "prompt";
 
 // The page (state identifier without its suffix) that asks each of the worker's questions.
 struct QuestionPage {
@@ -95,6 +106,17 @@ void SetupOnScreen::SetUp() {
     ASSERT_TRUE(display_->attached());
     shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
     HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+    sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
+        wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& notification) {
+            if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&notification.object))
+                sheetRoot_ = (*sheet)->rootElement();
+        });
+    // The connecting page starts each worker run with the real steps; the run is kept to read the error it
+    // recorded once it has ended (the worker lets go of its global object then).
+    DidezezingPageState::setStepsFactory([this] {
+        workers_.push_back(VazavevAduroroThreadObject::globalObject());
+        return std::make_shared<WorkerSetupSteps>();
+    });
 }
 
 void SetupOnScreen::TearDown() {
@@ -106,6 +128,10 @@ void SetupOnScreen::TearDown() {
     if (launch_.delegate)
         HSApplicationEnd();
     HSSetWindowPresenter(nullptr);
+    DidezezingPageState::setStepsFactory({});
+    mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
+    sheetRoot_.reset();
+    workers_.clear();
     launch_ = {};
     shelf_.reset();
     application.reset();
@@ -127,6 +153,27 @@ RunRecord SetupOnScreen::record(bool setUp, int code) {
         if (exists(path))
             out.files.push_back(std::string(path) + " " + std::to_string(static_cast<int>(mode(path))));
     return out;
+}
+
+RunRecord SetupOnScreen::screenRecord() {
+    return record(!run_.pages.empty() && run_.pages.back() == "SuccessPage", workerErrorCode());
+}
+
+int SetupOnScreen::workerErrorCode() const {
+    if (workers_.empty())
+        return 0;
+    const auto error = workers_.back()->lastError();
+    return error ? static_cast<int>(error->code()) : 0;
+}
+
+int SetupOnScreen::shownErrorCode() const {
+    const auto controller = wizardController();
+    const auto& session = controller ? controller->sessionData() : nullptr;
+    if (!session)
+        return 0;
+    const std::any value = session->valueForSessionDictionaryKey(kFailurePageErrorSessionKey);
+    const auto* error = std::any_cast<std::shared_ptr<const VazavevAduroroError>>(&value);
+    return error && *error ? static_cast<int>((*error)->code()) : 0;
 }
 
 RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
@@ -189,19 +236,125 @@ bool SetupOnScreen::waitForPainted() {
 }
 
 bool SetupOnScreen::pressByKeyboard(const std::string& buttonId) {
-    if (!robot.waitFor([&] {
-            const auto button = robot.find(buttonId);
-            return robot.isShown(buttonId) && button && !button->boolPropertyWithName("Disabled");
+    return pressByKeyboard(robot, buttonId);
+}
+
+bool SetupOnScreen::pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId) {
+    if (!on.waitFor([&] {
+            const auto button = on.find(buttonId);
+            return on.isShown(buttonId) && button && !button->boolPropertyWithName("Disabled");
         })) {
         run_.problem = "\"" + buttonId + "\" never enabled on " + currentPage();
         return false;
     }
-    if (!robot.focusByTab(buttonId)) {
-        run_.problem = robot.lastProblem();
+    if (!on.focusByTab(buttonId)) {
+        run_.problem = on.lastProblem();
         return false;
     }
-    robot.key(XK_space);
+    on.key(XK_space);
     return true;
+}
+
+GtkWidget* SetupOnScreen::sheetCanvas() const {
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
+}
+
+std::string SetupOnScreen::shownSheet() const {
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    if (!peer || !peer->sheet() || !sheetRoot_ || peer->sheet()->frames() == 0 ||
+        !gtk_widget_get_mapped(peer->sheet()->canvas()))
+        return {};
+    // The sheets by their buttons: the error details' copy button, a prompt's Ok and Continue.
+    if (sheetRobot.find("CopyDetails"))
+        return kErrorDetailsMarkup;
+    if (sheetRobot.find("Ok") && sheetRobot.find("Continue"))
+        return kPromptSheet;
+    return sheetRoot_->elementId();
+}
+
+void SetupOnScreen::keepScreenshot(const std::string& scenario, const std::string& what) {
+    // The window and its sheet drawn again after what happened so far, then nothing left to draw.
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    if (peer) {
+        const int before = peer->frames();
+        const int sheetBefore = peer->sheet() ? peer->sheet()->frames() : 0;
+        peer->setNeedsDisplay();
+        if (peer->sheet())
+            gtk_widget_queue_draw(peer->sheet()->canvas());
+        robot.waitFor(
+            [&] {
+                macgtk::GtkWindowPeer* now = frontPeer();
+                return now != peer ||
+                       (now->frames() > before && (!now->sheet() || now->sheet()->frames() > sheetBefore));
+            },
+            5000);
+        robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
+    }
+    char name[200];
+    std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), ++screenshots_, what.c_str());
+    robot.screenshot(name);
+}
+
+bool SetupOnScreen::answerPrompt(const std::string& scenario, const std::string& shownPage, const std::string& prompt) {
+    auto& application = mac::Application::shared();
+    std::string sheet;
+    if (!robot.waitFor([&] {
+            sheet = shownSheet();
+            return sheet == kPromptSheet || currentPage() != shownPage || application.hasTerminated();
+        })) {
+        run_.problem = "neither a prompt nor another page after leaving " + shownPage;
+        return false;
+    }
+    if (sheet != kPromptSheet)
+        return true;
+    run_.sheets.push_back(prompt);
+    keepScreenshot(scenario, prompt);
+    if (!pressByKeyboard(sheetRobot, "Ok"))
+        return false;
+    if (!robot.waitFor([&] { return shownSheet().empty(); })) {
+        run_.problem = prompt + " stayed after its Ok";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> SetupOnScreen::copyErrorDetails(const std::string& scenario) {
+    if (currentPage() != "FailurePage") {
+        run_.problem = "no error details on " + currentPage();
+        return std::nullopt;
+    }
+    if (!pressByKeyboard("ShowErrorDetails"))
+        return std::nullopt;
+    // The sheet with the router's rows filled in (its loader has answered).
+    if (!robot.waitFor([&] {
+            const auto sheet = DetailsSheet::openSheet();
+            return shownSheet() == kErrorDetailsMarkup && sheet && !sheet->loading() &&
+                   sheetRobot.isShown("CopyDetails") && !sheetRobot.isShown("LoadingDetails");
+        })) {
+        run_.problem = "the error details never showed loaded (sheet \"" + shownSheet() + "\")";
+        return std::nullopt;
+    }
+    run_.sheets.push_back(kErrorDetailsMarkup);
+    keepScreenshot(scenario, kErrorDetailsMarkup);
+    mac::Pasteboard::general().declareTypes({}, {});
+    if (!pressByKeyboard(sheetRobot, "CopyDetails"))
+        return std::nullopt;
+    std::optional<std::string> copied;
+    if (!robot.waitFor([&] {
+            copied = mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString);
+            return copied && !copied->empty();
+        })) {
+        run_.problem = "nothing copied from the error details";
+        return std::nullopt;
+    }
+    if (!pressByKeyboard(sheetRobot, "Cancel"))
+        return std::nullopt;
+    if (!robot.waitFor([&] { return !DetailsSheet::openSheet() && shownSheet().empty(); })) {
+        run_.problem = "the error details stayed after Cancel";
+        return std::nullopt;
+    }
+    return copied;
 }
 
 const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario) {
@@ -210,19 +363,32 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario) {
 
 const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const testsupport::AnswerScript& script) {
     run_ = {};
+    screenshots_ = 0;
+    workers_.clear();
+    // The display's hold on the main loop afresh: a headless run before this one started from a reset loop, which
+    // let go of the display's driver, and without it nothing the worker asks of the main thread is ever served.
+    display_.reset();
+    display_ = std::make_unique<macgtk::GtkDisplaySession>();
+    if (!display_->attached()) {
+        run_.problem = "no display";
+        return run_;
+    }
     StoreEulaHash();
     launch_ = HSApplicationLaunch({kSetupPath}, HSMakeShellWizardController, HSMakeLicenceWindow);
     if (launch_.status || !launch_.delegate) {
         run_.problem = "Setup did not launch";
         return run_;
     }
+    auto& application = mac::Application::shared();
     std::size_t nextAnswer = 0;
     bool lastWasBackOrCancel = false;
     std::string shown;
     for (int step = 0; step < 60; ++step) {
-        // The next page: another one than the last, shown and painted.
+        // The next page: another one than the last, shown and painted (or the application gone after a Cancel).
         if (!robot.waitFor(
                 [&] {
+                    if (application.hasTerminated())
+                        return true;
                     const std::string page = currentPage();
                     if (!page.empty() && page != shown)
                         return true;
@@ -235,6 +401,13 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             run_.problem = "no page after " + (shown.empty() ? std::string("the launch") : shown);
             break;
         }
+        if (application.hasTerminated()) {
+            // Cancel ends the wizard once the router is put back, and the application quits.
+            run_.ended = run_.quit = lastWasBackOrCancel && nextAnswer == script.answers.size();
+            if (!run_.ended)
+                run_.problem = "the application quit after " + shown;
+            break;
+        }
         shown = currentPage();
         // The window draws the new page after the change: a frame after it, then nothing left to draw.
         waitForPainted();
@@ -242,9 +415,7 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         robot.waitFor([&] { return frontPeer() && frontPeer()->frames() > framesBefore; }, 5000);
         robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
         run_.pages.push_back(shown);
-        char name[160];
-        std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), run_.pages.size(), shown.c_str());
-        robot.screenshot(name);
+        keepScreenshot(scenario, shown);
         if (pageEndsTheRun(shown)) {
             run_.ended = true;
             break;
@@ -265,6 +436,10 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
                              : action == testsupport::PageAction::Back ? "BackButton"
                                                                        : "NextButton";
         if (!pressByKeyboard(button))
+            break;
+        if (lastWasBackOrCancel &&
+            !answerPrompt(scenario, shown,
+                          action == testsupport::PageAction::Back ? "SetupBackPrompt" : "SetupCancelPrompt"))
             break;
     }
     return run_;

@@ -2,7 +2,8 @@
 // The end-to-end world with the real Setup on a display: the Mac's screen is the private display's (800 by 600),
 // the application is launched in-process with the real wizard and licence window (the licence already accepted),
 // and the robot plays a scenario's answers by the keyboard alone, page by page, with one screenshot per page
-// (gui-screenshots/e2e-<scenario>-NN-<page>.png).
+// (gui-screenshots/e2e-<scenario>-NN-<page>.png). Back and Cancel are asked over the page by a prompt sheet, which
+// the robot answers by the keyboard too (its screenshot numbered among the pages', named after the sheet).
 
 #include "app/delegate/HSApplicationMain.h"
 #include "support/EndToEndWorld.h"
@@ -10,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class VazavevAduroroThreadObject;
 class ZinqElement;
 namespace macgtk {
 class GtkDisplaySession;
@@ -25,10 +28,14 @@ class WizardController;
 
 namespace endtoendgui {
 
-// What a run on screen did: the pages in the order they showed, and whether the worker's run ended.
+// What a run on screen did: the pages in the order they showed, the sheets answered over them (the prompts' Ids),
+// whether the run ended (on the success or the failure page, on the page Back or Cancel led to, or with the
+// application quit after a Cancel).
 struct ScreenRun {
     std::vector<std::string> pages;
+    std::vector<std::string> sheets;
     bool ended = false;
+    bool quit = false;
     std::string problem;
 };
 
@@ -60,6 +67,18 @@ protected:
                                 const std::function<void()>& prepare = {});
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
+    // The record of the run on screen: set up when it ended on the success page, the code the last worker run
+    // recorded (0 without one).
+    RunRecord screenRecord();
+    // The error the last worker run started by the connecting page recorded (0 without one, or without a run).
+    int workerErrorCode() const;
+    // The error the failure page shows (the wizard session's; 0 without one).
+    int shownErrorCode() const;
+
+    // On the failure page: opens the error details sheet by the keyboard, waits for the router's rows, keeps a
+    // screenshot, presses the sheet's copy button and closes the sheet. The text copied to the pasteboard, or
+    // none with the reason in run_.problem.
+    std::optional<std::string> copyErrorDetails(const std::string& scenario);
 
     std::shared_ptr<wizard::WizardController> wizardController() const;
     // The page shown: its element Id ("" before the wizard).
@@ -70,12 +89,32 @@ protected:
     bool waitForPainted();
     // Moves the focus to the button by Tab and presses it with Space.
     bool pressByKeyboard(const std::string& buttonId);
+    bool pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId);
+    // The sheet over the wizard window when one is on screen and painted: "ErrorDetails", "prompt" (Back's or
+    // Cancel's: Ok or Continue) or its root's Id; "" without one.
+    std::string shownSheet() const;
+    // The screen kept as the run's next screenshot, named after the page or sheet shown.
+    void keepScreenshot(const std::string& scenario, const std::string& what);
+    // After Back or Cancel: answers the prompt that asks whether to go on ("Ok"), by the keyboard, its screenshot
+    // named after the prompt's markup; true as well when the page changed without one.
+    bool answerPrompt(const std::string& scenario, const std::string& shownPage, const std::string& prompt);
 
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
     HSLaunch launch_;
     ScreenRun run_;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+    // The sheet over the wizard window (its tree, its own canvas).
+    testsupport::GuiRobot sheetRobot{[this] { return sheetRoot_; }, [this] { return sheetCanvas(); }};
+
+private:
+    GtkWidget* sheetCanvas() const;
+
+    std::shared_ptr<ZinqElement> sheetRoot_;
+    std::uint64_t sheetShown_ = 0;
+    std::size_t screenshots_ = 0;
+    // Each worker run the connecting page started, in order.
+    std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;
 };
 
 } // namespace endtoendgui
