@@ -5,9 +5,14 @@
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "mac/Journal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -74,6 +79,12 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     EXPECT_NE(copied->find(std::to_string(headless.code)), std::string::npos) << *copied;
     EXPECT_NE(copied->find("Mac OS X"), std::string::npos) << *copied;
     EXPECT_EQ(copied->find(kFactoryAdminPasswordSetting), std::string::npos) << *copied;
+    // The pasteboard keeps what was copied in the process only: no journal holds it.
+    std::ifstream journal(mac::Journal::file());
+    const std::string journalled((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    std::istringstream lines(*copied);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.empty() || journalled.find(line) == std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
