@@ -24,6 +24,7 @@
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace endtoendgui {
@@ -156,7 +157,28 @@ RunRecord SetupOnScreen::record(bool setUp, int code) {
 }
 
 RunRecord SetupOnScreen::screenRecord() {
-    return record(!run_.pages.empty() && run_.pages.back() == "SuccessPage", workerErrorCode());
+    const std::string last = run_.pages.empty() ? std::string() : run_.pages.back();
+    RunRecord out = record(last == "SuccessPage", workerErrorCode());
+    const bool cancelling = std::find(run_.pages.begin(), run_.pages.end(), "CancellingPage") != run_.pages.end();
+    // The cancelling page leaves the wizard (Cancel) or goes to the first page (Back) only once the router is
+    // put back; a failed restore shows the failure page.
+    if (!run_.ended)
+        out.outcome = "never ended";
+    else if (last == "SuccessPage")
+        out.outcome = "set up";
+    else if (last == "FailurePage")
+        out.outcome = cancelling
+                          ? std::string(run_.sheets.empty() || run_.sheets.front() == "SetupCancelPrompt" ? "cancelled"
+                                                                                                          : "back") +
+                                ", restore failed"
+                          : "failed";
+    else if (cancelling)
+        out.outcome = run_.quit ? "cancelled, restored" : "back, restored";
+    else
+        out.outcome = "ended on " + last;
+    if (out.code != 0)
+        out.outcome += " " + std::to_string(out.code);
+    return out;
 }
 
 int SetupOnScreen::workerErrorCode() const {
@@ -183,7 +205,8 @@ RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const st
     if (prepare)
         prepare();
     const endtoend::RunOutcome& outcome = play(scenario);
-    const RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+    RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+    headless.outcome = outcome.text;
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
     useRouter(routerScenario, link, overrides, keyAttributes);

@@ -43,6 +43,7 @@ struct ScreenRun {
 // its error), the router's calls (method, outcome and whether a password was sent), the installed files and
 // their modes.
 struct RunRecord {
+    std::string outcome; // as the headless suite's summary line says it: "set up", "failed 2034", "back, restored"...
     bool setUp = false;
     int code = 0;
     std::vector<std::string> routerCalls;
@@ -68,7 +69,7 @@ protected:
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
     // The record of the run on screen: set up when it ended on the success page, the code the last worker run
-    // recorded (0 without one).
+    // recorded (0 without one), the outcome told by where the run ended.
     RunRecord screenRecord();
     // The error the last worker run started by the connecting page recorded (0 without one, or without a run).
     int workerErrorCode() const;

@@ -65,6 +65,7 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
         EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end())
             << expected << " not shown: " << testing::PrintToString(shown);
     const RunRecord screen = screenRecord();
+    EXPECT_EQ(screen.outcome, headless.outcome);
     EXPECT_EQ(screen.setUp, headless.setUp);
     EXPECT_EQ(screen.code, headless.code);
     EXPECT_EQ(screen.routerCalls, headless.routerCalls);
