@@ -389,7 +389,9 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
     screenshots_ = 0;
     workers_.clear();
     // The display's hold on the main loop afresh: a headless run before this one started from a reset loop, which
-    // let go of the display's driver, and without it nothing the worker asks of the main thread is ever served.
+    // let go of the display's driver. Without it what the worker asks of the main thread waits for a timer of the
+    // loop to come due, and the virtual clock, which no longer sees the loop's work, leaps to the next sleeper's
+    // deadline (days on).
     display_.reset();
     display_ = std::make_unique<macgtk::GtkDisplaySession>();
     if (!display_->attached()) {
