@@ -1,5 +1,6 @@
 #include "macgtk/GtkWindowPeer.h"
 
+#include "mac/appkit/Application.h"
 #include "macgtk/CairoGraphicsContext.h"
 
 #include <algorithm>
@@ -205,12 +206,18 @@ gboolean GtkWindowPeer::onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) 
         focusedLayer = peer->nativeLayer_.get();
     else if (peer->sheet_ && peer->sheet_->nativeLayer().hasFocus())
         focusedLayer = &peer->sheet_->nativeLayer();
-    if (focusedLayer && (!isWindowKey(key->keyval) || (focusedLayer->focusTakesWindowKeys() && !isTabKey(key->keyval))))
-        return FALSE;
     // Keys go to the attached sheet, the key window, while there is one.
     const std::shared_ptr<mac::Window> sheet = peer->window_->attachedSheet();
     const std::shared_ptr<mac::Window>& target = sheet ? sheet : peer->window_;
     const mac::Event event = keyEventFromGdk(*key, target->windowNumber(), isARepeat);
+    if (focusedLayer &&
+        (!isWindowKey(key->keyval) || (focusedLayer->focusTakesWindowKeys() && !isTabKey(key->keyval)))) {
+        // The menu's key equivalents come before a native text field's own shortcuts, as on the Mac.
+        if (!mac::Application::shared().performKeyEquivalent(event))
+            return FALSE;
+        peer->setNeedsDisplay();
+        return TRUE;
+    }
     if (event.characters.empty())
         return FALSE;
     target->sendEvent(event);

@@ -1,7 +1,9 @@
 #include "support/EndToEndWorld.h"
 
+#include "engine/DslIspDatabase.h"
 #include "mac/Clock.h"
 #include "platform/setup/HSSettings.h"
+#include "setup/worker/DslRegionLists.h"
 #include "support/TempRoot.h"
 
 #include <algorithm>
@@ -119,6 +121,27 @@ fs::path EndToEndWorld::scenarioFileFolder() {
 
 fs::path EndToEndWorld::scenarioFile(const std::string& scenario) {
     return scenarioFileFolder() / (scenario + ".answers");
+}
+
+void EndToEndWorld::fillProviderLine(testsupport::PageAnswer& answer, std::vector<std::string>* offered) {
+    answer.apply = [previous = answer.apply, offered](Worker& w) {
+        const std::vector<DslIspSettings>* isps = getIspsFromSelectedRegion(w);
+        ASSERT_NE(isps, nullptr) << "the picked region is in the database";
+        const std::string picked = w.stringThreadValueForKey(WorkerKey::kIspSelected);
+        for (const DslIspSettings& isp : *isps) {
+            const std::string name = DslIspDatabase::stringWithwstring(isp.name.c_str());
+            if (offered)
+                offered->push_back(name);
+            if (name != picked)
+                continue;
+            w.setDSLSettingsVpi(mac::Value(static_cast<long long>(isp.vpi)),
+                                mac::Value(static_cast<long long>(isp.vci)),
+                                mac::Value(static_cast<long long>(isp.multiplexing)));
+            w.setDSLSettingsType(mac::Value(static_cast<long long>(isp.internetType)));
+        }
+        if (previous)
+            previous(w);
+    };
 }
 
 const RunOutcome& EndToEndWorld::play(const std::string& scenario) {

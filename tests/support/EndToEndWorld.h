@@ -76,6 +76,10 @@ protected:
     // The same with the answers given here (a scenario's variant of its file).
     const RunOutcome& play(const std::string& scenario, const testsupport::AnswerScript& script);
     static std::filesystem::path scenarioFile(const std::string& scenario);
+    // The DSL answer as the provider page gives it: with the picked provider's line settings and type from the
+    // bundle's database of the picked region (an answers file names the provider only). The names the region
+    // offers are added to offered when given.
+    static void fillProviderLine(testsupport::PageAnswer& answer, std::vector<std::string>* offered = nullptr);
 
 public:
     static std::filesystem::path scenarioFileFolder();

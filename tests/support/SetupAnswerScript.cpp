@@ -58,6 +58,7 @@ PageAnswer AnswerWithValues(std::string question, const std::vector<std::string>
         if (eq == std::string::npos || eq == 0)
             throw AnswerScriptError("line " + std::to_string(number) + ": \"" + words[i] + "\" is not name=value");
         const std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+        answer.written.emplace_back(name, value);
         if (name == WorkerKey::kOverwriteInstall)
             overwrite = YesOrNo(value, number);
         else if (name == WorkerKey::kSkipCredentials)

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -59,6 +60,8 @@ struct PageAnswer {
     std::map<std::string, std::any> values;
     // Anything else the page does before the resume (setters of the worker).
     std::function<void(VazavevAduroroThreadObject&)> apply;
+    // The values as an answers file gives them (name, value), in its order: what a user types on the pages.
+    std::vector<std::pair<std::string, std::string>> written = {};
 
     // The usual answers.
     static PageAnswer any(std::string question); // "look again", "cable plugged in", "try again"

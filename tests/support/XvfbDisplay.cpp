@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ struct Server {
     bool ready = false;
     std::string why;
 
-    Server() { start(); }
+    Server(int width, int height) { start(width, height); }
     ~Server() {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -26,7 +27,8 @@ struct Server {
         }
     }
 
-    void start() {
+    void start(int width, int height) {
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         int fds[2];
         if (pipe(fds) != 0) {
             why = "no pipe";
@@ -35,8 +37,10 @@ struct Server {
         pid = fork();
         if (pid == 0) {
             close(fds[0]);
+            // A process killed before its exit (a deadline's signal) takes its display with it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -81,19 +85,19 @@ struct Server {
     }
 };
 
-Server& server() {
-    static Server instance;
+Server& server(int width, int height) {
+    static Server instance(width, height);
     return instance;
 }
 
 } // namespace
 
-bool XvfbDisplay::ensure() {
-    return server().ready;
+bool XvfbDisplay::ensure(int width, int height) {
+    return server(width, height).ready;
 }
 
 const std::string& XvfbDisplay::why() {
-    return server().why;
+    return server(800, 600).why;
 }
 
 bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {

@@ -1,6 +1,7 @@
 #pragma once
 // A private X display for the GUI tests of one test process: its own Xvfb (no TCP, chosen by -displayfd),
-// DISPLAY pointed at it, GTK initialised with a fixed theme and no animations; ended by its pid at exit.
+// DISPLAY pointed at it, GTK initialised with a fixed theme and no animations; ended by its pid at exit, or by
+// the kernel when the process dies without its exit.
 
 #include <sys/types.h>
 
@@ -11,8 +12,9 @@ namespace macgtk::test {
 
 class XvfbDisplay {
 public:
-    // Starts the display once per process; false (with why()) when Xvfb could not start.
-    static bool ensure();
+    // Starts the display once per process, of the size the first call asks for; false (with why()) when
+    // Xvfb could not start.
+    static bool ensure(int width = 800, int height = 600);
     static const std::string& why();
 };
 

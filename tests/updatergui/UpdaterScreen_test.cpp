@@ -1,14 +1,15 @@
 // The Updater on a display, started from the update unpacked into the product's Update folder and driven as
-// a user drives it (XTest clicks only): the licence prompt waits for its box, Next installs with the progress
-// page shown, the installed tool is launched and the updater quits; an agreement accepted before passes the
-// prompt over; a copy that fails shows the failure, launches nothing and ends with status 1 when closed; in
-// Hebrew the window is mirrored. Screenshots of every state are kept.
+// a user drives it (XTest clicks only): the licence prompt waits for its box (ticked by a click on the box or on
+// its label), Next installs with the progress page shown, the installed tool is launched and the updater quits;
+// an agreement accepted before passes the prompt over; a copy that fails shows the failure, launches nothing and
+// ends with status 1 when closed; in Hebrew the window is mirrored. Screenshots of every state are kept.
 
 #include "updater/UpdaterWorld.h"
 
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/View.h"
 #include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "macgtk/XTestInput.h"
@@ -107,14 +108,28 @@ protected:
             return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
         });
     }
-    // A check box is ticked by a click on its box (its title does not take clicks), on the right when the
-    // window is mirrored.
+    // A check box is ticked by a click on its box, on the right when the window is mirrored.
     bool clickBox(const std::string& elementId, bool rightToLeft = false) {
         if (!robot.waitForShown(elementId))
             return false;
         const GdkRectangle frame = *robot.frameOnCanvas(elementId);
         const int x = rightToLeft ? frame.x + frame.width - frame.height / 2 : frame.x + frame.height / 2;
         macgtk::test::clickAt(canvas(), x, frame.y + frame.height / 2);
+        return true;
+    }
+    // A click in the middle of a check box's label (its child), the part of it beside the box.
+    bool clickLabel(const std::string& elementId) {
+        if (!robot.waitForShown(elementId))
+            return false;
+        const auto box = robot.find(elementId);
+        const auto label = box && box->childCount() > 0 ? box->childAtIndex(0) : nullptr;
+        const auto view = label ? label->view() : nullptr;
+        GtkWidget* const shown = canvas();
+        if (!view || !shown)
+            return false;
+        const mac::Rect frame = view->frameInWindow();
+        const int y = gtk_widget_get_allocated_height(shown) - static_cast<int>(frame.minY() + frame.size.height / 2);
+        macgtk::test::clickAt(shown, static_cast<int>(frame.minX() + frame.size.width / 2), y);
         return true;
     }
     // The screen keeps up with the model: the window's latest state painted before a screenshot.
@@ -198,6 +213,27 @@ TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPage
     expectNoSecretInTheLog();
 }
 
+TEST_F(UpdaterScreenTest, aClickOnTheAgreementsLabelTicksAndClearsItsBox) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_FALSE(nextEnabled());
+    ASSERT_TRUE(clickLabel("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return nextEnabled(); }));
+    EXPECT_TRUE(robot.find("AcceptedEula")->boolPropertyWithName("Checked"));
+    EXPECT_TRUE(screenshotSettled("updater-prompt-ticked-by-label.png"));
+    ASSERT_TRUE(clickLabel("AcceptedEula"));
+    ASSERT_TRUE(robot.waitFor([&] { return !nextEnabled(); }));
+    EXPECT_FALSE(robot.find("AcceptedEula")->boolPropertyWithName("Checked"));
+
+    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
+    EXPECT_EQ(HSApplicationEnd(), 0);
+    launch_ = {};
+    EXPECT_EQ(root_.readFile(kInstalledTool), "old tool");
+    EXPECT_TRUE(launchedApplications().empty());
+}
+
 TEST_F(UpdaterScreenTest, anAgreementAcceptedBeforePassesThePromptOverAndStoresItAgain) {
     StoreEulaHash();
     // The preferences file goes; the hash the updater holds is written again when the prompt is passed over.
@@ -229,7 +265,8 @@ TEST_F(UpdaterScreenTest, aFailedCopyShowsTheFailureLaunchesNothingAndEndsWithSt
     EXPECT_FALSE(terminated());
     EXPECT_TRUE(launchedApplications().empty());
 
-    ASSERT_TRUE(robot.click("CancelButton")) << robot.lastProblem();
+    // Escape presses Close, the window's escape action.
+    robot.key(XK_Escape);
     ASSERT_TRUE(robot.waitFor([&] { return terminated(); }));
     EXPECT_EQ(HSApplicationEnd(), kUpdateFailedExitStatus);
     launch_ = {};

@@ -66,6 +66,13 @@ SetupWizardState::~SetupWizardState() {
     detachFromReceiver();
 }
 
+std::string SetupWizardState::questionPage(const std::string& question) {
+    for (const Route& route : kRoutes)
+        if (question == route.name)
+            return route.goToState;
+    return {};
+}
+
 std::shared_ptr<VazavevAduroroThreadObject> SetupWizardState::worker() {
     return VazavevAduroroThreadObject::globalObject();
 }

@@ -93,6 +93,9 @@ public:
 
     // The worker of the current run.
     static std::shared_ptr<VazavevAduroroThreadObject> worker();
+    // The state identifier of the page that asks one of the worker's questions; empty for any other
+    // notification.
+    static std::string questionPage(const std::string& question);
 
 protected:
     // The run ended after the first page's Next: the success or the failure page.

@@ -9,6 +9,18 @@ namespace mac {
 
 namespace {
 std::atomic<bool> applicationIsActive{false};
+
+MenuItem* itemWithKeyEquivalent(const Menu& menu, const std::string& key) {
+    for (const auto& item : menu.items()) {
+        if (item->submenu()) {
+            if (MenuItem* found = itemWithKeyEquivalent(*item->submenu(), key))
+                return found;
+        } else if (!item->isSeparatorItem() && item->keyEquivalent() == key) {
+            return item.get();
+        }
+    }
+    return nullptr;
+}
 } // namespace
 
 Application& Application::shared() {
@@ -117,6 +129,18 @@ void Application::setMainMenu(std::shared_ptr<Menu> menu) {
 void Application::mainMenuChanged() {
     if (peer_ && mainMenu_)
         peer_->mainMenuChanged(mainMenu_);
+}
+
+bool Application::performKeyEquivalent(const Event& event) {
+    if (!(event.modifierFlags & kCommandKeyMask) || !mainMenu_ || event.charactersIgnoringModifiers.empty())
+        return false;
+    // The item may replace the menu (a language change retitles it): keep it alive while it runs.
+    const std::shared_ptr<Menu> menu = mainMenu_;
+    MenuItem* item = itemWithKeyEquivalent(*menu, event.charactersIgnoringModifiers);
+    if (!item)
+        return false;
+    item->perform();
+    return true;
 }
 
 void Application::reset() {

@@ -10,6 +10,8 @@
 // peer and answered by the user; without one its first button is taken at once (the caller journals it).
 // Main thread only.
 
+#include "mac/appkit/Event.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -153,6 +155,9 @@ public:
     void setMainMenu(std::shared_ptr<Menu> menu);
     // The menu's titles changed: the peer shows them again.
     void mainMenuChanged();
+    // A key pressed with Command (Control on the display) runs the main menu's item whose key equivalent it is,
+    // in any submenu, before a text field sees it; false when no item has that key.
+    bool performKeyEquivalent(const Event& event);
 
     // Forgets everything (tests).
     void reset();

@@ -135,7 +135,10 @@ void Matrix::performClick() {
 }
 
 bool Matrix::containsWindowPoint(Point point) const {
-    return rectContains(bounds(), convertPointFromWindow(point));
+    if (rectContains(bounds(), convertPointFromWindow(point)))
+        return true;
+    const std::shared_ptr<View> area = pressArea_.lock();
+    return area && rectContains(area->bounds(), area->convertPointFromWindow(point));
 }
 
 void Matrix::mouseDown(const Event& event) {

@@ -3,7 +3,8 @@
 // button type (switch and radio keep an on/off state), an image with its position beside the title, an
 // attributed title, an enabled flag and its own action. The matrix is the control that shows its cells, tracks
 // presses and keys, and sends the pressed cell's action (or its own) with itself as the sender; its integer value
-// is the selected cell's state.
+// is the selected cell's state. A matrix may be given a press area around it (a label laid beside the mark):
+// presses there count as its own.
 
 #include <memory>
 #include <optional>
@@ -106,13 +107,18 @@ public:
     ButtonCell* selectedCell() { return cellAtRow(selectedRow_, selectedColumn_); }
     bool autosizesCells() const { return autosizesCells_; }
     void setAutosizesCells(bool autosizes) { autosizesCells_ = autosizes; }
+    // A view around the matrix whose whole bounds count as the matrix's own for press tracking: a press routed
+    // to the matrix from there highlights the cell, and a release anywhere inside it clicks. Held weakly; none
+    // leaves the matrix's bounds alone.
+    void setPressArea(const std::shared_ptr<View>& area) { pressArea_ = area; }
 
     // The selected cell's state.
     int intValue() const;
 
     // A click on the first cell: its state changes as its type says and the action goes out (when enabled).
     void performClick() override;
-    // Press tracking: highlighted while the mouse is held inside; released inside, the click.
+    // Press tracking: highlighted while the mouse is held inside (the matrix or its press area); released
+    // inside, the click.
     void mouseDown(const Event& event) override;
     void mouseDragged(const Event& event) override;
     void mouseUp(const Event& event) override;
@@ -135,6 +141,7 @@ private:
     int selectedColumn_ = 0;
     bool autosizesCells_ = false;
     bool tracking_ = false;
+    std::weak_ptr<View> pressArea_;
 };
 
 } // namespace mac

@@ -1,5 +1,7 @@
 #include "mac/appkit/Window.h"
 
+#include "mac/appkit/Application.h"
+
 #include <cmath>
 
 #include "mac/NotificationCenter.h"
@@ -155,6 +157,8 @@ bool Window::keyDown(const Event& event) {
         }
     }
     if (contentView_ && contentView_->performKeyEquivalent(event))
+        return true;
+    if (Application::shared().performKeyEquivalent(event))
         return true;
     if (event.characters == std::string(1, kTabCharacter))
         return selectNextKeyView();

@@ -1,6 +1,7 @@
 #include "zinq/elements/ZinqButton.h"
 
 #include "mac/Workspace.h"
+#include "mac/appkit/Event.h"
 #include "mac/appkit/Window.h"
 #include "zinq/elements/ZinqBuiltChild.h"
 #include "zinq/elements/ZinqImage.h"
@@ -163,7 +164,7 @@ void ZinqButton::updateView(const std::shared_ptr<mac::View>& view) {
     }
     redraw();
     if (control) {
-        control->setKeyEquivalent(boolValueForProperty(ZinqPropertyName::IsDefaultButton) ? "\r" : "");
+        control->setKeyEquivalent(keyEquivalent());
         const std::optional<ZinqPropertyValue> cursor = valueForProperty(ZinqPropertyName::Cursor);
         control->viewHelper()->setMouseOverCursor(cursor && cursor->isCursor() ? std::optional(cursor->cursor())
                                                                                : std::nullopt);
@@ -196,6 +197,19 @@ bool ZinqButton::handlePropertyChanged(std::string_view name) {
         return true;
     }
     return answer;
+}
+
+std::string ZinqButton::keyEquivalent() {
+    if (boolValueForProperty(ZinqPropertyName::IsDefaultButton))
+        return "\r";
+    const std::string known = stringValueForProperty("KnownButton");
+    if (known.empty())
+        return {};
+    std::shared_ptr<ZinqElement> root = shared_from_this();
+    while (const std::shared_ptr<ZinqElement> up = root->parent())
+        root = up;
+    return root->stringValueForProperty("EscapeKeyAction") == known ? std::string(1, mac::kEscapeCharacter)
+                                                                    : std::string();
 }
 
 void ZinqButton::controlAction(mac::Control&) {

@@ -2,7 +2,8 @@
 // The markup element "Button": a push button drawn from one strip of five faces side by side (normal, hover,
 // pushed, disabled, default), showing its text as a centred title or its one markup child as its content. A
 // click opens a Target that begins with "http:" or "https:", else it is a control hit for the host; a truly
-// disabled button ignores clicks. With IsDefaultButton true, Return and Enter click it (not their repeats).
+// disabled button ignores clicks. With IsDefaultButton true, Return and Enter click it (not their repeats); Escape
+// clicks the button whose KnownButton the window's root names as its "EscapeKeyAction" (a wizard's Cancel).
 //
 // Its content view is a JovControlView (the element is its event target; it performs the click after a release
 // inside, for the key equivalent, or for a space while the button has the focus) holding the face's children in a
@@ -53,6 +54,8 @@ public:
 
     // The click.
     void controlAction(mac::Control& sender);
+    // The key that clicks it: Return for the default button, Escape for the escape key's action, else none.
+    std::string keyEquivalent();
     // The face and the title for the state.
     void redraw();
     // Loads and splits the strip once; whether the five faces are there.

@@ -9,12 +9,18 @@
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/util/ZinqAssertion.h"
 #include "zinq/util/ZinqFiles.h"
+#include "zinq/views/JovView.h"
 #include "zinq/views/ZinqViewHelper.h"
 
 // ZinqComplexButton.
 
 mac::ButtonCell* ZinqComplexButton::button() const {
     return m_matrix ? m_matrix->cellAtRow(0, 0) : nullptr;
+}
+
+std::optional<ZinqViewClass> ZinqComplexButton::viewClass() const {
+    return ZinqViewClass{"JovClickTargetView",
+                         [](mac::Rect frame) { return std::make_shared<JovClickTargetView>(frame); }};
 }
 
 void ZinqComplexButton::initializeView(const std::shared_ptr<mac::View>& view) {
@@ -32,6 +38,11 @@ void ZinqComplexButton::initializeView(const std::shared_ptr<mac::View>& view) {
     });
     if (view) {
         view->addSubview(m_matrix);
+        // A click on the label is a click on the mark: the content view routes presses to the matrix, and the
+        // matrix takes the whole content view as its own for the release.
+        if (const auto clickView = std::dynamic_pointer_cast<JovClickTargetView>(view))
+            clickView->setClickTarget(m_matrix);
+        m_matrix->setPressArea(view);
         // The element's view shows the focus ring while the mark has the focus.
         if (const auto zinqView = std::dynamic_pointer_cast<ZinqView>(view); zinqView && zinqView->viewHelper())
             zinqView->viewHelper()->setInterceptFocusOfView(m_matrix.get());

@@ -5,6 +5,8 @@
 // eight-frame strip (frames 0 off, 1 on, 6 off and disabled, 7 on and disabled; each state image one point
 // wider on every side than its frame), with the element's single child, its label, laid beside it (the mark left
 // of it, or right in a right-to-left layout). Every click is a control hit for the host; state set in code is not.
+// The label is part of the control: a press anywhere on the element's content (the label included) is tracked by
+// the mark, and released anywhere on it clicks the mark.
 //
 // The matrix and the state images are made once, with the view; a radio button joins its group (on the root it
 // has then) when its view is built and stays in it as long as that root lives.
@@ -30,6 +32,8 @@ public:
     std::shared_ptr<mac::Matrix> matrix() const { return m_matrix; }
     std::shared_ptr<mac::View> focusProxy() override { return m_matrix; }
     bool isFocusable() override { return !isTrueDisabled(); }
+    // A JovView whose clicks all go to the mark.
+    std::optional<ZinqViewClass> viewClass() const override;
 
     void initializeView(const std::shared_ptr<mac::View>& view) override;
     void updateView(const std::shared_ptr<mac::View>& view) override;

@@ -21,3 +21,11 @@ void JovView::resetCursorRects() {
 bool JovView::isOpaque() const {
     return helper_->isOpaque();
 }
+
+std::shared_ptr<mac::View> JovClickTargetView::hitTest(mac::Point point) {
+    std::shared_ptr<mac::View> hit = JovView::hitTest(point);
+    const std::shared_ptr<mac::View> target = clickTarget_.lock();
+    if (!hit || !target || target->superview().get() != this || target->isHidden())
+        return hit;
+    return target;
+}

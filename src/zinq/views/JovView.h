@@ -22,3 +22,18 @@ public:
 private:
     std::shared_ptr<ZinqViewHelper> helper_;
 };
+
+// A plain toolkit view whose clicks all belong to one of its subviews, its click target: a hit anywhere inside
+// it (on the target's siblings too) is answered with the target, so a check box's label takes clicks as part of
+// its mark, as a button's title does. Without a shown target among its subviews it hit-tests as a JovView.
+class JovClickTargetView : public JovView {
+public:
+    using JovView::JovView;
+
+    // Held weakly: the view's subviews are its own.
+    void setClickTarget(const std::shared_ptr<mac::View>& target) { clickTarget_ = target; }
+    std::shared_ptr<mac::View> hitTest(mac::Point point) override;
+
+private:
+    std::weak_ptr<mac::View> clickTarget_;
+};

@@ -167,7 +167,7 @@ protected:
                    robot.isShown("AcceptedEula");
         }) && waitForPainted();
     }
-    // A check box is ticked by a click on its box (its title does not take clicks).
+    // A check box is ticked by a click on its box.
     bool clickBox(const std::string& elementId) {
         if (!robot.waitForShown(elementId))
             return false;

@@ -6,6 +6,8 @@
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/TextField.h"
+#include "mac/appkit/Window.h"
 #include "support/TempRoot.h"
 
 #include <memory>
@@ -111,6 +113,60 @@ TEST_F(ApplicationTest, menuItemsRunTheirActions) {
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(menu->itemAtIndex(1)->isSeparatorItem());
     EXPECT_EQ(menu->itemAtIndex(2), nullptr);
+}
+
+// Command-Q quits from the keyboard whatever has the focus, a text field being typed in included: the window
+// offers a key with Command to the main menu's key equivalents (in its submenus) after its own views'.
+TEST_F(ApplicationTest, commandKeysRunTheMainMenusKeyEquivalents) {
+    std::vector<std::string> performed;
+    auto item = [&performed](const char* title, const char* key) {
+        return std::make_shared<mac::MenuItem>(
+            title, [&performed, title](mac::MenuItem&) { performed.push_back(title); }, key);
+    };
+    auto appMenu = std::make_shared<mac::Menu>("Setup");
+    appMenu->addItem(item("Hide", "h"));
+    appMenu->addItem(mac::MenuItem::separatorItem());
+    appMenu->addItem(item("Quit", "q"));
+    auto editMenu = std::make_shared<mac::Menu>("Edit");
+    editMenu->addItem(item("Select All", ""));
+    auto mainMenu = std::make_shared<mac::Menu>();
+    for (const auto& menu : {appMenu, editMenu}) {
+        auto holder = std::make_shared<mac::MenuItem>(menu->title());
+        holder->setSubmenu(menu);
+        mainMenu->addItem(holder);
+    }
+    application.setMainMenu(mainMenu);
+
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 300, 100), mac::kTitledWindowMask);
+    auto field = std::make_shared<mac::TextField>(mac::Rect::make(10, 10, 100, 22));
+    window->contentView()->addSubview(field);
+    window->makeFirstResponder(field);
+    const auto press = [&](const std::string& key, unsigned modifiers) {
+        window->sendEvent(mac::Event::keyEventWithType(mac::Event::Type::KeyDown, {}, modifiers, 0,
+                                                       window->windowNumber(), key, key, false, 0));
+    };
+    const struct {
+        const char* key;
+        unsigned modifiers;
+        std::vector<std::string> performed;
+        const char* typed;
+    } cases[] = {
+        {"q", mac::kCommandKeyMask, {"Quit"}, ""},
+        {"h", mac::kCommandKeyMask, {"Hide"}, ""},
+        {"q", 0, {}, "q"},                  // without Command the field takes the key
+        {"", mac::kCommandKeyMask, {}, ""}, // an item without a key is never pressed by one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        performed.clear();
+        field->setStringValue("");
+        press(c.key, c.modifiers);
+        EXPECT_EQ(performed, c.performed);
+        EXPECT_EQ(field->stringValue(), c.typed);
+        EXPECT_EQ(application.performKeyEquivalent(mac::Event::keyEventWithType(
+                      mac::Event::Type::KeyDown, {}, c.modifiers, 0, 0, c.key, c.key, false, 0)),
+                  !c.performed.empty());
+    }
 }
 
 } // namespace

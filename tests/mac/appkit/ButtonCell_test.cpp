@@ -1,5 +1,5 @@
-// Button cells and matrices: what a click does to each kind of cell, the matrix's press tracking and Space, its
-// integer value and the cell's own action; and the window's press tracking by an event mask.
+// Button cells and matrices: what a click does to each kind of cell, the matrix's press tracking (its press area
+// too) and Space, its integer value and the cell's own action; and the window's press tracking by an event mask.
 
 #include "mac/appkit/ButtonCell.h"
 
@@ -71,6 +71,20 @@ TEST_F(MatrixInWindowTest, APressReleasedInsideClicksAndSpaceClicksTheFocusedMat
     matrix->performClick();
     EXPECT_EQ(clicks, 2);
     EXPECT_FALSE(matrix->acceptsFirstResponder());
+}
+
+TEST_F(MatrixInWindowTest, APressAreaCountsAsTheMatrixForTheRelease) {
+    matrix->setPressArea(window->contentView());
+    send(mac::Event::Type::LeftMouseDown, {15, 15});
+    send(mac::Event::Type::LeftMouseDragged, {80, 80});
+    EXPECT_TRUE(matrix->cellAtRow(0, 0)->isHighlighted()) << "still inside the area";
+    send(mac::Event::Type::LeftMouseUp, {80, 80});
+    EXPECT_EQ(clicks, 1);
+    send(mac::Event::Type::LeftMouseDown, {15, 15});
+    send(mac::Event::Type::LeftMouseDragged, {150, 50});
+    EXPECT_FALSE(matrix->cellAtRow(0, 0)->isHighlighted());
+    send(mac::Event::Type::LeftMouseUp, {150, 50});
+    EXPECT_EQ(clicks, 1) << "released outside the area";
 }
 
 TEST_F(MatrixInWindowTest, ATrackerTakesTheEventsOfItsMaskUntilItAnswersNo) {

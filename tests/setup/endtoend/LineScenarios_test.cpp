@@ -3,10 +3,8 @@
 
 #include "support/EndToEndWorld.h"
 
-#include "engine/DslIspDatabase.h"
 #include "mac/Bundle.h"
 #include "mac/SecretDigest.h"
-#include "setup/worker/DslRegionLists.h"
 
 #include <gtest/gtest.h>
 
@@ -65,24 +63,7 @@ TEST_F(LineScenarios, DslLineOverThePhonePortWithRegionProviderAndCredentials) {
     // The page: the region's providers, the picked one's line settings written with the account.
     auto script = testsupport::LoadAnswerScript(scenarioFile("dsl-line"));
     std::vector<std::string> offered;
-    auto& answer = script.answers.at(1);
-    answer.apply = [previous = answer.apply, &offered](Worker& w) {
-        const std::vector<DslIspSettings>* isps = getIspsFromSelectedRegion(w);
-        ASSERT_NE(isps, nullptr) << "the picked region is in the database";
-        const std::string picked = w.stringThreadValueForKey(WorkerKey::kIspSelected);
-        for (const DslIspSettings& isp : *isps) {
-            const std::string name = DslIspDatabase::stringWithwstring(isp.name.c_str());
-            offered.push_back(name);
-            if (name != picked)
-                continue;
-            w.setDSLSettingsVpi(mac::Value(static_cast<long long>(isp.vpi)),
-                                mac::Value(static_cast<long long>(isp.vci)),
-                                mac::Value(static_cast<long long>(isp.multiplexing)));
-            w.setDSLSettingsType(mac::Value(static_cast<long long>(isp.internetType)));
-        }
-        if (previous)
-            previous(w);
-    };
+    fillProviderLine(script.answers.at(1), &offered);
     const RunOutcome& run = play("dsl-line", script);
     EXPECT_EQ(run.text, "set up");
     EXPECT_EQ(offered, (std::vector<std::string>{"Elsewhere", "Lineberg"}));

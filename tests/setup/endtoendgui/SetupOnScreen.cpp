@@ -1,5 +1,7 @@
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "setup/endtoendgui/PageAnswers.h"
+
 #include "app/AppTestSupport.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/ConnectingPages.h"
@@ -19,6 +21,7 @@
 #include "services/LicenceAgreement.h"
 #include "setup/worker/StartupChecks.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/WorkerNotifications.h"
 #include "setup/worker/WorkerSetupSteps.h"
 #include "support/XvfbDisplay.h"
 #include "wizard/hosts/TeskSheet.h"
@@ -45,9 +48,6 @@ bool pageWaitsOnItsOwn(const std::string& page) {
 bool pageEndsTheRun(const std::string& page) {
     return page == "SuccessPage" || page == "FailurePage";
 }
-
-// What shownSheet() calls the prompt that asks whether Back or Cancel should go on.
-constexpr const char* kPromptSheet = "prompt";
 
 // The page (state identifier without its suffix) that asks each of the worker's questions.
 struct QuestionPage {
@@ -107,11 +107,6 @@ void SetupOnScreen::SetUp() {
     ASSERT_TRUE(display_->attached());
     shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
     HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
-    sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
-        wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& notification) {
-            if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&notification.object))
-                sheetRoot_ = (*sheet)->rootElement();
-        });
     // The connecting page starts each worker run with the real steps; the run is kept to read the error it
     // recorded once it has ended (the worker lets go of its global object then).
     DidezezingPageState::setStepsFactory([this] {
@@ -130,8 +125,6 @@ void SetupOnScreen::TearDown() {
         HSApplicationEnd();
     HSSetWindowPresenter(nullptr);
     DidezezingPageState::setStepsFactory({});
-    mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
-    sheetRoot_.reset();
     workers_.clear();
     launch_ = {};
     shelf_.reset();
@@ -160,20 +153,19 @@ RunRecord SetupOnScreen::screenRecord() {
     const std::string last = run_.pages.empty() ? std::string() : run_.pages.back();
     RunRecord out = record(last == "SuccessPage", workerErrorCode());
     const bool cancelling = std::find(run_.pages.begin(), run_.pages.end(), "CancellingPage") != run_.pages.end();
-    // The cancelling page leaves the wizard (Cancel) or goes to the first page (Back) only once the router is
+    const bool back = !run_.prompts.empty() && run_.prompts.front() == "back";
+    // The cancelling page leaves the wizard (Cancel, quit) or goes to the first page (Back) only once the router is
     // put back; a failed restore shows the failure page.
     if (!run_.ended)
         out.outcome = "never ended";
     else if (last == "SuccessPage")
         out.outcome = "set up";
     else if (last == "FailurePage")
-        out.outcome = cancelling
-                          ? std::string(run_.sheets.empty() || run_.sheets.front() == "SetupCancelPrompt" ? "cancelled"
-                                                                                                          : "back") +
-                                ", restore failed"
-                          : "failed";
-    else if (cancelling)
-        out.outcome = run_.quit ? "cancelled, restored" : "back, restored";
+        out.outcome = cancelling ? std::string(back ? "back" : "cancelled") + ", restore failed" : "failed";
+    else if (cancelling && !(run_.quit && !run_.prompts.empty() && run_.prompts.back() == "quit"))
+        out.outcome = back ? "back, restored" : "cancelled, restored";
+    else if (run_.quit)
+        out.outcome = "quit";
     else
         out.outcome = "ended on " + last;
     if (out.code != 0)
@@ -201,14 +193,26 @@ int SetupOnScreen::shownErrorCode() const {
 RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
                                            endtoend::Link link, const mac::Value& overrides,
                                            const std::string& keyAttributes, const std::function<void()>& prepare) {
+    return playHeadlessFirst(scenario, testsupport::LoadAnswerScript(scenarioFile(scenario)), routerScenario, link,
+                             overrides, keyAttributes, prepare);
+}
+
+RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const testsupport::AnswerScript& script,
+                                           const std::string& routerScenario, endtoend::Link link,
+                                           const mac::Value& overrides, const std::string& keyAttributes,
+                                           const std::function<void()>& prepare) {
     useRouter(routerScenario, link, overrides, keyAttributes);
     if (prepare)
         prepare();
-    const endtoend::RunOutcome& outcome = play(scenario);
+    const endtoend::RunOutcome& outcome = play(scenario, script);
     RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
     headless.outcome = outcome.text;
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
+    // The headless run started its main loop afresh, which let go of the display's driver: without it work
+    // queued by other threads (the worker's hand-overs to the main thread) would wait for the loop's next timer.
+    display_.reset();
+    display_ = std::make_unique<macgtk::GtkDisplaySession>();
     useRouter(routerScenario, link, overrides, keyAttributes);
     if (prepare)
         prepare();
@@ -283,85 +287,48 @@ GtkWidget* SetupOnScreen::sheetCanvas() const {
     return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
 }
 
-std::string SetupOnScreen::shownSheet() const {
-    macgtk::GtkWindowPeer* peer = frontPeer();
-    if (!peer || !peer->sheet() || !sheetRoot_ || peer->sheet()->frames() == 0 ||
-        !gtk_widget_get_mapped(peer->sheet()->canvas()))
-        return {};
-    // The sheets by their buttons: the error details' copy button, a prompt's Ok and Continue.
-    if (sheetRobot.find("CopyDetails"))
-        return kErrorDetailsMarkup;
-    if (sheetRobot.find("Ok") && sheetRobot.find("Continue"))
-        return kPromptSheet;
-    return sheetRoot_->elementId();
-}
-
-void SetupOnScreen::keepScreenshot(const std::string& scenario, const std::string& what) {
-    // The window and its sheet drawn again after what happened so far, then nothing left to draw.
-    macgtk::GtkWindowPeer* peer = frontPeer();
-    if (peer) {
-        const int before = peer->frames();
-        const int sheetBefore = peer->sheet() ? peer->sheet()->frames() : 0;
-        peer->setNeedsDisplay();
-        if (peer->sheet())
-            gtk_widget_queue_draw(peer->sheet()->canvas());
-        robot.waitFor(
-            [&] {
-                macgtk::GtkWindowPeer* now = frontPeer();
-                return now != peer ||
-                       (now->frames() > before && (!now->sheet() || now->sheet()->frames() > sheetBefore));
-            },
-            5000);
-        robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
-    }
-    char name[200];
-    std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), ++screenshots_, what.c_str());
-    robot.screenshot(name);
-}
-
-bool SetupOnScreen::answerPrompt(const std::string& scenario, const std::string& shownPage, const std::string& prompt) {
-    auto& application = mac::Application::shared();
-    std::string sheet;
-    if (!robot.waitFor([&] {
-            sheet = shownSheet();
-            return sheet == kPromptSheet || currentPage() != shownPage || application.hasTerminated();
-        })) {
-        run_.problem = "neither a prompt nor another page after leaving " + shownPage;
-        return false;
-    }
-    if (sheet != kPromptSheet)
-        return true;
-    run_.sheets.push_back(prompt);
-    keepScreenshot(scenario, prompt);
-    if (!pressByKeyboard(sheetRobot, "Ok"))
-        return false;
-    if (!robot.waitFor([&] { return shownSheet().empty(); })) {
-        run_.problem = prompt + " stayed after its Ok";
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> SetupOnScreen::copyErrorDetails(const std::string& scenario) {
     if (currentPage() != "FailurePage") {
         run_.problem = "no error details on " + currentPage();
         return std::nullopt;
     }
+    std::shared_ptr<ZinqElement> sheetRoot;
+    const mac::ObserverToken shown = mac::NotificationCenter::defaultCenter().addObserver(
+        wizard::kTeskSheetDidFinishShowingNotification, [&sheetRoot](const mac::Notification& n) {
+            if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
+                sheetRoot = (*sheet)->rootElement();
+        });
+    struct Unobserve {
+        mac::ObserverToken token;
+        ~Unobserve() { mac::NotificationCenter::defaultCenter().removeObserver(token); }
+    } unobserve{shown};
+    testsupport::GuiRobot sheet{[&sheetRoot] { return sheetRoot; }, [this] { return sheetCanvas(); }};
+
     if (!pressByKeyboard("ShowErrorDetails"))
         return std::nullopt;
-    // The sheet with the router's rows filled in (its loader has answered).
+    // The sheet with the router's rows filled in (its loader has answered), painted.
     if (!robot.waitFor([&] {
-            const auto sheet = DetailsSheet::openSheet();
-            return shownSheet() == kErrorDetailsMarkup && sheet && !sheet->loading() &&
-                   sheetRobot.isShown("CopyDetails") && !sheetRobot.isShown("LoadingDetails");
+            const auto details = DetailsSheet::openSheet();
+            macgtk::GtkWindowPeer* peer = frontPeer();
+            return details && !details->loading() && sheetRoot && sheet.isShown("CopyDetails") &&
+                   !sheet.isShown("LoadingDetails") && peer && peer->sheet() && peer->sheet()->frames() > 0;
         })) {
-        run_.problem = "the error details never showed loaded (sheet \"" + shownSheet() + "\")";
+        run_.problem = "the error details never showed loaded";
         return std::nullopt;
     }
-    run_.sheets.push_back(kErrorDetailsMarkup);
-    keepScreenshot(scenario, kErrorDetailsMarkup);
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    const int framesBefore = peer->sheet()->frames();
+    gtk_widget_queue_draw(peer->sheet()->canvas());
+    robot.waitFor(
+        [&] { return !frontPeer() || !frontPeer()->sheet() || frontPeer()->sheet()->frames() > framesBefore; }, 5000);
+    robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
+    char name[160];
+    std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s-details.png", scenario.c_str(), run_.pages.size(),
+                  currentPage().c_str());
+    robot.screenshot(name);
+
     mac::Pasteboard::general().declareTypes({}, {});
-    if (!pressByKeyboard(sheetRobot, "CopyDetails"))
+    if (!pressByKeyboard(sheet, "CopyDetails"))
         return std::nullopt;
     std::optional<std::string> copied;
     if (!robot.waitFor([&] {
@@ -371,9 +338,9 @@ std::optional<std::string> SetupOnScreen::copyErrorDetails(const std::string& sc
         run_.problem = "nothing copied from the error details";
         return std::nullopt;
     }
-    if (!pressByKeyboard(sheetRobot, "Cancel"))
+    if (!pressByKeyboard(sheet, "Cancel"))
         return std::nullopt;
-    if (!robot.waitFor([&] { return !DetailsSheet::openSheet() && shownSheet().empty(); })) {
+    if (!robot.waitFor([&] { return !DetailsSheet::openSheet() && !sheetCanvas(); })) {
         run_.problem = "the error details stayed after Cancel";
         return std::nullopt;
     }
@@ -386,36 +353,42 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario) {
 
 const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const testsupport::AnswerScript& script) {
     run_ = {};
-    screenshots_ = 0;
-    workers_.clear();
-    // The display's hold on the main loop afresh: a headless run before this one started from a reset loop, which
-    // let go of the display's driver. Without it what the worker asks of the main thread waits for a timer of the
-    // loop to come due, and the virtual clock, which no longer sees the loop's work, leaps to the next sleeper's
-    // deadline (days on).
-    display_.reset();
-    display_ = std::make_unique<macgtk::GtkDisplaySession>();
-    if (!display_->attached()) {
-        run_.problem = "no display";
-        return run_;
-    }
+    // A new process's worker: nothing of an earlier run in this process (a router's password found) carries over.
+    VazavevAduroroThreadObject::invalidateGlobalObject();
     StoreEulaHash();
     launch_ = HSApplicationLaunch({kSetupPath}, HSMakeShellWizardController, HSMakeLicenceWindow);
     if (launch_.status || !launch_.delegate) {
         run_.problem = "Setup did not launch";
         return run_;
     }
-    auto& application = mac::Application::shared();
+    PageAnswers values(robot);
+    // The worker's questions as they reach the pages: a page asked again stays, and is a new page all the same.
+    std::size_t asked = 0, askedWhenShown = 0;
+    std::vector<mac::ObserverToken> questionTokens;
+    std::vector<std::string> questions = {kHSCNeedDSLSettings};
+    for (const auto& entry : kQuestionPages)
+        questions.push_back(entry.question);
+    for (const auto& question : questions)
+        questionTokens.push_back(mac::NotificationCenter::defaultCenter().addObserver(
+            question, [&asked](const mac::Notification&) { ++asked; }));
+    struct Unobserve {
+        std::vector<mac::ObserverToken>& tokens;
+        ~Unobserve() {
+            for (const auto token : tokens)
+                mac::NotificationCenter::defaultCenter().removeObserver(token);
+        }
+    } unobserve{questionTokens};
     std::size_t nextAnswer = 0;
     bool lastWasBackOrCancel = false;
     std::string shown;
     for (int step = 0; step < 60; ++step) {
-        // The next page: another one than the last, shown and painted (or the application gone after a Cancel).
+        // The next page: another one than the last, shown and painted.
         if (!robot.waitFor(
                 [&] {
-                    if (application.hasTerminated())
+                    if (mac::Application::shared().hasTerminated())
                         return true;
                     const std::string page = currentPage();
-                    if (!page.empty() && page != shown)
+                    if (!page.empty() && (page != shown || asked > askedWhenShown))
                         return true;
                     // A user waits: with nothing for the display to do, time moves on to the pages' timers.
                     if (!g_main_context_pending(nullptr))
@@ -426,21 +399,21 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             run_.problem = "no page after " + (shown.empty() ? std::string("the launch") : shown);
             break;
         }
-        if (application.hasTerminated()) {
-            // Cancel ends the wizard once the router is put back, and the application quits.
-            run_.ended = run_.quit = lastWasBackOrCancel && nextAnswer == script.answers.size();
-            if (!run_.ended)
-                run_.problem = "the application quit after " + shown;
+        if (mac::Application::shared().hasTerminated()) {
+            run_.ended = run_.quit = true;
             break;
         }
         shown = currentPage();
+        askedWhenShown = asked;
         // The window draws the new page after the change: a frame after it, then nothing left to draw.
         waitForPainted();
         const auto framesBefore = frontPeer() ? frontPeer()->frames() : 0;
         robot.waitFor([&] { return frontPeer() && frontPeer()->frames() > framesBefore; }, 5000);
         robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
         run_.pages.push_back(shown);
-        keepScreenshot(scenario, shown);
+        char name[160];
+        std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), run_.pages.size(), shown.c_str());
+        robot.screenshot(name);
         if (pageEndsTheRun(shown)) {
             run_.ended = true;
             break;
@@ -452,21 +425,40 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
             run_.ended = true;
             break;
         }
-        // A question's page takes the script's next answer; an instruction page is passed with Next.
+        // A question's page takes the script's next answer with its values typed in (the DSL question's later
+        // pages the same one); an instruction page is passed with Next.
+        if (whilePageShows)
+            whilePageShows(shown);
         testsupport::PageAction action = testsupport::PageAction::Answer;
-        if (nextAnswer < script.answers.size() && pageAsking(script.answers[nextAnswer].question) == shown)
-            action = script.answers[nextAnswer++].action;
+        const testsupport::PageAnswer* answer = nullptr;
+        if (nextAnswer < script.answers.size() && (pageAsking(script.answers[nextAnswer].question) == shown ||
+                                                   pageAsksToo(script.answers[nextAnswer].question, shown)))
+            answer = &script.answers[nextAnswer++];
+        else if (nextAnswer > 0 && pageGoesOnWithAnswer(script.answers[nextAnswer - 1].question, shown))
+            answer = &script.answers[nextAnswer - 1];
+        if (answer) {
+            action = answer->action;
+            if (action == testsupport::PageAction::Answer && !values.enter(*answer, shown)) {
+                run_.problem = values.problem();
+                break;
+            }
+        }
+        if (action == testsupport::PageAction::Quit) {
+            if (!quitByKeyboard(scenario))
+                break;
+            continue;
+        }
         lastWasBackOrCancel = action == testsupport::PageAction::Back || action == testsupport::PageAction::Cancel;
         const char* button = action == testsupport::PageAction::Cancel ? "CancelButton"
                              : action == testsupport::PageAction::Back ? "BackButton"
                                                                        : "NextButton";
-        if (!pressByKeyboard(button))
-            break;
-        if (lastWasBackOrCancel &&
-            !answerPrompt(scenario, shown,
-                          action == testsupport::PageAction::Back ? "SetupBackPrompt" : "SetupCancelPrompt"))
+        if (action == testsupport::PageAction::Answer
+                ? !pressByKeyboard(button)
+                : !pressAndConfirm(scenario, action == testsupport::PageAction::Cancel ? "cancel" : "back",
+                                   [&] { return pressByKeyboard(button); }))
             break;
     }
+    run_.untyped = values.untyped();
     return run_;
 }
 

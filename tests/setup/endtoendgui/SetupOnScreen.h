@@ -2,8 +2,7 @@
 // The end-to-end world with the real Setup on a display: the Mac's screen is the private display's (800 by 600),
 // the application is launched in-process with the real wizard and licence window (the licence already accepted),
 // and the robot plays a scenario's answers by the keyboard alone, page by page, with one screenshot per page
-// (gui-screenshots/e2e-<scenario>-NN-<page>.png). Back and Cancel are asked over the page by a prompt sheet, which
-// the robot answers by the keyboard too (its screenshot numbered among the pages', named after the sheet).
+// (gui-screenshots/e2e-<scenario>-NN-<page>.png).
 
 #include "app/delegate/HSApplicationMain.h"
 #include "support/EndToEndWorld.h"
@@ -28,15 +27,17 @@ class WizardController;
 
 namespace endtoendgui {
 
-// What a run on screen did: the pages in the order they showed, the sheets answered over them (the prompts' Ids),
-// whether the run ended (on the success or the failure page, on the page Back or Cancel led to, or with the
-// application quit after a Cancel).
+// What a run on screen did: the pages in the order they showed, and whether the worker's run ended.
 struct ScreenRun {
     std::vector<std::string> pages;
-    std::vector<std::string> sheets;
     bool ended = false;
-    bool quit = false;
     std::string problem;
+    // The application quit (the run ended without an end page).
+    bool quit = false;
+    // The prompts confirmed on the way ("back", "cancel", "quit"), in order.
+    std::vector<std::string> prompts;
+    // The answers' values no page showed a control for ("<question> <name>").
+    std::vector<std::string> untyped;
 };
 
 // What a run left that the headless run of the same answers must have left too: how it ended (set up or not, and
@@ -66,6 +67,10 @@ protected:
     RunRecord playHeadlessFirst(const std::string& scenario, const std::string& routerScenario, endtoend::Link link,
                                 const mac::Value& overrides = {}, const std::string& keyAttributes = {},
                                 const std::function<void()>& prepare = {});
+    // The same with the answers given here (a scenario's variant of its file, or another folder's file).
+    RunRecord playHeadlessFirst(const std::string& scenario, const testsupport::AnswerScript& script,
+                                const std::string& routerScenario, endtoend::Link link, const mac::Value& overrides,
+                                const std::string& keyAttributes, const std::function<void()>& prepare);
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
     // The record of the run on screen: set up when it ended on the success page, the code the last worker run
@@ -91,29 +96,24 @@ protected:
     // Moves the focus to the button by Tab and presses it with Space.
     bool pressByKeyboard(const std::string& buttonId);
     bool pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId);
-    // The sheet over the wizard window when one is on screen and painted: "ErrorDetails", "prompt" (Back's or
-    // Cancel's: Ok or Continue) or its root's Id; "" without one.
-    std::string shownSheet() const;
-    // The screen kept as the run's next screenshot, named after the page or sheet shown.
-    void keepScreenshot(const std::string& scenario, const std::string& what);
-    // After Back or Cancel: answers the prompt that asks whether to go on ("Ok"), by the keyboard, its screenshot
-    // named after the prompt's markup; true as well when the page changed without one.
-    bool answerPrompt(const std::string& scenario, const std::string& shownPage, const std::string& prompt);
+    // Quits as a user does, by the menu's key (Control-Q) to the wizard's window, and while the worker runs
+    // confirms the cancel prompt by the keyboard (Tab to its cancel button, Space); false with the problem.
+    bool quitByKeyboard(const std::string& scenario);
+    // Presses (a button, a key) and confirms the prompt that the press opens by Tab and Space, keeping a screenshot
+    // of it; a press that opens none passes when the wizard moves on or the application quits.
+    bool pressAndConfirm(const std::string& scenario, const char* what, const std::function<bool()>& press);
+    // Called with each page shown before the robot answers it (a cable plugged in while a question shows).
+    std::function<void(const std::string& page)> whilePageShows;
 
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
     HSLaunch launch_;
     ScreenRun run_;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
-    // The sheet over the wizard window (its tree, its own canvas).
-    testsupport::GuiRobot sheetRobot{[this] { return sheetRoot_; }, [this] { return sheetCanvas(); }};
 
 private:
     GtkWidget* sheetCanvas() const;
 
-    std::shared_ptr<ZinqElement> sheetRoot_;
-    std::uint64_t sheetShown_ = 0;
-    std::size_t screenshots_ = 0;
     // Each worker run the connecting page started, in order.
     std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;
 };

@@ -36,7 +36,8 @@ struct ScreenCase {
     const char* keyAttributes;
     bool removeInstaller;
     const char* lastPage;                   // "" when the application quits (after a Cancel)
-    std::vector<std::string> passesThrough; // pages and prompts shown on the way
+    std::vector<std::string> passesThrough; // pages shown on the way
+    std::vector<std::string> prompts;       // prompts confirmed on the way
 };
 
 void PrintTo(const ScreenCase& one, std::ostream* out) {
@@ -59,11 +60,10 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     if (*one.lastPage)
         EXPECT_EQ(run.pages.back(), one.lastPage) << testing::PrintToString(run.pages) << "\n" << log_->text();
     EXPECT_EQ(run.quit, !*one.lastPage);
-    std::vector<std::string> shown = run.pages;
-    shown.insert(shown.end(), run.sheets.begin(), run.sheets.end());
     for (const auto& expected : one.passesThrough)
-        EXPECT_NE(std::find(shown.begin(), shown.end(), expected), shown.end())
-            << expected << " not shown: " << testing::PrintToString(shown);
+        EXPECT_NE(std::find(run.pages.begin(), run.pages.end(), expected), run.pages.end())
+            << expected << " not shown: " << testing::PrintToString(run.pages);
+    EXPECT_EQ(run.prompts, one.prompts);
     const RunRecord screen = screenRecord();
     EXPECT_EQ(screen.outcome, headless.outcome);
     EXPECT_EQ(screen.setUp, headless.setUp);
@@ -91,10 +91,10 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, WholeSetUpsOnScreen,
     testing::Values(
-        ScreenCase{"factory-fresh-wifi", "factory-fresh.plist", Link::WiFi, {}, "", false, "SuccessPage", {}},
+        ScreenCase{"factory-fresh-wifi", "factory-fresh.plist", Link::WiFi, {}, "", false, "SuccessPage", {}, {}},
         ScreenCase{
-            "wrong-model", "factory-fresh.plist", Link::WiFi, {}, "ModelName=\"Pz31\"", false, "FailurePage", {}},
-        ScreenCase{"no-installer", "factory-fresh.plist", Link::WiFi, {}, "", true, "FailurePage", {}},
+            "wrong-model", "factory-fresh.plist", Link::WiFi, {}, "ModelName=\"Pz31\"", false, "FailurePage", {}, {}},
+        ScreenCase{"no-installer", "factory-fresh.plist", Link::WiFi, {}, "", true, "FailurePage", {}, {}},
         ScreenCase{"cancel-at-password",
                    "wrong-password.plist",
                    Link::WiFi,
@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kKeyOfAnOtherPassword,
                    false,
                    "",
-                   {"WrongAdminPasswordPage", "CancellingPage", "SetupCancelPrompt"}},
+                   {"WrongAdminPasswordPage", "CancellingPage"},
+                   {"cancel"}},
         // The reset router is off the air for 100 s.
         ScreenCase{"back-after-reset-wifi",
                    "factory-fresh.plist",
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    false,
                    "HotspotInstructionsPage",
-                   {"EditGeneratedSettingsPage", "CancellingPage", "SetupBackPrompt"}},
+                   {"EditGeneratedSettingsPage", "CancellingPage"},
+                   {"back"}},
         ScreenCase{"already-set-up-ethernet",
                    "already-set-up.plist",
                    Link::Cable,
@@ -119,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kKeyOfTheRouter,
                    false,
                    "SuccessPage",
-                   {"DidezezingPage"}}),
+                   {"DidezezingPage"},
+                   {}}),
     [](const testing::TestParamInfo<ScreenCase>& info) {
         std::string name = info.param.scenario;
         std::replace(name.begin(), name.end(), '-', '_');

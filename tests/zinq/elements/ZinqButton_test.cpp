@@ -158,6 +158,32 @@ TEST_F(ZinqButtonTest, KeysClickTheDefaultButtonOnceAndSpaceTheFocusedOne) {
     }
 }
 
+TEST_F(ZinqButtonTest, EscapeClicksTheButtonTheRootNamesAsItsEscapeAction) {
+    const struct {
+        const char* what;
+        const char* escapeAction;
+        const char* button;
+        std::size_t hits;
+    } cases[] = {
+        {"the named button", "Cancel", "KnownButton=\"Cancel\"", 1},
+        {"another known button", "Cancel", "KnownButton=\"Next\"", 0},
+        {"no escape action", "", "KnownButton=\"Cancel\"", 0},
+        {"the named button disabled", "Cancel", "KnownButton=\"Cancel\" Disabled=\"true\"", 0},
+        {"the named button collapsed", "Cancel", "KnownButton=\"Cancel\" Collapsed=\"true\"", 0},
+        {"the named button that is also the default", "Cancel", "KnownButton=\"Cancel\" IsDefaultButton=\"true\"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto root =
+            show(std::string("<VerticalPanel EscapeKeyAction=\"") + c.escapeAction +
+                 "\"><VerticalPanel><Button Id=\"b\" Text=\"Go\" " + c.button + "/></VerticalPanel></VerticalPanel>");
+        ASSERT_TRUE(root);
+        host->clear();
+        key(std::string(1, mac::kEscapeCharacter), false);
+        EXPECT_EQ(host->count("controlHit"), c.hits);
+    }
+}
+
 TEST_F(ZinqButtonTest, AWebTargetIsOpenedAndAnyOtherIsAControlHit) {
     const struct {
         const char* target;

@@ -1,6 +1,7 @@
 // Check boxes and radio buttons: the eight state images of a strip and the one shown, states set in code (no hit)
-// and by clicks (one hit each), radio groups by RadioGroupId under one root, the mark's side in a right-to-left
-// layout and the label's vertical centring.
+// and by clicks (one hit each), clicks on the label (the mark's, in both layouts; none when disabled or released
+// outside), radio groups by RadioGroupId under one root, the mark's side in a right-to-left layout and the label's
+// vertical centring.
 
 #include "zinq/elements/ZinqComplexButton.h"
 
@@ -22,6 +23,9 @@ protected:
         return image ? static_cast<int>(image->sourceRect().origin.x / 20) : -1;
     }
     void clickMark(ZinqComplexButton& button) { button.matrix()->performClick(); }
+    void mouse(mac::Event::Type type, mac::Point at) {
+        window->sendEvent(mac::Event::mouseEventWithType(type, at, window->windowNumber()));
+    }
 };
 
 TEST_F(ZinqComplexButtonTest, TheStripGivesEightPaddedImagesAndTheStateChoosesOne) {
@@ -60,6 +64,61 @@ TEST_F(ZinqComplexButtonTest, CodeSetsTheStateWithoutAHitAndAClickSendsOne) {
     EXPECT_FALSE(box->boolValueForProperty(ZinqPropertyName::Checked));
     EXPECT_EQ(shownFrame(*box), 0);
     EXPECT_EQ(host->count("controlHit"), 1u);
+}
+
+TEST_F(ZinqComplexButtonTest, APressOnTheLabelIsAPressOnTheMark) {
+    const struct {
+        const char* what;
+        const char* kind;
+        const char* attributes;
+        const char* panelAttributes;
+        bool releasedOutside;
+        bool on;
+        std::size_t hits;
+    } cases[] = {
+        {"check box ticked", "CheckBox", "", "", false, true, 1},
+        {"check box cleared", "CheckBox", "Checked=\"true\"", "", false, false, 1},
+        {"check box right to left", "CheckBox", "LayoutDirection=\"RightToLeft\"", "", false, true, 1},
+        {"radio button selected", "RadioButton", "", "", false, true, 1},
+        {"radio button right to left", "RadioButton", "LayoutDirection=\"RightToLeft\"", "", false, true, 1},
+        {"check box released outside", "CheckBox", "", "", true, false, 0},
+        {"radio button released outside", "RadioButton", "", "", true, false, 0},
+        {"disabled check box", "CheckBox", "Disabled=\"true\"", "", false, false, 0},
+        {"disabled radio button", "RadioButton", "Disabled=\"true\"", "", false, false, 0},
+        {"check box in a disabled panel", "CheckBox", "", " Disabled=\"true\"", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kind = c.kind;
+        ASSERT_TRUE(show(std::string("<VerticalPanel><RadioButton Id=\"other\" Selected=\"true\" Text=\"Other\"/>") +
+                         "<VerticalPanel" + c.panelAttributes + "><" + kind +
+                         " Id=\"c\" BackgroundImageId=\"marks.png\" " + c.attributes +
+                         "><Text Id=\"label\" Text=\"A label to click\"/></" + kind +
+                         "></VerticalPanel></VerticalPanel>"));
+        const auto button = element<ZinqComplexButton>("c");
+        ASSERT_TRUE(button);
+        host->clear();
+        const mac::Rect label = element<ZinqBaseElement>("label")->view()->frameInWindow();
+        const mac::Point onLabel{label.minX() + label.size.width / 2, label.minY() + label.size.height / 2};
+        const mac::Rect mark = button->matrix()->frameInWindow();
+        ASSERT_TRUE(onLabel.x < mark.minX() || onLabel.x >= mark.maxX()) << "the press is beside the mark";
+        const mac::Point outside{onLabel.x, button->view()->frameInWindow().maxY() + 10};
+
+        mouse(mac::Event::Type::LeftMouseDown, onLabel);
+        EXPECT_EQ(button->button()->isHighlighted(), c.hits > 0 || c.releasedOutside);
+        const mac::Point release = c.releasedOutside ? outside : onLabel;
+        mouse(mac::Event::Type::LeftMouseDragged, release);
+        mouse(mac::Event::Type::LeftMouseUp, release);
+
+        const std::string_view stateName = kind == "CheckBox" ? ZinqPropertyName::Checked : ZinqPropertyName::Selected;
+        EXPECT_EQ(button->boolValueForProperty(stateName), c.on);
+        EXPECT_EQ(button->button()->state(), c.on ? mac::kOnState : mac::kOffState);
+        EXPECT_FALSE(button->button()->isHighlighted());
+        EXPECT_EQ(host->count("controlHit"), c.hits);
+        // A radio button selected by its label clears the rest of its group.
+        EXPECT_EQ(element<ZinqRadioButton>("other")->boolValueForProperty(ZinqPropertyName::Selected),
+                  !(kind == "RadioButton" && c.hits > 0));
+    }
 }
 
 TEST_F(ZinqComplexButtonTest, RadioButtonsOfOneGroupUnderOneRootExcludeEachOther) {

@@ -1,0 +1,330 @@
+#include "screenshots/SetupWalk.h"
+
+#include "app/delegate/HSApplicationMain.h"
+#include "app/shell/HSEULAWizard.h"
+#include "app/shell/HSWindowPresenter.h"
+#include "app/shell/HSWizardShell.h"
+#include "app/state/SetupWizardState.h"
+#include "mac/Clock.h"
+#include "mac/appkit/Application.h"
+#include "macgtk/GtkWindowPeer.h"
+#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/XTestInput.h"
+#include "support/GuiRobot.h"
+#include "wizard/controller/WizardController.h"
+#include "zinq/element/ZinqElement.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace screenshots {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStateSuffix = "StateIdentifier";
+// Virtual time that passes for each idle turn of the display's loop while a page is waited for (a user
+// waits; on a clock that runs by itself nothing is moved).
+constexpr std::uint64_t kIdleStepMs = 250;
+
+std::string withoutSuffix(std::string state) {
+    const std::string suffix = kStateSuffix;
+    if (state.size() > suffix.size() && state.ends_with(suffix))
+        state.resize(state.size() - suffix.size());
+    return state;
+}
+
+// Pages that move on by themselves: the update check, the connecting page while the worker runs, the
+// cancelling page while it puts things back.
+bool movesOnByItself(const std::string& page) {
+    return page == "HotspotPreemptiveUpdatePage" || page == "DidezezingPage" || page == "CancellingPage";
+}
+
+bool endsTheSetUp(const std::string& page) {
+    return page == "SuccessPage" || page == "FailurePage";
+}
+
+// The application's windows as the walk sees them: the licence while it is open, else the wizard.
+class Windows {
+public:
+    explicit Windows(macgtk::GtkWindowShelf& shelf) : shelf_(shelf) {}
+
+    HSLaunch launch;
+
+    std::shared_ptr<HSEULAWizard> licence() const {
+        return launch.delegate ? std::dynamic_pointer_cast<HSEULAWizard>(launch.delegate->eulaWizard()) : nullptr;
+    }
+    std::shared_ptr<wizard::WizardController> wizard() const {
+        const auto shell =
+            launch.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch.delegate->wizardController()) : nullptr;
+        return shell ? shell->controller() : nullptr;
+    }
+    std::shared_ptr<ZinqElement> root() const {
+        if (const auto eula = licence())
+            return eula->teskWizard()->rootElement();
+        const auto controller = wizard();
+        return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
+    }
+    macgtk::GtkWindowPeer* peer() const {
+        const auto element = root();
+        const auto window = element ? element->window() : nullptr;
+        return window ? shelf_.peerFor(window.get()) : nullptr;
+    }
+    GtkWidget* canvas() const {
+        macgtk::GtkWindowPeer* front = peer();
+        return front ? front->canvas() : nullptr;
+    }
+    // The page the wizard shows ("" before the wizard).
+    std::string page() const {
+        const auto controller = wizard();
+        const auto state = controller ? controller->currentState() : nullptr;
+        return state ? withoutSuffix(state->stateIdentifier()) : std::string();
+    }
+
+private:
+    macgtk::GtkWindowShelf& shelf_;
+};
+
+class Walker {
+public:
+    Walker(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script, const WalkOptions& options)
+        : windows_(shelf), script_(script), options_(options) {}
+
+    WalkOutcome run() {
+        auto& application = mac::Application::shared();
+        windows_.launch = HSApplicationLaunch(options_.arguments, HSMakeShellWizardController, HSMakeLicenceWindow);
+        if (windows_.launch.status || !windows_.launch.delegate) {
+            outcome_.problem = "Setup ended before its window opened";
+            outcome_.status = windows_.launch.status.value_or(1);
+            return outcome_;
+        }
+        if (walkLicence())
+            walkPages();
+        if (!application.hasTerminated()) {
+            application.terminate();
+            robot_.waitFor([&] { return application.hasTerminated(); }, options_.pageDeadlineMs);
+        }
+        outcome_.status = application.hasTerminated() ? HSApplicationEnd() : 1;
+        windows_.launch = {};
+        return outcome_;
+    }
+
+private:
+    // Waits for the condition while time moves on for the pages' timers when the display has nothing to do.
+    bool waitAsAUser(const std::function<bool()>& condition) {
+        return robot_.waitFor(
+            [&] {
+                if (condition())
+                    return true;
+                if (!g_main_context_pending(nullptr))
+                    mac::Clock::advance(kIdleStepMs);
+                return false;
+            },
+            options_.pageDeadlineMs);
+    }
+
+    // The window drawn as it is now: shown, one frame after the change, then nothing left to draw.
+    void waitUntilDrawn() {
+        robot_.waitFor([&] {
+            macgtk::GtkWindowPeer* peer = windows_.peer();
+            return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
+        });
+        const auto framesBefore = windows_.peer() ? windows_.peer()->frames() : 0;
+        robot_.waitFor([&] { return windows_.peer() && windows_.peer()->frames() > framesBefore; }, 5000);
+        robot_.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
+    }
+
+    // The robot keeps its pictures in its own folder: each one moves to the walk's under its number and page.
+    bool keep(const std::string& page) {
+        char name[160];
+        std::snprintf(name, sizeof name, "%02zu-%s.png", outcome_.pictures.size() + 1, page.c_str());
+        const auto shot = robot_.screenshot(std::string("walk-") + name);
+        std::error_code error;
+        if (shot)
+            fs::rename(*shot, options_.folder / name, error);
+        if (!shot || error) {
+            // A rename across file systems fails: copy instead.
+            if (!shot || !fs::copy_file(*shot, options_.folder / name, fs::copy_options::overwrite_existing, error)) {
+                outcome_.problem = "the picture of " + page + " could not be saved in " + options_.folder.string();
+                return false;
+            }
+            fs::remove(*shot, error);
+        }
+        outcome_.pictures.push_back({page, options_.folder / name});
+        return true;
+    }
+
+    bool press(const std::string& elementId) {
+        if (!robot_.waitFor(
+                [&] {
+                    const auto element = robot_.find(elementId);
+                    return element && robot_.isShown(elementId) && !element->boolPropertyWithName("Disabled");
+                },
+                options_.pageDeadlineMs)) {
+            outcome_.problem = "\"" + elementId + "\" was never there to press";
+            return false;
+        }
+        if (!robot_.focusByTab(elementId)) {
+            outcome_.problem = robot_.lastProblem();
+            return false;
+        }
+        robot_.key(XK_space);
+        return true;
+    }
+
+    // The licence, unless it was accepted before: its picture, the acceptance box ticked and OK.
+    bool walkLicence() {
+        auto& application = mac::Application::shared();
+        if (!waitAsAUser([&] {
+                return application.hasTerminated() || robot_.isShown("AcceptedEula") || !windows_.page().empty();
+            })) {
+            outcome_.problem = "neither the licence nor the wizard opened";
+            return false;
+        }
+        if (application.hasTerminated() || !windows_.licence())
+            return !application.hasTerminated();
+        waitUntilDrawn();
+        if (!keep("Licence") || !press("AcceptedEula") || !press("OkButton"))
+            return false;
+        return true;
+    }
+
+    void walkPages() {
+        auto& application = mac::Application::shared();
+        std::size_t nextAnswer = 0;
+        std::string shown;
+        while (static_cast<int>(outcome_.pictures.size()) < options_.maxPages) {
+            if (!waitAsAUser([&] {
+                    const std::string page = windows_.page();
+                    return application.hasTerminated() || (!page.empty() && page != shown);
+                })) {
+                outcome_.problem = "no page came after " + (shown.empty() ? std::string("the licence") : shown);
+                return;
+            }
+            if (application.hasTerminated()) {
+                outcome_.problem = "Setup ended on " + shown;
+                return;
+            }
+            shown = windows_.page();
+            waitUntilDrawn();
+            if (!keep(shown))
+                return;
+            if (endsTheSetUp(shown)) {
+                outcome_.ended = true;
+                return;
+            }
+            if (movesOnByItself(shown))
+                continue;
+            // A question's page takes the script's next answer; any other page is passed with Next.
+            headless::AnswerAction action = headless::AnswerAction::Answer;
+            if (nextAnswer < script_.answers.size() &&
+                withoutSuffix(SetupWizardState::questionPage(script_.answers[nextAnswer].question)) == shown)
+                action = script_.answers[nextAnswer++].action;
+            const char* button = action == headless::AnswerAction::Cancel ? "CancelButton"
+                                 : action == headless::AnswerAction::Back ? "BackButton"
+                                                                          : "NextButton";
+            if (!press(button))
+                return;
+        }
+        outcome_.problem = "more than " + std::to_string(options_.maxPages) + " pages";
+    }
+
+    Windows windows_;
+    const headless::AnswersScript& script_;
+    const WalkOptions& options_;
+    WalkOutcome outcome_;
+    testsupport::GuiRobot robot_{[this] { return windows_.root(); }, [this] { return windows_.canvas(); }};
+};
+
+} // namespace
+
+std::optional<std::string> unwalkable(const headless::AnswersScript& script) {
+    if (!script.ok())
+        return script.error;
+    if (!script.presses.empty())
+        return "the walk presses no button at a notification's page (\"press\" lines)";
+    for (const auto& answer : script.answers) {
+        if (!answer.values.empty())
+            return "the walk types no values (the answer to " + answer.question + " has some)";
+        if (answer.action == headless::AnswerAction::Quit)
+            return "the walk does not quit (\"quit " + answer.question + "\")";
+        if (SetupWizardState::questionPage(answer.question).empty())
+            return "no page asks " + answer.question;
+    }
+    return std::nullopt;
+}
+
+WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script,
+                      const WalkOptions& options) {
+    if (const auto why = unwalkable(script)) {
+        WalkOutcome refused;
+        refused.problem = *why;
+        refused.status = 2;
+        return refused;
+    }
+    return Walker(shelf, script, options).run();
+}
+
+bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out) {
+    constexpr int kColumns = 4, kGap = 16, kCaption = 22;
+    constexpr double kScale = 0.4;
+    struct Cell {
+        cairo_surface_t* image;
+        std::string caption;
+    };
+    std::vector<Cell> cells;
+    int cellWidth = 1, cellHeight = 1;
+    for (const auto& picture : pictures) {
+        cairo_surface_t* image = cairo_image_surface_create_from_png(picture.file.c_str());
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            continue;
+        }
+        cellWidth = std::max(cellWidth, static_cast<int>(std::ceil(cairo_image_surface_get_width(image) * kScale)));
+        cellHeight = std::max(cellHeight, static_cast<int>(std::ceil(cairo_image_surface_get_height(image) * kScale)));
+        cells.push_back({image, std::to_string(cells.size() + 1) + ". " + picture.page});
+    }
+    if (cells.empty())
+        return false;
+    const int count = static_cast<int>(cells.size());
+    const int columns = std::min(kColumns, count);
+    const int rows = (count + columns - 1) / columns;
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kGap + columns * (cellWidth + kGap),
+                                                        kGap + rows * (kCaption + cellHeight + kGap));
+    cairo_t* cr = cairo_create(sheet);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 13);
+    for (int i = 0; i < count; ++i) {
+        const double x = kGap + (i % columns) * (cellWidth + kGap);
+        const double y = kGap + (i / columns) * (kCaption + cellHeight + kGap);
+        cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
+        cairo_move_to(cr, x, y + kCaption - 7);
+        cairo_show_text(cr, cells[i].caption.c_str());
+        cairo_save(cr);
+        cairo_translate(cr, x, y + kCaption);
+        cairo_scale(cr, kScale, kScale);
+        cairo_set_source_surface(cr, cells[i].image, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        // A thin frame, so a page with a white edge still stands apart from the sheet.
+        cairo_set_source_rgb(cr, 0.6, 0.6, 0.65);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, x - 0.5, y + kCaption - 0.5, cairo_image_surface_get_width(cells[i].image) * kScale + 1,
+                        cairo_image_surface_get_height(cells[i].image) * kScale + 1);
+        cairo_stroke(cr);
+        cairo_surface_destroy(cells[i].image);
+    }
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(sheet, out.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(sheet);
+    return written;
+}
+
+} // namespace screenshots

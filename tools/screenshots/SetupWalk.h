@@ -1,0 +1,53 @@
+#pragma once
+// Setup's wizard walked in this process as a user without a mouse walks it: the licence accepted when it
+// shows, then on each page the button an answers file names for that page's question (Next on every other
+// page), pressed by the keyboard through XTest, until the success or the failure page. Each page shown is kept
+// as a picture, and all of them make one overview sheet. The screenshots program runs it against the demo's
+// simulators; the GUI tests run it in their world.
+//
+// The caller owns the display: the private Xvfb started, a display session attached and the window presenter
+// handing windows to the shelf, before the walk; the application is ended when the walk returns.
+
+#include "setup/headless/AnswersScript.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace macgtk {
+class GtkWindowShelf;
+}
+
+namespace screenshots {
+
+// A page shown and its picture.
+struct PagePicture {
+    std::string page; // the page's state without "StateIdentifier"; "Licence" for the licence window
+    std::filesystem::path file;
+};
+
+struct WalkOutcome {
+    std::vector<PagePicture> pictures;
+    bool ended = false;  // the success or the failure page showed
+    std::string problem; // why the walk stopped before that
+    int status = 0;      // the application's exit status
+};
+
+struct WalkOptions {
+    std::vector<std::string> arguments{"Setup"}; // the application's command line
+    std::filesystem::path folder;                // where NN-<page>.png go
+    int pageDeadlineMs = 5 * 60 * 1000;          // the longest wait for one page (real time)
+    int maxPages = 60;
+};
+
+// Why a script cannot be walked (values to type, quits and presses are not the walk's), or none.
+std::optional<std::string> unwalkable(const headless::AnswersScript& script);
+
+WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script, const WalkOptions& options);
+
+// Every picture scaled down in a grid, each under its number and page name, on one sheet; false when no
+// picture could be read or the sheet not written.
+bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out);
+
+} // namespace screenshots
