@@ -116,6 +116,17 @@ void SetupOnScreen::SetUp() {
 }
 
 void SetupOnScreen::TearDown() {
+    // A run that a failed case left going (a question never answered) is stopped first: it would ask before the
+    // application quits, and would go on into the next case, its sleeps moving that case's virtual clock.
+    for (const auto& worker : workers_)
+        if (worker->threadExists()) {
+            worker->signalTERM();
+            robot.waitFor([&] {
+                if (!g_main_context_pending(nullptr))
+                    mac::Clock::advance(kIdleStepMs);
+                return !worker->threadExists();
+            });
+        }
     auto& application = mac::Application::shared();
     if (launch_.delegate && !application.hasTerminated()) {
         application.terminate();
