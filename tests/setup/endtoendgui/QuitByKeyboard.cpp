@@ -63,6 +63,7 @@ bool SetupOnScreen::pressAndConfirm(const std::string& scenario, const char* wha
     char name[160];
     std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s-prompt.png", scenario.c_str(), run_.pages.size(), what);
     robot.screenshot(name);
+    run_.prompts.push_back(what);
     if (!prompt.focusByTab("Ok")) {
         run_.problem = std::string(what) + " prompt: " + prompt.lastProblem();
         return false;

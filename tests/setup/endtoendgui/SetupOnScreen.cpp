@@ -3,12 +3,16 @@
 #include "setup/endtoendgui/PageAnswers.h"
 
 #include "app/AppTestSupport.h"
+#include "app/details/DetailsSheet.h"
+#include "app/pages/ConnectingPages.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
+#include "app/state/SetupWizardState.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
+#include "mac/Pasteboard.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -16,10 +20,14 @@
 #include "macgtk/XTestInput.h"
 #include "services/LicenceAgreement.h"
 #include "setup/worker/StartupChecks.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerNotifications.h"
+#include "setup/worker/WorkerSetupSteps.h"
 #include "support/XvfbDisplay.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace endtoendgui {
@@ -99,9 +107,26 @@ void SetupOnScreen::SetUp() {
     ASSERT_TRUE(display_->attached());
     shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
     HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+    // The connecting page starts each worker run with the real steps; the run is kept to read the error it
+    // recorded once it has ended (the worker lets go of its global object then).
+    DidezezingPageState::setStepsFactory([this] {
+        workers_.push_back(VazavevAduroroThreadObject::globalObject());
+        return std::make_shared<WorkerSetupSteps>();
+    });
 }
 
 void SetupOnScreen::TearDown() {
+    // A run that a failed case left going (a question never answered) is stopped first: it would ask before the
+    // application quits, and would go on into the next case, its sleeps moving that case's virtual clock.
+    for (const auto& worker : workers_)
+        if (worker->threadExists()) {
+            worker->signalTERM();
+            robot.waitFor([&] {
+                if (!g_main_context_pending(nullptr))
+                    mac::Clock::advance(kIdleStepMs);
+                return !worker->threadExists();
+            });
+        }
     auto& application = mac::Application::shared();
     if (launch_.delegate && !application.hasTerminated()) {
         application.terminate();
@@ -110,6 +135,8 @@ void SetupOnScreen::TearDown() {
     if (launch_.delegate)
         HSApplicationEnd();
     HSSetWindowPresenter(nullptr);
+    DidezezingPageState::setStepsFactory({});
+    workers_.clear();
     launch_ = {};
     shelf_.reset();
     application.reset();
@@ -133,6 +160,47 @@ RunRecord SetupOnScreen::record(bool setUp, int code) {
     return out;
 }
 
+RunRecord SetupOnScreen::screenRecord() {
+    const std::string last = run_.pages.empty() ? std::string() : run_.pages.back();
+    RunRecord out = record(last == "SuccessPage", workerErrorCode());
+    const bool cancelling = std::find(run_.pages.begin(), run_.pages.end(), "CancellingPage") != run_.pages.end();
+    const bool back = !run_.prompts.empty() && run_.prompts.front() == "back";
+    // The cancelling page leaves the wizard (Cancel, quit) or goes to the first page (Back) only once the router is
+    // put back; a failed restore shows the failure page.
+    if (!run_.ended)
+        out.outcome = "never ended";
+    else if (last == "SuccessPage")
+        out.outcome = "set up";
+    else if (last == "FailurePage")
+        out.outcome = cancelling ? std::string(back ? "back" : "cancelled") + ", restore failed" : "failed";
+    else if (cancelling && !(run_.quit && !run_.prompts.empty() && run_.prompts.back() == "quit"))
+        out.outcome = back ? "back, restored" : "cancelled, restored";
+    else if (run_.quit)
+        out.outcome = "quit";
+    else
+        out.outcome = "ended on " + last;
+    if (out.code != 0)
+        out.outcome += " " + std::to_string(out.code);
+    return out;
+}
+
+int SetupOnScreen::workerErrorCode() const {
+    if (workers_.empty())
+        return 0;
+    const auto error = workers_.back()->lastError();
+    return error ? static_cast<int>(error->code()) : 0;
+}
+
+int SetupOnScreen::shownErrorCode() const {
+    const auto controller = wizardController();
+    const auto& session = controller ? controller->sessionData() : nullptr;
+    if (!session)
+        return 0;
+    const std::any value = session->valueForSessionDictionaryKey(kFailurePageErrorSessionKey);
+    const auto* error = std::any_cast<std::shared_ptr<const VazavevAduroroError>>(&value);
+    return error && *error ? static_cast<int>((*error)->code()) : 0;
+}
+
 RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const std::string& routerScenario,
                                            endtoend::Link link, const mac::Value& overrides,
                                            const std::string& keyAttributes, const std::function<void()>& prepare) {
@@ -148,7 +216,8 @@ RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const te
     if (prepare)
         prepare();
     const endtoend::RunOutcome& outcome = play(scenario, script);
-    const RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+    RunRecord headless = record(outcome.text == "set up", static_cast<int>(outcome.code));
+    headless.outcome = outcome.text;
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
     // The headless run started its main loop afresh, which let go of the display's driver: without it work
@@ -205,19 +274,88 @@ bool SetupOnScreen::waitForPainted() {
 }
 
 bool SetupOnScreen::pressByKeyboard(const std::string& buttonId) {
-    if (!robot.waitFor([&] {
-            const auto button = robot.find(buttonId);
-            return robot.isShown(buttonId) && button && !button->boolPropertyWithName("Disabled");
+    return pressByKeyboard(robot, buttonId);
+}
+
+bool SetupOnScreen::pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId) {
+    if (!on.waitFor([&] {
+            const auto button = on.find(buttonId);
+            return on.isShown(buttonId) && button && !button->boolPropertyWithName("Disabled");
         })) {
         run_.problem = "\"" + buttonId + "\" never enabled on " + currentPage();
         return false;
     }
-    if (!robot.focusByTab(buttonId)) {
-        run_.problem = robot.lastProblem();
+    if (!on.focusByTab(buttonId)) {
+        run_.problem = on.lastProblem();
         return false;
     }
-    robot.key(XK_space);
+    on.key(XK_space);
     return true;
+}
+
+GtkWidget* SetupOnScreen::sheetCanvas() const {
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
+}
+
+std::optional<std::string> SetupOnScreen::copyErrorDetails(const std::string& scenario) {
+    if (currentPage() != "FailurePage") {
+        run_.problem = "no error details on " + currentPage();
+        return std::nullopt;
+    }
+    std::shared_ptr<ZinqElement> sheetRoot;
+    const mac::ObserverToken shown = mac::NotificationCenter::defaultCenter().addObserver(
+        wizard::kTeskSheetDidFinishShowingNotification, [&sheetRoot](const mac::Notification& n) {
+            if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
+                sheetRoot = (*sheet)->rootElement();
+        });
+    struct Unobserve {
+        mac::ObserverToken token;
+        ~Unobserve() { mac::NotificationCenter::defaultCenter().removeObserver(token); }
+    } unobserve{shown};
+    testsupport::GuiRobot sheet{[&sheetRoot] { return sheetRoot; }, [this] { return sheetCanvas(); }};
+
+    if (!pressByKeyboard("ShowErrorDetails"))
+        return std::nullopt;
+    // The sheet with the router's rows filled in (its loader has answered), painted.
+    if (!robot.waitFor([&] {
+            const auto details = DetailsSheet::openSheet();
+            macgtk::GtkWindowPeer* peer = frontPeer();
+            return details && !details->loading() && sheetRoot && sheet.isShown("CopyDetails") &&
+                   !sheet.isShown("LoadingDetails") && peer && peer->sheet() && peer->sheet()->frames() > 0;
+        })) {
+        run_.problem = "the error details never showed loaded";
+        return std::nullopt;
+    }
+    macgtk::GtkWindowPeer* peer = frontPeer();
+    const int framesBefore = peer->sheet()->frames();
+    gtk_widget_queue_draw(peer->sheet()->canvas());
+    robot.waitFor(
+        [&] { return !frontPeer() || !frontPeer()->sheet() || frontPeer()->sheet()->frames() > framesBefore; }, 5000);
+    robot.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
+    char name[160];
+    std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s-details.png", scenario.c_str(), run_.pages.size(),
+                  currentPage().c_str());
+    robot.screenshot(name);
+
+    mac::Pasteboard::general().declareTypes({}, {});
+    if (!pressByKeyboard(sheet, "CopyDetails"))
+        return std::nullopt;
+    std::optional<std::string> copied;
+    if (!robot.waitFor([&] {
+            copied = mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString);
+            return copied && !copied->empty();
+        })) {
+        run_.problem = "nothing copied from the error details";
+        return std::nullopt;
+    }
+    if (!pressByKeyboard(sheet, "Cancel"))
+        return std::nullopt;
+    if (!robot.waitFor([&] { return !DetailsSheet::openSheet() && !sheetCanvas(); })) {
+        run_.problem = "the error details stayed after Cancel";
+        return std::nullopt;
+    }
+    return copied;
 }
 
 const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario) {

@@ -10,9 +10,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class VazavevAduroroThreadObject;
 class ZinqElement;
 namespace macgtk {
 class GtkDisplaySession;
@@ -32,6 +34,8 @@ struct ScreenRun {
     std::string problem;
     // The application quit (the run ended without an end page).
     bool quit = false;
+    // The prompts confirmed on the way ("back", "cancel", "quit"), in order.
+    std::vector<std::string> prompts;
     // The answers' values no page showed a control for ("<question> <name>").
     std::vector<std::string> untyped;
 };
@@ -40,6 +44,7 @@ struct ScreenRun {
 // its error), the router's calls (method, outcome and whether a password was sent), the installed files and
 // their modes.
 struct RunRecord {
+    std::string outcome; // as the headless suite's summary line says it: "set up", "failed 2034", "back, restored"...
     bool setUp = false;
     int code = 0;
     std::vector<std::string> routerCalls;
@@ -68,6 +73,18 @@ protected:
                                 const std::string& keyAttributes, const std::function<void()>& prepare);
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
+    // The record of the run on screen: set up when it ended on the success page, the code the last worker run
+    // recorded (0 without one), the outcome told by where the run ended.
+    RunRecord screenRecord();
+    // The error the last worker run started by the connecting page recorded (0 without one, or without a run).
+    int workerErrorCode() const;
+    // The error the failure page shows (the wizard session's; 0 without one).
+    int shownErrorCode() const;
+
+    // On the failure page: opens the error details sheet by the keyboard, waits for the router's rows, keeps a
+    // screenshot, presses the sheet's copy button and closes the sheet. The text copied to the pasteboard, or
+    // none with the reason in run_.problem.
+    std::optional<std::string> copyErrorDetails(const std::string& scenario);
 
     std::shared_ptr<wizard::WizardController> wizardController() const;
     // The page shown: its element Id ("" before the wizard).
@@ -78,6 +95,7 @@ protected:
     bool waitForPainted();
     // Moves the focus to the button by Tab and presses it with Space.
     bool pressByKeyboard(const std::string& buttonId);
+    bool pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId);
     // Quits as a user does, by the menu's key (Control-Q) to the wizard's window, and while the worker runs
     // confirms the cancel prompt by the keyboard (Tab to its cancel button, Space); false with the problem.
     bool quitByKeyboard(const std::string& scenario);
@@ -92,6 +110,12 @@ protected:
     HSLaunch launch_;
     ScreenRun run_;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+
+private:
+    GtkWidget* sheetCanvas() const;
+
+    // Each worker run the connecting page started, in order.
+    std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;
 };
 
 } // namespace endtoendgui

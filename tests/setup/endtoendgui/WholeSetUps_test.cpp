@@ -1,17 +1,32 @@
 // Whole set-ups through the real wizard on a display, played by the keyboard from the end-to-end suite's answers
-// files: the pages in the order they show, each one kept as a screenshot, and the run's end, the router's calls
-// and the installed files equal to the headless run's of the same answers in the same world.
+// files: the pages in the order they show, each one kept as a screenshot, and the run's end, its error, the router's
+// calls and the installed files equal to the headless run's of the same answers in the same world. Back and Cancel
+// pass through their prompt and the cancelling page; a failure's error details are opened and copied.
 
 #include "setup/endtoendgui/SetupOnScreen.h"
+
+#include "mac/Journal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
 using namespace endtoendgui;
 using endtoend::Link;
+
+// A router set up before whose administrator password the set-up key does not know.
+constexpr const char* kKeyOfAnOtherPassword =
+    "SerialNumber=\"TVK10A1234AB12C\" WirelessSSID=\"RobinsNetwork\" "
+    "WirelessPassword=\"correct horse\" AdminPassword=\"correct horse\" IsAlreadySetUp=\"true\"";
+// A router set up before as the set-up key describes it.
+constexpr const char* kKeyOfTheRouter =
+    "SerialNumber=\"TVK10A1234AB12C\" ModelName=\"Rq230\" WirelessSSID=\"RobinsNetwork\" "
+    "WirelessPassword=\"correct horse\" AdminPassword=\"correct horse\" IsAlreadySetUp=\"true\"";
 
 struct ScreenCase {
     const char* scenario;
@@ -20,7 +35,9 @@ struct ScreenCase {
     mac::Value overrides;
     const char* keyAttributes;
     bool removeInstaller;
-    const char* lastPage; // "" when the run ends elsewhere than the success or the failure page
+    const char* lastPage;                   // "" when the application quits (after a Cancel)
+    std::vector<std::string> passesThrough; // pages shown on the way
+    std::vector<std::string> prompts;       // prompts confirmed on the way
 };
 
 void PrintTo(const ScreenCase& one, std::ostream* out) {
@@ -42,18 +59,70 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     ASSERT_FALSE(run.pages.empty());
     if (*one.lastPage)
         EXPECT_EQ(run.pages.back(), one.lastPage) << testing::PrintToString(run.pages) << "\n" << log_->text();
-    const RunRecord screen = record(run.pages.back() == "SuccessPage", 0);
+    EXPECT_EQ(run.quit, !*one.lastPage);
+    for (const auto& expected : one.passesThrough)
+        EXPECT_NE(std::find(run.pages.begin(), run.pages.end(), expected), run.pages.end())
+            << expected << " not shown: " << testing::PrintToString(run.pages);
+    EXPECT_EQ(run.prompts, one.prompts);
+    const RunRecord screen = screenRecord();
+    EXPECT_EQ(screen.outcome, headless.outcome);
     EXPECT_EQ(screen.setUp, headless.setUp);
+    EXPECT_EQ(screen.code, headless.code);
     EXPECT_EQ(screen.routerCalls, headless.routerCalls);
     EXPECT_EQ(screen.files, headless.files);
+    if (run.pages.back() != "FailurePage")
+        return;
+    // The failure page shows the worker's error, and its details (asked of the router afterwards) are copied
+    // whole: the error, the set-up key's serial number, never the router's password.
+    EXPECT_EQ(shownErrorCode(), headless.code);
+    const std::optional<std::string> copied = copyErrorDetails(one.scenario);
+    ASSERT_TRUE(copied) << run.problem << "\n" << log_->text();
+    EXPECT_NE(copied->find(std::to_string(headless.code)), std::string::npos) << *copied;
+    EXPECT_NE(copied->find("Mac OS X"), std::string::npos) << *copied;
+    EXPECT_EQ(copied->find(kFactoryAdminPasswordSetting), std::string::npos) << *copied;
+    // The pasteboard keeps what was copied in the process only: no journal holds it.
+    std::ifstream journal(mac::Journal::file());
+    const std::string journalled((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    std::istringstream lines(*copied);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.empty() || journalled.find(line) == std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, WholeSetUpsOnScreen,
     testing::Values(
-        ScreenCase{"factory-fresh-wifi", "factory-fresh.plist", Link::WiFi, {}, "", false, "SuccessPage"},
-        ScreenCase{"wrong-model", "factory-fresh.plist", Link::WiFi, {}, "ModelName=\"Pz31\"", false, "FailurePage"},
-        ScreenCase{"no-installer", "factory-fresh.plist", Link::WiFi, {}, "", true, "FailurePage"}),
+        ScreenCase{"factory-fresh-wifi", "factory-fresh.plist", Link::WiFi, {}, "", false, "SuccessPage", {}, {}},
+        ScreenCase{
+            "wrong-model", "factory-fresh.plist", Link::WiFi, {}, "ModelName=\"Pz31\"", false, "FailurePage", {}, {}},
+        ScreenCase{"no-installer", "factory-fresh.plist", Link::WiFi, {}, "", true, "FailurePage", {}, {}},
+        ScreenCase{"cancel-at-password",
+                   "wrong-password.plist",
+                   Link::WiFi,
+                   {},
+                   kKeyOfAnOtherPassword,
+                   false,
+                   "",
+                   {"WrongAdminPasswordPage", "CancellingPage"},
+                   {"cancel"}},
+        // The reset router is off the air for 100 s.
+        ScreenCase{"back-after-reset-wifi",
+                   "factory-fresh.plist",
+                   Link::WiFi,
+                   mac::Value::dictionary({{"Reboot", mac::Value::dictionary({{"Seconds", 100}})}}),
+                   "",
+                   false,
+                   "HotspotInstructionsPage",
+                   {"EditGeneratedSettingsPage", "CancellingPage"},
+                   {"back"}},
+        ScreenCase{"already-set-up-ethernet",
+                   "already-set-up.plist",
+                   Link::Cable,
+                   {},
+                   kKeyOfTheRouter,
+                   false,
+                   "SuccessPage",
+                   {"DidezezingPage"},
+                   {}}),
     [](const testing::TestParamInfo<ScreenCase>& info) {
         std::string name = info.param.scenario;
         std::replace(name.begin(), name.end(), '-', '_');
