@@ -100,6 +100,27 @@ bool pageAsksToo(const std::string& question, const std::string& page) {
 }
 
 bool PageAnswers::enter(const testsupport::PageAnswer& answer, const std::string& page) {
+    // A page asked again is refilled and refocused when the worker's question reaches it, which under load can
+    // come while the values are typed: the boxes are looked at once all is entered, and entered again if one
+    // does not hold its value.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!enterOnce(answer, page))
+            return false;
+        bool allHold = true;
+        for (const auto& [name, value] : answer.written)
+            for (const PageControl& control : Controls())
+                if (page == control.page && name == control.name && control.holds == Holds::Text) {
+                    const auto box = robot_.find(control.elementId);
+                    allHold = allHold && box && box->stringPropertyWithName("Text") == value;
+                }
+        if (allHold)
+            return true;
+    }
+    problem_ = "the page's boxes do not keep the values typed";
+    return false;
+}
+
+bool PageAnswers::enterOnce(const testsupport::PageAnswer& answer, const std::string& page) {
     problem_.clear();
     auto met = std::find_if(met_.begin(), met_.end(), [&](const auto& one) { return one.first == &answer; });
     if (met == met_.end())
@@ -153,28 +174,30 @@ std::vector<std::string> PageAnswers::untyped() const {
 }
 
 bool PageAnswers::typeText(const std::string& elementId, const std::string& text) {
-    if (!robot_.focusByTab(elementId)) {
-        problem_ = robot_.lastProblem();
-        return false;
-    }
-    // The box's text selected whole, then typed over.
-    robot_.key(XK_Home);
-    robot_.key(XK_End, true);
-    if (text.empty())
-        robot_.key(XK_BackSpace);
-    else
-        robot_.type(text);
-    if (!robot_.waitFor(
-            [&] {
-                const auto box = robot_.find(elementId);
-                return box && box->stringPropertyWithName("Text") == text;
-            },
-            20000)) {
+    const auto holds = [&] {
         const auto box = robot_.find(elementId);
-        problem_ = "the box holds \"" + (box ? box->stringPropertyWithName("Text") : std::string()) + "\"";
-        return false;
+        return box && box->stringPropertyWithName("Text") == text;
+    };
+    // A page asked again refills its boxes when the worker's question reaches it, which under load can come just
+    // after the text was typed: as a user would, the robot looks at the box and types the text again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!robot_.focusByTab(elementId)) {
+            problem_ = robot_.lastProblem();
+            return false;
+        }
+        // The box's text selected whole, then typed over.
+        robot_.key(XK_Home);
+        robot_.key(XK_End, true);
+        if (text.empty())
+            robot_.key(XK_BackSpace);
+        else
+            robot_.type(text);
+        if (robot_.waitFor(holds, 10000))
+            return true;
     }
-    return true;
+    const auto box = robot_.find(elementId);
+    problem_ = "the box holds \"" + (box ? box->stringPropertyWithName("Text") : std::string()) + "\"";
+    return false;
 }
 
 bool PageAnswers::chooseRow(const std::string& listId, const std::string& name, const std::string& value) {

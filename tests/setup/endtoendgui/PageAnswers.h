@@ -52,6 +52,7 @@ public:
     bool pressToggle(const std::string& elementId, bool on, const char* property);
 
 private:
+    bool enterOnce(const testsupport::PageAnswer& answer, const std::string& page);
     bool typeText(const std::string& elementId, const std::string& text);
     bool chooseRow(const std::string& listId, const std::string& name, const std::string& value);
     bool typeAddress(const std::string& firstBox, const std::string& dotted);

@@ -36,6 +36,9 @@ namespace {
 
 constexpr const char* kSetupPath = "/Volumes/Tarvolk/Setup.app/Contents/MacOS/Setup";
 constexpr const char* kStateSuffix = "StateIdentifier";
+// The smallest screen the wizard is made for: a window that widens for a page with boxes stays on it.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
 // Virtual time that passes for each idle turn of the display's loop while a page is waited for.
 constexpr std::uint64_t kIdleStepMs = 250;
 
@@ -83,8 +86,8 @@ std::string pageAsking(const std::string& question) {
 mac::Value SetupOnScreen::world() {
     mac::Value w = EndToEndWorld::world();
     mac::Value host = w["Host"];
-    host.set("Screens",
-             mac::Value::array({mac::Value::dictionary({{"Width", mac::Value(800)}, {"Height", mac::Value(600)}})}));
+    host.set("Screens", mac::Value::array({mac::Value::dictionary(
+                            {{"Width", mac::Value(kScreenWidth)}, {"Height", mac::Value(kScreenHeight)}})}));
     w.set("Host", host);
     mac::Value tools = w["Tools"].isDictionary() ? w["Tools"] : mac::Value(mac::Dictionary{});
     tools.set(kGroupsToolPath, "sim/groups/sim-groups");
@@ -96,7 +99,7 @@ void SetupOnScreen::SetUp() {
     EndToEndWorld::SetUp();
     if (HasFatalFailure())
         return;
-    if (!macgtk::test::XvfbDisplay::ensure())
+    if (!macgtk::test::XvfbDisplay::ensure(kScreenWidth, kScreenHeight))
         GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
     mac::MainLoop::setMainThread();
     mac::MainLoop::main().reset();

@@ -1,5 +1,5 @@
 #pragma once
-// The end-to-end world with the real Setup on a display: the Mac's screen is the private display's (800 by 600),
+// The end-to-end world with the real Setup on a display: the Mac's screen is the private display's (1024 by 768),
 // the application is launched in-process with the real wizard and licence window (the licence already accepted),
 // and the robot plays a scenario's answers by the keyboard alone, page by page, with one screenshot per page
 // (gui-screenshots/e2e-<scenario>-NN-<page>.png).
