@@ -122,7 +122,16 @@ protected:
         else
             EXPECT_EQ(run.pages.back(), one.lastPage) << testing::PrintToString(run.pages) << "\n" << log_->text();
         EXPECT_EQ(run.untyped, one.untyped);
-        const RunRecord screen = record(run.pages.back() == "SuccessPage", 0);
+        const RunRecord screen = screenRecord();
+        if (run.quit && headless.outcome.rfind("quit", 0) == 0) {
+            // On screen a quit while the worker runs is the cancel prompt confirmed, which stops the worker without
+            // an error; headless the quit signal ends it with its cancelled error. What was done must not differ.
+            EXPECT_EQ(screen.outcome, "quit");
+            EXPECT_EQ(headless.code, kVAErrorCancelled);
+        } else {
+            EXPECT_EQ(screen.outcome, headless.outcome);
+            EXPECT_EQ(screen.code, headless.code);
+        }
         EXPECT_EQ(screen.setUp, headless.setUp);
         EXPECT_EQ(screen.routerCalls, headless.routerCalls);
         EXPECT_EQ(screen.files, headless.files);
