@@ -1,10 +1,10 @@
 // One whole set-up of one scenario (a factory-fresh router over Wi-Fi, the answers of the end-to-end suite's
 // factory-fresh-wifi file) two ways, in the end-to-end world the tests use: headless, as the end-to-end suite
 // and the terminal front end play it, and through the real wizard on a private Xvfb, launched in-process and
-// played by the keyboard as the whole set-ups on screen are (one screenshot per page included). Each side's
-// cost is the process's CPU time over its run: every thread (the worker, the simulated router's and the
-// maker's servers, the main loop and GTK); not the stand-in tools and the X server, which are processes of
-// their own.
+// played by the keyboard as the whole set-ups on screen are, without their screenshot per page (the robot's
+// PNGs are the tests' cost, not the pages'). Each side's cost is the process's CPU time over its run: every
+// thread (the worker, the simulated router's and the maker's servers, the main loop and GTK); not the stand-in
+// tools and the X server, which are processes of their own.
 // Both runs keep the real clock, as the product does: a blocked thread costs no CPU, so the set-up's waits
 // (about 14 s) count only as what wakes during them. Virtual time would not measure the product here: the
 // worker polls for the page's answer by sleeping, a sleeper moves virtual time by itself, and while the robot
@@ -66,6 +66,9 @@ public:
         simhelper::SharedHelper::end();
         TearDownTestSuite();
     }
+
+    // The robot's screenshots are the fixture's cost, not the pages'.
+    BothWays() { keepPageScreenshots = false; }
 
     Round play() {
         Round round;

@@ -49,6 +49,14 @@ void CairoGraphicsContext::clipToRect(mac::Rect rect) {
     cairo_clip(cr_);
 }
 
+std::optional<mac::Rect> CairoGraphicsContext::clipBounds() const {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // In user space: the flip and the translations are taken into account by cairo.
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    return mac::Rect::make(static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                           static_cast<float>(std::abs(x1 - x0)), static_cast<float>(std::abs(y1 - y0)));
+}
+
 void CairoGraphicsContext::setShouldAntialias(bool antialias) {
     state_.antialias = antialias;
     cairo_set_antialias(cr_, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);

@@ -20,6 +20,7 @@ public:
     void restoreGraphicsState() override;
     void translate(float dx, float dy) override;
     void clipToRect(mac::Rect rect) override;
+    std::optional<mac::Rect> clipBounds() const override;
     void setShouldAntialias(bool antialias) override;
     void setFillColor(mac::Color color) override { state_.fill = color; }
     void setStrokeColor(mac::Color color) override { state_.stroke = color; }

@@ -1,5 +1,6 @@
 #include "macgtk/NativeViewLayer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "macgtk/GtkPopUpButtonPeer.h"
@@ -173,6 +174,19 @@ void NativeViewLayer::sync() {
         followResponder();
     for (auto& [view, entry] : peers_)
         entry.peer->update();
+    // Only the part of the canvas that changed is drawn again when the window knows it.
+    if (const std::optional<mac::Rect> dirty = window_->takeDirtyRect()) {
+        if (dirty->isEmpty())
+            return;
+        // The canvas's y grows downwards; whole pixels around the rect.
+        const int height = gtk_widget_get_allocated_height(canvas_);
+        const int x0 = static_cast<int>(std::floor(dirty->minX()));
+        const int x1 = static_cast<int>(std::ceil(dirty->maxX()));
+        const int top = height - static_cast<int>(std::ceil(dirty->maxY()));
+        const int bottom = height - static_cast<int>(std::floor(dirty->minY()));
+        gtk_widget_queue_draw_area(canvas_, x0, top, x1 - x0, bottom - top);
+        return;
+    }
     gtk_widget_queue_draw(canvas_);
 }
 

@@ -117,9 +117,11 @@ void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread
 class DidezezingPageState::PageUpdater : public ProgressTimerWizardController {
 public:
     explicit PageUpdater(std::weak_ptr<wizard::WizardState> page) : page_(std::move(page)) {}
+    // The bar's ticks change binding values only.
     void scheduleCurrentStateUpdate() override {
-        if (auto page = std::dynamic_pointer_cast<HSWizardState>(page_.lock()))
-            page->scheduleUpdate();
+        const std::shared_ptr<wizard::WizardState> page = page_.lock();
+        if (const auto window = page ? page->teskWizard() : nullptr)
+            window->scheduleBindingsUpdate();
     }
 
 private:

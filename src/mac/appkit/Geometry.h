@@ -46,6 +46,16 @@ struct Rect {
             return {};
         return {{x0, y0}, {x1 - x0, y1 - y0}};
     }
+    // The smallest rect holding both; an empty rect adds nothing (NSUnionRect).
+    constexpr Rect unionWith(const Rect& other) const {
+        if (other.isEmpty())
+            return *this;
+        if (isEmpty())
+            return other;
+        const float x0 = std::min(minX(), other.minX());
+        const float y0 = std::min(minY(), other.minY());
+        return {{x0, y0}, {std::max(maxX(), other.maxX()) - x0, std::max(maxY(), other.maxY()) - y0}};
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 

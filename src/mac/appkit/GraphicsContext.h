@@ -5,6 +5,7 @@
 // and clips for every view it draws.
 
 #include <memory>
+#include <optional>
 
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/BezierPath.h"
@@ -30,6 +31,9 @@ public:
     virtual void translate(float dx, float dy) = 0;
     // Narrows the clip to the rect (in current coordinates).
     virtual void clipToRect(Rect rect) = 0;
+    // What the clip still lets through, bounded by a rect in current coordinates; none when not known (drawing
+    // may reach anywhere).
+    virtual std::optional<Rect> clipBounds() const { return std::nullopt; }
 
     // CGContextSetShouldAntialias: with false, shapes, clips and images cover whole pixels only (an image drawn
     // larger repeats its pixels), so pieces drawn side by side meet without a blended seam. Part of the state.

@@ -31,6 +31,13 @@ public:
     void restoreGraphicsState() override;
     void translate(float dx, float dy) override;
     void clipToRect(Rect rect) override;
+    // The clip in current coordinates once reportClipBounds is on (as a screen's context tells it); none before.
+    std::optional<Rect> clipBounds() const override {
+        if (!reportsClip_ || !state_.clip)
+            return std::nullopt;
+        return state_.clip->offsetBy(-state_.origin.x, -state_.origin.y);
+    }
+    void reportClipBounds() { reportsClip_ = true; }
     void setShouldAntialias(bool antialias) override { state_.antialias = antialias; }
     void setFillColor(Color color) override { state_.fill = color; }
     void setStrokeColor(Color color) override { state_.stroke = color; }
@@ -63,6 +70,7 @@ private:
     State state_;
     std::vector<State> saved_;
     std::vector<Operation> operations_;
+    bool reportsClip_ = false;
 };
 
 } // namespace mac

@@ -47,6 +47,8 @@ void View::resizeSubviewsWithOldSize(Size old) {
 void View::setFrame(Rect frame) {
     if (frame == frame_)
         return;
+    // The place the view leaves shows what is beneath it again.
+    noteChangeInWindow();
     const Size oldSize = frame_.size;
     frame_ = frame;
     if (oldSize != frame.size)
@@ -67,10 +69,19 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 
 void View::setNeedsDisplay(bool needsDisplay) {
     needsDisplay_ = needsDisplay;
-    if (!needsDisplay)
+    if (needsDisplay)
+        noteChangeInWindow();
+}
+
+void View::noteChangeInWindow() const {
+    const std::shared_ptr<Window> window = this->window();
+    if (!window)
         return;
-    if (const std::shared_ptr<Window> window = this->window())
-        window->noteChange();
+    // The frame in the content's coordinates: each superview's origin added up to the content view's.
+    Rect rect = frame_;
+    for (std::shared_ptr<View> superview = superview_.lock(); superview; superview = superview->superview_.lock())
+        rect = rect.offsetBy(superview->frame_.origin.x, superview->frame_.origin.y);
+    window->noteChangeInRect(rect);
 }
 
 void View::setHidden(bool hidden) {
@@ -163,6 +174,11 @@ void View::displayInContext(GraphicsContext& context) {
         return;
     context.saveGraphicsState();
     context.translate(frame_.origin.x, frame_.origin.y);
+    // Outside the part being drawn again neither the view nor its subviews (clipped to it) can change a pixel.
+    if (const std::optional<Rect> clip = context.clipBounds(); clip && clip->intersection(bounds()).isEmpty()) {
+        context.restoreGraphicsState();
+        return;
+    }
     context.clipToRect(bounds());
     drawRect(bounds());
     needsDisplay_ = false;

@@ -91,6 +91,7 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     // Asking to be drawn again tells the window's peer (Window::noteChange), so the screen follows changes that
     // come from timers rather than input (animations, progress).
+    // Asks the window to draw the view's frame again.
     void setNeedsDisplay(bool needsDisplay);
 
     // Headless views carry at most one tool tip, the one for their whole bounds.
@@ -166,6 +167,8 @@ public:
 
 private:
     friend class Window;
+    // Tells the window that the view's frame (in the content's coordinates) is to be drawn again.
+    void noteChangeInWindow() const;
 
     Rect frame_;
     std::weak_ptr<View> superview_;

@@ -175,8 +175,24 @@ public:
     // again, a clip view scrolls, or the first responder changes, so native widgets and the screen can follow.
     void setChangeObserver(std::function<void()> observer) { changeObserver_ = std::move(observer); }
     void noteChange() {
+        dirtyAll_ = true;
         if (changeObserver_)
             changeObserver_();
+    }
+    // A change that only the rect needs to show (content coordinates, y upwards): a view drawn again or moved.
+    void noteChangeInRect(Rect rect) {
+        if (!dirtyAll_)
+            dirtyRect_ = dirtyRect_.unionWith(rect);
+        if (changeObserver_)
+            changeObserver_();
+    }
+    // The part of the content to draw again for the changes since the last call, then forgotten; none when
+    // the whole content must be drawn (a view joined, left, was hidden or shown...).
+    std::optional<Rect> takeDirtyRect() {
+        const std::optional<Rect> dirty = dirtyAll_ ? std::nullopt : std::optional<Rect>(dirtyRect_);
+        dirtyAll_ = false;
+        dirtyRect_ = {};
+        return dirty;
     }
 
     // Sheets (beginSheet:modalForWindow: and endSheet:). The window beneath keeps its attached sheet (the sheet
@@ -212,6 +228,8 @@ private:
     Cursor cursor_;
     std::weak_ptr<WindowDelegate> delegate_;
     std::function<void()> changeObserver_;
+    bool dirtyAll_ = true;
+    Rect dirtyRect_;
     Color backgroundColor_ = Color::windowBackgroundColor();
     bool visible_ = false;
     bool key_ = false;

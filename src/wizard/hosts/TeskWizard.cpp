@@ -4,6 +4,7 @@
 #include "mac/SystemLog.h"
 #include "mac/appkit/Window.h"
 #include "wizard/resources/ResourceLoader.h"
+#include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
 
@@ -222,6 +223,11 @@ void TeskWizard::commitInputControls() {
 }
 
 void TeskWizard::scheduleUpdate() {
+    layoutNeeded_ = true;
+    scheduleBindingsUpdate();
+}
+
+void TeskWizard::scheduleBindingsUpdate() {
     if (updateScheduled_ || deferUpdates_)
         return;
     updateScheduled_ = true;
@@ -236,6 +242,13 @@ void TeskWizard::updateZinqNow() {
     updateScheduled_ = false;
     if (!windowElement_)
         return;
+    if (!layoutNeeded_) {
+        const auto root = std::dynamic_pointer_cast<ZinqBaseElement>(windowElement_);
+        // The change handling may still ask for a layout.
+        if (root && !root->updateChangedBindings() && !layoutNeeded_)
+            return;
+    }
+    layoutNeeded_ = false;
     ++layoutPasses_;
     windowElement_->updateLayoutAll();
 }
@@ -247,6 +260,7 @@ std::shared_ptr<ZinqParser> TeskWizard::zinqParser() {
 void TeskWizard::invalidate() {
     cancelPerformsOf(this);
     updateScheduled_ = false;
+    layoutNeeded_ = true;
     if (const std::shared_ptr<mac::Window> shown = window())
         shown->orderOut();
     windowElement_.reset();

@@ -67,7 +67,8 @@ public:
     void setZinqProperty(const std::optional<std::string>& value, const std::string& name,
                          const std::vector<std::string>& path);
 
-    // The pending layout pass now.
+    // The pending update now: a layout pass, or after binding changes alone that keep every size, the change
+    // handling of the changed bindings only.
     void updateZinqNow();
     // Layout passes run so far (by updateZinqNow and the show methods).
     int layoutPasses() const { return layoutPasses_; }
@@ -78,6 +79,7 @@ public:
 
     // WizardPageWindow.
     void scheduleUpdate() override;
+    void scheduleBindingsUpdate() override;
     std::shared_ptr<ZinqElement> findElementWithPath(const std::vector<std::string>& idPath) override;
     void commitInputControls() override;
     void setDeferUpdate(bool defer) override { deferUpdates_ = defer; }
@@ -108,6 +110,8 @@ private:
     std::weak_ptr<ZinqElement> contentPanel_;
     std::weak_ptr<ZinqElement> buttonsPanel_;
     bool updateScheduled_ = false;
+    // Something other than binding values asked for the pending update (every update lays out but those).
+    bool layoutNeeded_ = true;
     bool deferUpdates_ = false;
     int layoutPasses_ = 0;
 };

@@ -20,6 +20,8 @@ public:
 
     // A full layout and view update of the tree soon (not while updates are deferred).
     virtual void scheduleUpdate() = 0;
+    // An update soon after binding values changed: a full layout only when a changed value may change a size.
+    virtual void scheduleBindingsUpdate() { scheduleUpdate(); }
     // The element found by each Id in turn, starting from the tree's root; none for a miss.
     virtual std::shared_ptr<ZinqElement> findElementWithPath(const std::vector<std::string>& idPath) = 0;
     // The field being edited ends editing and delivers its text.

@@ -24,7 +24,7 @@ void WizardState::setValueForBinding(const std::optional<std::string>& value, co
     if (bindings_)
         bindings_->setValueForBinding(value, name);
     if (auto window = teskWizard())
-        window->scheduleUpdate();
+        window->scheduleBindingsUpdate();
 }
 
 std::shared_ptr<ZinqElement> WizardState::findStateElementWithId(const std::string& elementId) {

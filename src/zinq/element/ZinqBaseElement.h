@@ -150,10 +150,20 @@ public:
     void invalidateLoadedProperty(std::string_view name);
     void invalidateAllLoadedProperties();
     // Cached bindings whose value changed since they were last read are forgotten and their change handling
-    // runs (no update is scheduled: the caller is laying out already).
-    void validateLoadedBindings();
+    // runs (no update is scheduled: the caller is laying out already). True when one of the changed properties
+    // may change a size (see propertyChangeKeepsLayout).
+    bool validateLoadedBindings();
     // The same for the element and, unless it is collapsed, its subtree.
-    void validateLoadedBindingsInTree();
+    bool validateLoadedBindingsInTree();
+    // Outside a full layout, the change handling of the tree's bindings changed since they were last read; true
+    // when a full layout must follow, false when the elements redrew what changed by themselves.
+    bool updateChangedBindings();
+    // Whether a change of the property leaves every element's size and place as they are (the element redraws
+    // itself: a progress bar's progress).
+    static bool propertyChangeKeepsLayout(std::string_view name);
+    // Stores the value and runs its change handling without asking the host for an update: for an element whose
+    // parent lays it out again by itself (relayoutChildrenInPlace).
+    void setValueForPropertyInPlace(const std::string& value, std::string_view name);
 
     // Bindings.
     void setValueForBinding(const std::optional<std::string>& value, const std::string& name) override;
@@ -187,6 +197,9 @@ public:
     mac::Size elementSize() const { return elementRect_.size; }
     void updateLayoutAll() override;
     void updateTopLevelLayout() override;
+    // Measures and arranges the children again within the element's present layout rect and moves their views;
+    // the element's own size and place stay (nothing while a full layout runs in the tree).
+    void relayoutChildrenInPlace();
     // True while a full layout runs in this element's tree.
     bool isLayingOut() const;
     void setLayoutCacheEnabled(bool enabled);

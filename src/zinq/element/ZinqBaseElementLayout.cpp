@@ -51,6 +51,38 @@ void ZinqBaseElement::runFullLayout() {
     createKeyViewLoop();
 }
 
+void ZinqBaseElement::relayoutChildrenInPlace() {
+    if (isLayingOut() || isCollapsed())
+        return;
+    {
+        layingOut_ = true;
+        struct Done {
+            ZinqBaseElement& element;
+            ~Done() {
+                element.setLayoutCacheEnabled(false);
+                element.layingOut_ = false;
+            }
+        } done{*this};
+        setLayoutCacheEnabled(true);
+        // The children get the room the element has now, as its own measuring would have offered them.
+        beginUpdatingChildSizesWithMax(layoutRect_.size);
+        for (const Pointer& child : childEnumeratorForMeasurement()) {
+            const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+            if (!element || element->isCollapsed())
+                continue;
+            element->updateElementSizeWithMax(maxLayoutSizeForNextChild());
+            lastChildHasElementSize(element->elementSize());
+        }
+        doneUpdatingChildSizes();
+        updateChildLayout();
+    }
+    const std::vector<Pointer> children = children_;
+    for (const Pointer& child : children) {
+        if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
+            element->updateViewFramesInTree();
+    }
+}
+
 void ZinqBaseElement::updateViewFramesInTree() {
     updateViewFrames();
     // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.

@@ -259,11 +259,11 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
     }
 }
 
-void ZinqBaseElement::validateLoadedBindings() {
+bool ZinqBaseElement::validateLoadedBindings() {
     // Change handling may read and cache properties again, so the walk goes over the bindings found first
     // (most elements have none, and every full layout comes here).
     if (loadedBindings_ == 0)
-        return;
+        return false;
     std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
     for (const auto& [name, entry] : loadedProperties_) {
         if (entry.value && entry.value->isBinding())
@@ -271,23 +271,44 @@ void ZinqBaseElement::validateLoadedBindings() {
     }
     // In name order, whatever the table's.
     std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool sizeMayChange = false;
     for (const auto& [name, binding] : bindings) {
         if (!binding || !binding->evaluationHasChanged())
             continue;
         invalidateLoadedProperty(name);
         handlePropertyChanged(name);
+        sizeMayChange = sizeMayChange || !propertyChangeKeepsLayout(name);
     }
+    return sizeMayChange;
 }
 
-void ZinqBaseElement::validateLoadedBindingsInTree() {
-    validateLoadedBindings();
+bool ZinqBaseElement::validateLoadedBindingsInTree() {
+    bool sizeMayChange = validateLoadedBindings();
     if (isCollapsed())
-        return;
+        return sizeMayChange;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            element->validateLoadedBindingsInTree();
+            sizeMayChange = element->validateLoadedBindingsInTree() || sizeMayChange;
     }
+    return sizeMayChange;
+}
+
+bool ZinqBaseElement::updateChangedBindings() {
+    if (isLayingOut())
+        return true;
+    return validateLoadedBindingsInTree();
+}
+
+bool ZinqBaseElement::propertyChangeKeepsLayout(std::string_view name) {
+    // Kept short on purpose: anything not listed lays the window out again.
+    return name == ZinqPropertyName::Progress;
+}
+
+void ZinqBaseElement::setValueForPropertyInPlace(const std::string& value, std::string_view name) {
+    storeExplicitValue(name, parsedValue(value, name));
+    invalidateLoadedProperty(name);
+    handlePropertyChanged(name);
 }
 
 // Change handling.

@@ -11,18 +11,6 @@
 #include "zinq/util/ZinqFiles.h"
 #include "zinq/views/ZinqAnimatedImage.h"
 
-namespace {
-
-// Writes a property only when its text changes: every write asks the host for a layout.
-void writeIfChanged(ZinqImage& element, std::string_view name, const std::string& text) {
-    const std::optional<ZinqPropertyValue> own = element.explicitValueForProperty(name);
-    if (own && !own->isBinding() && own->description() == text)
-        return;
-    element.setValueForProperty(text, name);
-}
-
-} // namespace
-
 ZinqProgressBar::~ZinqProgressBar() {
     stopAnimationTimer();
 }
@@ -35,8 +23,33 @@ void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
         view->setNeedsDisplay(true);
 }
 
+// Writes a property only when its text changes: outside redrawInPlace every write asks the host for a layout.
+void ZinqProgressBar::writeFill(std::string_view name, const std::string& text) {
+    ZinqImage& fill = *progressImage_;
+    const std::optional<ZinqPropertyValue> own = fill.explicitValueForProperty(name);
+    if (own && !own->isBinding() && own->description() == text)
+        return;
+    if (writingInPlace_)
+        fill.setValueForPropertyInPlace(text, name);
+    else
+        fill.setValueForProperty(text, name);
+}
+
+bool ZinqProgressBar::redrawInPlace() {
+    // Before its first layout the bar has no width to fill, and within a layout the layout places the fill.
+    if (isLayingOut() || layoutRect().size.width <= 0 || !progressImage_)
+        return false;
+    writingInPlace_ = true;
+    redraw();
+    writingInPlace_ = false;
+    relayoutChildrenInPlace();
+    return true;
+}
+
 bool ZinqProgressBar::handlePropertyChanged(std::string_view name) {
     const bool handled = ZinqOverlapPanel::handlePropertyChanged(name);
+    if (name == ZinqPropertyName::Progress && redrawInPlace())
+        return true;
     if (name == ZinqPropertyName::ProgressRange) {
         progressRangeUpdated();
         return true;
@@ -112,21 +125,20 @@ void ZinqProgressBar::redraw() {
         return;
     const float width = layoutRect().size.width;
     const int range = intValueForProperty(ZinqPropertyName::ProgressRange);
-    ZinqImage& fill = *progressImage_;
     if (range != 0) {
         // The integer part of W x Progress / Range, kept within the bar whatever the progress says.
         const double exact = static_cast<double>(width) * intValueForProperty(ZinqPropertyName::Progress) / range;
         const int fillWidth = static_cast<int>(std::clamp(exact, 0.0, static_cast<double>(width)));
         const float halfWidth = progressSourceImage_->frameSize().width;
         // An indeterminate phase before may have moved the fill.
-        writeIfChanged(fill, ZinqPropertyName::PaddingLeft, "0");
+        writeFill(ZinqPropertyName::PaddingLeft, "0");
         if (static_cast<float>(fillWidth) > halfWidth) {
-            writeIfChanged(fill, ZinqPropertyName::MinWidth, std::to_string(fillWidth));
-            writeIfChanged(fill, ZinqPropertyName::MaxWidth, std::to_string(fillWidth));
-            writeIfChanged(fill, ZinqPropertyName::Visible, "true");
+            writeFill(ZinqPropertyName::MinWidth, std::to_string(fillWidth));
+            writeFill(ZinqPropertyName::MaxWidth, std::to_string(fillWidth));
+            writeFill(ZinqPropertyName::Visible, "true");
         } else {
             // A fill narrower than its own nine-grid picture is not shown.
-            writeIfChanged(fill, ZinqPropertyName::Visible, "false");
+            writeFill(ZinqPropertyName::Visible, "false");
         }
         return;
     }
@@ -134,22 +146,23 @@ void ZinqProgressBar::redraw() {
     const int right =
         static_cast<int>(std::min(static_cast<double>(width), static_cast<double>(animationFrame_ * kStep)));
     const int segment = std::max(0, right - left);
-    writeIfChanged(fill, ZinqPropertyName::MaxWidth, std::to_string(segment));
-    writeIfChanged(fill, ZinqPropertyName::MinWidth, std::to_string(segment));
-    writeIfChanged(fill, ZinqPropertyName::PaddingLeft, std::to_string(left));
+    writeFill(ZinqPropertyName::MaxWidth, std::to_string(segment));
+    writeFill(ZinqPropertyName::MinWidth, std::to_string(segment));
+    writeFill(ZinqPropertyName::PaddingLeft, std::to_string(left));
 }
 
 void ZinqProgressBar::advanceFrame() {
     if (intValueForProperty(ZinqPropertyName::ProgressRange) != 0)
         return;
     // A bar nobody sees (a wizard's other pages are collapsed, not unloaded) stays where it is: every step
-    // writes the segment's place and so asks for a layout of the whole window.
+    // lays the bar out again.
     if (!isTrueVisible())
         return;
     ++animationFrame_;
     if (animationFrame_ * kStep - kSegmentWidth >= layoutRect().size.width)
         animationFrame_ = 0;
-    redraw();
+    if (!redrawInPlace())
+        redraw();
 }
 
 void ZinqProgressBar::startAnimationTimer() {

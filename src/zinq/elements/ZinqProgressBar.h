@@ -7,7 +7,8 @@
 //
 // The children are rebuilt from the picture whenever ProgressImageId changes. The fill's size and place are
 // written as its MinWidth, MaxWidth, PaddingLeft and Visible, and only when they change, so a bar at rest asks
-// for no layout.
+// for no layout. Once the bar has its place, a new progress and the indeterminate step lay out the bar's own
+// children only: the bar's size does not follow its fill, so the window keeps its layout.
 
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
     bool ensureImageLoaded();
     // Sizes and places the fill from the progress (nothing without a picture or while the bar is hidden).
     void redraw();
+    // The same within the bar alone when it has been laid out (true), asking the host for nothing.
+    bool redrawInPlace();
     // The indeterminate step (nothing while a range is set or the bar is not shown); the segment follows at once.
     void advanceFrame();
 
@@ -47,11 +50,14 @@ private:
     void progressRangeUpdated();
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
+    void writeFill(std::string_view name, const std::string& text);
 
     std::shared_ptr<ZinqAnimatedImage> backgroundSourceImage_;
     std::shared_ptr<ZinqImage> backgroundImage_;
     std::shared_ptr<ZinqAnimatedImage> progressSourceImage_;
     std::shared_ptr<ZinqImage> progressImage_;
     int animationFrame_ = 0;
+    // The fill's writes are laid out by the bar itself (redrawInPlace).
+    bool writingInPlace_ = false;
     mac::TimerId animationTimer_ = 0;
 };

@@ -65,6 +65,47 @@ TEST(AppKitView, DisplayMovesClipsAndSkipsHiddenViews) {
     EXPECT_EQ(belowHidden->visibleRect(), mac::kZeroRect);
 }
 
+// A view asking to be drawn again, or moving, tells the window the part of the content to draw again; a screen
+// drawing only that part skips the views outside it.
+TEST(AppKitView, AViewDrawnAgainOrMovedMarksItsRectAndOnlyViewsThereAreDrawn) {
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
+    const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
+    auto panel = std::make_shared<SwatchView>(mac::Rect::make(10, 20, 100, 60), red);
+    auto bar = std::make_shared<SwatchView>(mac::Rect::make(5, 5, 40, 10), red);
+    auto label = std::make_shared<SwatchView>(mac::Rect::make(60, 30, 30, 20), red);
+    window->contentView()->addSubview(panel);
+    panel->addSubview(bar);
+    panel->addSubview(label);
+    EXPECT_EQ(window->takeDirtyRect(), std::nullopt) << "views joined: the whole content";
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect{}) << "nothing since";
+
+    bar->setNeedsDisplay(true);
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect::make(15, 25, 40, 10));
+    bar->setFrame(mac::Rect::make(5, 5, 50, 10));
+    bar->setNeedsDisplay(true);
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect::make(15, 25, 50, 10)) << "where it was and where it is";
+    bar->setFrame(mac::Rect::make(0, 40, 10, 10));
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect::make(15, 25, 50, 10)) << "the place it left";
+    bar->setNeedsDisplay(true);
+    label->setHidden(true);
+    EXPECT_EQ(window->takeDirtyRect(), std::nullopt) << "a view hidden: the whole content";
+
+    label->setHidden(false);
+    mac::RecordingGraphicsContext context;
+    context.reportClipBounds();
+    {
+        mac::ScopedGraphicsContext current(context);
+        context.clipToRect(mac::Rect::make(70, 50, 10, 10)); // within the label only
+        window->display();
+    }
+    std::vector<mac::Rect> drawn;
+    for (const auto& op : context.operations())
+        drawn.push_back(op.rect);
+    EXPECT_EQ(drawn, (std::vector<mac::Rect>{mac::Rect::make(0, 0, 200, 100), mac::Rect::make(10, 20, 100, 60),
+                                             mac::Rect::make(70, 50, 30, 20)}))
+        << "the background, the panel and the label; not the bar";
+}
+
 TEST(AppKitView, FrameChangesArePostedOnlyWhenAskedForAndWhenTheFrameChanged) {
     auto view = std::make_shared<mac::View>(mac::Rect::make(0, 0, 10, 10));
     std::vector<const mac::View*> posted;

@@ -427,7 +427,8 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         run_.pages.push_back(shown);
         char name[160];
         std::snprintf(name, sizeof name, "e2e-%s-%02zu-%s.png", scenario.c_str(), run_.pages.size(), shown.c_str());
-        robot.screenshot(name);
+        if (keepPageScreenshots)
+            robot.screenshot(name);
         if (pageEndsTheRun(shown)) {
             run_.ended = true;
             break;

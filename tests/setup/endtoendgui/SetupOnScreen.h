@@ -104,6 +104,8 @@ protected:
     bool pressAndConfirm(const std::string& scenario, const char* what, const std::function<bool()>& press);
     // Called with each page shown before the robot answers it (a cable plugged in while a question shows).
     std::function<void(const std::string& page)> whilePageShows;
+    // Whether each page shown is kept as a screenshot (a benchmark measures the pages without the robot's PNGs).
+    bool keepPageScreenshots = true;
 
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;

@@ -90,6 +90,53 @@ TEST_F(TeskWizardTest, TenLayoutRequestsInOneEventMakeOnePassAndNoneWhileDeferre
     EXPECT_EQ(wizard->layoutPasses(), settled + 2);
 }
 
+// Binding values that change no size (a progress) are handled without a layout pass; any other binding, or any
+// other request, still lays the window out.
+TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
+    const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+    const std::string content = resource("Bound.zinq", R"(<TeskWizard Title="Bound">)"
+                                                       R"(<VerticalPanel Id="PaneOne">)"
+                                                       R"(<Text Id="Title" Text="~Title"/>)"
+                                                       R"(<VerticalPanel Id="Meter" Progress="~Done"/>)"
+                                                       R"(</VerticalPanel></TeskWizard>)");
+    host->bindings = {{"Title", "Checking"}, {"Done", "1"}};
+    auto wizard = TeskWizard::teskWizardWithFrame(frame, content, {}, host);
+    ASSERT_TRUE(wizard->rootElement());
+    event([&] { wizard->showPaneWithId(std::string("PaneOne")); });
+    const auto meter = wizard->findElementWithId("Meter");
+    const auto title = wizard->findElementWithId("Title");
+    ASSERT_TRUE(meter && title);
+    EXPECT_EQ(meter->intPropertyWithName("Progress"), 1);
+    EXPECT_EQ(title->stringPropertyWithName("Text"), "Checking");
+    const struct {
+        const char* binding;
+        const char* value;
+        bool bindingsOnly;
+        int morePasses;
+    } changes[] = {
+        {"Done", "2", true, 0},       // a progress keeps every size
+        {"Done", "3", false, 1},      // any request but the bindings' lays out
+        {"Title", "Saving", true, 1}, // a text may change its size
+        {"Title", "Saving", true, 0}, // nothing changed
+        {"Done", "4", true, 0},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(std::string(change.binding) + " " + change.value);
+        const int passes = wizard->layoutPasses();
+        event([&] {
+            host->bindings[change.binding] = change.value;
+            if (change.bindingsOnly)
+                wizard->scheduleBindingsUpdate();
+            else
+                wizard->scheduleUpdate();
+        });
+        EXPECT_EQ(wizard->layoutPasses(), passes + change.morePasses);
+        EXPECT_EQ((change.binding == std::string("Done") ? meter : title)
+                      ->stringPropertyWithName(change.binding == std::string("Done") ? "Progress" : "Text"),
+                  change.value);
+    }
+}
+
 TEST_F(TeskWizardTest, AdditionalContentAddsPanesOnlyFromAnOverlapPanel) {
     const std::string more = resource("More.zinq", R"(<OverlapPanel><VerticalPanel Id="PaneFour"/>)"
                                                    R"(<VerticalPanel Id="PaneFive"/></OverlapPanel>)");

@@ -82,6 +82,31 @@ TEST_F(ZinqProgressBarTest, TheFillIsTheProgressShareOfTheWidthWithinTheBar) {
     EXPECT_EQ(host->layoutsRun, layouts);
 }
 
+// The bar's size does not follow its fill: a new progress and the indeterminate step move the fill's view
+// without a layout of the whole tree.
+TEST_F(ZinqProgressBarTest, TheFillMovesWithinTheBarWithoutALayoutOfTheTree) {
+    for (const std::string attributes : {R"(ProgressRange="100" Progress="20")", ""}) {
+        SCOPED_TRACE(attributes);
+        const auto bar = showBar(attributes);
+        ASSERT_TRUE(bar && bar->progressImage());
+        const auto fill = bar->progressImage();
+        const std::size_t layouts = host->layoutsRun;
+        if (bar->isAnimating()) {
+            for (int i = 0; i < 20; ++i)
+                advance(ZinqProgressBar::kAnimationIntervalMs);
+            EXPECT_EQ(fill->intValueForProperty(ZinqPropertyName::PaddingLeft), 20);
+        } else {
+            set(*bar, ZinqPropertyName::Progress, 75);
+        }
+        EXPECT_EQ(host->layoutsRun, layouts);
+        ASSERT_TRUE(fill->view());
+        EXPECT_EQ(fill->view()->frame().size.width, fill->borderRect().size.width);
+        EXPECT_EQ(fill->borderRect().size.width, bar->isAnimating() ? 80 : 150);
+        if (bar->isAnimating())
+            EXPECT_EQ(fill->view()->frame().origin.x, 20);
+    }
+}
+
 TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARangeIsSet) {
     const auto bar = showBar("");
     ASSERT_TRUE(bar && bar->progressImage());
