@@ -348,6 +348,8 @@ protected:
     bool deferredInitialFocus_ = false;
 
 private:
+    // Marks a layout running in the tree for its lifetime; at its end the layout cache goes off.
+    struct LayoutPass;
     // The full layout's steps; the guard keeps a second one from starting inside it.
     void runFullLayout();
     void updateViewFramesInTree();

@@ -20,19 +20,23 @@ const std::string kCachedRTLLayoutTransform = "CachedRTLLayoutTransform";
 
 // The full layout.
 
+struct ZinqBaseElement::LayoutPass {
+    explicit LayoutPass(ZinqBaseElement& laidOut) : element(laidOut) { element.layingOut_ = true; }
+    ~LayoutPass() {
+        element.setLayoutCacheEnabled(false);
+        element.layingOut_ = false;
+    }
+    LayoutPass(const LayoutPass&) = delete;
+    LayoutPass& operator=(const LayoutPass&) = delete;
+    ZinqBaseElement& element;
+};
+
 void ZinqBaseElement::updateLayoutAll() {
     // A layout asked for while one runs (a view asked for during measuring) would start over without end.
     if (isLayingOut())
         return;
     {
-        layingOut_ = true;
-        struct Done {
-            ZinqBaseElement& element;
-            ~Done() {
-                element.setLayoutCacheEnabled(false);
-                element.layingOut_ = false;
-            }
-        } done{*this};
+        const LayoutPass pass(*this);
         runFullLayout();
     }
     // Told once the pass is over, so an observer may ask for views and another layout.
@@ -55,14 +59,7 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
     if (isLayingOut() || isCollapsed())
         return;
     {
-        layingOut_ = true;
-        struct Done {
-            ZinqBaseElement& element;
-            ~Done() {
-                element.setLayoutCacheEnabled(false);
-                element.layingOut_ = false;
-            }
-        } done{*this};
+        const LayoutPass pass(*this);
         setLayoutCacheEnabled(true);
         // The children get the room the element has now, as its own measuring would have offered them.
         beginUpdatingChildSizesWithMax(layoutRect_.size);

@@ -28,11 +28,11 @@ const char* const kTestMenuReviewFile = R"(<?xml version="1.0" encoding="utf-8"?
 </ShowAll>
 )";
 
-class HSTestMenuTest : public apptest::AppTest {
+// The application's delegate with its test menu, over the bundle as the world lays it out.
+class TestMenuOverBundle : public apptest::AppTest {
 protected:
     void SetUp() override {
         ZinqInitialize();
-        root_.writeFile(mac::Bundle::main()->resourcePath() + "/showall.xml", kTestMenuReviewFile);
         mac::Application::shared().reset();
         mac::Application::shared().setMainMenu(HSAppDelegate::makeMainMenu());
         delegate = std::make_shared<HSAppDelegate>(nullptr, nullptr);
@@ -46,6 +46,18 @@ protected:
         mac::Application::shared().reset();
         mac::MainLoop::main().drain();
         ZinqTerminate();
+    }
+
+    std::shared_ptr<HSAppDelegate> delegate;
+    std::shared_ptr<HSTestMenu> menu;
+};
+
+// The menu over a small review file of its own.
+class HSTestMenuTest : public TestMenuOverBundle {
+protected:
+    void SetUp() override {
+        root_.writeFile(mac::Bundle::main()->resourcePath() + "/showall.xml", kTestMenuReviewFile);
+        TestMenuOverBundle::SetUp();
     }
     std::shared_ptr<mac::Menu> testMenu() const {
         return mac::Application::shared().mainMenu()->itemAtIndex(2)->submenu();
@@ -67,9 +79,6 @@ protected:
         }
         return on;
     }
-
-    std::shared_ptr<HSAppDelegate> delegate;
-    std::shared_ptr<HSTestMenu> menu;
 };
 
 TEST_F(HSTestMenuTest, itemsScreensAndTagsInOrder) {
@@ -152,28 +161,7 @@ TEST_F(HSTestMenuTest, pseudoLocalizationMainstreamAndTheInspector) {
 namespace {
 
 // The menu over the bundle's own review file and markup.
-class HSTestMenuShippedTest : public apptest::AppTest {
-protected:
-    void SetUp() override {
-        ZinqInitialize();
-        mac::Application::shared().reset();
-        mac::Application::shared().setMainMenu(HSAppDelegate::makeMainMenu());
-        delegate = std::make_shared<HSAppDelegate>(nullptr, nullptr);
-        delegate->initTest();
-        menu = delegate->testMenu();
-        ASSERT_TRUE(menu);
-    }
-    void TearDown() override {
-        menu.reset();
-        delegate.reset();
-        mac::Application::shared().reset();
-        mac::MainLoop::main().drain();
-        ZinqTerminate();
-    }
-
-    std::shared_ptr<HSAppDelegate> delegate;
-    std::shared_ptr<HSTestMenu> menu;
-};
+class HSTestMenuShippedTest : public TestMenuOverBundle {};
 
 TEST_F(HSTestMenuShippedTest, listsEveryStateOfTheShippedReviewFileAndLoadsTheThemeControls) {
     const auto& pages = menu->reviewTool()->pagesDictionary();
