@@ -39,6 +39,15 @@ namespace updatertest {
 
 namespace fs = std::filesystem;
 
+// The world with one screen of the given size: the private display's, so a centred window is wholly on it.
+inline mac::Value withOneScreen(mac::Value world, int width, int height) {
+    mac::Value host = world["Host"];
+    host.set("Screens", mac::Value::array(
+                            {mac::Value::dictionary({{"Width", mac::Value(width)}, {"Height", mac::Value(height)}})}));
+    world.set("Host", host);
+    return world;
+}
+
 inline const std::string kProductBundle = "/Applications/Tarvolk Rurarud.app";
 inline const std::string kInstalledTool = kProductBundle + "/Contents/MacOS/Lantrove";
 inline const std::string kUpdateRoot = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Update";

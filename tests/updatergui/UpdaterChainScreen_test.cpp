@@ -140,14 +140,7 @@ class UpdaterChainScreenTest : public HandOverFixture {
 protected:
     // The Mac's screen is the private display's (800 by 600), so the centred window is wholly on it.
     UpdaterChainScreenTest() : HandOverFixture(world()) {}
-    static mac::Value world() {
-        mac::Value w = updatetest::updateWorld();
-        mac::Value host = w["Host"];
-        host.set("Screens", mac::Value::array(
-                                {mac::Value::dictionary({{"Width", mac::Value(800)}, {"Height", mac::Value(600)}})}));
-        w.set("Host", host);
-        return w;
-    }
+    static mac::Value world() { return updatertest::withOneScreen(updatetest::updateWorld(), 800, 600); }
     void SetUp() override {
         HandOverFixture::SetUp();
         if (HasFatalFailure())

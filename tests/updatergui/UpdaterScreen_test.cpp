@@ -30,14 +30,7 @@ class UpdaterScreenTest : public UpdaterFixture {
 protected:
     // The Mac's screen is the private display's (800 by 600), so the centred window is wholly on it.
     UpdaterScreenTest() : UpdaterFixture(world()) {}
-    static mac::Value world() {
-        mac::Value w = testsupport::TempRoot::smallWorld();
-        mac::Value host = w["Host"];
-        host.set("Screens", mac::Value::array(
-                                {mac::Value::dictionary({{"Width", mac::Value(800)}, {"Height", mac::Value(600)}})}));
-        w.set("Host", host);
-        return w;
-    }
+    static mac::Value world() { return updatertest::withOneScreen(testsupport::TempRoot::smallWorld(), 800, 600); }
     void SetUp() override {
         UpdaterFixture::SetUp();
         if (HasFatalFailure())
