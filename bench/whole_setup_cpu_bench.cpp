@@ -12,8 +12,10 @@
 // simulated router firing flat out.
 // Target: the pages cost under twice the headless run; at 2 or more the benchmark reports an error and the
 // program exits with status 1. Both sides play once untimed first (fonts, theme, the shared helper's root).
+// Each round also reports the run on screen's main-thread CPU and that thread's wake-ups, where the pages'
+// own cost lies (the other threads cost what they cost headless).
 // Run it in a tree that builds the tests and the benchmarks, e.g. `build-release/bench/whole_setup_cpu_bench`
-// (about a minute a round).
+// (about a minute and a half a round).
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
@@ -21,6 +23,7 @@
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "support/SharedHelper.h"
+#include "support/XvfbDisplay.h"
 #include "wizard/controller/WizardController.h"
 #include "wizard/hosts/TeskWizard.h"
 
@@ -46,10 +49,34 @@ double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// The calling thread's CPU: the main thread runs the pages, the toolkit and the robot.
+double threadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+// How often the calling thread has blocked and woken again (a wait in the main loop, a round trip to the X
+// server): on a virtual machine each costs more than most of what a frame does.
+long wakeUps() {
+    FILE* status = std::fopen("/proc/thread-self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long count = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &count) == 1)
+            break;
+    std::fclose(status);
+    return count;
+}
+
 // What one round of both runs cost, or why it could not be measured.
 struct Round {
     double headlessCpu = 0;
     double pagesCpu = 0;
+    // Of the run on screen: the main thread's share, and its wake-ups.
+    double pagesMainCpu = 0;
+    long mainWakeUps = 0;
     std::size_t pages = 0;
     // The wizard window's layout passes and painted frames over the run on screen.
     int layoutPasses = 0;
@@ -100,8 +127,12 @@ private:
         startAgain();
         useRouter(kRouterScenario, endtoend::Link::WiFi);
         const double pagesStart = processCpuSeconds();
+        const double mainStart = threadCpu();
+        const long wakeUpsBefore = wakeUps();
         const endtoendgui::ScreenRun& run = playOnScreen(kScenario);
         round.pagesCpu = processCpuSeconds() - pagesStart;
+        round.pagesMainCpu = threadCpu() - mainStart;
+        round.mainWakeUps = wakeUps() - wakeUpsBefore;
         round.pages = run.pages.size();
         if (const auto controller = wizardController(); controller && controller->teskWizard())
             round.layoutPasses = controller->teskWizard()->layoutPasses();
@@ -134,6 +165,9 @@ private:
 };
 
 void BM_WholeSetUpCpu(benchmark::State& state) {
+    // The robot waits for the wizard's own events: it looks at its conditions after each, and otherwise once a
+    // second for its deadlines only, so its waiting is not counted as the pages' wake-ups.
+    macgtk::test::setIteratePollMs(1000);
     BothWays::start();
     if (const Round warm = BothWays().play(); !warm.problem.empty()) {
         gFailed = true;
@@ -143,7 +177,7 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     }
     double headlessCpu = 0, pagesCpu = 0;
     std::size_t pages = 0;
-    double layoutPasses = 0, frames = 0;
+    double layoutPasses = 0, frames = 0, mainCpu = 0, mainWakeUps = 0;
     for (auto _ : state) {
         const Round round = BothWays().play();
         if (!round.problem.empty()) {
@@ -151,12 +185,16 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
             state.SkipWithError(round.problem.c_str());
             break;
         }
-        std::printf("[ cpu ] headless %.3f s, through the pages %.3f s (%zu pages, %d layout passes, %d frames)\n",
-                    round.headlessCpu, round.pagesCpu, round.pages, round.layoutPasses, round.frames);
+        std::printf("[ cpu ] headless %.3f s, through the pages %.3f s, of it the main thread %.3f s (%zu pages, %d "
+                    "layout passes, %d frames, %ld main-thread wake-ups)\n",
+                    round.headlessCpu, round.pagesCpu, round.pagesMainCpu, round.pages, round.layoutPasses,
+                    round.frames, round.mainWakeUps);
         headlessCpu += round.headlessCpu;
         pagesCpu += round.pagesCpu;
         pages = round.pages;
         layoutPasses += round.layoutPasses;
+        mainCpu += round.pagesMainCpu;
+        mainWakeUps += static_cast<double>(round.mainWakeUps);
         frames += round.frames;
         state.SetIterationTime(round.pagesCpu);
     }
@@ -171,6 +209,8 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["layout_passes"] = layoutPasses / rounds;
     state.counters["frames"] = frames / rounds;
+    state.counters["pages_main_cpu_s"] = mainCpu / rounds;
+    state.counters["main_wake_ups"] = mainWakeUps / rounds;
     if (ratio >= kTargetRatio) {
         gFailed = true;
         char why[160];

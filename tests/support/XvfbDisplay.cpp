@@ -1,5 +1,7 @@
 #include "support/XvfbDisplay.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -14,13 +17,43 @@ namespace macgtk::test {
 
 namespace {
 
+// A desktop has a window manager, and GDK, when it finds none, asks the server again on every frame whether one
+// has come (a round trip per frame). The display announces one the way a window manager does: a check window
+// named on the root and on itself. It supports no hint, so GTK still places, raises and focuses windows itself,
+// as with no window manager at all.
+Display* announceWindowManager() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
+    Window check = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom supportingCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, check, supportingCheck, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check), 1);
+    const char title[] = "test display";
+    XChangeProperty(display, check, name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
+                    sizeof title - 1);
+    XChangeProperty(display, root, supported, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+    XChangeProperty(display, root, supportingCheck, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check), 1);
+    XSync(display, False);
+    // The connection stays open for the display's life: the check window ends with it.
+    return display;
+}
+
 struct Server {
     pid_t pid = -1;
     bool ready = false;
     std::string why;
+    Display* windowManager = nullptr;
 
     Server(int width, int height) { start(width, height); }
     ~Server() {
+        if (windowManager)
+            XCloseDisplay(windowManager);
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -75,6 +108,7 @@ struct Server {
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("GDK_BACKEND", "x11", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        windowManager = announceWindowManager();
         if (!gtk_init_check(nullptr, nullptr)) {
             why = "GTK could not open display :" + number;
             return;
@@ -100,6 +134,14 @@ const std::string& XvfbDisplay::why() {
     return server(800, 600).why;
 }
 
+namespace {
+int gIteratePollMs = 50;
+} // namespace
+
+void setIteratePollMs(int pollMs) {
+    gIteratePollMs = pollMs > 0 ? pollMs : 50;
+}
+
 bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     while (!done()) {
@@ -107,8 +149,10 @@ bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
             return false;
         // A short time-out source keeps a blocking iteration from waiting past the deadline.
         bool fired = false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         const guint tick = g_timeout_add(
-            50,
+            static_cast<guint>(std::clamp<long long>(left, 1, gIteratePollMs)),
             [](gpointer flag) {
                 *static_cast<bool*>(flag) = true;
                 return G_SOURCE_REMOVE;

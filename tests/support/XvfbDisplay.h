@@ -19,6 +19,11 @@ public:
 };
 
 // Iterates GLib until done() holds; false after deadlineMs of real time (generous: the machine may be loaded).
+// done() is asked after every iteration, and at least every pollMs when nothing wakes the loop.
 bool iterateUntil(const std::function<bool()>& done, int deadlineMs = 60000);
+
+// The pollMs of iterateUntil: 50 unless set. A run that only waits for the loop's own events (one measuring the
+// program's CPU) sets it longer, so that the waiting costs no wake-ups of its own.
+void setIteratePollMs(int pollMs);
 
 } // namespace macgtk::test

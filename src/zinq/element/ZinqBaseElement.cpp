@@ -116,6 +116,8 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
     }
     children_.insert(children_.begin() + index, child);
     element->setParent(self());
+    if (element->bindingsBelow_)
+        noteBindingsBelow();
     return kZinqChildAdded;
 }
 

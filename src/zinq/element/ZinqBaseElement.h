@@ -155,6 +155,8 @@ public:
     bool validateLoadedBindings();
     // The same for the element and, unless it is collapsed, its subtree.
     bool validateLoadedBindingsInTree();
+    // Marks the element and its ancestors as holding a loaded binding below, up to the first one marked already.
+    void noteBindingsBelow();
     // Outside a full layout, the change handling of the tree's bindings changed since they were last read; true
     // when a full layout must follow, false when the elements redrew what changed by themselves.
     bool updateChangedBindings();
@@ -404,6 +406,10 @@ private:
     LoadedPropertyMap loadedProperties_;
     // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
     std::size_t loadedBindings_ = 0;
+    // Whether the element or one below it may hold a loaded binding. Only a walk over the whole subtree that finds
+    // none clears it; a binding loaded anywhere below, or a child added, sets it again on the way up (see
+    // noteBindingsBelow), so a set flag's ancestors are set too and a cleared one's subtree holds no binding.
+    bool bindingsBelow_ = true;
     std::weak_ptr<ZinqElementParent> parent_;
     std::vector<Pointer> children_;
     std::shared_ptr<mac::Window> window_;

@@ -86,8 +86,10 @@ ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view n
     if (LoadedProperty* found = loadedProperties_.find(name, hash))
         return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    if (value && value->isBinding())
+    if (value && value->isBinding()) {
         ++loadedBindings_;
+        noteBindingsBelow();
+    }
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
     if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
         if (found->value && found->value->isBinding())
@@ -283,7 +285,11 @@ bool ZinqBaseElement::validateLoadedBindings() {
 }
 
 bool ZinqBaseElement::validateLoadedBindingsInTree() {
+    // Most of a window holds no binding: a progress tick walks only the branches that do.
+    if (!bindingsBelow_)
+        return false;
     bool sizeMayChange = validateLoadedBindings();
+    // A collapsed subtree is not walked, so it keeps its mark.
     if (isCollapsed())
         return sizeMayChange;
     const std::vector<Pointer> children = children_;
@@ -291,7 +297,19 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             sizeMayChange = element->validateLoadedBindingsInTree() || sizeMayChange;
     }
+    // From the children the element has now: the change handling may have added some, which come marked.
+    bool below = loadedBindings_ > 0;
+    for (const Pointer& child : children_) {
+        const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+        below = below || !element || element->bindingsBelow_;
+    }
+    bindingsBelow_ = below;
     return sizeMayChange;
+}
+
+void ZinqBaseElement::noteBindingsBelow() {
+    for (ZinqBaseElement* element = this; element && !element->bindingsBelow_; element = element->parentBaseElement())
+        element->bindingsBelow_ = true;
 }
 
 bool ZinqBaseElement::updateChangedBindings() {

@@ -42,6 +42,13 @@ constexpr int kScreenHeight = 768;
 // Virtual time that passes for each idle turn of the display's loop while a page is waited for.
 constexpr std::uint64_t kIdleStepMs = 250;
 
+// A user waits: with nothing for the display to do, virtual time moves on to the pages' timers. On the real
+// clock time moves by itself, and asking the loop whether it has work would only cost a poll.
+void letTimeMoveWhenIdle() {
+    if (mac::Clock::mode() == mac::ClockMode::Virtual && !g_main_context_pending(nullptr))
+        mac::Clock::advance(kIdleStepMs);
+}
+
 // Pages that move on by themselves: the update check, the connecting page while the worker runs, the
 // cancelling page while it puts things back.
 bool pageWaitsOnItsOwn(const std::string& page) {
@@ -125,8 +132,7 @@ void SetupOnScreen::TearDown() {
         if (worker->threadExists()) {
             worker->signalTERM();
             robot.waitFor([&] {
-                if (!g_main_context_pending(nullptr))
-                    mac::Clock::advance(kIdleStepMs);
+                letTimeMoveWhenIdle();
                 return !worker->threadExists();
             });
         }
@@ -404,9 +410,7 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
                     const std::string page = currentPage();
                     if (!page.empty() && (page != shown || asked > askedWhenShown))
                         return true;
-                    // A user waits: with nothing for the display to do, time moves on to the pages' timers.
-                    if (!g_main_context_pending(nullptr))
-                        mac::Clock::advance(kIdleStepMs);
+                    letTimeMoveWhenIdle();
                     return false;
                 },
                 60000)) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -181,6 +182,54 @@ TEST_F(ZinqElementTest, ChangedBindingsRunTheirChangeHandlingAtTheNextLayout) {
     EXPECT_TRUE(border->isHidden());
     top->updateLayoutAll();
     EXPECT_FALSE(border->isHidden());
+}
+
+// The walk skips branches where it found no binding last time; a binding that comes later, deep down or with a
+// new child, is still seen at the next layout.
+TEST_F(ZinqElementTest, BindingsThatComeAfterAWalkAreStillFound) {
+    auto top = make(), panel = make(), leaf = make();
+    top->addChild(panel);
+    panel->addChild(leaf);
+    auto leafBorder = std::make_shared<JovView>();
+    leaf->setViews(leafBorder, std::make_shared<JovView>());
+    top->updateLayoutAll();
+
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<JovView>()> bind;
+    } cases[] = {
+        {"a binding read deep down after the walk",
+         [&] {
+             leaf->setValueForProperty(std::string("~Shown"), "Visible");
+             return leafBorder;
+         }},
+        {"a new child with a binding",
+         [&] {
+             auto child = make();
+             auto border = std::make_shared<JovView>();
+             child->setViews(border, std::make_shared<JovView>());
+             child->setValueForProperty(std::string("~Shown"), "Visible");
+             EXPECT_TRUE(child->isVisible());
+             leaf->addChild(child);
+             return border;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->bindings["Shown"] = "true";
+        leaf->setValueForProperty(std::nullopt, "Visible");
+        // Two walks: the first finds the branches still marked from before and clears their marks.
+        top->updateLayoutAll();
+        top->updateLayoutAll();
+        const std::shared_ptr<JovView> border = c.bind();
+        ASSERT_FALSE(border->isHidden());
+        host->bindings["Shown"] = "false";
+        top->updateLayoutAll();
+        EXPECT_TRUE(border->isHidden());
+        host->bindings["Shown"] = "true";
+        top->updateChangedBindings();
+        EXPECT_FALSE(border->isHidden()) << "outside a layout too";
+    }
 }
 
 TEST_F(ZinqElementTest, ValidationSkipsCollapsedSubtrees) {
