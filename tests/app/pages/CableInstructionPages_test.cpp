@@ -9,6 +9,10 @@
 #include "support/ServeMainLoop.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -205,14 +209,40 @@ TEST_F(CablePagesTest, customerSupportOpensItsSheet) {
     }
 }
 
+// Holds the worker between two questions until the test has looked at the page in between: the worker's
+// sleeps take no real time, so its next question could otherwise come while the press is still handled.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void pass() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait_for(hold, std::chrono::seconds(60), [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
 TEST_F(CablePagesTest, nextAnswersTheWaitingWorkerAndTheNextQuestionMovesOn) {
     // The worker's first step asks two questions, each once the page has answered the one before.
     auto answered = std::make_shared<std::atomic<int>>(0);
-    auto steps = std::make_shared<apptest::ScriptedSteps>([answered](VazavevAduroroThreadObject& w) {
+    auto gate = std::make_shared<Gate>();
+    // A failed check before the gate opens lets the worker go all the same.
+    const std::unique_ptr<Gate, void (*)(Gate*)> opensAtEnd(gate.get(), [](Gate* g) { g->open(); });
+    auto steps = std::make_shared<apptest::ScriptedSteps>([answered, gate](VazavevAduroroThreadObject& w) {
         for (const char* question : {"HSCNeedLANCable", "HSCAirportNeedsPower"}) {
             if (!w.ask(question))
                 return 0;
             ++*answered;
+            gate->pass();
         }
         return 2031;
     });
@@ -230,6 +260,7 @@ TEST_F(CablePagesTest, nextAnswersTheWaitingWorkerAndTheNextQuestionMovesOn) {
     EXPECT_EQ(wizard.current(), kLANPage);
     EXPECT_EQ(wizard.binding("NextButtonEnabled"), "false");
     EXPECT_EQ(wizard.global->valueForBinding("Working"), "true");
+    gate->open();
 
     ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return wizard.current() == kAirportPage && waiting(); }));
     EXPECT_EQ(*answered, 1);
