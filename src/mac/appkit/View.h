@@ -89,9 +89,8 @@ public:
     bool isHiddenOrHasHiddenAncestor() const;
 
     bool needsDisplay() const { return needsDisplay_; }
-    // Asking to be drawn again tells the window's peer (Window::noteChange), so the screen follows changes that
-    // come from timers rather than input (animations, progress).
-    // Asks the window to draw the view's frame again.
+    // Asking to be drawn again tells the window's peer the view's frame (Window::noteChangeInRect), so the screen
+    // follows changes that come from timers rather than input (animations, progress).
     void setNeedsDisplay(bool needsDisplay);
 
     // Headless views carry at most one tool tip, the one for their whole bounds.

@@ -355,6 +355,8 @@ private:
     // The full layout's steps; the guard keeps a second one from starting inside it.
     void runFullLayout();
     void updateViewFramesInTree();
+    // Each child not collapsed measured within what the room leaves it, between the measuring hooks.
+    void measureChildrenWithMax(mac::Size room);
     ZinqBaseElement* parentBaseElement() const;
     struct Paddings {
         ZinqInsets outer;

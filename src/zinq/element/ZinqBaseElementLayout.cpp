@@ -62,15 +62,7 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
         const LayoutPass pass(*this);
         setLayoutCacheEnabled(true);
         // The children get the room the element has now, as its own measuring would have offered them.
-        beginUpdatingChildSizesWithMax(layoutRect_.size);
-        for (const Pointer& child : childEnumeratorForMeasurement()) {
-            const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
-            if (!element || element->isCollapsed())
-                continue;
-            element->updateElementSizeWithMax(maxLayoutSizeForNextChild());
-            lastChildHasElementSize(element->elementSize());
-        }
-        doneUpdatingChildSizes();
+        measureChildrenWithMax(layoutRect_.size);
         updateChildLayout();
     }
     const std::vector<Pointer> children = children_;
@@ -198,15 +190,8 @@ mac::Rect ZinqBaseElement::elementRectFromBorderSize(mac::Size size) {
 
 // Measuring.
 
-void ZinqBaseElement::updateElementSizeWithMax(mac::Size maxSize) {
-    const mac::Size mn = minContentSize();
-    const mac::Size mx = maxContentSize();
-    const mac::Size border = borderRectFromElementSize(maxSize).size;
-    const mac::Size content = contentRectFromBorderSize(border).size;
-    const mac::Size available = ZinqMinSize(mx, content);
-    const ZinqInsets layout = paddings().layout;
-    beginUpdatingChildSizesWithMax(
-        {available.width - layout.left - layout.right, available.height - layout.top - layout.bottom});
+void ZinqBaseElement::measureChildrenWithMax(mac::Size room) {
+    beginUpdatingChildSizesWithMax(room);
     for (const Pointer& child : childEnumeratorForMeasurement()) {
         const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
         // Collapsed children are not measured and keep their previous rects.
@@ -216,6 +201,17 @@ void ZinqBaseElement::updateElementSizeWithMax(mac::Size maxSize) {
         lastChildHasElementSize(element->elementSize());
     }
     doneUpdatingChildSizes();
+}
+
+void ZinqBaseElement::updateElementSizeWithMax(mac::Size maxSize) {
+    const mac::Size mn = minContentSize();
+    const mac::Size mx = maxContentSize();
+    const mac::Size border = borderRectFromElementSize(maxSize).size;
+    const mac::Size content = contentRectFromBorderSize(border).size;
+    const mac::Size available = ZinqMinSize(mx, content);
+    const ZinqInsets layout = paddings().layout;
+    measureChildrenWithMax(
+        {available.width - layout.left - layout.right, available.height - layout.top - layout.bottom});
     const mac::Size desired = desiredContentSizeWithMax(available);
     // The minimum raises the size, the room available caps it, and the cap wins.
     setBorderSize(ZinqMinSize(available, ZinqMaxSize(mn, desired)));

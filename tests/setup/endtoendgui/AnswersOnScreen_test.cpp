@@ -138,9 +138,9 @@ protected:
         if (one.world == World::DslLine) {
             // How many rounds the line's detection takes depends on when the router finds the line against the
             // worker's polls, which the robot's pace moves: the calls outside the detection must be the same, in
-            // order, and the detection must have made the same kinds of call.
+            // order, and the detection must have made the same calls, however often.
             EXPECT_EQ(outsideLineDetection(screen.routerCalls), outsideLineDetection(headless.routerCalls));
-            EXPECT_EQ(kindsOf(screen.routerCalls), kindsOf(headless.routerCalls));
+            EXPECT_EQ(distinctCalls(screen.routerCalls), distinctCalls(headless.routerCalls));
         } else {
             EXPECT_EQ(screen.routerCalls, headless.routerCalls);
         }
@@ -159,7 +159,7 @@ protected:
                      [](const std::string& call) { return !isLineDetection(call); });
         return out;
     }
-    static std::set<std::string> kindsOf(const std::vector<std::string>& calls) {
+    static std::set<std::string> distinctCalls(const std::vector<std::string>& calls) {
         return std::set<std::string>(calls.begin(), calls.end());
     }
 };
