@@ -15,7 +15,8 @@
 // Each round also reports the run on screen's main-thread CPU and that thread's wake-ups, where the pages'
 // own cost lies (the other threads cost what they cost headless).
 // Run it in a tree that builds the tests and the benchmarks, e.g. `build-release/bench/whole_setup_cpu_bench`
-// (about a minute and a half a round).
+// (about a minute and a half a round). After the rounds it measures, on the same display, what a bare window's
+// frame costs the main thread, and reports the floor that sets under the run on screen.
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
@@ -164,6 +165,52 @@ private:
     }
 };
 
+// The toolkit's own cost of a frame on this display, as the floor under the pages' frames: a bare window with one
+// drawing area, a strip of it drawn again on a timer at the connecting page's pace (100 ms), nothing of the
+// pages. Its main-thread CPU per frame, or a negative value when the window never drew.
+double bareFrameCpu(int frames) {
+    struct Bare {
+        GtkWidget* area = nullptr;
+        int drawn = 0;
+        int width = 0;
+    } bare;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    bare.area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(bare.area, 600, 450);
+    gtk_container_add(GTK_CONTAINER(window), bare.area);
+    g_signal_connect(bare.area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+                         auto* drawn = static_cast<Bare*>(data);
+                         cairo_set_source_rgb(cr, 1, 1, 1);
+                         cairo_paint(cr);
+                         cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
+                         cairo_rectangle(cr, 20, 200, drawn->width, 10);
+                         cairo_fill(cr);
+                         ++drawn->drawn;
+                         return TRUE;
+                     }),
+                     &bare);
+    gtk_widget_show_all(window);
+    double cost = -1;
+    if (macgtk::test::iterateUntil([&] { return bare.drawn > 0; }, 30000)) {
+        const int before = bare.drawn;
+        const double start = threadCpu();
+        const guint timer = g_timeout_add(
+            100,
+            +[](gpointer data) -> gboolean {
+                auto* ticked = static_cast<Bare*>(data);
+                ticked->width = (ticked->width + 4) % 400;
+                gtk_widget_queue_draw_area(ticked->area, 20, 200, 400, 10);
+                return G_SOURCE_CONTINUE;
+            },
+            &bare);
+        if (macgtk::test::iterateUntil([&] { return bare.drawn - before >= frames; }, 60000))
+            cost = (threadCpu() - start) / (bare.drawn - before);
+        g_source_remove(timer);
+    }
+    gtk_widget_destroy(window);
+    return cost;
+}
+
 void BM_WholeSetUpCpu(benchmark::State& state) {
     // The robot waits for the wizard's own events: it looks at its conditions after each, and otherwise once a
     // second for its deadlines only, so its waiting is not counted as the pages' wake-ups.
@@ -198,11 +245,22 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
         frames += round.frames;
         state.SetIterationTime(round.pagesCpu);
     }
+    const double bareFrame = state.error_occurred() ? -1 : bareFrameCpu(100);
     BothWays::end();
     if (state.error_occurred())
         return;
     const double rounds = static_cast<double>(state.iterations());
     const double ratio = pagesCpu / headlessCpu;
+    if (bareFrame > 0) {
+        // The floor: the run on screen's other threads, and its frames at what a bare window's frame costs.
+        const double floor = (pagesCpu - mainCpu + frames * bareFrame) / rounds;
+        std::printf("[ cpu ] a bare window's frame costs %.3f ms of the main thread; with the pages' frames at that "
+                    "cost and nothing else on the main thread, the run on screen would cost %.3f s, %.2fx the "
+                    "headless run\n",
+                    bareFrame * 1000, floor, floor * rounds / headlessCpu);
+        state.counters["bare_frame_ms"] = bareFrame * 1000;
+        state.counters["floor_vs_headless"] = floor * rounds / headlessCpu;
+    }
     state.counters["headless_cpu_s"] = headlessCpu / rounds;
     state.counters["pages_cpu_s"] = pagesCpu / rounds;
     state.counters["pages_vs_headless"] = ratio;

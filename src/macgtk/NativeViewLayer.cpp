@@ -116,20 +116,37 @@ bool NativeViewLayer::focusTakesWindowKeys() const {
     return false;
 }
 
-void NativeViewLayer::place(const mac::View& view, NativePeer& peer) {
-    GtkWidget* widget = peer.widget();
-    const bool shown = !view.isHiddenOrHasHiddenAncestor() && !view.visibleRect().isEmpty();
+void NativeViewLayer::place(const mac::View& view, Entry& entry) {
     // GTK rows grow downwards from the top; the window's content is unflipped.
     const mac::Rect frame = view.frameInWindow();
     const float height = window_->frame().size.height;
-    gtk_fixed_move(GTK_FIXED(fixed_), widget, static_cast<int>(frame.minX()), static_cast<int>(height - frame.maxY()));
-    gtk_widget_set_size_request(widget, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
-    gtk_widget_set_visible(widget, shown);
+    const Placement placement{static_cast<int>(frame.minX()), static_cast<int>(height - frame.maxY()),
+                              static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
+                              !view.isHiddenOrHasHiddenAncestor() && !view.visibleRect().isEmpty()};
+    if (entry.placed == placement)
+        return;
+    entry.placed = placement;
+    GtkWidget* widget = entry.peer->widget();
+    gtk_fixed_move(GTK_FIXED(fixed_), widget, placement.x, placement.y);
+    gtk_widget_set_size_request(widget, placement.width, placement.height);
+    gtk_widget_set_visible(widget, placement.shown);
 }
 
 void NativeViewLayer::sync() {
     if (detached_)
         return;
+    // Only a change to the whole content can bring or take widgets (views join and leave the tree only so);
+    // a view drawn again or moved (every progress tick) leaves the set of peers as it is.
+    if (!collected_ || window_->changedAsAWhole()) {
+        collectPeers();
+        collected_ = true;
+    }
+    for (auto& [view, entry] : peers_)
+        place(*view, entry);
+    finishSync();
+}
+
+void NativeViewLayer::collectPeers() {
     std::vector<std::shared_ptr<mac::View>> views;
     if (const std::shared_ptr<mac::View> content = window_->contentView())
         collect(content, views);
@@ -149,11 +166,13 @@ void NativeViewLayer::sync() {
             plainViews_.insert_or_assign(view.get(), view);
             continue;
         }
+        // Only place() shows or hides a widget (a window shown with all its children would show hidden ones).
+        gtk_widget_set_no_show_all(peer->widget(), TRUE);
         gtk_fixed_put(GTK_FIXED(fixed_), peer->widget(), 0, 0);
         NativePeer* raw = peer.get();
         if (auto control = std::dynamic_pointer_cast<mac::Control>(view))
             control->setPeerUpdate([raw] { raw->update(); });
-        kept.emplace(view.get(), Entry{view, std::move(peer)});
+        kept.emplace(view.get(), Entry{view, std::move(peer), std::nullopt});
     }
     // What is left belonged to views that left the window.
     for (auto& [view, entry] : peers_) {
@@ -165,9 +184,9 @@ void NativeViewLayer::sync() {
     // Views gone for good are forgotten now and then; one that left the window but lives is still plain.
     if (plainViews_.size() > 2 * views.size() + 64)
         std::erase_if(plainViews_, [](const auto& entry) { return entry.second.expired(); });
+}
 
-    for (auto& [view, entry] : peers_)
-        place(*view, *entry.peer);
+void NativeViewLayer::finishSync() {
     // The focus first (GTK selects a field's text when it takes the focus), then the models' state. Beneath a
     // sheet the focus belongs to the sheet's layer.
     if (gtk_widget_is_sensitive(fixed_))

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "mac/appkit/Window.h"
 
@@ -58,13 +59,24 @@ public:
     bool focusTakesWindowKeys() const;
 
 private:
+    // Where a widget was last put, in the canvas's pixels: GTK lays the window out again on every move.
+    struct Placement {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool shown = false;
+        bool operator==(const Placement&) const = default;
+    };
     struct Entry {
         std::weak_ptr<mac::View> view;
         std::unique_ptr<NativePeer> peer;
+        std::optional<Placement> placed;
     };
     static gboolean onIdle(gpointer self);
     static void onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self);
-    void place(const mac::View& view, NativePeer& peer);
+    // The widgets of views that joined the window, none for views that left it.
+    void collectPeers();
+    void place(const mac::View& view, Entry& entry);
+    // The focus, the models' state and the canvas's drawing after the widgets are placed.
+    void finishSync();
     // The GTK focus to the first responder's widget, or back to the canvas from a widget whose view lost it.
     void followResponder();
 
@@ -78,6 +90,7 @@ private:
     guint idle_ = 0;
     bool focusing_ = false; // the layer itself is moving the GTK focus
     bool detached_ = false;
+    bool collected_ = false; // the window's views have been looked at once
 };
 
 } // namespace macgtk

@@ -57,6 +57,28 @@ TEST_F(NativeViewLayerTest, WidgetsSitAtTheirViewsPlacesInWindowCoordinates) {
     }
 }
 
+// A view moved, and nothing else (the window hears of a rect drawn again, as on every progress tick), keeps its
+// widget, which moves with it; one that stays where it is is not put again.
+TEST_F(NativeViewLayerTest, AMovedViewKeepsItsWidgetWhichMovesWithIt) {
+    GtkWidget* field = widgetOf(*field_);
+    ASSERT_NE(field, nullptr);
+    (void)placeOf(*field_);
+    const auto windowX = [&] {
+        gint x = 0, y = 0;
+        gtk_widget_translate_coordinates(field, peer_->gtkWindow(), 0, 0, &x, &y);
+        return x;
+    };
+    group_->setFrameOrigin({40, 30});
+    ASSERT_FALSE(window_->changedAsAWhole()) << "a move is drawn again in its rects only";
+    settle();
+    EXPECT_EQ(widgetOf(*field_), field) << "the same widget";
+    EXPECT_TRUE(iterateUntil([&] { return windowX() == 50; })) << "the widget is at x " << windowX();
+    field_->setNeedsDisplay(true);
+    settle();
+    EXPECT_EQ(widgetOf(*field_), field);
+    EXPECT_EQ(windowX(), 50);
+}
+
 TEST_F(NativeViewLayerTest, WidgetsHideWithTheirAncestorsAndGoWithTheirViews) {
     group_->setHidden(true);
     settle();

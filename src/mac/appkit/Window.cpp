@@ -78,6 +78,7 @@ void Window::setContentView(std::shared_ptr<View> view) {
     contentView_->removeFromSuperview();
     contentView_->window_ = weak_from_this();
     contentView_->setFrame(Rect{{}, frame_.size});
+    noteChange();
 }
 
 void Window::makeKeyAndOrderFront() {

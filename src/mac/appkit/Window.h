@@ -186,6 +186,9 @@ public:
         if (changeObserver_)
             changeObserver_();
     }
+    // A change since the last takeDirtyRect concerned the whole content (a view joined or left, was hidden or
+    // shown, the first responder changed), not only rects drawn again.
+    bool changedAsAWhole() const { return dirtyAll_; }
     // The part of the content to draw again for the changes since the last call, then forgotten; none when
     // the whole content must be drawn (a view joined, left, was hidden or shown...).
     std::optional<Rect> takeDirtyRect() {
