@@ -126,6 +126,7 @@ private:
             return;
         }
         startAgain();
+        attachDisplayAgain();
         useRouter(kRouterScenario, endtoend::Link::WiFi);
         const double pagesStart = processCpuSeconds();
         const double mainStart = threadCpu();

@@ -154,10 +154,13 @@ void ZinqProgressBar::redraw() {
 void ZinqProgressBar::advanceFrame() {
     if (intValueForProperty(ZinqPropertyName::ProgressRange) != 0)
         return;
-    // A bar nobody sees (a wizard's other pages are collapsed, not unloaded) stays where it is: every step
-    // lays the bar out again.
-    if (!isTrueVisible())
+    // A bar nobody sees (a wizard's other pages are collapsed, not unloaded) stays where it is, and so does its
+    // timer: it would wake the loop 20 times a second for the rest of the set-up. Shown again, it goes on from
+    // the same step (setAnimationRunning).
+    if (!isTrueVisible()) {
+        pauseAnimationTimer();
         return;
+    }
     ++animationFrame_;
     if (animationFrame_ * kStep - kSegmentWidth >= layoutRect().size.width)
         animationFrame_ = 0;
@@ -172,10 +175,21 @@ void ZinqProgressBar::startAnimationTimer() {
 }
 
 void ZinqProgressBar::stopAnimationTimer() {
+    pauseAnimationTimer();
+    animationFrame_ = 0;
+}
+
+void ZinqProgressBar::pauseAnimationTimer() {
     if (animationTimer_)
         mac::MainLoop::main().cancelTimer(animationTimer_);
     animationTimer_ = 0;
-    animationFrame_ = 0;
+}
+
+void ZinqProgressBar::setAnimationRunning(bool running) {
+    ZinqOverlapPanel::setAnimationRunning(running);
+    // Told when the bar or a panel around it is shown again: an indeterminate bar that waited hidden moves on.
+    if (running && !animationTimer_ && progressImage_ && intValueForProperty(ZinqPropertyName::ProgressRange) == 0)
+        animationTimer_ = mac::MainLoop::main().addTimer(kAnimationIntervalMs, true, [this] { advanceFrame(); });
 }
 
 void ZinqProgressBar::progressRangeUpdated() {

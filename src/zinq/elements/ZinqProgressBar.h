@@ -3,7 +3,7 @@
 // empty track, the right the fill), shown by two nine-grid "Image" children: the track fills the bar, the fill
 // is W x Progress / ProgressRange wide (W the bar's layout width). With ProgressRange 0 the bar is
 // indeterminate: a segment up to 80 wide slides across the track, one step of 5 every 50 ms, while the bar is
-// shown (it waits where it is inside a collapsed or invisible panel).
+// shown (inside a collapsed or invisible panel it waits where it is, with no timer, until it is shown again).
 //
 // The children are rebuilt from the picture whenever ProgressImageId changes. The fill's size and place are
 // written as its MinWidth, MaxWidth, PaddingLeft and Visible, and only when they change, so a bar at rest asks
@@ -29,6 +29,8 @@ public:
     std::string elementName() const override { return "ProgressBar"; }
     void updateView(const std::shared_ptr<mac::View>& view) override;
     bool handlePropertyChanged(std::string_view name) override;
+    // Shown again (the bar or a panel around it): an indeterminate bar's timer runs again.
+    void setAnimationRunning(bool running) override;
 
     // Loads the picture and builds the two children when they are missing; whether both exist.
     bool ensureImageLoaded();
@@ -40,6 +42,7 @@ public:
     void advanceFrame();
 
     int animationFrame() const { return animationFrame_; }
+    // The indeterminate timer runs (not while the bar waits hidden).
     bool isAnimating() const { return animationTimer_ != 0; }
     const std::shared_ptr<ZinqImage>& backgroundImage() const { return backgroundImage_; }
     const std::shared_ptr<ZinqImage>& progressImage() const { return progressImage_; }
@@ -47,6 +50,8 @@ public:
 private:
     void startAnimationTimer();
     void stopAnimationTimer();
+    // Stops the timer and keeps the step.
+    void pauseAnimationTimer();
     void progressRangeUpdated();
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);

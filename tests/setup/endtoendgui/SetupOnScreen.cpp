@@ -155,6 +155,13 @@ void SetupOnScreen::TearDown() {
     EndToEndWorld::TearDown();
 }
 
+void SetupOnScreen::attachDisplayAgain() {
+    // The headless run started its main loop afresh, which let go of the display's driver: without it work
+    // queued by other threads (the worker's hand-overs to the main thread) would wait for the loop's next timer.
+    display_.reset();
+    display_ = std::make_unique<macgtk::GtkDisplaySession>();
+}
+
 RunRecord SetupOnScreen::record(bool setUp, int code) {
     RunRecord out;
     out.setUp = setUp;
@@ -229,10 +236,7 @@ RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const te
     headless.outcome = outcome.text;
     // The world as before the run: the root put back, the router fresh from its scenario.
     startAgain();
-    // The headless run started its main loop afresh, which let go of the display's driver: without it work
-    // queued by other threads (the worker's hand-overs to the main thread) would wait for the loop's next timer.
-    display_.reset();
-    display_ = std::make_unique<macgtk::GtkDisplaySession>();
+    attachDisplayAgain();
     useRouter(routerScenario, link, overrides, keyAttributes);
     if (prepare)
         prepare();

@@ -71,6 +71,9 @@ protected:
     RunRecord playHeadlessFirst(const std::string& scenario, const testsupport::AnswerScript& script,
                                 const std::string& routerScenario, endtoend::Link link, const mac::Value& overrides,
                                 const std::string& keyAttributes, const std::function<void()>& prepare);
+    // After a headless run in this case: the display's driver of the main loop again (the headless run started
+    // the loop afresh), as before a run on screen.
+    void attachDisplayAgain();
     // The record of the run just made (set up: the worker's run ended without an error).
     RunRecord record(bool setUp, int code);
     // The record of the run on screen: set up when it ended on the success page, the code the last worker run

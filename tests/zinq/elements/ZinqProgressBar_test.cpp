@@ -149,7 +149,7 @@ TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARange
 }
 
 // A wizard keeps its other pages loaded but collapsed: their indeterminate bars must not ask for a layout of the
-// window every step.
+// window every step, nor keep a timer that wakes the loop.
 TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentWaitsWhileTheBarIsNotShown) {
     const auto bar = showBar("");
     ASSERT_TRUE(bar && bar->progressImage());
@@ -175,9 +175,11 @@ TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentWaitsWhileTheBarIsNotShown) {
         wait(20);
         EXPECT_EQ(bar->animationFrame(), frame);
         EXPECT_EQ(host->layoutsRun, layouts);
+        EXPECT_FALSE(bar->isAnimating()) << "no timer while hidden";
         // Shown again, it moves on from where it waited.
         panel->setValueForProperty(hider.shown, hider.property);
         mac::MainLoop::main().drain();
+        EXPECT_TRUE(bar->isAnimating());
         wait(1);
         EXPECT_EQ(bar->animationFrame(), frame + 1);
     }
