@@ -170,6 +170,10 @@ void ZinqProgressBar::advanceFrame() {
 
 void ZinqProgressBar::startAnimationTimer() {
     stopAnimationTimer();
+    resumeAnimationTimer();
+}
+
+void ZinqProgressBar::resumeAnimationTimer() {
     // The timer lives no longer than the bar: the destructor stops it.
     animationTimer_ = mac::MainLoop::main().addTimer(kAnimationIntervalMs, true, [this] { advanceFrame(); });
 }
@@ -189,7 +193,7 @@ void ZinqProgressBar::setAnimationRunning(bool running) {
     ZinqOverlapPanel::setAnimationRunning(running);
     // Told when the bar or a panel around it is shown again: an indeterminate bar that waited hidden moves on.
     if (running && !animationTimer_ && progressImage_ && intValueForProperty(ZinqPropertyName::ProgressRange) == 0)
-        animationTimer_ = mac::MainLoop::main().addTimer(kAnimationIntervalMs, true, [this] { advanceFrame(); });
+        resumeAnimationTimer();
 }
 
 void ZinqProgressBar::progressRangeUpdated() {

@@ -50,8 +50,9 @@ public:
 private:
     void startAnimationTimer();
     void stopAnimationTimer();
-    // Stops the timer and keeps the step.
+    // Stops the timer and keeps the step; resuming starts it again from that step.
     void pauseAnimationTimer();
+    void resumeAnimationTimer();
     void progressRangeUpdated();
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
