@@ -44,17 +44,17 @@ constexpr double kTargetRatio = 2.0;
 // A round that could not be measured or a missed target: the program's status is 1.
 bool gFailed = false;
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
-
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 // The calling thread's CPU: the main thread runs the pages, the toolkit and the robot.
 double threadCpu() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 // How often the calling thread has blocked and woken again (a wait in the main loop, a round trip to the X
 // server): on a virtual machine each costs more than most of what a frame does.

@@ -17,6 +17,9 @@ namespace macgtk::test {
 
 namespace {
 
+// iterateUntil's fall-back poll (setIteratePollMs).
+int gIteratePollMs = 50;
+
 // A desktop has a window manager, and GDK, when it finds none, asks the server again on every frame whether one
 // has come (a round trip per frame). The display announces one the way a window manager does: a check window
 // named on the root and on itself. It supports no hint, so GTK still places, raises and focuses windows itself,
@@ -133,10 +136,6 @@ bool XvfbDisplay::ensure(int width, int height) {
 const std::string& XvfbDisplay::why() {
     return server(800, 600).why;
 }
-
-namespace {
-int gIteratePollMs = 50;
-} // namespace
 
 void setIteratePollMs(int pollMs) {
     gIteratePollMs = pollMs > 0 ? pollMs : 50;
