@@ -282,7 +282,10 @@ public:
     void removeViewFromParent();
     // Colours, corners, visibility and tool tip of the border view.
     virtual void updateBorderView();
-    void updateViewFrames();
+    // Gives the views their frames from the rects. After a full layout every view is drawn again (its content may
+    // have changed in place); after an in-place relayout only the views that moved or changed size are.
+    enum class Redraw { AllViews, MovedViews };
+    void updateViewFrames(Redraw redraw = Redraw::AllViews);
     void hideChildViews();
     // Hides or shows the border view by the element's visibility and that of the virtual elements above it up
     // to the nearest one with views; a virtual element passes the question to its children.
@@ -354,7 +357,7 @@ private:
     struct LayoutPass;
     // The full layout's steps; the guard keeps a second one from starting inside it.
     void runFullLayout();
-    void updateViewFramesInTree();
+    void updateViewFramesInTree(Redraw redraw = Redraw::AllViews);
     // Each child not collapsed measured within what the room leaves it, between the measuring hooks.
     void measureChildrenWithMax(mac::Size room);
     ZinqBaseElement* parentBaseElement() const;

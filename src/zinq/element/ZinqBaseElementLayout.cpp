@@ -65,22 +65,24 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
         measureChildrenWithMax(layoutRect_.size);
         updateChildLayout();
     }
+    // The children's content changed only by the properties the caller wrote in place, which moved or sized
+    // them: a child that kept its frame shows what it showed, and is not drawn again.
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            element->updateViewFramesInTree();
+            element->updateViewFramesInTree(Redraw::MovedViews);
     }
 }
 
-void ZinqBaseElement::updateViewFramesInTree() {
-    updateViewFrames();
+void ZinqBaseElement::updateViewFramesInTree(Redraw redraw) {
+    updateViewFrames(redraw);
     // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.
     if (isCollapsed())
         return;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            element->updateViewFramesInTree();
+            element->updateViewFramesInTree(redraw);
     }
 }
 

@@ -204,20 +204,27 @@ void ZinqBaseElement::hideChildViews() {
     }
 }
 
-void ZinqBaseElement::updateViewFrames() {
+namespace {
+void placeView(mac::View& view, mac::Rect frame, bool redrawUnmoved) {
+    // A frame that changes marks the place the view leaves and the one it takes.
+    const bool moved = view.frame() != frame;
+    view.setFrame(frame);
+    if (moved || redrawUnmoved)
+        view.setNeedsDisplay(true);
+}
+} // namespace
+
+void ZinqBaseElement::updateViewFrames(Redraw redraw) {
     if (isWindow()) {
         if (window_)
             window_->setContentSize(contentRect_.size);
         return;
     }
-    if (borderView_) {
-        borderView_->setFrame(borderRect_.offsetBy(elementRect_.origin.x, elementRect_.origin.y));
-        borderView_->setNeedsDisplay(true);
-    }
-    if (contentView_) {
-        contentView_->setFrame(mac::Rect{{}, borderRect_.size});
-        contentView_->setNeedsDisplay(true);
-    }
+    const bool redrawUnmoved = redraw == Redraw::AllViews;
+    if (borderView_)
+        placeView(*borderView_, borderRect_.offsetBy(elementRect_.origin.x, elementRect_.origin.y), redrawUnmoved);
+    if (contentView_)
+        placeView(*contentView_, mac::Rect{{}, borderRect_.size}, redrawUnmoved);
 }
 
 void ZinqBaseElement::updateView(const std::shared_ptr<mac::View>&) {

@@ -107,6 +107,34 @@ TEST_F(ZinqProgressBarTest, TheFillMovesWithinTheBarWithoutALayoutOfTheTree) {
     }
 }
 
+// A progress tick draws again only where the fill changed: nothing while the fill keeps its width (the connecting
+// page's timer moves it by less than a pixel most ticks), the fill's own rect when it grows, never the whole bar.
+TEST_F(ZinqProgressBarTest, ANewProgressDrawsAgainOnlyWhereTheFillChanged) {
+    const auto bar = showBar(R"(ProgressRange="1000" Progress="300")");
+    ASSERT_TRUE(bar && bar->progressImage() && bar->backgroundImage() && window);
+    window->takeDirtyRect();
+    const struct {
+        int progress;
+        double dirtyWidth; // 0: nothing to draw again
+    } ticks[] = {
+        {301, 0},  // still 60 pixels
+        {304, 0},  // 60.8: still 60
+        {305, 61}, // one pixel more: the fill's new rect
+        {400, 80}, // 80 pixels
+        {400, 0},  // the same progress again
+        {350, 80}, // narrower: the place it leaves
+    };
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.progress);
+        set(*bar, ZinqPropertyName::Progress, tick.progress);
+        EXPECT_FALSE(window->changedAsAWhole());
+        const std::optional<mac::Rect> dirty = window->takeDirtyRect();
+        ASSERT_TRUE(dirty);
+        EXPECT_EQ(dirty->isEmpty() ? 0.0 : dirty->size.width, tick.dirtyWidth);
+    }
+    EXPECT_EQ(bar->progressImage()->borderRect().size.width, 70);
+}
+
 TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARangeIsSet) {
     const auto bar = showBar("");
     ASSERT_TRUE(bar && bar->progressImage());
