@@ -153,30 +153,45 @@ mac::TextLines PangoText::lines() const {
     };
     const auto pixels = [](int units) { return static_cast<float>(static_cast<double>(units) / PANGO_SCALE); };
     const float shift = static_cast<float>(alignOffset_);
-    for (const int offset : offsets) {
-        PangoRectangle position;
-        pango_layout_index_to_pos(layout_, offset, &position);
-        // Right-to-left characters have negative widths: their rect runs left of x.
-        const float x = pixels(std::min(position.x, position.x + position.width)) + shift;
-        result.characterRects.push_back(
-            mac::Rect::make(x, pixels(position.y), pixels(std::abs(position.width)), pixels(position.height)));
-    }
+    // Each line with its logical rect, from one walk of the layout: asking Pango for each character's position
+    // walks the whole layout again, which makes a long text's lines cost the square of its length.
+    struct Laid {
+        PangoLayoutLine* line;
+        PangoRectangle logical;
+    };
+    std::vector<Laid> laid;
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     do {
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-        mac::TextLine laid;
-        const std::size_t first = characterAt(line->start_index);
-        laid.characters = {first, 0};
-        laid.fragment =
-            mac::Rect::make(0, pixels(logical.y), static_cast<float>(containerWidth_), pixels(logical.height));
-        laid.used = mac::Rect::make(pixels(logical.x) + shift, pixels(logical.y), pixels(logical.width),
-                                    pixels(logical.height));
-        laid.truncated = pango_layout_is_ellipsized(layout_);
-        result.lines.push_back(laid);
+        Laid one{pango_layout_iter_get_line_readonly(iter), {}};
+        pango_layout_iter_get_line_extents(iter, nullptr, &one.logical);
+        laid.push_back(one);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
+    // A character belongs to the last line starting at or before it: a paragraph's line feed, which no line
+    // holds, to the line before it, whose end it is placed at.
+    std::size_t current = 0;
+    for (const int offset : offsets) {
+        while (current + 1 < laid.size() && laid[current + 1].line->start_index <= offset)
+            ++current;
+        const Laid& at = laid[current];
+        int leading = 0, trailing = 0;
+        pango_layout_line_index_to_x(at.line, offset, 0, &leading);
+        pango_layout_line_index_to_x(at.line, offset, 1, &trailing);
+        // Right-to-left characters end left of where they start: their rect runs left of x.
+        const float x = pixels(at.logical.x + std::min(leading, trailing)) + shift;
+        result.characterRects.push_back(
+            mac::Rect::make(x, pixels(at.logical.y), pixels(std::abs(trailing - leading)), pixels(at.logical.height)));
+    }
+    for (const Laid& one : laid) {
+        mac::TextLine line;
+        line.characters = {characterAt(one.line->start_index), 0};
+        line.fragment =
+            mac::Rect::make(0, pixels(one.logical.y), static_cast<float>(containerWidth_), pixels(one.logical.height));
+        line.used = mac::Rect::make(pixels(one.logical.x) + shift, pixels(one.logical.y), pixels(one.logical.width),
+                                    pixels(one.logical.height));
+        line.truncated = pango_layout_is_ellipsized(layout_);
+        result.lines.push_back(line);
+    }
     // Each line runs to the next one's first character; the last to the end (its line feed included).
     for (std::size_t i = 0; i < result.lines.size(); ++i) {
         const std::size_t end = i + 1 < result.lines.size() ? result.lines[i + 1].characters.location : offsets.size();

@@ -26,6 +26,8 @@ public:
     mac::TextLines lines() const;
     // Paints the first `count` lines only, as show places them.
     void showLines(cairo_t* cr, std::size_t count) const;
+    // The Pango layout itself, for a caller that asks Pango directly.
+    PangoLayout* layout() const { return layout_; }
 
 private:
     PangoLayout* layout_;

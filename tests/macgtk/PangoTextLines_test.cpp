@@ -1,0 +1,101 @@
+// The lines and character rects of a text laid out by Pango, found in one walk of the layout, are those Pango gives
+// when asked for each character's position on its own (the line it is on, its leading and trailing edges), for
+// wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display).
+
+#include "macgtk/PangoText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace macgtk {
+namespace {
+
+struct Case {
+    const char* name;
+    std::string text;
+    float width;
+    mac::ParagraphStyle style;
+};
+
+mac::AttributedString attributed(const Case& c) {
+    mac::TextAttributes attributes;
+    attributes.font = mac::Font::systemFontOfSize(13);
+    attributes.paragraphStyle = c.style;
+    return mac::AttributedString(c.text, attributes);
+}
+
+// Each character's rect as Pango places it when asked about that character alone.
+std::vector<mac::Rect> askedOneByOne(PangoLayout* layout, const std::string& text, double shift) {
+    std::vector<mac::Rect> rects;
+    const auto pixels = [](int units) { return static_cast<float>(static_cast<double>(units) / PANGO_SCALE); };
+    for (std::size_t byte = 0; byte < text.size(); ++byte) {
+        if ((static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80)
+            continue;
+        PangoRectangle position;
+        pango_layout_index_to_pos(layout, static_cast<int>(byte), &position);
+        rects.push_back(
+            mac::Rect::make(pixels(std::min(position.x, position.x + position.width)) + static_cast<float>(shift),
+                            pixels(position.y), pixels(std::abs(position.width)), pixels(position.height)));
+    }
+    return rects;
+}
+
+TEST(PangoTextLinesTest, EachCharacterIsWherePangoPutsItAndEachLineHoldsItsCharacters) {
+    const mac::ParagraphStyle plain;
+    mac::ParagraphStyle rightToLeft;
+    rightToLeft.baseWritingDirection = mac::WritingDirection::RightToLeft;
+    mac::ParagraphStyle centred;
+    centred.alignment = mac::TextAlignment::Center;
+    centred.lineBreakMode = mac::LineBreakMode::Clipping;
+    mac::ParagraphStyle truncated;
+    truncated.lineBreakMode = mac::LineBreakMode::TruncatingTail;
+    mac::ParagraphStyle justified;
+    justified.alignment = mac::TextAlignment::Justified;
+    const std::string paragraph = "The router keeps its settings when it starts again, and the computer joins the "
+                                  "new network by itself once the set-up is done.";
+    const Case cases[] = {
+        {"one line", "Connecting to the router", 0, plain},
+        {"wrapped", paragraph, 120, plain},
+        {"paragraphs and a last line feed", "First line\n\nThird line, longer than the first\n", 90, plain},
+        {"right to left", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d WiFi 2.4 \xd7\x92\xd7\x94",
+         60, rightToLeft},
+        {"combining marks", "Caf\x65\xcc\x81 r\xc3\xa9seau", 0, plain},
+        {"centred and clipped", "Centred", 200, centred},
+        {"truncated", paragraph, 100, truncated},
+        {"justified", paragraph, 150, justified},
+        {"empty", "", 100, plain},
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PangoText text(cr, attributed(c), c.width);
+        const mac::TextLines lines = text.lines();
+        // The shift a clipped aligned text gets is the one its first character shows over Pango's own place.
+        double shift = 0;
+        if (!lines.characterRects.empty()) {
+            const std::vector<mac::Rect> unshifted = askedOneByOne(text.layout(), c.text, 0);
+            shift = lines.characterRects[0].origin.x - unshifted[0].origin.x;
+        }
+        EXPECT_EQ(lines.characterRects, askedOneByOne(text.layout(), c.text, shift));
+        // The lines follow each other, each from its first character to the next line's.
+        std::size_t next = 0;
+        for (const mac::TextLine& line : lines.lines) {
+            EXPECT_EQ(line.characters.location, next);
+            next += line.characters.length;
+        }
+        EXPECT_EQ(next, lines.characterRects.size());
+        if (c.text.empty())
+            EXPECT_TRUE(lines.lines.empty());
+        else
+            EXPECT_EQ(lines.lines.size(), static_cast<std::size_t>(pango_layout_get_line_count(text.layout())));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
+} // namespace macgtk
