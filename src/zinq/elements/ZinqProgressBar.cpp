@@ -29,10 +29,12 @@ void ZinqProgressBar::writeFill(std::string_view name, const std::string& text) 
     const std::optional<ZinqPropertyValue> own = fill.explicitValueForProperty(name);
     if (own && !own->isBinding() && own->description() == text)
         return;
-    if (writingInPlace_)
+    if (writingInPlace_) {
         fill.setValueForPropertyInPlace(text, name);
-    else
+        wroteInPlace_ = true;
+    } else {
         fill.setValueForProperty(text, name);
+    }
 }
 
 bool ZinqProgressBar::redrawInPlace() {
@@ -40,9 +42,12 @@ bool ZinqProgressBar::redrawInPlace() {
     if (isLayingOut() || layoutRect().size.width <= 0 || !progressImage_)
         return false;
     writingInPlace_ = true;
+    wroteInPlace_ = false;
     redraw();
     writingInPlace_ = false;
-    relayoutChildrenInPlace();
+    // A progress that leaves the fill as it was (the same width, or still too narrow to show) moves nothing.
+    if (wroteInPlace_)
+        relayoutChildrenInPlace();
     return true;
 }
 

@@ -65,5 +65,7 @@ private:
     int animationFrame_ = 0;
     // The fill's writes are laid out by the bar itself (redrawInPlace).
     bool writingInPlace_ = false;
+    // Whether the last redraw in place wrote any property of the fill.
+    bool wroteInPlace_ = false;
     mac::TimerId animationTimer_ = 0;
 };
