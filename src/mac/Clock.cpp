@@ -94,6 +94,13 @@ void notifyAllLocked(State& s) {
             e->cv->notify_all();
 }
 
+// An alarm's deadline is read only by whoever moves virtual time: in real or scaled time nobody waits on a change
+// of it, and telling every waiting thread of each one would only wake them for nothing.
+void alarmChangedLocked(State& s) {
+    if (s.mode == ClockMode::Virtual)
+        notifyAllLocked(s);
+}
+
 void registerLocked(State& s, Entry* e) {
     if (e->registered)
         return;
@@ -387,7 +394,7 @@ void ClockAlarm::arm(std::uint64_t deadlineMs) {
         entry_->owner = std::this_thread::get_id();
     entry_->deadlineUs = msToUs(deadlineMs);
     registerLocked(s, entry_.get());
-    notifyAllLocked(s);
+    alarmChangedLocked(s);
 }
 
 void ClockAlarm::armFor(std::thread::id owner, std::uint64_t deadlineMs) {
@@ -398,7 +405,7 @@ void ClockAlarm::armFor(std::thread::id owner, std::uint64_t deadlineMs) {
     entry_->owner = owner;
     entry_->deadlineUs = msToUs(deadlineMs);
     registerLocked(s, entry_.get());
-    notifyAllLocked(s);
+    alarmChangedLocked(s);
 }
 
 void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
@@ -408,7 +415,7 @@ void ClockAlarm::lowerTo(std::uint64_t deadlineMs) {
     if (!entry_->registered || deadline >= entry_->deadlineUs)
         return;
     entry_->deadlineUs = deadline;
-    notifyAllLocked(s);
+    alarmChangedLocked(s);
 }
 
 void ClockAlarm::disarm() {
@@ -418,7 +425,7 @@ void ClockAlarm::disarm() {
         return;
     leaveWaitLocked(s, entry_->owner, entry_.get());
     unregisterLocked(s, entry_.get());
-    notifyAllLocked(s);
+    alarmChangedLocked(s);
 }
 
 void ClockAlarm::setWakeUp(std::function<void()> wakeUp) {

@@ -281,5 +281,47 @@ TEST(ClockTest, WaitStartedInVirtualTimeFinishesAfterSwitchingToReal) {
     EXPECT_EQ(Clock::virtualWaiterCount(), 0u);
 }
 
+// In real time an alarm's deadline matters to nobody else: a run loop that re-arms its alarm on every pass must not
+// wake every other thread that waits on the clock.
+TEST(ClockTest, ArmingAnAlarmInRealTimeWakesNoOtherWaiter) {
+    ScopedClockMode realTime(ClockMode::Real);
+    std::mutex m;
+    std::condition_variable waiterWake;
+    ClockAlarm waiterAlarm(waiterWake);
+    std::atomic<int> looks{0};
+    bool done = false;
+    std::thread waiter([&] {
+        waiterAlarm.arm(Clock::kForever);
+        std::unique_lock<std::mutex> lk(m);
+        Clock::waitUntilDeadline(
+            lk, waiterWake, Clock::kForever,
+            [&] {
+                ++looks;
+                return done;
+            },
+            ClockWait::Passive, &waiterAlarm);
+    });
+    const auto giveUp = steady_clock::now() + kPrompt;
+    while (looks == 0 && steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    std::condition_variable otherWake;
+    ClockAlarm other(otherWake);
+    for (std::uint64_t deadline = 1; deadline <= 300; ++deadline) {
+        other.arm(Clock::monotonicMs() + 1000 + deadline);
+        other.lowerTo(Clock::monotonicMs() + 500);
+        std::this_thread::yield();
+    }
+    other.disarm();
+    const int looksWhileArming = looks;
+    {
+        std::lock_guard<std::mutex> g(m);
+        done = true;
+    }
+    waiterWake.notify_all();
+    waiter.join();
+    // The first look, and a few spurious wake-ups the system may give; not one per arm.
+    EXPECT_LT(looksWhileArming, 30);
+}
+
 } // namespace
 } // namespace mac
