@@ -90,6 +90,9 @@ std::string pageAsking(const std::string& question) {
 
 } // namespace
 
+SetupOnScreen::SetupOnScreen() = default;
+SetupOnScreen::~SetupOnScreen() = default;
+
 mac::Value SetupOnScreen::world() {
     mac::Value w = EndToEndWorld::world();
     mac::Value host = w["Host"];

@@ -53,6 +53,10 @@ struct RunRecord {
 
 class SetupOnScreen : public endtoend::EndToEndWorld {
 protected:
+    // Out of line: the display's and the shelf's types are complete only there.
+    SetupOnScreen();
+    ~SetupOnScreen() override;
+
     mac::Value world() override;
     void SetUp() override;
     void TearDown() override;
