@@ -76,7 +76,12 @@ void ZinqHyperLink::initializeView(const std::shared_ptr<mac::View>& view) {
         ZINQ_ASSERTION_FAILURE("ZinqHyperLink", "initializeView:", "Hyperlink should have text child");
     if (childCount() > 0)
         m_childText = std::dynamic_pointer_cast<ZinqText>(childAtIndex(0));
-    setValueForProperty("Center", ZinqPropertyName::VerticalAlignment);
+    // Views are made before a layout measures and places the tree: within one, that same pass places the link
+    // centred, and another pass would only repeat it.
+    if (isLayingOut())
+        setValueForPropertyInPlace("Center", ZinqPropertyName::VerticalAlignment);
+    else
+        setValueForProperty("Center", ZinqPropertyName::VerticalAlignment);
 }
 
 void ZinqHyperLink::updateView(const std::shared_ptr<mac::View>& view) {

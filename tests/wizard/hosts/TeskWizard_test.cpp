@@ -137,6 +137,33 @@ TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
     }
 }
 
+// A pane shown for the first time gets its views, sizes and places in one pass: what its elements set up when their
+// views are made is taken in by the pass that made them.
+TEST_F(TeskWizardTest, APaneShownForTheFirstTimeIsLaidOutOnce) {
+    const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+    const std::string content =
+        resource("Panes.zinq", R"(<TeskWizard Title="Panes">)"
+                               R"(<VerticalPanel Id="Words"><Text Text="Words"/></VerticalPanel>)"
+                               R"(<VerticalPanel Id="Link"><Text Text="See"/>)"
+                               R"(<HyperLink Id="Help">Help</HyperLink></VerticalPanel>)"
+                               R"(</TeskWizard>)");
+    auto wizard = TeskWizard::teskWizardWithFrame(frame, content, {}, host);
+    ASSERT_TRUE(wizard->rootElement());
+    // As the wizard starts: every pane collapsed, so none has views yet.
+    wizard->hideAllPanes();
+    event([&] { wizard->scheduleUpdate(); });
+    for (const char* pane : {"Words", "Link"}) {
+        SCOPED_TRACE(pane);
+        const int passes = wizard->layoutPasses();
+        event([&] { wizard->showPaneWithId(std::string(pane)); });
+        event([] {});
+        EXPECT_EQ(wizard->layoutPasses(), passes + 1);
+    }
+    const auto link = wizard->findElementWithId("Help");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->stringPropertyWithName("VerticalAlignment"), "1") << "centred";
+}
+
 TEST_F(TeskWizardTest, AdditionalContentAddsPanesOnlyFromAnOverlapPanel) {
     const std::string more = resource("More.zinq", R"(<OverlapPanel><VerticalPanel Id="PaneFour"/>)"
                                                    R"(<VerticalPanel Id="PaneFive"/></OverlapPanel>)");
