@@ -202,6 +202,9 @@ public:
     // Measures and arranges the children again within the element's present layout rect and moves their views;
     // the element's own size and place stay (nothing while a full layout runs in the tree).
     void relayoutChildrenInPlace();
+    // Within a full layout, before the element arranges its children: measures them again for its layout rect, after
+    // it wrote their properties in place on learning its own size.
+    void measureChildrenAgainInPass();
     // True while a full layout runs in this element's tree.
     bool isLayingOut() const;
     void setLayoutCacheEnabled(bool enabled);

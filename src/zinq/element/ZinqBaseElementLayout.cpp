@@ -74,6 +74,12 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
     }
 }
 
+void ZinqBaseElement::measureChildrenAgainInPass() {
+    // The children's cached sizes and paddings are those of the values before.
+    setLayoutCacheEnabled(true);
+    measureChildrenWithMax(layoutRect_.size);
+}
+
 void ZinqBaseElement::updateViewFramesInTree(Redraw redraw) {
     updateViewFrames(redraw);
     // A collapsed subtree was neither measured nor placed: its views keep the frames they were given last.

@@ -17,7 +17,12 @@ ZinqProgressBar::~ZinqProgressBar() {
 
 void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
     ZinqOverlapPanel::updateView(view);
-    redraw();
+    // A layout makes the views before it measures: the bar's width is known, and its fill worked out, when the
+    // same pass places the bar (arrangeChildrenInRect).
+    if (isLayingOut())
+        ensureImageLoaded();
+    else
+        redraw();
     // The fill may have moved without any input: the window shows the bar again.
     if (view)
         view->setNeedsDisplay(true);
@@ -46,9 +51,25 @@ bool ZinqProgressBar::redrawInPlace() {
     redraw();
     writingInPlace_ = false;
     // A progress that leaves the fill as it was (the same width, or still too narrow to show) moves nothing.
-    if (wroteInPlace_)
+    if (wroteInPlace_) {
+        relayingOutInPlace_ = true;
         relayoutChildrenInPlace();
+        relayingOutInPlace_ = false;
+    }
     return true;
+}
+
+void ZinqProgressBar::arrangeChildrenInRect(mac::Rect rect) {
+    if (progressImage_ && !relayingOutInPlace_) {
+        writingInPlace_ = true;
+        wroteInPlace_ = false;
+        redraw();
+        writingInPlace_ = false;
+        // The halves were measured in this pass with the fill as it was.
+        if (wroteInPlace_)
+            measureChildrenAgainInPass();
+    }
+    ZinqOverlapPanel::arrangeChildrenInRect(rect);
 }
 
 bool ZinqProgressBar::handlePropertyChanged(std::string_view name) {

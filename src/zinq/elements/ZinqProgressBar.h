@@ -31,6 +31,9 @@ public:
     bool handlePropertyChanged(std::string_view name) override;
     // Shown again (the bar or a panel around it): an indeterminate bar's timer runs again.
     void setAnimationRunning(bool running) override;
+    // Within a full layout the bar learns its width only when it is placed: the fill is worked out for that width
+    // there, and the halves measured again when it changed, so that the same pass shows it.
+    void arrangeChildrenInRect(mac::Rect rect) override;
 
     // Loads the picture and builds the two children when they are missing; whether both exist.
     bool ensureImageLoaded();
@@ -67,5 +70,7 @@ private:
     bool writingInPlace_ = false;
     // Whether the last redraw in place wrote any property of the fill.
     bool wroteInPlace_ = false;
+    // The bar lays its halves out again after a redraw in place (its arranging need not redraw once more).
+    bool relayingOutInPlace_ = false;
     mac::TimerId animationTimer_ = 0;
 };

@@ -82,6 +82,36 @@ TEST_F(ZinqProgressBarTest, TheFillIsTheProgressShareOfTheWidthWithinTheBar) {
     EXPECT_EQ(host->layoutsRun, layouts);
 }
 
+// The layout that first gives the bar its width shows the fill for it: no second layout follows for the fill.
+TEST_F(ZinqProgressBarTest, TheLayoutThatGivesTheBarItsWidthShowsItsFill) {
+    const struct {
+        const char* progress;
+        bool visible;
+        int width;
+    } cases[] = {{"50", true, 100}, {"5", false, 0}, {"100", true, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progress);
+        picture("bar.png", 20, 12, [](int x, int) {
+            return x < 10 ? Pixel{200, 200, 200, 255} : Pixel{0, 0, 255, 255};
+        });
+        // One layout, with nothing served on the loop after it.
+        show(std::string(R"(<VerticalPanel><ProgressBar Id="bar" ProgressImageId="bar.png" MinWidth="200" )") +
+             R"(MaxWidth="200" ProgressRange="100" Progress=")" + c.progress + R"("/></VerticalPanel>)");
+        const auto bar = element<ZinqProgressBar>("bar");
+        ASSERT_TRUE(bar && bar->progressImage());
+        const auto fill = bar->progressImage();
+        EXPECT_EQ(fill->boolValueForProperty(ZinqPropertyName::Visible), c.visible);
+        if (c.visible) {
+            EXPECT_EQ(fill->elementSize().width, c.width);
+            ASSERT_TRUE(fill->view());
+            EXPECT_EQ(fill->view()->frame().size.width, c.width);
+        }
+        const std::size_t layouts = host->layoutsRun;
+        mac::MainLoop::main().drain();
+        EXPECT_EQ(host->layoutsRun, layouts) << "the fill asked for another layout";
+    }
+}
+
 // The bar's size does not follow its fill: a new progress and the indeterminate step move the fill's view
 // without a layout of the whole tree.
 TEST_F(ZinqProgressBarTest, TheFillMovesWithinTheBarWithoutALayoutOfTheTree) {
