@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 namespace macgtk {
 
@@ -167,6 +169,77 @@ cairo_surface_t* surfaceOf(const mac::ImageRep* rep) {
                                                rep->pixelsWide() * 4);
 }
 
+// A window's pictures are drawn again with every frame that shows them. Drawn from the pixels in memory, each
+// drawing sends the whole picture to the X server once more; a copy kept on the server, made the first time,
+// is composited there. A picture's pixels do not change once it is drawn, so a copy serves as long as its
+// picture lives; the copies of pictures that are gone are let go when another is made.
+class ServerCopies {
+public:
+    ~ServerCopies() {
+        for (auto& [rep, copy] : copies_)
+            release(copy);
+    }
+
+    // The server's copy of the picture for drawing into target; null when target is not on an X server (then
+    // the pixels are drawn as they are) or the copy cannot be made.
+    cairo_surface_t* copyFor(const std::shared_ptr<const mac::ImageRep>& rep, cairo_surface_t* target) {
+        if (!rep || !target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB)
+            return nullptr;
+        cairo_device_t* device = cairo_surface_get_device(target);
+        if (const auto found = copies_.find(rep.get()); found != copies_.end()) {
+            if (found->second.rep.lock() == rep && found->second.device == device)
+                return found->second.surface;
+            release(found->second);
+            copies_.erase(found);
+        }
+        for (auto entry = copies_.begin(); entry != copies_.end();) {
+            if (!entry->second.rep.expired()) {
+                ++entry;
+                continue;
+            }
+            release(entry->second);
+            entry = copies_.erase(entry);
+        }
+        cairo_surface_t* pixels = surfaceOf(rep.get());
+        if (!pixels)
+            return nullptr;
+        cairo_surface_t* copy =
+            cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, rep->pixelsWide(), rep->pixelsHigh());
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, pixels, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(pixels);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return nullptr;
+        }
+        copies_[rep.get()] = Copy{rep, cairo_device_reference(device), copy};
+        return copy;
+    }
+
+private:
+    struct Copy {
+        std::weak_ptr<const mac::ImageRep> rep;
+        cairo_device_t* device = nullptr;
+        cairo_surface_t* surface = nullptr;
+    };
+    static void release(Copy& copy) {
+        cairo_surface_destroy(copy.surface);
+        cairo_device_destroy(copy.device);
+    }
+
+    std::unordered_map<const mac::ImageRep*, Copy> copies_;
+};
+
+ServerCopies& serverCopies() {
+    // Drawing happens on the main thread only. Never destroyed: the display outlives every window, and the
+    // process's end lets the server go.
+    static ServerCopies* copies = new ServerCopies;
+    return *copies;
+}
+
 } // namespace
 
 void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, float fraction) {
@@ -174,11 +247,19 @@ void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, fl
     const mac::Rect source = image.sourceRect();
     if (source.isEmpty() || rect.isEmpty() || fraction <= 0.0f)
         return;
-    cairo_surface_t* whole = surfaceOf(image.rep().get());
+    const mac::ImageRep* rep = image.rep().get();
+    cairo_surface_t* whole = serverCopies().copyFor(image.rep(), cairo_get_group_target(cr_));
+    if (whole)
+        cairo_surface_reference(whole);
+    else
+        whole = surfaceOf(rep);
     if (!whole)
         return;
-    cairo_surface_t* part =
-        cairo_surface_create_for_rectangle(whole, source.minX(), source.minY(), source.size.width, source.size.height);
+    const bool all = source.minX() == 0 && source.minY() == 0 && source.size.width == rep->pixelsWide() &&
+                     source.size.height == rep->pixelsHigh();
+    cairo_surface_t* part = all ? cairo_surface_reference(whole)
+                                : cairo_surface_create_for_rectangle(whole, source.minX(), source.minY(),
+                                                                     source.size.width, source.size.height);
     cairo_surface_destroy(whole);
     cairo_save(cr_);
     cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.size.width, rect.size.height);

@@ -1,5 +1,6 @@
-// PNG pictures decoded by cairo and drawn by the cairo graphics context, checked on an image surface (no display):
-// placement with the first row at the top, sub-images, opacity and interpolation.
+// PNG pictures decoded by cairo and drawn by the cairo graphics context, checked on an image surface: placement with
+// the first row at the top, sub-images, opacity and interpolation; and drawn into a surface of the X server, which
+// composites its own copy of each picture, pixel for pixel as the image surface shows them.
 
 #include "mac/appkit/BitmapImageRep.h"
 
@@ -12,6 +13,9 @@
 #include "mac/appkit/Backend.h"
 #include "macgtk/CairoGraphicsContext.h"
 #include "macgtk/GtkBackend.h"
+#include "support/XvfbDisplay.h"
+
+#include <gtk/gtk.h>
 
 namespace macgtk {
 namespace {
@@ -183,6 +187,68 @@ TEST_F(CairoImageTest, SubImagesOpacityAndInterpolation) {
             greys += at(x, 20).r > 20 && at(x, 20).r < 235;
         EXPECT_EQ(greys > 5, *c.blended) << greys;
     }
+}
+
+// A window's frames are drawn into surfaces of the X server, where each picture is kept once and composited there.
+// Whatever the picture, part, size, opacity or sampling, the server's drawing is the one made from the pixels in
+// memory; and pictures drawn in turn each show their own pixels, however often they are drawn.
+TEST_F(CairoImageTest, TheServerDrawsEachPictureAsItsPixelsInMemoryDo) {
+    if (!test::XvfbDisplay::ensure())
+        GTEST_FAIL() << test::XvfbDisplay::why();
+    const mac::Image quadrants = load(quadrants_);
+    const mac::Image ramp = load(ramp_);
+    const auto sampled = [](mac::Image image, mac::ImageInterpolation interpolation) {
+        image.setInterpolation(interpolation);
+        return image;
+    };
+    const struct {
+        const char* name;
+        mac::Image image;
+        mac::Rect rect;
+        float fraction;
+    } cases[] = {
+        {"whole, enlarged", sampled(quadrants, mac::ImageInterpolation::Off), mac::Rect::make(0, 20, 20, 20), 1.0f},
+        {"part of it", *quadrants.subImage(mac::Rect::make(1, 0, 1, 1)), mac::Rect::make(0, 0, 40, 40), 1.0f},
+        {"second row", *quadrants.subImage(mac::Rect::make(0, 1, 2, 1)), mac::Rect::make(3, 5, 30, 7), 1.0f},
+        {"half opacity", quadrants, mac::Rect::make(0, 0, 40, 40), 0.5f},
+        {"smooth", sampled(ramp, mac::ImageInterpolation::Default), mac::Rect::make(0, 0, 40, 40), 1.0f},
+        {"high", sampled(ramp, mac::ImageInterpolation::High), mac::Rect::make(2, 2, 33, 17), 1.0f},
+        {"the first again", sampled(quadrants, mac::ImageInterpolation::Off), mac::Rect::make(10, 0, 4, 4), 1.0f},
+    };
+    cairo_surface_t* server =
+        gdk_window_create_similar_surface(gdk_get_default_root_window(), CAIRO_CONTENT_COLOR, 40, 40);
+    ASSERT_EQ(cairo_surface_get_type(server), CAIRO_SURFACE_TYPE_XLIB);
+    cairo_t* onServer = cairo_create(server);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (cairo_t* cr : {cr_, onServer}) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+            CairoGraphicsContext context(cr, 40);
+            context.drawImage(c.image, c.rect, c.fraction);
+        }
+        // The server's pixels read back into memory.
+        cairo_surface_t* readBack = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
+        cairo_t* reader = cairo_create(readBack);
+        cairo_set_source_surface(reader, server, 0, 0);
+        cairo_paint(reader);
+        cairo_destroy(reader);
+        cairo_surface_flush(readBack);
+        cairo_surface_flush(surface_);
+        int differing = 0;
+        for (int y = 0; y < 40; ++y) {
+            const auto* mine = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                                                      y * cairo_image_surface_get_stride(surface_));
+            const auto* theirs = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(readBack) +
+                                                                        y * cairo_image_surface_get_stride(readBack));
+            for (int x = 0; x < 40; ++x)
+                differing += (mine[x] & 0xffffffu) != (theirs[x] & 0xffffffu);
+        }
+        EXPECT_EQ(differing, 0);
+        cairo_surface_destroy(readBack);
+    }
+    cairo_destroy(onServer);
+    cairo_surface_destroy(server);
 }
 
 TEST_F(CairoImageTest, PicturesWithoutPixelsDrawNothing) {
