@@ -429,4 +429,6 @@ private:
     std::shared_ptr<void> storedObject_;
     std::optional<Paddings> passPaddings_;
     bool layingOut_ = false;
+    // This element's layout cache was switched on (setLayoutCacheEnabled), and those of the subtree it walked then.
+    bool cacheSwitchedOn_ = false;
 };

@@ -75,7 +75,8 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
 }
 
 void ZinqBaseElement::measureChildrenAgainInPass() {
-    // The children's cached sizes and paddings are those of the values before.
+    // What the children cached in this pass (paddings, layout objects) came from the values before.
+    setLayoutCacheEnabled(false);
     setLayoutCacheEnabled(true);
     measureChildrenWithMax(layoutRect_.size);
 }
@@ -115,9 +116,18 @@ bool ZinqBaseElement::isLayingOut() const {
 // Layout cache.
 
 void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
+    // Switched off only where it was switched on: a window's other pages, collapsed, are never measured, and a
+    // layout that walked all of them twice would cost as much as the page it shows.
+    if (!enabled && !cacheSwitchedOn_)
+        return;
     layoutCache_->setEnabled(enabled);
     passPaddings_.reset();
-    // Nothing here changes the tree: the children are walked in place, twice in every full layout.
+    cacheSwitchedOn_ = enabled;
+    // A collapsed subtree is passed by: measuring does not enter it (one expanded during the layout is measured
+    // without a cache). Switching off reaches every cache switched on, collapsed since or not.
+    if (enabled && isCollapsed())
+        return;
+    // Nothing here changes the tree: the children are walked in place.
     for (const Pointer& child : children_) {
         if (auto* element = dynamic_cast<ZinqBaseElement*>(child.get()))
             element->setLayoutCacheEnabled(enabled);

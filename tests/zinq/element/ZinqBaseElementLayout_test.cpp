@@ -314,6 +314,47 @@ TEST_F(ZinqLayoutTest, TheLayoutCacheHoldsObjectsOnlyDuringAFullLayout) {
     EXPECT_FALSE(leaf->layoutCache()->enabled());
 }
 
+// A layout switches on the caches of what it measures, never those of collapsed subtrees (a wizard's other pages),
+// and switches off every cache it switched on, though the subtree was collapsed during the layout.
+TEST_F(ZinqLayoutTest, ALayoutSwitchesOffEveryCacheItSwitchedOnAndNoneInCollapsedSubtrees) {
+    struct Hider : public FixedLeaf {
+        void arrangeChildrenInRect(mac::Rect) override {
+            shownOn = shownLeaf->layoutCache()->enabled();
+            shutOn = shutLeaf->layoutCache()->enabled();
+            // Collapsed in the middle of the layout, after measuring switched its caches on.
+            if (collapse)
+                collapse->setValueForProperty(std::string("true"), "Collapsed");
+        }
+        std::shared_ptr<ZinqBaseElement> shownLeaf, shutLeaf, collapse;
+        bool shownOn = false, shutOn = true;
+    };
+    auto top = make();
+    auto shown = make();
+    auto shut = make();
+    auto hider = make<Hider>();
+    hider->shownLeaf = make<FixedLeaf>();
+    hider->shutLeaf = make<FixedLeaf>();
+    shown->addChild(hider->shownLeaf);
+    shut->addChild(hider->shutLeaf);
+    shut->setValueForProperty(std::string("true"), "Collapsed");
+    top->addChild(hider);
+    top->addChild(shown);
+    top->addChild(shut);
+
+    top->updateLayoutAll();
+    EXPECT_TRUE(hider->shownOn) << "measured: its cache is on during the layout";
+    EXPECT_FALSE(hider->shutOn) << "collapsed: passed by";
+
+    hider->collapse = shown;
+    top->updateLayoutAll();
+    ASSERT_TRUE(shown->isCollapsed());
+    const std::vector<std::shared_ptr<ZinqBaseElement>> all{top, shown, shut, hider, hider->shownLeaf, hider->shutLeaf};
+    for (const auto& element : all) {
+        SCOPED_TRACE(element->elementName());
+        EXPECT_FALSE(element->layoutCache()->enabled());
+    }
+}
+
 TEST_F(ZinqLayoutTest, GeometryHelpers) {
     const ZinqInsets insets = ZinqMakeInsets(1, 2, 3, 4);
     EXPECT_EQ(ZinqInsetRect(mac::Rect::make(10, 10, 20, 20), insets), mac::Rect::make(14, 13, 14, 16));
