@@ -205,6 +205,9 @@ public:
     // Within a full layout, before the element arranges its children: measures them again for its layout rect, after
     // it wrote their properties in place on learning its own size.
     void measureChildrenAgainInPass();
+    // After a bound content change (a text's), outside a layout: whether the element, measured again as its parent
+    // measured it last, keeps its size; then its view shows the new content and no layout is needed.
+    bool contentChangeKeepsSize();
     // True while a full layout runs in this element's tree.
     bool isLayingOut() const;
     void setLayoutCacheEnabled(bool enabled);
@@ -429,6 +432,8 @@ private:
     std::shared_ptr<void> storedObject_;
     std::optional<Paddings> passPaddings_;
     bool layingOut_ = false;
+    // The room the parent offered when it last measured the element (none before its first layout).
+    std::optional<mac::Size> lastOfferedSize_;
     // This element's layout cache was switched on (setLayoutCacheEnabled), and those of the subtree it walked then.
     bool cacheSwitchedOn_ = false;
 };

@@ -74,6 +74,30 @@ void ZinqBaseElement::relayoutChildrenInPlace() {
     }
 }
 
+bool ZinqBaseElement::contentChangeKeepsSize() {
+    // A leaf laid out before, outside any layout: its view takes the new content, and it is measured again with
+    // the room its parent offered it last. At the same size its parent would measure and arrange everything as
+    // before, so only the view is drawn again.
+    if (!children_.empty() || !lastOfferedSize_ || !contentView_ || isLayingOut() || isCollapsed())
+        return false;
+    updateView(contentView_);
+    const mac::Rect element = elementRect_, border = borderRect_, content = contentRect_, layout = layoutRect_;
+    {
+        const LayoutPass pass(*this);
+        // On, so that measuring moves no view; the rects are put back below whatever it found.
+        setLayoutCacheEnabled(true);
+        updateElementSizeWithMax(*lastOfferedSize_);
+    }
+    const bool same = elementRect_.size == element.size;
+    elementRect_ = element;
+    borderRect_ = border;
+    contentRect_ = content;
+    layoutRect_ = layout;
+    if (same)
+        contentView_->setNeedsDisplay(true);
+    return same;
+}
+
 void ZinqBaseElement::measureChildrenAgainInPass() {
     // What the children cached in this pass (paddings, layout objects) came from the values before.
     setLayoutCacheEnabled(false);
@@ -222,6 +246,7 @@ void ZinqBaseElement::measureChildrenWithMax(mac::Size room) {
 }
 
 void ZinqBaseElement::updateElementSizeWithMax(mac::Size maxSize) {
+    lastOfferedSize_ = maxSize;
     const mac::Size mn = minContentSize();
     const mac::Size mx = maxContentSize();
     const mac::Size border = borderRectFromElementSize(maxSize).size;

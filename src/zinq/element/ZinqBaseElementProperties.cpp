@@ -279,7 +279,9 @@ bool ZinqBaseElement::validateLoadedBindings() {
             continue;
         invalidateLoadedProperty(name);
         handlePropertyChanged(name);
-        sizeMayChange = sizeMayChange || !propertyChangeKeepsLayout(name);
+        // A new text that leaves its element's size as it was needs no layout either.
+        sizeMayChange = sizeMayChange || (!propertyChangeKeepsLayout(name) &&
+                                          !(name == ZinqPropertyName::Text && contentChangeKeepsSize()));
     }
     return sizeMayChange;
 }

@@ -7,7 +7,9 @@
 #include "mac/appkit/Window.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/resources/ResourceLoader.h"
+#include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/views/JovTextView.h"
 
 #include <gtest/gtest.h>
 
@@ -90,22 +92,25 @@ TEST_F(TeskWizardTest, TenLayoutRequestsInOneEventMakeOnePassAndNoneWhileDeferre
     EXPECT_EQ(wizard->layoutPasses(), settled + 2);
 }
 
-// Binding values that change no size (a progress) are handled without a layout pass; any other binding, or any
-// other request, still lays the window out.
+// Binding values that change no size (a progress, a text that keeps its element's size) are handled without a
+// layout pass; any other binding, or any other request, still lays the window out.
 TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
     const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
     const std::string content = resource("Bound.zinq", R"(<TeskWizard Title="Bound">)"
                                                        R"(<VerticalPanel Id="PaneOne">)"
                                                        R"(<Text Id="Title" Text="~Title"/>)"
+                                                       R"(<Text Id="Status" Text="~Status" MinWidth="200" )"
+                                                       R"(MaxWidth="200"/>)"
                                                        R"(<VerticalPanel Id="Meter" Progress="~Done"/>)"
                                                        R"(</VerticalPanel></TeskWizard>)");
-    host->bindings = {{"Title", "Checking"}, {"Done", "1"}};
+    host->bindings = {{"Title", "Checking"}, {"Done", "1"}, {"Status", "Ready"}};
     auto wizard = TeskWizard::teskWizardWithFrame(frame, content, {}, host);
     ASSERT_TRUE(wizard->rootElement());
     event([&] { wizard->showPaneWithId(std::string("PaneOne")); });
     const auto meter = wizard->findElementWithId("Meter");
     const auto title = wizard->findElementWithId("Title");
-    ASSERT_TRUE(meter && title);
+    const auto status = wizard->findElementWithId("Status");
+    ASSERT_TRUE(meter && title && status);
     EXPECT_EQ(meter->intPropertyWithName("Progress"), 1);
     EXPECT_EQ(title->stringPropertyWithName("Text"), "Checking");
     const struct {
@@ -114,15 +119,21 @@ TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
         bool bindingsOnly;
         int morePasses;
     } changes[] = {
-        {"Done", "2", true, 0},       // a progress keeps every size
-        {"Done", "3", false, 1},      // any request but the bindings' lays out
-        {"Title", "Saving", true, 1}, // a text may change its size
-        {"Title", "Saving", true, 0}, // nothing changed
-        {"Done", "4", true, 0},
+        {"Done", "2", true, 0},            // a progress keeps every size
+        {"Done", "3", false, 1},           // any request but the bindings' lays out
+        {"Title", "Saving", true, 1},      // a text may change its size
+        {"Title", "Saving", true, 0},      // nothing changed
+        {"Done", "4", true, 0},            //
+        {"Status", "Steady", true, 0},     // a text in a fixed width keeps its size
+        {"Status", "Two\nlines", true, 1}, // unless it takes another line
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(std::string(change.binding) + " " + change.value);
         const int passes = wizard->layoutPasses();
+        const auto element =
+            wizard->findElementWithId(std::string(change.binding) == "Done" ? "Meter" : change.binding);
+        const auto shown = std::dynamic_pointer_cast<ZinqBaseElement>(element);
+        const mac::Rect frameBefore = shown && shown->contentView() ? shown->contentView()->frame() : mac::Rect{};
         event([&] {
             host->bindings[change.binding] = change.value;
             if (change.bindingsOnly)
@@ -131,9 +142,19 @@ TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
                 wizard->scheduleUpdate();
         });
         EXPECT_EQ(wizard->layoutPasses(), passes + change.morePasses);
-        EXPECT_EQ((change.binding == std::string("Done") ? meter : title)
-                      ->stringPropertyWithName(change.binding == std::string("Done") ? "Progress" : "Text"),
-                  change.value);
+        if (std::string(change.binding) == "Done") {
+            EXPECT_EQ(meter->stringPropertyWithName("Progress"), change.value);
+            continue;
+        }
+        EXPECT_EQ(element->stringPropertyWithName("Text"), change.value);
+        // The view shows the new text, in place when no layout ran.
+        const auto base = std::dynamic_pointer_cast<ZinqBaseElement>(element);
+        ASSERT_TRUE(base);
+        const auto view = std::dynamic_pointer_cast<JovTextView>(base->contentView());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->attributedString().string(), change.value);
+        if (change.morePasses == 0)
+            EXPECT_EQ(view->frame(), frameBefore);
     }
 }
 
