@@ -1,5 +1,7 @@
 #include "markupview/MarkupWindow.h"
 
+#include "zinq/element/ZinqElement.h"
+
 std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                                  const std::shared_ptr<MarkupFileHost>& host, std::string& error) {
     std::shared_ptr<TeskView> view = TeskView::teskViewFromZinqFile(location, host);

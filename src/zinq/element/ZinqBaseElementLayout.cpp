@@ -5,6 +5,7 @@
 #include "zinq/element/ZinqBaseElement.h"
 
 #include "mac/NotificationCenter.h"
+#include "mac/appkit/View.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqObjectCache.h"
 
