@@ -42,16 +42,20 @@ void ZinqProgressBar::writeFill(std::string_view name, const std::string& text) 
     }
 }
 
-bool ZinqProgressBar::redrawInPlace() {
-    // Before its first layout the bar has no width to fill, and within a layout the layout places the fill.
-    if (isLayingOut() || layoutRect().size.width <= 0 || !progressImage_)
-        return false;
+bool ZinqProgressBar::redrawFillInPlace() {
     writingInPlace_ = true;
     wroteInPlace_ = false;
     redraw();
     writingInPlace_ = false;
+    return wroteInPlace_;
+}
+
+bool ZinqProgressBar::redrawInPlace() {
+    // Before its first layout the bar has no width to fill, and within a layout the layout places the fill.
+    if (isLayingOut() || layoutRect().size.width <= 0 || !progressImage_)
+        return false;
     // A progress that leaves the fill as it was (the same width, or still too narrow to show) moves nothing.
-    if (wroteInPlace_) {
+    if (redrawFillInPlace()) {
         relayingOutInPlace_ = true;
         relayoutChildrenInPlace();
         relayingOutInPlace_ = false;
@@ -60,15 +64,9 @@ bool ZinqProgressBar::redrawInPlace() {
 }
 
 void ZinqProgressBar::arrangeChildrenInRect(mac::Rect rect) {
-    if (progressImage_ && !relayingOutInPlace_) {
-        writingInPlace_ = true;
-        wroteInPlace_ = false;
-        redraw();
-        writingInPlace_ = false;
-        // The halves were measured in this pass with the fill as it was.
-        if (wroteInPlace_)
-            measureChildrenAgainInPass();
-    }
+    // The halves were measured in this pass with the fill as it was.
+    if (progressImage_ && !relayingOutInPlace_ && redrawFillInPlace())
+        measureChildrenAgainInPass();
     ZinqOverlapPanel::arrangeChildrenInRect(rect);
 }
 

@@ -60,6 +60,8 @@ private:
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
     void writeFill(std::string_view name, const std::string& text);
+    // Redraws with the fill's properties written in place, asking the host for nothing; whether any changed.
+    bool redrawFillInPlace();
 
     std::shared_ptr<ZinqAnimatedImage> backgroundSourceImage_;
     std::shared_ptr<ZinqImage> backgroundImage_;
