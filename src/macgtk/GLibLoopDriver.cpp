@@ -41,7 +41,12 @@ GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(lo
     loop_.setWakeHandler(
         [kept] {
             reinterpret_cast<Source*>(kept.get())->woken = true;
-            g_main_context_wakeup(g_source_get_context(kept.get()));
+            // The thread iterating the context is not waiting in it: its next iteration prepares the source
+            // again and finds it woken. Only another thread, or this one between iterations, must interrupt
+            // GLib's wait (a write the next iteration reads back, two system calls per wake).
+            GMainContext* context = g_source_get_context(kept.get());
+            if (!g_main_context_is_owner(context))
+                g_main_context_wakeup(context);
         },
         mode_);
     loop_.setNestedWaitHandler([this](std::chrono::microseconds timeout) { iterateNested(timeout); });

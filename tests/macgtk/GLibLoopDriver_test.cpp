@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,51 @@ TEST_F(DrivenLoopTest, ScaledTimeRunsAtItsScale) {
     // waited 100 ms of real time (unscaled) would reach only one fire per 1000 ms of clock time. The bound
     // leaves room for 30 ms of real lateness per fire on a loaded machine.
     EXPECT_LT(fires.back(), kFires * 100 * 4);
+}
+
+// GLib's poll, counting the waits that something cut short (a readable descriptor: with no window open, only
+// the context's wake-up).
+int gInterruptedPolls = 0;
+gint countingPoll(GPollFD* fds, guint count, gint timeout) {
+    const gint ready = g_poll(fds, count, timeout);
+    if (ready > 0)
+        ++gInterruptedPolls;
+    return ready;
+}
+
+// Work the main thread queues while it serves the loop needs no wake-up: the next iteration finds it. Work from
+// another thread still ends a wait that has no deadline.
+TEST_F(DrivenLoopTest, OnlyWorkFromAnotherThreadInterruptsGLibsWait) {
+    drive();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GMainContext* context = g_main_context_default();
+    GPollFunc original = g_main_context_get_poll_func(context);
+    g_main_context_set_poll_func(context, countingPoll);
+    constexpr int kChain = 20;
+    int served = 0;
+    std::function<void()> next = [&] {
+        if (++served < kChain)
+            loop_.perform(next, false);
+    };
+    // The first comes from outside any iteration, as a worker's would, and wakes GLib once.
+    loop_.perform(next, false);
+    gInterruptedPolls = 0;
+    for (int i = 0; i < 10 * kChain && served < kChain; ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(served, kChain);
+    EXPECT_LE(gInterruptedPolls, 1) << "each perform queued from the loop's own thread woke GLib again";
+
+    bool fromWorker = false;
+    // Whether it comes before the main thread waits or while it does (with nothing due), the wake-up ends the
+    // wait.
+    std::thread worker([&] { loop_.perform([&] { fromWorker = true; }, false); });
+    gInterruptedPolls = 0;
+    while (!fromWorker)
+        g_main_context_iteration(nullptr, TRUE);
+    worker.join();
+    EXPECT_GE(gInterruptedPolls, 1);
+    g_main_context_set_poll_func(context, original);
 }
 
 // A modal wait run from inside a dispatch of the driven loop: GLib's own sources (here an idle; on screen,
