@@ -35,6 +35,10 @@ std::optional<std::string> existingPath(const std::string& macPath) {
 ResourceLoader::ResourceLoader() : lcid_(TeskLCID::userLcid()) {}
 
 void ResourceLoader::setLcid(int lcid) {
+    {
+        std::lock_guard<std::mutex> lock(foundLock_);
+        found_.clear();
+    }
     lcid_ = lcid;
     lcidChanged();
 }
@@ -58,17 +62,33 @@ std::optional<std::string> ResourceLoader::pathForResource(const std::string& na
         return std::nullopt;
     }
     const std::string fileName = type.empty() ? name : name + "." + type;
-    const auto bundle = mac::Bundle::main();
+    const std::string resourcePath = mac::Bundle::main()->resourcePath();
+    // Within the platform root of the moment (the tests give each world its own).
+    std::pair<std::string, std::string> key(mac::PlatformRoot::path().string() + "\n" + resourcePath, fileName);
+    {
+        std::lock_guard<std::mutex> lock(foundLock_);
+        if (const auto kept = found_.find(key); kept != found_.end())
+            return kept->second;
+    }
+    std::optional<std::string> path = lookUp(resourcePath, fileName, name, type);
+    if (path) {
+        std::lock_guard<std::mutex> lock(foundLock_);
+        found_.insert_or_assign(std::move(key), *path);
+    }
+    return path;
+}
+
+std::optional<std::string> ResourceLoader::lookUp(const std::string& resourcePath, const std::string& fileName,
+                                                  const std::string& name, const std::string& type) {
     auto inLanguageFolder = [&](int lcid) {
-        const std::string folder =
-            mac::appendPathComponent(bundle->resourcePath(), TeskLCID::resourcePathForLcid(lcid));
+        const std::string folder = mac::appendPathComponent(resourcePath, TeskLCID::resourcePathForLcid(lcid));
         return existingPath(mac::appendPathComponent(folder, fileName));
     };
     if (auto path = inLanguageFolder(lcid_))
         return path;
     if (auto path = inLanguageFolder(kFallbackLcid))
         return path;
-    return bundle->pathForResource(name, type);
+    return mac::Bundle::main()->pathForResource(name, type);
 }
 
 std::optional<std::string> ResourceLoader::urlForResource(const std::string& name, const std::string& type) {

@@ -7,10 +7,15 @@
 // The application's loader derives from this one: it answers the string hooks from its string file and
 // reloads its files in lcidChanged. A localized text is used as a format only through
 // formattedStringForID, which never reads an argument the text's conversions do not fit.
+//
+// A bundle does not change while the program runs: a resource found is remembered (per bundle and language),
+// since each look-up checks every folder of the path on disk. A resource not found is looked for again.
 
 #include "mac/Format.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -48,7 +53,13 @@ public:
     static constexpr int kFallbackLcid = 1033;
 
 private:
+    std::optional<std::string> lookUp(const std::string& resourcePath, const std::string& fileName,
+                                      const std::string& name, const std::string& type);
+
     int lcid_;
+    std::mutex foundLock_;
+    // By the platform root and the bundle's resource folder, and the file name, for the current LCID.
+    std::map<std::pair<std::string, std::string>, std::string> found_;
 };
 
 template <typename... Args>

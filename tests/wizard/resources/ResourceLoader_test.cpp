@@ -99,6 +99,24 @@ TEST_F(ResourceLoaderTest, TheLanguageFolderThenEnglishThenTheBundle) {
     EXPECT_TRUE(config->boolValueForSwitch("ShowAllScreens"));
 }
 
+// A bundle does not change while the program runs: a resource found keeps its path until the language changes.
+// One not found is looked for again, so a file that comes later is found.
+TEST_F(ResourceLoaderTest, AResourceFoundKeepsItsPathUntilTheLanguageChanges) {
+    wizard::ResourceLoader loader;
+    loader.setLcid(1036);
+    EXPECT_EQ(loader.pathForResource("late", "xml"), std::nullopt);
+    root_.writeFile(resources + "/lcid/1033/late.xml", "<late/>");
+    const std::string english = resources + "/lcid/1033/late.xml";
+    EXPECT_EQ(loader.pathForResource("late", "xml"), english);
+    root_.writeFile(resources + "/lcid/1036/late.xml", "<tard/>");
+    EXPECT_EQ(loader.pathForResource("late", "xml"), english);
+    EXPECT_EQ(loader.urlForResource("late", "xml"), mac::fileURLForPath(english));
+    loader.setLcid(1033);
+    EXPECT_EQ(loader.pathForResource("late", "xml"), english);
+    loader.setLcid(1036);
+    EXPECT_EQ(loader.pathForResource("late", "xml"), resources + "/lcid/1036/late.xml");
+}
+
 TEST_F(ResourceLoaderTest, ANameThatCouldLeaveTheFoldersIsRefusedAndLogged) {
     root_.writeFile("/Volumes/Tarvolk/secret.xml", "<Settings/>");
     wizard::ResourceLoader loader;
