@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace mac {
 
@@ -33,7 +34,18 @@ ObserverToken NotificationCenter::addObserver(std::string name, NotificationObse
     std::lock_guard<std::mutex> g(mutex_);
     record->token = nextToken_++;
     observers_.push_back(record);
+    byName_[record->name].push_back(record);
     return record->token;
+}
+
+void NotificationCenter::forget(const std::shared_ptr<Record>& record) {
+    record->removed = true;
+    const auto named = byName_.find(record->name);
+    if (named == byName_.end())
+        return;
+    std::erase(named->second, record);
+    if (named->second.empty())
+        byName_.erase(named);
 }
 
 void NotificationCenter::removeObserver(ObserverToken token) {
@@ -43,8 +55,8 @@ void NotificationCenter::removeObserver(ObserverToken token) {
     if (it == observers_.end())
         return;
     removed = std::move(*it);
-    removed->removed = true;
     observers_.erase(it);
+    forget(removed);
 }
 
 void NotificationCenter::removeObservers(const void* owner) {
@@ -52,7 +64,7 @@ void NotificationCenter::removeObservers(const void* owner) {
     std::lock_guard<std::mutex> g(mutex_);
     for (auto it = observers_.begin(); it != observers_.end();) {
         if ((*it)->owner == owner) {
-            (*it)->removed = true;
+            forget(*it);
             removed.push_back(std::move(*it));
             it = observers_.erase(it);
         } else {
@@ -67,12 +79,18 @@ std::size_t NotificationCenter::observerCount() const {
 }
 
 void NotificationCenter::post(const Notification& notification) {
-    std::vector<std::shared_ptr<Record>> targets;
+    Records targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        for (const auto& r : observers_)
-            if (r->name.empty() || r->name == notification.name)
-                targets.push_back(r);
+        const auto named = byName_.find(notification.name);
+        const auto everything = notification.name.empty() ? byName_.end() : byName_.find(std::string());
+        const Records none;
+        const Records& own = named == byName_.end() ? none : named->second;
+        const Records& all = everything == byName_.end() ? none : everything->second;
+        // Both lists are in the order of adding: merged, they keep it.
+        targets.reserve(own.size() + all.size());
+        std::merge(own.begin(), own.end(), all.begin(), all.end(), std::back_inserter(targets),
+                   [](const auto& a, const auto& b) { return a->token < b->token; });
     }
     for (const auto& r : targets)
         if (!r->removed)

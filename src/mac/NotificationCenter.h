@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mac {
@@ -57,8 +58,14 @@ public:
 
 private:
     struct Record;
+    using Records = std::vector<std::shared_ptr<Record>>; // in the order they were added
+    void forget(const std::shared_ptr<Record>& record);
+
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Record>> observers_; // in the order they were added
+    Records observers_;
+    // The same records by the name they observe (the empty name: every notification), so that a post looks
+    // only at its own.
+    std::unordered_map<std::string, Records> byName_;
     ObserverToken nextToken_ = 1;
 };
 
