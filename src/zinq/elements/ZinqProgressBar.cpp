@@ -17,11 +17,13 @@ ZinqProgressBar::~ZinqProgressBar() {
 
 void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
     ZinqOverlapPanel::updateView(view);
-    // A layout makes the views before it measures: the bar's width is known, and its fill worked out, when the
-    // same pass places the bar (arrangeChildrenInRect).
-    if (isLayingOut())
+    // A layout makes the views before it measures: the halves built now are measured by the same pass, the bar's
+    // width is known, and its fill worked out, when it places the bar (arrangeChildrenInRect).
+    if (isLayingOut()) {
+        buildingBeforeMeasuring_ = true;
         ensureImageLoaded();
-    else
+        buildingBeforeMeasuring_ = false;
+    } else
         redraw();
     // The fill may have moved without any input: the window shows the bar again.
     if (view)
@@ -96,10 +98,17 @@ std::shared_ptr<ZinqImage> ZinqProgressBar::makeHalfImage(std::shared_ptr<ZinqAn
         image->setPropertyDefaults(ZinqImage::elementDefaults());
         image->setHost(owner);
     }
-    image->setValueForProperty("NineGrid", ZinqPropertyName::HorizontalStretchMode);
-    image->setValueForProperty("NineGrid", ZinqPropertyName::VerticalStretchMode);
+    writeHalf(*image, "NineGrid", ZinqPropertyName::HorizontalStretchMode);
+    writeHalf(*image, "NineGrid", ZinqPropertyName::VerticalStretchMode);
     image->setAnimatedImage(std::move(half));
     return image;
+}
+
+void ZinqProgressBar::writeHalf(ZinqImage& half, const std::string& value, std::string_view name) {
+    if (buildingBeforeMeasuring_)
+        half.setValueForPropertyInPlace(value, name);
+    else
+        half.setValueForProperty(value, name);
 }
 
 bool ZinqProgressBar::ensureImageLoaded() {
@@ -128,16 +137,16 @@ bool ZinqProgressBar::ensureImageLoaded() {
     backgroundImage_ = makeHalfImage(backgroundSourceImage_);
     for (std::string_view name : {ZinqPropertyName::MinWidth, ZinqPropertyName::MaxWidth, ZinqPropertyName::MinHeight,
                                   ZinqPropertyName::MaxHeight})
-        backgroundImage_->setValueForProperty(asText(intValueForProperty(name)), name);
+        writeHalf(*backgroundImage_, asText(intValueForProperty(name)), name);
     addChild(backgroundImage_);
 
     progressSourceImage_ =
         ZinqAnimatedImage::animatedImageWithImage(image->subImage(mac::Rect::make(half, 0, half, height)), 1);
     progressImage_ = makeHalfImage(progressSourceImage_);
-    progressImage_->setValueForProperty("0", ZinqPropertyName::MinWidth);
-    progressImage_->setValueForProperty("0", ZinqPropertyName::MaxWidth);
+    writeHalf(*progressImage_, "0", ZinqPropertyName::MinWidth);
+    writeHalf(*progressImage_, "0", ZinqPropertyName::MaxWidth);
     for (std::string_view name : {ZinqPropertyName::MinHeight, ZinqPropertyName::MaxHeight})
-        progressImage_->setValueForProperty(asText(intValueForProperty(name)), name);
+        writeHalf(*progressImage_, asText(intValueForProperty(name)), name);
     addChild(progressImage_);
 
     progressRangeUpdated();

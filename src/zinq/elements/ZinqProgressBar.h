@@ -59,6 +59,9 @@ private:
     void progressRangeUpdated();
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
+    // A property of a half being built: in place while a layout that has not measured yet builds them (it measures
+    // the new halves itself), otherwise through the host, which lays the window out again.
+    void writeHalf(ZinqImage& half, const std::string& value, std::string_view name);
     void writeFill(std::string_view name, const std::string& text);
     // Redraws with the fill's properties written in place, asking the host for nothing; whether any changed.
     bool redrawFillInPlace();
@@ -68,6 +71,8 @@ private:
     std::shared_ptr<ZinqAnimatedImage> progressSourceImage_;
     std::shared_ptr<ZinqImage> progressImage_;
     int animationFrame_ = 0;
+    // Set while the views a layout makes before measuring load the picture (updateView).
+    bool buildingBeforeMeasuring_ = false;
     // The fill's writes are laid out by the bar itself (redrawInPlace).
     bool writingInPlace_ = false;
     // Whether the last redraw in place wrote any property of the fill.

@@ -112,6 +112,32 @@ TEST_F(ZinqProgressBarTest, TheLayoutThatGivesTheBarItsWidthShowsItsFill) {
     }
 }
 
+// A bar in a panel shown for the first time (a wizard's page): the layout that shows the panel makes the bar's views,
+// and with them its two halves, before it measures; it measures and places the halves too, and no other layout
+// follows.
+TEST_F(ZinqProgressBarTest, ABarShownForTheFirstTimeIsLaidOutOnce) {
+    for (const char* range : {"100", "0"}) {
+        SCOPED_TRACE(range);
+        picture("bar.png", 20, 12, [](int x, int) {
+            return x < 10 ? Pixel{200, 200, 200, 255} : Pixel{0, 0, 255, 255};
+        });
+        show(std::string(R"(<VerticalPanel><VerticalPanel Id="page" Collapsed="true">)") +
+             R"(<ProgressBar Id="bar" ProgressImageId="bar.png" MinWidth="200" MaxWidth="200" ProgressRange=")" +
+             range + R"(" Progress="50"/></VerticalPanel></VerticalPanel>)");
+        const auto bar = element<ZinqProgressBar>("bar");
+        ASSERT_TRUE(bar);
+        EXPECT_FALSE(bar->progressImage()) << "a collapsed bar has no views yet";
+        const std::size_t layouts = host->layoutsRun;
+        element<ZinqBaseElement>("page")->setValueForProperty("false", ZinqPropertyName::Collapsed);
+        mac::MainLoop::main().drain();
+        EXPECT_EQ(host->layoutsRun, layouts + 1);
+        ASSERT_TRUE(bar->progressImage() && bar->backgroundImage());
+        EXPECT_EQ(bar->backgroundImage()->elementSize().width, 200);
+        ASSERT_TRUE(bar->progressImage()->view());
+        EXPECT_EQ(bar->progressImage()->view()->frame().size.width, std::string(range) == "100" ? 100 : 0);
+    }
+}
+
 // The bar's size does not follow its fill: a new progress and the indeterminate step move the fill's view
 // without a layout of the whole tree.
 TEST_F(ZinqProgressBarTest, TheFillMovesWithinTheBarWithoutALayoutOfTheTree) {
