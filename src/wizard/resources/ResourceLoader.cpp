@@ -36,6 +36,7 @@ ResourceLoader::ResourceLoader() : lcid_(TeskLCID::userLcid()) {}
 
 void ResourceLoader::setLcid(int lcid) {
     {
+        // The paths are kept per language: the old language's are only let go.
         std::lock_guard<std::mutex> lock(foundLock_);
         found_.clear();
     }
@@ -63,14 +64,16 @@ std::optional<std::string> ResourceLoader::pathForResource(const std::string& na
     }
     const std::string fileName = type.empty() ? name : name + "." + type;
     const std::string resourcePath = mac::Bundle::main()->resourcePath();
-    // Within the platform root of the moment (the tests give each world its own).
-    std::pair<std::string, std::string> key(mac::PlatformRoot::path().string() + "\n" + resourcePath, fileName);
+    const int lcid = lcid_;
+    // Within the platform root of the moment (the tests give each world its own), for the language looked in.
+    std::pair<std::string, std::string> key(mac::PlatformRoot::path().string() + "\n" + resourcePath,
+                                            std::to_string(lcid) + "/" + fileName);
     {
         std::lock_guard<std::mutex> lock(foundLock_);
         if (const auto kept = found_.find(key); kept != found_.end())
             return kept->second;
     }
-    std::optional<std::string> path = lookUp(resourcePath, fileName, name, type);
+    std::optional<std::string> path = lookUp(resourcePath, lcid, fileName, name, type);
     if (path) {
         std::lock_guard<std::mutex> lock(foundLock_);
         found_.insert_or_assign(std::move(key), *path);
@@ -78,13 +81,14 @@ std::optional<std::string> ResourceLoader::pathForResource(const std::string& na
     return path;
 }
 
-std::optional<std::string> ResourceLoader::lookUp(const std::string& resourcePath, const std::string& fileName,
-                                                  const std::string& name, const std::string& type) {
-    auto inLanguageFolder = [&](int lcid) {
-        const std::string folder = mac::appendPathComponent(resourcePath, TeskLCID::resourcePathForLcid(lcid));
+std::optional<std::string> ResourceLoader::lookUp(const std::string& resourcePath, int lcid,
+                                                  const std::string& fileName, const std::string& name,
+                                                  const std::string& type) {
+    auto inLanguageFolder = [&](int folderLcid) {
+        const std::string folder = mac::appendPathComponent(resourcePath, TeskLCID::resourcePathForLcid(folderLcid));
         return existingPath(mac::appendPathComponent(folder, fileName));
     };
-    if (auto path = inLanguageFolder(lcid_))
+    if (auto path = inLanguageFolder(lcid))
         return path;
     if (auto path = inLanguageFolder(kFallbackLcid))
         return path;

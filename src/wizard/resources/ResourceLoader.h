@@ -53,12 +53,12 @@ public:
     static constexpr int kFallbackLcid = 1033;
 
 private:
-    std::optional<std::string> lookUp(const std::string& resourcePath, const std::string& fileName,
+    std::optional<std::string> lookUp(const std::string& resourcePath, int lcid, const std::string& fileName,
                                       const std::string& name, const std::string& type);
 
     int lcid_;
     std::mutex foundLock_;
-    // By the platform root and the bundle's resource folder, and the file name, for the current LCID.
+    // By the platform root and the bundle's resource folder, and the LCID with the file name.
     std::map<std::pair<std::string, std::string>, std::string> found_;
 };
 

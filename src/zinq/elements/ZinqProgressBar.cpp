@@ -23,8 +23,9 @@ void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
         buildingBeforeMeasuring_ = true;
         ensureImageLoaded();
         buildingBeforeMeasuring_ = false;
-    } else
+    } else {
         redraw();
+    }
     // The fill may have moved without any input: the window shows the bar again.
     if (view)
         view->setNeedsDisplay(true);
