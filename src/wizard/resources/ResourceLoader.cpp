@@ -66,8 +66,8 @@ std::optional<std::string> ResourceLoader::pathForResource(const std::string& na
     const std::string resourcePath = mac::Bundle::main()->resourcePath();
     const int lcid = lcid_;
     // Within the platform root of the moment (the tests give each world its own), for the language looked in.
-    std::pair<std::string, std::string> key(mac::PlatformRoot::path().string() + "\n" + resourcePath,
-                                            std::to_string(lcid) + "/" + fileName);
+    std::string key =
+        mac::PlatformRoot::path().string() + "\n" + resourcePath + "\n" + std::to_string(lcid) + "\n" + fileName;
     {
         std::lock_guard<std::mutex> lock(foundLock_);
         if (const auto kept = found_.find(key); kept != found_.end())

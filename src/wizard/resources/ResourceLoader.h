@@ -58,8 +58,8 @@ private:
 
     int lcid_;
     std::mutex foundLock_;
-    // By the platform root and the bundle's resource folder, and the LCID with the file name.
-    std::map<std::pair<std::string, std::string>, std::string> found_;
+    // By the platform root, the bundle's resource folder, the LCID and the file name.
+    std::map<std::string, std::string> found_;
 };
 
 template <typename... Args>

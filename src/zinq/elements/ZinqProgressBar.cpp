@@ -20,9 +20,9 @@ void ZinqProgressBar::updateView(const std::shared_ptr<mac::View>& view) {
     // A layout makes the views before it measures: the halves built now are measured by the same pass, the bar's
     // width is known, and its fill worked out, when it places the bar (arrangeChildrenInRect).
     if (isLayingOut()) {
-        buildingBeforeMeasuring_ = true;
+        writingInPlace_ = true;
         ensureImageLoaded();
-        buildingBeforeMeasuring_ = false;
+        writingInPlace_ = false;
     } else {
         redraw();
     }
@@ -37,11 +37,15 @@ void ZinqProgressBar::writeFill(std::string_view name, const std::string& text) 
     const std::optional<ZinqPropertyValue> own = fill.explicitValueForProperty(name);
     if (own && !own->isBinding() && own->description() == text)
         return;
+    writeHalf(fill, text, name);
+}
+
+void ZinqProgressBar::writeHalf(ZinqImage& half, const std::string& value, std::string_view name) {
     if (writingInPlace_) {
-        fill.setValueForPropertyInPlace(text, name);
+        half.setValueForPropertyInPlace(value, name);
         wroteInPlace_ = true;
     } else {
-        fill.setValueForProperty(text, name);
+        half.setValueForProperty(value, name);
     }
 }
 
@@ -103,13 +107,6 @@ std::shared_ptr<ZinqImage> ZinqProgressBar::makeHalfImage(std::shared_ptr<ZinqAn
     writeHalf(*image, "NineGrid", ZinqPropertyName::VerticalStretchMode);
     image->setAnimatedImage(std::move(half));
     return image;
-}
-
-void ZinqProgressBar::writeHalf(ZinqImage& half, const std::string& value, std::string_view name) {
-    if (buildingBeforeMeasuring_)
-        half.setValueForPropertyInPlace(value, name);
-    else
-        half.setValueForProperty(value, name);
 }
 
 bool ZinqProgressBar::ensureImageLoaded() {

@@ -59,8 +59,8 @@ private:
     void progressRangeUpdated();
     void progressImageIdUpdated();
     std::shared_ptr<ZinqImage> makeHalfImage(std::shared_ptr<ZinqAnimatedImage> half);
-    // A property of a half being built: in place while a layout that has not measured yet builds them (it measures
-    // the new halves itself), otherwise through the host, which lays the window out again.
+    // A property of a half: in place while writingInPlace_ (the bar or the layout that has not measured yet lays
+    // the halves out itself), otherwise through the host, which lays the window out again.
     void writeHalf(ZinqImage& half, const std::string& value, std::string_view name);
     void writeFill(std::string_view name, const std::string& text);
     // Redraws with the fill's properties written in place, asking the host for nothing; whether any changed.
@@ -71,9 +71,8 @@ private:
     std::shared_ptr<ZinqAnimatedImage> progressSourceImage_;
     std::shared_ptr<ZinqImage> progressImage_;
     int animationFrame_ = 0;
-    // Set while the views a layout makes before measuring load the picture (updateView).
-    bool buildingBeforeMeasuring_ = false;
-    // The fill's writes are laid out by the bar itself (redrawInPlace).
+    // The halves' writes are laid out without the host: by the bar itself (redrawInPlace), or by the layout that
+    // makes the bar's view before it measures (updateView building the halves).
     bool writingInPlace_ = false;
     // Whether the last redraw in place wrote any property of the fill.
     bool wroteInPlace_ = false;
