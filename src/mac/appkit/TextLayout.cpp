@@ -21,6 +21,8 @@ void TextLayout::setAttributedString(AttributedString text) {
         return;
     text_ = std::move(text);
     valid_ = false;
+    laidWidth_.reset();
+    otherWidth_.reset();
 }
 
 void TextLayout::setContainerSize(Size size) {
@@ -41,7 +43,16 @@ void TextLayout::setMaximumNumberOfLines(std::size_t lines) {
 void TextLayout::ensureLayout() const {
     if (valid_)
         return;
-    laidOut_ = Backend::current().layoutText(text_, containerSize_.width);
+    const float width = containerSize_.width;
+    if (otherWidth_ && otherWidth_->first == width) {
+        std::swap(laidOut_, otherWidth_->second);
+        otherWidth_->first = *laidWidth_;
+    } else {
+        if (laidWidth_)
+            otherWidth_.emplace(*laidWidth_, std::move(laidOut_));
+        laidOut_ = Backend::current().layoutText(text_, width);
+    }
+    laidWidth_ = width;
     valid_ = true;
     kept_.clear();
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mac/appkit/AttributedString.h"
@@ -72,6 +73,11 @@ private:
     std::size_t maximumLines_ = 0;
     mutable bool valid_ = false;
     mutable TextLines laidOut_;
+    // The width laidOut_ was laid out at, while it holds the lines of the text now set.
+    mutable std::optional<float> laidWidth_;
+    // The text's lines at the width laid out before that one: a view measured at one width and drawn at another
+    // goes back and forth between the two.
+    mutable std::optional<std::pair<float, TextLines>> otherWidth_;
     mutable std::vector<TextLine> kept_;
 };
 

@@ -1,11 +1,15 @@
 // Text layouts with the headless metrics (a 16-point character 8 wide, a line 20 high): lines kept by the
 // container's height and the line limit, the character at a point (nearest on its line, first or last line beyond
-// them), the rects of a range over wrapped lines, truncation with an ellipsis, right-to-left lines, and the
-// substring of a range of characters.
+// them), the rects of a range over wrapped lines, truncation with an ellipsis, right-to-left lines, the
+// substring of a range of characters, and the lines kept for two widths.
 
 #include "mac/appkit/TextLayout.h"
 
+#include "mac/appkit/Backend.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -101,6 +105,53 @@ TEST(TextLayout, SubstringsKeepTheirRunsAttributes) {
     EXPECT_EQ(part.runs()[1].text, " w");
     EXPECT_EQ(part.runs()[1].attributes, bold);
     EXPECT_TRUE(text.attributedSubstringFromRange({20, 2}).isEmpty());
+}
+
+// The headless metrics, counting the layouts asked of the backend.
+class CountingBackend : public mac::HeadlessBackend {
+public:
+    mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override {
+        ++layouts;
+        return HeadlessBackend::layoutText(text, maxWidth);
+    }
+    mutable int layouts = 0;
+};
+
+TEST(TextLayout, AViewMeasuredAtOneWidthAndDrawnAtAnotherLaysItsTextOutOnceForEach) {
+    const auto backend = std::make_shared<CountingBackend>();
+    mac::Backend::setCurrent(backend);
+    struct Restore {
+        ~Restore() { mac::Backend::setCurrent(nullptr); }
+    } restore;
+    mac::TextLayout layout;
+    layout.setAttributedString(sixteenPointText("aaaa bbbb cccc"));
+    // Measured at the room there is, drawn in the frame that gave: back and forth, each width's lines its own.
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        layout.setContainerSize({200, 0});
+        EXPECT_EQ(layout.numberOfLines(), 1u);
+        EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 112, 20));
+        layout.setContainerSize({40, 60});
+        EXPECT_EQ(layout.numberOfLines(), 3u);
+        EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 32, 60));
+    }
+    EXPECT_EQ(backend->layouts, 2);
+    // A third width is laid out; of the two before it, the later one is kept.
+    layout.setContainerSize({80, 0});
+    EXPECT_EQ(layout.numberOfLines(), 2u);
+    layout.setContainerSize({40, 0});
+    EXPECT_EQ(layout.numberOfLines(), 3u);
+    EXPECT_EQ(backend->layouts, 3);
+    layout.setContainerSize({200, 0});
+    EXPECT_EQ(layout.numberOfLines(), 1u);
+    EXPECT_EQ(backend->layouts, 4);
+    // A new text lays out again at each width: nothing of the old text's lines is kept.
+    layout.setAttributedString(sixteenPointText("dd"));
+    EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 16, 20));
+    layout.setContainerSize({40, 0});
+    EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 16, 20));
+    EXPECT_EQ(layout.lineFragments()[0].characters, (mac::TextRange{0, 2}));
+    EXPECT_EQ(backend->layouts, 6);
 }
 
 } // namespace
