@@ -348,6 +348,8 @@ protected:
     static std::shared_ptr<ZinqBaseElement> asBaseElement(const Pointer& element) {
         return std::dynamic_pointer_cast<ZinqBaseElement>(element);
     }
+    // Whether a child may hold a loaded binding, itself or below it (see bindingsBelow_).
+    static bool mayHoldBindings(const Pointer& child);
     // The property's value for a markup text, as this element converts it.
     ZinqPropertyValue parsedValue(std::string_view text, std::string_view name) const;
 

@@ -291,22 +291,35 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     if (!bindingsBelow_)
         return false;
     bool sizeMayChange = validateLoadedBindings();
+    // The children that may hold one, from those the element has now (the change handling may have added some,
+    // which come marked). Held while they are walked: the walk may take them out of the tree.
+    std::vector<Pointer> marked;
+    for (const Pointer& child : children_) {
+        if (mayHoldBindings(child))
+            marked.push_back(child);
+    }
+    if (marked.empty()) {
+        bindingsBelow_ = loadedBindings_ > 0;
+        return sizeMayChange;
+    }
     // A collapsed subtree is not walked, so it keeps its mark.
     if (isCollapsed())
         return sizeMayChange;
-    const std::vector<Pointer> children = children_;
-    for (const Pointer& child : children) {
+    for (const Pointer& child : marked) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             sizeMayChange = element->validateLoadedBindingsInTree() || sizeMayChange;
     }
-    // From the children the element has now: the change handling may have added some, which come marked.
     bool below = loadedBindings_ > 0;
-    for (const Pointer& child : children_) {
-        const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
-        below = below || !element || element->bindingsBelow_;
-    }
+    for (const Pointer& child : children_)
+        below = below || mayHoldBindings(child);
     bindingsBelow_ = below;
     return sizeMayChange;
+}
+
+bool ZinqBaseElement::mayHoldBindings(const Pointer& child) {
+    // An element of another kind is walked by no one here and may hold anything.
+    const auto* element = dynamic_cast<const ZinqBaseElement*>(child.get());
+    return !element || element->bindingsBelow_;
 }
 
 void ZinqBaseElement::noteBindingsBelow() {
