@@ -36,7 +36,8 @@ ResourceLoader::ResourceLoader() : lcid_(TeskLCID::userLcid()) {}
 
 void ResourceLoader::setLcid(int lcid) {
     {
-        // The paths are kept per language: the old language's are only let go.
+        // The look-ups are kept per language: the old language's are only let go. Setting the language looks
+        // for every resource again.
         std::lock_guard<std::mutex> lock(foundLock_);
         found_.clear();
     }
@@ -74,10 +75,8 @@ std::optional<std::string> ResourceLoader::pathForResource(const std::string& na
             return kept->second;
     }
     std::optional<std::string> path = lookUp(resourcePath, lcid, fileName, name, type);
-    if (path) {
-        std::lock_guard<std::mutex> lock(foundLock_);
-        found_.insert_or_assign(std::move(key), *path);
-    }
+    std::lock_guard<std::mutex> lock(foundLock_);
+    found_.insert_or_assign(std::move(key), path);
     return path;
 }
 

@@ -58,8 +58,9 @@ private:
 
     int lcid_;
     std::mutex foundLock_;
-    // By the platform root, the bundle's resource folder, the LCID and the file name.
-    std::map<std::string, std::string> found_;
+    // What each look-up found, a path or none (the bundle does not change while the program runs), by the
+    // platform root, the bundle's resource folder, the LCID and the file name.
+    std::map<std::string, std::optional<std::string>> found_;
 };
 
 template <typename... Args>

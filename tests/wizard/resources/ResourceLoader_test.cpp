@@ -99,13 +99,16 @@ TEST_F(ResourceLoaderTest, TheLanguageFolderThenEnglishThenTheBundle) {
     EXPECT_TRUE(config->boolValueForSwitch("ShowAllScreens"));
 }
 
-// A bundle does not change while the program runs: a resource found keeps its path until the language changes.
-// One not found is looked for again, so a file that comes later is found.
-TEST_F(ResourceLoaderTest, AResourceFoundKeepsItsPathUntilTheLanguageChanges) {
+// A bundle does not change while the program runs: what a look-up finds, a path or nothing, holds until the
+// language is set again.
+TEST_F(ResourceLoaderTest, ALookUpHoldsUntilTheLanguageIsSetAgain) {
     wizard::ResourceLoader loader;
     loader.setLcid(1036);
     EXPECT_EQ(loader.pathForResource("late", "xml"), std::nullopt);
     root_.writeFile(resources + "/lcid/1033/late.xml", "<late/>");
+    EXPECT_EQ(loader.pathForResource("late", "xml"), std::nullopt);
+    EXPECT_EQ(loader.urlForResource("late", "xml"), std::nullopt);
+    loader.setLcid(1036);
     const std::string english = resources + "/lcid/1033/late.xml";
     EXPECT_EQ(loader.pathForResource("late", "xml"), english);
     root_.writeFile(resources + "/lcid/1036/late.xml", "<tard/>");
