@@ -9,6 +9,7 @@ namespace mac {
 struct NotificationCenter::Record {
     ObserverToken token = 0;
     std::string name;
+    const void* sender = nullptr;
     NotificationObserver callback;
     const void* owner = nullptr;
     std::atomic<bool> removed{false};
@@ -25,36 +26,59 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 ObserverToken NotificationCenter::addObserver(std::string name, NotificationObserver callback, const void* owner) {
+    return add(std::move(name), nullptr, std::move(callback), owner);
+}
+
+ObserverToken NotificationCenter::addObserverOfSender(std::string name, const void* sender,
+                                                      NotificationObserver callback, const void* owner) {
+    // No sender would be every sender: that is addObserver.
+    if (!sender)
+        return 0;
+    return add(std::move(name), sender, std::move(callback), owner);
+}
+
+ObserverToken NotificationCenter::add(std::string name, const void* sender, NotificationObserver callback,
+                                      const void* owner) {
     if (!callback)
         return 0;
     auto record = std::make_shared<Record>();
     record->name = std::move(name);
+    record->sender = sender;
     record->callback = std::move(callback);
     record->owner = owner;
     std::lock_guard<std::mutex> g(mutex_);
     record->token = nextToken_++;
-    observers_.push_back(record);
-    byName_[record->name].push_back(record);
+    observers_.emplace(record->token, record);
+    if (sender)
+        bySender_[sender].push_back(record);
+    else
+        byName_[record->name].push_back(record);
     return record->token;
 }
 
 void NotificationCenter::forget(const std::shared_ptr<Record>& record) {
     record->removed = true;
-    const auto named = byName_.find(record->name);
-    if (named == byName_.end())
-        return;
-    std::erase(named->second, record);
-    if (named->second.empty())
-        byName_.erase(named);
+    auto drop = [&record](auto& index, const auto& key) {
+        const auto found = index.find(key);
+        if (found == index.end())
+            return;
+        std::erase(found->second, record);
+        if (found->second.empty())
+            index.erase(found);
+    };
+    if (record->sender)
+        drop(bySender_, record->sender);
+    else
+        drop(byName_, record->name);
 }
 
 void NotificationCenter::removeObserver(ObserverToken token) {
     std::shared_ptr<Record> removed; // its callback dies outside the lock
     std::lock_guard<std::mutex> g(mutex_);
-    auto it = std::find_if(observers_.begin(), observers_.end(), [&](const auto& r) { return r->token == token; });
+    const auto it = observers_.find(token);
     if (it == observers_.end())
         return;
-    removed = std::move(*it);
+    removed = std::move(it->second);
     observers_.erase(it);
     forget(removed);
 }
@@ -63,9 +87,9 @@ void NotificationCenter::removeObservers(const void* owner) {
     std::vector<std::shared_ptr<Record>> removed;
     std::lock_guard<std::mutex> g(mutex_);
     for (auto it = observers_.begin(); it != observers_.end();) {
-        if ((*it)->owner == owner) {
-            forget(*it);
-            removed.push_back(std::move(*it));
+        if (it->second->owner == owner) {
+            forget(it->second);
+            removed.push_back(std::move(it->second));
             it = observers_.erase(it);
         } else {
             ++it;
@@ -82,15 +106,31 @@ void NotificationCenter::post(const Notification& notification) {
     Records targets;
     {
         std::lock_guard<std::mutex> g(mutex_);
-        const auto named = byName_.find(notification.name);
-        const auto everything = notification.name.empty() ? byName_.end() : byName_.find(std::string());
         const Records none;
-        const Records& own = named == byName_.end() ? none : named->second;
-        const Records& all = everything == byName_.end() ? none : everything->second;
-        // Both lists are in the order of adding: merged, they keep it.
-        targets.reserve(own.size() + all.size());
-        std::merge(own.begin(), own.end(), all.begin(), all.end(), std::back_inserter(targets),
-                   [](const auto& a, const auto& b) { return a->token < b->token; });
+        auto listed = [&none](const auto& index, const auto& key) -> const Records& {
+            const auto found = index.find(key);
+            return found == index.end() ? none : found->second;
+        };
+        const Records& own = listed(byName_, notification.name);
+        const Records& all = notification.name.empty() ? none : listed(byName_, std::string());
+        // Each list is in the order of adding: merged, they keep it.
+        const auto byToken = [](const auto& a, const auto& b) { return a->token < b->token; };
+        Records everySender;
+        everySender.reserve(own.size() + all.size());
+        std::merge(own.begin(), own.end(), all.begin(), all.end(), std::back_inserter(everySender), byToken);
+        Records ofSender;
+        if (notification.sender) {
+            for (const auto& r : listed(bySender_, notification.sender))
+                if (r->name == notification.name || r->name.empty())
+                    ofSender.push_back(r);
+        }
+        if (ofSender.empty()) {
+            targets = std::move(everySender);
+        } else {
+            targets.reserve(everySender.size() + ofSender.size());
+            std::merge(everySender.begin(), everySender.end(), ofSender.begin(), ofSender.end(),
+                       std::back_inserter(targets), byToken);
+        }
     }
     for (const auto& r : targets)
         if (!r->removed)

@@ -1,7 +1,8 @@
 #pragma once
 // Named notifications (NSNotificationCenter stand-in). post delivers synchronously on the posting
 // thread, to the observers of that name in the order they were added; postOnMain delivers on the
-// main thread through the main loop, optionally waiting until it has been delivered.
+// main thread through the main loop, optionally waiting until it has been delivered. An observer may
+// hear one sender only (the object: of addObserver): the notifications posted with that sender.
 //
 // Delivery works on a snapshot: an observer added while a notification is being delivered hears
 // the next one, not this one; an observer removed meanwhile is not called again once the removal
@@ -29,6 +30,8 @@ struct Notification {
     std::string name;
     std::any object;
     NotificationUserInfo userInfo;
+    // Who posted it, for the observers of one sender; none reaches only the observers of every sender.
+    const void* sender = nullptr;
 };
 
 using NotificationObserver = std::function<void(const Notification&)>;
@@ -45,6 +48,9 @@ public:
 
     // An empty name observes every notification. owner groups observers for removeObservers.
     ObserverToken addObserver(std::string name, NotificationObserver callback, const void* owner = nullptr);
+    // Observes only what sender posts under that name (a view's own frame changes among every view's).
+    ObserverToken addObserverOfSender(std::string name, const void* sender, NotificationObserver callback,
+                                      const void* owner = nullptr);
     void removeObserver(ObserverToken token);
     void removeObservers(const void* owner);
     std::size_t observerCount() const;
@@ -59,13 +65,16 @@ public:
 private:
     struct Record;
     using Records = std::vector<std::shared_ptr<Record>>; // in the order they were added
+    ObserverToken add(std::string name, const void* sender, NotificationObserver callback, const void* owner);
     void forget(const std::shared_ptr<Record>& record);
 
     mutable std::mutex mutex_;
-    Records observers_;
-    // The same records by the name they observe (the empty name: every notification), so that a post looks
-    // only at its own.
+    // Every record by its token, which grows: in the order they were added.
+    std::map<ObserverToken, std::shared_ptr<Record>> observers_;
+    // The observers of every sender by the name they observe (the empty name: every notification), and those of
+    // one sender by their sender, so that a post looks only at its own.
     std::unordered_map<std::string, Records> byName_;
+    std::unordered_map<const void*, Records> bySender_;
     ObserverToken nextToken_ = 1;
 };
 

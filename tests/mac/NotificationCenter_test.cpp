@@ -42,6 +42,43 @@ TEST_F(NotificationCenterTest, DeliversToObserversOfTheNameInTheOrderTheyWereAdd
                                                 "all:HSCErrorFound", "c:HSCErrorFound", "all:HSCProgressBarStop"}));
 }
 
+// A view's frame changes among every view's: an observer of one sender hears that sender's posts of its name (or of
+// every name), in the order of adding among the observers of every sender; a post without a sender reaches none of
+// them.
+TEST_F(NotificationCenterTest, ObserversOfOneSenderHearOnlyIt) {
+    int first = 0, second = 0, owner = 0;
+    auto ofSender = [this](const std::string& name, const void* sender, const std::string& label,
+                           const void* by = nullptr) {
+        return center_.addObserverOfSender(
+            name, sender, [this, label](const Notification& n) { heard_.push_back(label + ":" + n.name); }, by);
+    };
+    observe("Frame", "any");
+    ofSender("Frame", &first, "first");
+    observe("", "all");
+    ofSender("Frame", &second, "second", &owner);
+    ofSender("", &first, "first-all");
+    const ObserverToken late = ofSender("Frame", &first, "first-late");
+    EXPECT_EQ(ofSender("Frame", nullptr, "nobody"), 0u) << "no sender is every sender: addObserver";
+
+    center_.post(Notification{"Frame", {}, {}, &first});
+    EXPECT_EQ(heard_, (std::vector<std::string>{"any:Frame", "first:Frame", "all:Frame", "first-all:Frame",
+                                                "first-late:Frame"}));
+    heard_.clear();
+    center_.post(Notification{"Bounds", {}, {}, &first});
+    center_.post(Notification{"Frame", {}, {}, &second});
+    center_.post("Frame");
+    EXPECT_EQ(heard_, (std::vector<std::string>{"all:Bounds", "first-all:Bounds", "any:Frame", "all:Frame",
+                                                "second:Frame", "any:Frame", "all:Frame"}));
+    heard_.clear();
+    center_.removeObserver(late);
+    center_.removeObservers(&owner);
+    center_.post(Notification{"Frame", {}, {}, &first});
+    center_.post(Notification{"Frame", {}, {}, &second});
+    EXPECT_EQ(heard_, (std::vector<std::string>{"any:Frame", "first:Frame", "all:Frame", "first-all:Frame", "any:Frame",
+                                                "all:Frame"}));
+    EXPECT_EQ(center_.observerCount(), 4u);
+}
+
 TEST_F(NotificationCenterTest, CarriesObjectAndUserInfo) {
     int startPercentage = -1;
     std::string sender;

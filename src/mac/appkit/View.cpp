@@ -54,7 +54,8 @@ void View::setFrame(Rect frame) {
     if (oldSize != frame.size)
         resizeSubviewsWithOldSize(oldSize);
     if (postsFrameChanges_)
-        NotificationCenter::defaultCenter().post(kViewFrameDidChangeNotification, static_cast<const View*>(this));
+        NotificationCenter::defaultCenter().post(
+            Notification{kViewFrameDidChangeNotification, static_cast<const View*>(this), {}, this});
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {

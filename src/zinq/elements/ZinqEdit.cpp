@@ -64,8 +64,8 @@ void ZinqEdit::initializeView(const std::shared_ptr<mac::View>& view) {
     std::weak_ptr<mac::View> weakView = view;
     const mac::View* observed = view.get();
     if (!frameObserver_) {
-        frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
-            mac::kViewFrameDidChangeNotification,
+        frameObserver_ = mac::NotificationCenter::defaultCenter().addObserverOfSender(
+            mac::kViewFrameDidChangeNotification, observed,
             [this, observed, weakView](const mac::Notification& notification) {
                 const auto* const* changed = std::any_cast<const mac::View*>(&notification.object);
                 const std::shared_ptr<mac::View> outer = weakView.lock();

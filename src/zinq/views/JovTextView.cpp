@@ -8,8 +8,9 @@
 #include <cmath>
 
 JovTextView::JovTextView(mac::Rect frame) : mac::View(frame), helper_(ZinqViewHelper::helperForView(*this)) {
-    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
-        mac::kViewFrameDidChangeNotification, [this](const mac::Notification& notification) {
+    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserverOfSender(
+        mac::kViewFrameDidChangeNotification, static_cast<const mac::View*>(this),
+        [this](const mac::Notification& notification) {
             const auto* const* changed = std::any_cast<const mac::View*>(&notification.object);
             if (changed && *changed == this && !trackRanges_.empty())
                 installTrackingRects();

@@ -13,8 +13,9 @@
 ZinqScrollView::ZinqScrollView(mac::Rect frame)
     : mac::ScrollView(frame), helper_(ZinqViewHelper::helperForView(*this)) {
     // The helper has the view post its frame changes.
-    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
-        mac::kViewFrameDidChangeNotification, [this](const mac::Notification& notification) {
+    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserverOfSender(
+        mac::kViewFrameDidChangeNotification, static_cast<const mac::View*>(this),
+        [this](const mac::Notification& notification) {
             const auto* const* changed = std::any_cast<const mac::View*>(&notification.object);
             if (changed && *changed == this)
                 frameDidChange();

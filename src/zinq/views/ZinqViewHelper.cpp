@@ -27,8 +27,9 @@ std::shared_ptr<ZinqViewHelper> ZinqViewHelper::helperForView(mac::View& view) {
 
 ZinqViewHelper::ZinqViewHelper(mac::View& view) : view_(&view), focusInterceptView_(&view) {
     view.setPostsFrameChangedNotifications(true);
-    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserver(
-        mac::kViewFrameDidChangeNotification, [this](const mac::Notification& notification) {
+    frameObserver_ = mac::NotificationCenter::defaultCenter().addObserverOfSender(
+        mac::kViewFrameDidChangeNotification, static_cast<const mac::View*>(&view),
+        [this](const mac::Notification& notification) {
             const auto* const* changed = std::any_cast<const mac::View*>(&notification.object);
             if (changed && *changed == view_)
                 resetBorderPath();
