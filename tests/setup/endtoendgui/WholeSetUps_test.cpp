@@ -57,8 +57,9 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     const ScreenRun& run = playOnScreen(one.scenario);
     EXPECT_TRUE(run.ended) << run.problem << " after " << testing::PrintToString(run.pages) << "\n" << log_->text();
     ASSERT_FALSE(run.pages.empty());
-    if (*one.lastPage)
+    if (*one.lastPage) {
         EXPECT_EQ(run.pages.back(), one.lastPage) << testing::PrintToString(run.pages) << "\n" << log_->text();
+    }
     EXPECT_EQ(run.quit, !*one.lastPage);
     for (const auto& expected : one.passesThrough)
         EXPECT_NE(std::find(run.pages.begin(), run.pages.end(), expected), run.pages.end())
