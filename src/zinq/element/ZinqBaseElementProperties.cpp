@@ -291,6 +291,9 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     if (!bindingsBelow_)
         return false;
     bool sizeMayChange = validateLoadedBindings();
+    // A collapsed subtree is not walked, so it keeps its mark.
+    if (isCollapsed())
+        return sizeMayChange;
     // The children that may hold one, from those the element has now (the change handling may have added some,
     // which come marked). Held while they are walked: the walk may take them out of the tree.
     std::vector<Pointer> marked;
@@ -298,13 +301,6 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
         if (mayHoldBindings(child))
             marked.push_back(child);
     }
-    if (marked.empty()) {
-        bindingsBelow_ = loadedBindings_ > 0;
-        return sizeMayChange;
-    }
-    // A collapsed subtree is not walked, so it keeps its mark.
-    if (isCollapsed())
-        return sizeMayChange;
     for (const Pointer& child : marked) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             sizeMayChange = element->validateLoadedBindingsInTree() || sizeMayChange;
