@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace macgtk {
 
@@ -10,8 +12,45 @@ namespace {
 
 // GLib time-outs are ints of milliseconds; longer waits are looked at again after this.
 constexpr int kLongestTimeoutMs = 60000;
+// At most this many of the loop's iterations per dispatch (see dispatch).
+constexpr int kIterationsPerDispatch = 4;
+
+// The hooks of addDispatchEndHook, by their id (growing: in the order they were added); main thread only.
+std::map<std::uint64_t, std::function<void()>>& dispatchEndHooks() {
+    static std::map<std::uint64_t, std::function<void()>> hooks;
+    return hooks;
+}
+std::uint64_t gNextHookId = 1;
+
+void runDispatchEndHooks() {
+    auto& hooks = dispatchEndHooks();
+    if (hooks.empty())
+        return;
+    std::vector<std::uint64_t> ids;
+    ids.reserve(hooks.size());
+    for (const auto& [id, hook] : hooks)
+        ids.push_back(id);
+    for (const std::uint64_t id : ids) {
+        const auto found = hooks.find(id);
+        if (found == hooks.end())
+            continue; // removed by a hook before it
+        // A copy: the hook may remove itself while it runs.
+        const std::function<void()> hook = found->second;
+        hook();
+    }
+}
 
 } // namespace
+
+std::uint64_t addDispatchEndHook(std::function<void()> hook) {
+    const std::uint64_t id = gNextHookId++;
+    dispatchEndHooks().emplace(id, std::move(hook));
+    return id;
+}
+
+void removeDispatchEndHook(std::uint64_t id) {
+    dispatchEndHooks().erase(id);
+}
 
 struct GLibLoopDriver::Source {
     GSource base;
@@ -120,7 +159,18 @@ gboolean GLibLoopDriver::dispatch(GSource* base, GSourceFunc, gpointer) {
         source->deadline = 0;
         return G_SOURCE_CONTINUE;
     }
-    source->deadline = source->driver->loop_.processPending(source->driver->mode_);
+    // Work an iteration queued for right after itself (a perform after the current event: the binding update a
+    // timer's tick asks for) is served in the same dispatch, a few iterations at most: every GLib iteration
+    // looks at each source and at the X connection again, a few system calls. GTK's events wait no longer
+    // than those few iterations.
+    for (int iteration = 0; iteration < kIterationsPerDispatch; ++iteration) {
+        // Work queued from here on wakes the source again; what this iteration takes, it serves.
+        source->woken = false;
+        source->deadline = source->driver->loop_.processPending(source->driver->mode_);
+        if (!source->deadline || *source->deadline > mac::Clock::monotonicMs())
+            break;
+    }
+    runDispatchEndHooks();
     return G_SOURCE_CONTINUE;
 }
 

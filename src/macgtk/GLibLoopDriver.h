@@ -8,6 +8,8 @@
 #include <glib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "mac/MainLoop.h"
@@ -38,5 +40,12 @@ private:
     std::string mode_;
     GSource* source_;
 };
+
+// Work GTK would do in its next iteration because of what the loop's work changed (a window's native widgets
+// brought in step with its views), done instead at the end of the dispatch that made the change: one GLib
+// iteration, with its look at every source and at the X connection, fewer. The hooks run on the main thread after
+// every dispatch of the loop's work, in the order they were added; a hook may remove itself or others.
+std::uint64_t addDispatchEndHook(std::function<void()> hook);
+void removeDispatchEndHook(std::uint64_t id);
 
 } // namespace macgtk

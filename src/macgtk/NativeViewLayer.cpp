@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkPopUpButtonPeer.h"
 #include "macgtk/GtkTextFieldPeer.h"
 #include "macgtk/GtkWebViewPeer.h"
@@ -36,6 +37,15 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
     g_signal_connect(toplevel_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_overlay_set_overlay_pass_through(overlay, fixed_, TRUE);
     window_->setChangeObserver([this] { scheduleSync(); });
+    // A change made by the loop's work is synced before its dispatch returns, rather than in GLib's next
+    // iteration; the idle stays for changes made elsewhere (GTK's own events).
+    dispatchEndHook_ = addDispatchEndHook([this] {
+        if (!idle_ || detached_)
+            return;
+        g_source_remove(idle_);
+        idle_ = 0;
+        sync();
+    });
     // Views already in the window when it goes on screen (a page laid out before its window was shown) get their
     // widgets too, without waiting for a change.
     scheduleSync();
@@ -50,6 +60,8 @@ void NativeViewLayer::detach() {
         return;
     detached_ = true;
     window_->setChangeObserver(nullptr);
+    removeDispatchEndHook(dispatchEndHook_);
+    dispatchEndHook_ = 0;
     g_signal_handlers_disconnect_by_data(toplevel_, this);
     if (idle_)
         g_source_remove(idle_);

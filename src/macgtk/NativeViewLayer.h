@@ -12,6 +12,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ private:
     // The views found to need no widget (a view's kind never changes): a sync asks only views it has not seen.
     std::map<const mac::View*, std::weak_ptr<mac::View>> plainViews_;
     guint idle_ = 0;
+    // Runs a sync scheduled by the main loop's work at the end of its dispatch (addDispatchEndHook).
+    std::uint64_t dispatchEndHook_ = 0;
     bool focusing_ = false; // the layer itself is moving the GTK focus
     bool detached_ = false;
     bool collected_ = false; // the window's views have been looked at once

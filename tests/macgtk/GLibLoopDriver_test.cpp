@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -133,10 +134,13 @@ TEST_F(DrivenLoopTest, OnlyWorkFromAnotherThreadInterruptsGLibsWait) {
     // The first comes from outside any iteration, as a worker's would, and wakes GLib once.
     loop_.perform(next, false);
     gInterruptedPolls = 0;
-    for (int i = 0; i < 10 * kChain && served < kChain; ++i)
+    int iterations = 0;
+    for (; iterations < 10 * kChain && served < kChain; ++iterations)
         g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(served, kChain);
     EXPECT_LE(gInterruptedPolls, 1) << "each perform queued from the loop's own thread woke GLib again";
+    // A few of the loop's iterations per dispatch: the work each queued for after itself is served at once.
+    EXPECT_LE(iterations, kChain / 4 + 1);
 
     bool fromWorker = false;
     // Whether it comes before the main thread waits or while it does (with nothing due), the wake-up ends the
@@ -148,6 +152,65 @@ TEST_F(DrivenLoopTest, OnlyWorkFromAnotherThreadInterruptsGLibsWait) {
     worker.join();
     EXPECT_GE(gInterruptedPolls, 1);
     g_main_context_set_poll_func(context, original);
+}
+
+// Work that queues more work for after itself without end still leaves GLib's other sources of its priority their
+// turn: GTK's input is not starved.
+TEST_F(DrivenLoopTest, EndlessWorkOfTheLoopLeavesGLibItsTurn) {
+    drive();
+    int served = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        ++served;
+        if (!stop)
+            loop_.perform(again, false);
+    };
+    loop_.perform(again, false);
+    int idles = 0;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer ran) {
+            ++*static_cast<int*>(ran);
+            return G_SOURCE_REMOVE;
+        },
+        &idles, nullptr);
+    for (int i = 0; i < 20 && idles == 0; ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(idles, 1);
+    EXPECT_GT(served, 0);
+    stop = true;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// What the loop's work leaves for GTK's next iteration is done at the end of its dispatch: the hooks run after the
+// loop's work, in the order they were added, once per dispatch; one that removes another (or itself) is safe.
+TEST_F(DrivenLoopTest, DispatchEndHooksRunAfterTheLoopsWork) {
+    drive();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::vector<std::string> ran;
+    std::uint64_t second = 0;
+    const std::uint64_t first = addDispatchEndHook([&] {
+        ran.push_back("first");
+        removeDispatchEndHook(second);
+    });
+    second = addDispatchEndHook([&] { ran.push_back("second"); });
+    std::uint64_t self = 0;
+    self = addDispatchEndHook([&] {
+        ran.push_back("self");
+        removeDispatchEndHook(self);
+    });
+    loop_.perform([&] { ran.push_back("work"); }, false);
+    for (int i = 0; i < 10 && ran.empty(); ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(ran, (std::vector<std::string>{"work", "first", "self"}));
+    ran.clear();
+    loop_.perform([&] { ran.push_back("work"); }, false);
+    for (int i = 0; i < 10 && ran.empty(); ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(ran, (std::vector<std::string>{"work", "first"}));
+    removeDispatchEndHook(first);
 }
 
 // A modal wait run from inside a dispatch of the driven loop: GLib's own sources (here an idle; on screen,

@@ -1,7 +1,9 @@
 #include "macgtk/NativeViewLayer.h"
 
+#include "mac/MainLoop.h"
 #include "mac/appkit/PopUpButton.h"
 #include "mac/appkit/TextField.h"
+#include "macgtk/GLibLoopDriver.h"
 #include "macgtk/PeerWindowFixture.h"
 
 namespace macgtk {
@@ -55,6 +57,30 @@ TEST_F(NativeViewLayerTest, WidgetsSitAtTheirViewsPlacesInWindowCoordinates) {
         EXPECT_GE(place.width, c.expected.width);
         EXPECT_GE(place.height, c.expected.height);
     }
+}
+
+// A widget's view added by the main loop's work has its widget when the dispatch of that work returns: GTK's next
+// iteration is not needed for it.
+TEST_F(NativeViewLayerTest, AViewAddedByTheLoopsWorkHasItsWidgetAfterThatDispatch) {
+    mac::MainLoop::setMainThread();
+    mac::MainLoop::main().reset();
+    auto driver = std::make_unique<GLibLoopDriver>(mac::MainLoop::main());
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    const auto added = std::make_shared<mac::TextField>(mac::Rect::make(140, 100, 100, 26));
+    bool done = false;
+    mac::MainLoop::main().perform(
+        [&] {
+            group_->addSubview(added);
+            done = true;
+        },
+        false);
+    for (int i = 0; i < 10 && !done; ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(done);
+    EXPECT_NE(widgetOf(*added), nullptr);
+    driver.reset();
+    mac::MainLoop::main().reset();
 }
 
 // A view moved, and nothing else (the window hears of a rect drawn again, as on every progress tick), keeps its
