@@ -93,6 +93,7 @@ public:
     std::vector<Pointer> childEnumerator() const override { return children_; }
     Pointer childAtIndex(unsigned index) const override;
     int childCount() const override { return static_cast<int>(children_.size()); }
+    bool mayHoldLoadedBindings() const override;
     int insertChild(const Pointer& child, int index) override;
     int addChild(const Pointer& child) override;
     void removeChild(const Pointer& child) override;
@@ -348,8 +349,6 @@ protected:
     static std::shared_ptr<ZinqBaseElement> asBaseElement(const Pointer& element) {
         return std::dynamic_pointer_cast<ZinqBaseElement>(element);
     }
-    // Whether a child may hold a loaded binding, itself or below it (see bindingsBelow_).
-    static bool mayHoldBindings(const Pointer& child);
     // The property's value for a markup text, as this element converts it.
     ZinqPropertyValue parsedValue(std::string_view text, std::string_view name) const;
 

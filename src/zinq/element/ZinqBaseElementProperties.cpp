@@ -298,7 +298,7 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     // which come marked). Held while they are walked: the walk may take them out of the tree.
     std::vector<Pointer> marked;
     for (const Pointer& child : children_) {
-        if (mayHoldBindings(child))
+        if (!child || child->mayHoldLoadedBindings())
             marked.push_back(child);
     }
     for (const Pointer& child : marked) {
@@ -307,15 +307,13 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     }
     bool below = loadedBindings_ > 0;
     for (const Pointer& child : children_)
-        below = below || mayHoldBindings(child);
+        below = below || !child || child->mayHoldLoadedBindings();
     bindingsBelow_ = below;
     return sizeMayChange;
 }
 
-bool ZinqBaseElement::mayHoldBindings(const Pointer& child) {
-    // An element of another kind is walked by no one here and may hold anything.
-    const auto* element = dynamic_cast<const ZinqBaseElement*>(child.get());
-    return !element || element->bindingsBelow_;
+bool ZinqBaseElement::mayHoldLoadedBindings() const {
+    return bindingsBelow_;
 }
 
 void ZinqBaseElement::noteBindingsBelow() {

@@ -59,6 +59,9 @@ public:
     virtual std::vector<Pointer> childEnumerator() const = 0;
     virtual Pointer childAtIndex(unsigned index) const = 0;
     virtual int childCount() const = 0;
+    // For the walk over changed bindings: whether the element, or one below it, may hold a loaded binding. An
+    // element that keeps no such mark may hold anything.
+    virtual bool mayHoldLoadedBindings() const { return true; }
     // kZinqChildAdded, or kZinqElementFull (nothing changes) when the element holds maxChildren children.
     virtual int insertChild(const Pointer& child, int index) = 0;
     virtual int addChild(const Pointer& child) = 0;
