@@ -4,7 +4,9 @@
 // played by the keyboard as the whole set-ups on screen are, without their screenshot per page (the robot's
 // PNGs are the tests' cost, not the pages'). Each side's cost is the process's CPU time over its run: every
 // thread (the worker, the simulated router's and the maker's servers, the main loop and GTK); not the stand-in
-// tools and the X server, which are processes of their own.
+// tools and the X server, which are processes of their own. Nor, on screen, the robot's own work on the main
+// thread, measured and left out as its screenshots are: its look at the element tree after each of GLib's
+// iterations, its waits' time-outs and the keys it sends (the answers file the headless run reads stays in).
 // Both runs keep the real clock, as the product does: a blocked thread costs no CPU, so the set-up's waits
 // (about 14 s) count only as what wakes during them. Virtual time would not measure the product here: the
 // worker polls for the page's answer by sleeping, a sleeper moves virtual time by itself, and while the robot
@@ -78,6 +80,8 @@ struct Round {
     // Of the run on screen: the main thread's share, and its wake-ups.
     double pagesMainCpu = 0;
     long mainWakeUps = 0;
+    // The robot's own CPU on the main thread, left out of pagesCpu and pagesMainCpu.
+    double robotCpu = 0;
     std::size_t pages = 0;
     // The wizard window's layout passes and painted frames over the run on screen.
     int layoutPasses = 0;
@@ -131,9 +135,12 @@ private:
         const double pagesStart = processCpuSeconds();
         const double mainStart = threadCpu();
         const long wakeUpsBefore = wakeUps();
+        macgtk::test::measureCheckingCpu(true);
         const endtoendgui::ScreenRun& run = playOnScreen(kScenario);
-        round.pagesCpu = processCpuSeconds() - pagesStart;
-        round.pagesMainCpu = threadCpu() - mainStart;
+        round.robotCpu = macgtk::test::checkingCpuSeconds();
+        macgtk::test::measureCheckingCpu(false);
+        round.pagesCpu = processCpuSeconds() - pagesStart - round.robotCpu;
+        round.pagesMainCpu = threadCpu() - mainStart - round.robotCpu;
         round.mainWakeUps = wakeUps() - wakeUpsBefore;
         round.pages = run.pages.size();
         if (const auto controller = wizardController(); controller && controller->teskWizard())
@@ -225,7 +232,7 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     }
     double headlessCpu = 0, pagesCpu = 0;
     std::size_t pages = 0;
-    double layoutPasses = 0, frames = 0, mainCpu = 0, mainWakeUps = 0;
+    double layoutPasses = 0, frames = 0, mainCpu = 0, mainWakeUps = 0, robotCpu = 0;
     for (auto _ : state) {
         const Round round = BothWays().play();
         if (!round.problem.empty()) {
@@ -234,15 +241,16 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
             break;
         }
         std::printf("[ cpu ] headless %.3f s, through the pages %.3f s, of it the main thread %.3f s (%zu pages, %d "
-                    "layout passes, %d frames, %ld main-thread wake-ups)\n",
+                    "layout passes, %d frames, %ld main-thread wake-ups; the robot's own %.3f s left out)\n",
                     round.headlessCpu, round.pagesCpu, round.pagesMainCpu, round.pages, round.layoutPasses,
-                    round.frames, round.mainWakeUps);
+                    round.frames, round.mainWakeUps, round.robotCpu);
         headlessCpu += round.headlessCpu;
         pagesCpu += round.pagesCpu;
         pages = round.pages;
         layoutPasses += round.layoutPasses;
         mainCpu += round.pagesMainCpu;
         mainWakeUps += static_cast<double>(round.mainWakeUps);
+        robotCpu += round.robotCpu;
         frames += round.frames;
         state.SetIterationTime(round.pagesCpu);
     }
@@ -270,6 +278,7 @@ void BM_WholeSetUpCpu(benchmark::State& state) {
     state.counters["frames"] = frames / rounds;
     state.counters["pages_main_cpu_s"] = mainCpu / rounds;
     state.counters["main_wake_ups"] = mainWakeUps / rounds;
+    state.counters["robot_cpu_s"] = robotCpu / rounds;
     if (ratio >= kTargetRatio) {
         gFailed = true;
         char why[160];

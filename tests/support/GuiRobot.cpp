@@ -23,6 +23,7 @@ void collectWithId(const std::shared_ptr<ZinqElement>& element, const std::strin
 } // namespace
 
 std::vector<std::shared_ptr<ZinqElement>> GuiRobot::all(const std::string& elementId) const {
+    macgtk::test::ScopedCheckingCpu checking;
     std::vector<std::shared_ptr<ZinqElement>> found;
     if (const auto root = root_ ? root_() : nullptr)
         collectWithId(root, elementId, found);
@@ -30,6 +31,7 @@ std::vector<std::shared_ptr<ZinqElement>> GuiRobot::all(const std::string& eleme
 }
 
 std::shared_ptr<ZinqElement> GuiRobot::find(const std::string& elementId) const {
+    macgtk::test::ScopedCheckingCpu checking;
     // Pages may share an Id (each pane its own "Title"); the one on screen is the one a user means.
     const auto candidates = all(elementId);
     for (const auto& candidate : candidates)
@@ -43,6 +45,7 @@ std::optional<GdkRectangle> GuiRobot::frameOnCanvas(const std::string& elementId
 }
 
 std::optional<GdkRectangle> GuiRobot::frameOf(const std::shared_ptr<ZinqElement>& element) const {
+    macgtk::test::ScopedCheckingCpu checking;
     GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
     if (!element || !canvas)
         return std::nullopt;
@@ -102,6 +105,7 @@ bool GuiRobot::typeInto(const std::string& elementId, const std::string& text) {
 }
 
 bool GuiRobot::hasFocus(const std::string& elementId) const {
+    macgtk::test::ScopedCheckingCpu checking;
     const auto element = find(elementId);
     const auto view = element ? element->view() : nullptr;
     const auto window = view ? view->window() : nullptr;
@@ -113,6 +117,7 @@ bool GuiRobot::focusByTab(const std::string& elementId, bool backwards, int maxP
     if (!waitForShown(elementId))
         return false;
     const auto responder = [&]() -> std::shared_ptr<mac::View> {
+        macgtk::test::ScopedCheckingCpu checking;
         const auto element = find(elementId);
         const auto window = element && element->view() ? element->view()->window() : nullptr;
         return window ? window->firstResponder() : nullptr;
@@ -131,11 +136,13 @@ bool GuiRobot::focusByTab(const std::string& elementId, bool backwards, int maxP
 }
 
 void GuiRobot::key(unsigned long keysym, bool shift) {
+    macgtk::test::ScopedCheckingCpu checking(macgtk::test::ScopedCheckingCpu::Waits::OnTheServer);
     if (GtkWidget* canvas = canvas_ ? canvas_() : nullptr)
         macgtk::test::typeKey(gtk_widget_get_toplevel(canvas), keysym, shift);
 }
 
 void GuiRobot::type(const std::string& text) {
+    macgtk::test::ScopedCheckingCpu checking(macgtk::test::ScopedCheckingCpu::Waits::OnTheServer);
     if (GtkWidget* canvas = canvas_ ? canvas_() : nullptr)
         macgtk::test::typeText(gtk_widget_get_toplevel(canvas), text.c_str());
 }

@@ -3,7 +3,8 @@
 // XTest input on the private display (clicks at the middle of an element's view, keys, typed text). It reads the
 // element tree to know where things are and whether they are shown, never to act. Waits turn GLib's loop until a
 // condition holds, with a generous real-time deadline (events come from other processes on a loaded machine).
-// Screenshots of the window (native widgets included) go to gui-screenshots/ in the build tree.
+// Screenshots of the window (native widgets included) go to gui-screenshots/ in the build tree. Its look at the
+// tree and its keys count as the test's own CPU (macgtk::test::checkingCpuSeconds).
 //
 // A program that uses it compiles tests/macgtk/XTestInput.cpp (on its own: Xlib's macros) and starts its Xvfb
 // (XvfbDisplay::ensure) before anything is shown.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace macgtk::test {
 
@@ -141,8 +142,55 @@ void setIteratePollMs(int pollMs) {
     gIteratePollMs = pollMs > 0 ? pollMs : 50;
 }
 
+namespace {
+
+bool gMeasureChecking = false;
+double gCheckingCpu = 0;
+thread_local int tCheckingDepth = 0;
+
+double secondsOf(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The test's own stretch of iterateUntil: from GLib's iteration's return to the next one's start.
+class CheckingBetweenIterations {
+public:
+    CheckingBetweenIterations() : measuring_(gMeasureChecking && tCheckingDepth == 0) {
+        ++tCheckingDepth;
+        start();
+    }
+    ~CheckingBetweenIterations() {
+        stop();
+        --tCheckingDepth;
+    }
+    void iterate() {
+        stop();
+        --tCheckingDepth;
+        g_main_context_iteration(nullptr, TRUE);
+        ++tCheckingDepth;
+        start();
+    }
+
+private:
+    void start() {
+        if (measuring_)
+            start_ = secondsOf(CLOCK_MONOTONIC);
+    }
+    void stop() {
+        if (measuring_)
+            gCheckingCpu += secondsOf(CLOCK_MONOTONIC) - start_;
+    }
+    bool measuring_;
+    double start_ = 0;
+};
+
+} // namespace
+
 bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    CheckingBetweenIterations checking;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -157,11 +205,30 @@ bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
                 return G_SOURCE_REMOVE;
             },
             &fired);
-        g_main_context_iteration(nullptr, TRUE);
+        checking.iterate();
         if (!fired)
             g_source_remove(tick);
     }
     return true;
+}
+
+void measureCheckingCpu(bool on) {
+    gMeasureChecking = on;
+    gCheckingCpu = 0;
+}
+
+double checkingCpuSeconds() {
+    return gCheckingCpu;
+}
+
+ScopedCheckingCpu::ScopedCheckingCpu(Waits waits) : waits_(waits) {
+    if (tCheckingDepth++ == 0 && gMeasureChecking)
+        start_ = secondsOf(waits_ == Waits::No ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID);
+}
+
+ScopedCheckingCpu::~ScopedCheckingCpu() {
+    if (--tCheckingDepth == 0 && start_ >= 0)
+        gCheckingCpu += secondsOf(waits_ == Waits::No ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID) - start_;
 }
 
 } // namespace macgtk::test

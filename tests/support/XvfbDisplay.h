@@ -26,4 +26,23 @@ bool iterateUntil(const std::function<bool()>& done, int deadlineMs = 60000);
 // program's CPU) sets it longer, so that the waiting costs no wake-ups of its own.
 void setIteratePollMs(int pollMs);
 
+// The test's own CPU on the main thread, for a run that measures the program's: iterateUntil's conditions and its
+// own time-outs (everything it does between GLib's iterations), and the GUI robot's look at the element tree and
+// its keys. Counted only while measuring is on; a look inside another counts once. What cannot block is timed by
+// the monotonic clock (no system call); what waits for the X server (a key sent) by the thread's CPU clock.
+void measureCheckingCpu(bool on);
+double checkingCpuSeconds();
+class ScopedCheckingCpu {
+public:
+    enum class Waits { No, OnTheServer };
+    explicit ScopedCheckingCpu(Waits waits = Waits::No);
+    ~ScopedCheckingCpu();
+    ScopedCheckingCpu(const ScopedCheckingCpu&) = delete;
+    ScopedCheckingCpu& operator=(const ScopedCheckingCpu&) = delete;
+
+private:
+    Waits waits_;
+    double start_ = -1;
+};
+
 } // namespace macgtk::test
