@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,38 @@ TEST_F(ZinqElementTest, LookedUpValuesAndAbsencesAreCachedUntilInvalidated) {
     EXPECT_EQ(element->valueForProperty("FontName", false), std::nullopt);
     element->invalidateLoadedProperty("FontName");
     EXPECT_EQ(element->valueForProperty("FontName", false), ZinqPropertyValue("Serif"));
+}
+
+// An element reads many names (every one a layout asks, defaults included): each stays found, with its own value
+// or absence, while others are dropped from the cache and read again in any order.
+TEST_F(ZinqElementTest, ManyCachedNamesStayFoundWhileOthersAreDropped) {
+    auto element = make();
+    auto own = ZinqDefaults::defaults();
+    element->setPropertyDefaults(own);
+    constexpr int kNames = 150;
+    const auto name = [](int i) { return "Name" + std::to_string(i); };
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(element->valueForProperty(name(i), false), std::nullopt);
+    // Every name gets a value behind the cache's back: only a dropped name sees it.
+    ZinqDefaults::Properties values;
+    for (int i = 0; i < kNames; ++i)
+        values.emplace(name(i), ZinqPropertyValue(std::to_string(i)));
+    own->addBaseDefaults(ZinqDefaults::defaultsWithProperties(values));
+    std::vector<int> dropped;
+    for (int i = 0; i < kNames; i += 3)
+        dropped.push_back((i * 37) % kNames);
+    for (const int i : dropped)
+        element->invalidateLoadedProperty(name(i));
+    for (int i = kNames - 1; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        const bool wasDropped = std::find(dropped.begin(), dropped.end(), i) != dropped.end();
+        EXPECT_EQ(element->valueForProperty(name(i), false),
+                  wasDropped ? Value(ZinqPropertyValue(std::to_string(i))) : std::nullopt);
+    }
+    EXPECT_EQ(element->loadedPropertiesEnumerator().size(), static_cast<std::size_t>(kNames));
+    element->invalidateAllLoadedProperties();
+    EXPECT_EQ(element->valueForProperty(name(kNames - 1), false), ZinqPropertyValue(std::to_string(kNames - 1)));
+    EXPECT_EQ(element->loadedPropertiesEnumerator().size(), 1u);
 }
 
 TEST_F(ZinqElementTest, ExplicitValuesAreConvertedRemovedAndKeptAsBindings) {
