@@ -13,7 +13,6 @@
 // an event can still use it.
 
 #include <any>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -384,10 +383,9 @@ private:
         std::optional<ZinqPropertyValue> value;
         std::optional<ZinqPropertyValue> globalDefault;
     };
-    // Reading a property is the commonest thing a layout does. An element that reads a few names keeps their hashes
-    // in a run of their own, scanned in place (less than a hash table's division and its scattered nodes); one that
-    // reads many (every name a layout asks, defaults included) also keeps an open-addressed index into that run,
-    // its size a power of two so that a probe is a mask. Entries move when others are added or dropped.
+    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: their hashes
+    // are kept in a run of their own and scanned in place, which costs less than a hash table's division and its
+    // scattered nodes. Entries move when others are added or dropped.
     class LoadedPropertyMap {
     public:
         using Entry = std::pair<std::string, LoadedProperty>;
@@ -401,20 +399,8 @@ private:
         std::size_t size() const { return entries_.size(); }
 
     private:
-        // Up to this many entries the run is scanned; beyond, the index is kept.
-        static constexpr std::size_t kScannedEntries = 16;
-        // The position of an entry, or entries_.size() when there is none.
-        std::size_t position(std::string_view name, std::size_t hash) const;
-        // The index's slot that holds position + 1.
-        std::size_t slotOf(std::size_t position) const;
-        void index(std::size_t position);
-        void unindex(std::size_t slot);
-        void rebuildIndex();
-
         std::vector<std::size_t> hashes_;
         std::vector<Entry> entries_;
-        // Position + 1 of an entry in each slot, 0 for an empty slot; empty while the run is scanned.
-        std::vector<std::uint32_t> slots_;
     };
     LoadedProperty& loadedEntry(std::string_view name);
 

@@ -43,109 +43,42 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
     return std::nullopt;
 }
 
-std::size_t ZinqBaseElement::LoadedPropertyMap::position(std::string_view name, std::size_t hash) const {
-    if (slots_.empty()) {
-        for (std::size_t i = 0; i < hashes_.size(); ++i) {
-            if (hashes_[i] == hash && entries_[i].first == name)
-                return i;
-        }
-        return entries_.size();
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0)
-            return entries_.size();
-        const std::size_t at = slots_[slot] - 1;
-        if (hashes_[at] == hash && entries_[at].first == name)
-            return at;
-    }
-}
-
-std::size_t ZinqBaseElement::LoadedPropertyMap::slotOf(std::size_t position) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashes_[position] & mask;
-    while (slots_[slot] != position + 1)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void ZinqBaseElement::LoadedPropertyMap::index(std::size_t position) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashes_[position] & mask;
-    while (slots_[slot] != 0)
-        slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(position + 1);
-}
-
-void ZinqBaseElement::LoadedPropertyMap::unindex(std::size_t slot) {
-    // Linear probing's deletion: the entries after the hole that belong at or before it move back into it.
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = slot;
-    for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-        const std::size_t home = hashes_[slots_[next] - 1] & mask;
-        // Whether home lies cyclically in (hole, next]: then the entry stays.
-        const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-        if (!stays) {
-            slots_[hole] = slots_[next];
-            hole = next;
-        }
-    }
-    slots_[hole] = 0;
-}
-
-void ZinqBaseElement::LoadedPropertyMap::rebuildIndex() {
-    // At most half full.
-    std::size_t size = 64;
-    while (size < 2 * entries_.size())
-        size *= 2;
-    slots_.assign(size, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        index(i);
-}
-
 ZinqBaseElement::LoadedProperty* ZinqBaseElement::LoadedPropertyMap::find(std::string_view name, std::size_t hash) {
-    const std::size_t at = position(name, hash);
-    return at == entries_.size() ? nullptr : &entries_[at].second;
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] == hash && entries_[i].first == name)
+            return &entries_[i].second;
+    }
+    return nullptr;
 }
 
 ZinqBaseElement::LoadedProperty& ZinqBaseElement::LoadedPropertyMap::add(std::string_view name, std::size_t hash,
                                                                          LoadedProperty property) {
     hashes_.push_back(hash);
     entries_.emplace_back(std::string(name), std::move(property));
-    if (!slots_.empty() && 2 * entries_.size() <= slots_.size())
-        index(entries_.size() - 1);
-    else if (entries_.size() > kScannedEntries)
-        rebuildIndex();
     return entries_.back().second;
 }
 
 std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMap::take(std::string_view name) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
-    const std::size_t at = position(name, hash);
-    if (at == entries_.size())
-        return std::nullopt;
-    std::optional<LoadedProperty> taken = std::move(entries_[at].second);
-    const std::size_t last = entries_.size() - 1;
-    if (!slots_.empty()) {
-        unindex(slotOf(at));
-        // The last entry fills the gap: its slot points there now.
-        if (at != last)
-            slots_[slotOf(last)] = static_cast<std::uint32_t>(at + 1);
+    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+        if (hashes_[i] != hash || entries_[i].first != name)
+            continue;
+        std::optional<LoadedProperty> taken = std::move(entries_[i].second);
+        // The last entry fills the gap: the order of the entries means nothing.
+        if (i + 1 != entries_.size()) {
+            hashes_[i] = hashes_.back();
+            entries_[i] = std::move(entries_.back());
+        }
+        hashes_.pop_back();
+        entries_.pop_back();
+        return taken;
     }
-    // The order of the entries means nothing.
-    if (at != last) {
-        hashes_[at] = hashes_.back();
-        entries_[at] = std::move(entries_.back());
-    }
-    hashes_.pop_back();
-    entries_.pop_back();
-    return taken;
+    return std::nullopt;
 }
 
 void ZinqBaseElement::LoadedPropertyMap::clear() {
     hashes_.clear();
     entries_.clear();
-    slots_.clear();
 }
 
 ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
@@ -358,6 +291,11 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     if (!bindingsBelow_)
         return false;
     bool sizeMayChange = validateLoadedBindings();
+    // Most of the elements that hold bindings are leaves: nothing below them to walk or to keep a mark for.
+    if (children_.empty()) {
+        bindingsBelow_ = loadedBindings_ > 0;
+        return sizeMayChange;
+    }
     // A collapsed subtree is not walked, so it keeps its mark.
     if (isCollapsed())
         return sizeMayChange;
