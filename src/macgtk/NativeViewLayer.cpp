@@ -43,8 +43,7 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
         if (!idle_ || detached_)
             return;
         g_source_remove(idle_);
-        idle_ = 0;
-        sync();
+        onIdle(this);
     });
     // Views already in the window when it goes on screen (a page laid out before its window was shown) get their
     // widgets too, without waiting for a change.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace macgtk::test {
 
@@ -154,43 +155,12 @@ double secondsOf(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The test's own stretch of iterateUntil: from GLib's iteration's return to the next one's start.
-class CheckingBetweenIterations {
-public:
-    CheckingBetweenIterations() : measuring_(gMeasureChecking && tCheckingDepth == 0) {
-        ++tCheckingDepth;
-        start();
-    }
-    ~CheckingBetweenIterations() {
-        stop();
-        --tCheckingDepth;
-    }
-    void iterate() {
-        stop();
-        --tCheckingDepth;
-        g_main_context_iteration(nullptr, TRUE);
-        ++tCheckingDepth;
-        start();
-    }
-
-private:
-    void start() {
-        if (measuring_)
-            start_ = secondsOf(CLOCK_MONOTONIC);
-    }
-    void stop() {
-        if (measuring_)
-            gCheckingCpu += secondsOf(CLOCK_MONOTONIC) - start_;
-    }
-    bool measuring_;
-    double start_ = 0;
-};
-
 } // namespace
 
 bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
-    CheckingBetweenIterations checking;
+    // The test's own stretch: everything but GLib's iterations.
+    std::optional<ScopedCheckingCpu> checking(std::in_place);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
@@ -205,7 +175,9 @@ bool iterateUntil(const std::function<bool()>& done, int deadlineMs) {
                 return G_SOURCE_REMOVE;
             },
             &fired);
-        checking.iterate();
+        checking.reset();
+        g_main_context_iteration(nullptr, TRUE);
+        checking.emplace();
         if (!fired)
             g_source_remove(tick);
     }

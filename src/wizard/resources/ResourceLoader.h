@@ -8,8 +8,9 @@
 // reloads its files in lcidChanged. A localized text is used as a format only through
 // formattedStringForID, which never reads an argument the text's conversions do not fit.
 //
-// A bundle does not change while the program runs: a resource found is remembered (per bundle and language),
-// since each look-up checks every folder of the path on disk. A resource not found is looked for again.
+// A bundle does not change while the program runs: what a look-up finds, a path or none, is remembered (per
+// bundle and language) until the language is set again, since each look-up checks every folder of the path on
+// disk.
 
 #include "mac/Format.h"
 
