@@ -69,9 +69,17 @@ mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float m
     std::lock_guard<std::mutex> lock(measuringMutex_);
     if (const mac::TextLines* kept = laidOut_.find(plain, text, maxWidth))
         return *kept;
-    mac::TextLines lines = PangoText(measuring_, text, maxWidth).lines();
-    laidOut_.keep(plain, text, maxWidth, {}, lines);
-    return lines;
+    // A label is measured at the room it is offered and then laid out at its place's width: the same lines when
+    // they fit both.
+    std::optional<mac::TextLines> lines;
+    laidOut_.useOtherWidth(plain, text, {}, [&](const mac::TextLines& other) {
+        lines = linesAtAnotherWidth(other, text, maxWidth);
+        return lines.has_value();
+    });
+    if (!lines)
+        lines = PangoText(measuring_, text, maxWidth).lines();
+    laidOut_.keep(plain, text, maxWidth, {}, *lines);
+    return *lines;
 }
 
 std::shared_ptr<PangoText> GtkBackend::textForDrawing(cairo_t* cr, const mac::AttributedString& text,

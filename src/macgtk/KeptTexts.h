@@ -42,6 +42,20 @@ public:
         return nullptr;
     }
 
+    // Offers the value kept for an equal text at each other width, until `use` takes one (answers true).
+    template <typename Use>
+    bool useOtherWidth(const std::string& plain, const mac::AttributedString& text, const KeptTextContext& context,
+                       Use use) const {
+        const auto found = byPlainText_.find(plain);
+        if (found == byPlainText_.end())
+            return false;
+        for (const Entry& kept : found->second) {
+            if (kept.context == context && kept.text == text && use(kept.value))
+                return true;
+        }
+        return false;
+    }
+
     void keep(const std::string& plain, const mac::AttributedString& text, float maxWidth,
               const KeptTextContext& context, Value value) {
         if (plain.size() > kLongestKept)

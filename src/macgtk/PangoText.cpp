@@ -2,12 +2,40 @@
 
 #include "mac/appkit/Backend.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 
 namespace macgtk {
 
 namespace {
+
+// Whether the first letter with a strong direction is a right-to-left one (Hebrew, Arabic ...), as Pango finds a
+// paragraph's direction; a byte that is not UTF-8 ends the look.
+bool firstStrongIsRightToLeft(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0)
+            return false;
+        switch (u_charDirection(c)) {
+        case U_LEFT_TO_RIGHT:
+            return false;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
 
 guint16 channel(double component) {
     return static_cast<guint16>(std::lround(std::clamp(component, 0.0, 1.0) * 65535.0));
@@ -37,6 +65,59 @@ void addRunAttributes(PangoAttrList* list, const mac::TextAttributes& attributes
 }
 
 } // namespace
+
+std::optional<mac::TextLines> linesAtAnotherWidth(const mac::TextLines& laidOut, const mac::AttributedString& text,
+                                                  float maxWidth) {
+    if (!(maxWidth > 0 && maxWidth < 1e7f))
+        return std::nullopt;
+    const mac::ParagraphStyle style =
+        text.attributesOfFirstRun().paragraphStyle.value_or(mac::ParagraphStyle::defaultParagraphStyle());
+    if (style.baseWritingDirection == mac::WritingDirection::RightToLeft ||
+        (style.alignment != mac::TextAlignment::Left && style.alignment != mac::TextAlignment::Natural))
+        return std::nullopt;
+    // The lines Pango makes without wrapping: one per paragraph (a line feed, a carriage return, both together, or
+    // U+2029 ends one) and one more after each line separator (U+2028). Each paragraph's direction comes from its first
+    // strong letter: a right-to-left one is aligned right.
+    const std::string plain = text.string();
+    std::size_t unwrapped = 1;
+    std::size_t paragraphStart = 0;
+    const auto paragraphIsRightToLeft = [&](std::size_t end) {
+        return firstStrongIsRightToLeft(std::string_view(plain).substr(paragraphStart, end - paragraphStart));
+    };
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        std::size_t separator = 0;
+        bool paragraph = true;
+        if (plain[i] == '\n') {
+            separator = 1;
+        } else if (plain[i] == '\r') {
+            separator = i + 1 < plain.size() && plain[i + 1] == '\n' ? 2 : 1;
+        } else if (plain.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            separator = 3;
+        } else if (plain.compare(i, 3, "\xE2\x80\xA8") == 0) {
+            separator = 3;
+            paragraph = false;
+        }
+        if (separator == 0)
+            continue;
+        ++unwrapped;
+        if (paragraph) {
+            if (paragraphIsRightToLeft(i))
+                return std::nullopt;
+            paragraphStart = i + separator;
+        }
+        i += separator - 1;
+    }
+    if (paragraphIsRightToLeft(plain.size()) || laidOut.lines.size() != unwrapped)
+        return std::nullopt;
+    for (const mac::TextLine& line : laidOut.lines) {
+        if (line.truncated || line.used.minX() < 0 || line.used.maxX() > maxWidth)
+            return std::nullopt;
+    }
+    mac::TextLines lines = laidOut;
+    for (mac::TextLine& line : lines.lines)
+        line.fragment.size.width = maxWidth;
+    return lines;
+}
 
 int platformWeight(int pangoWeight) {
     return std::clamp(static_cast<int>(std::lround(5.0 + (pangoWeight - 400) / 75.0)), 0, 15);

@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <optional>
+
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/TextLayout.h"
 
@@ -36,6 +38,14 @@ private:
     double alignOffset_ = 0;
     double containerWidth_ = 0;
 };
+
+// The lines of `text` at `maxWidth` from its lines laid out at another width, when Pango would give the same lines:
+// none was wrapped or cut (each ends a paragraph or a line separator), each fits the new width, and each starts at the
+// left edge (a left-aligned or natural paragraph style, left to right, and no paragraph that Pango would turn right to
+// left by its letters); only the container's width in each line's fragment changes. None when the text must be laid
+// out again, or when the new width is none or unlimited.
+std::optional<mac::TextLines> linesAtAnotherWidth(const mac::TextLines& laidOut, const mac::AttributedString& text,
+                                                  float maxWidth);
 
 // Pango's weight (100-1000) on the platform's 0-15 scale (400 is 5, 700 is 9), and back.
 int platformWeight(int pangoWeight);

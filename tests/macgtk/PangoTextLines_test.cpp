@@ -1,6 +1,7 @@
 // The lines and character rects of a text laid out by Pango, found in one walk of the layout, are those Pango gives
 // when asked for each character's position on its own (the line it is on, its leading and trailing edges), for
-// wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display).
+// wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display). Lines
+// taken over from another width are those Pango makes at the new width, and are refused where Pango's would differ.
 
 #include "macgtk/PangoText.h"
 
@@ -92,6 +93,61 @@ TEST(PangoTextLinesTest, EachCharacterIsWherePangoPutsItAndEachLineHoldsItsChara
             EXPECT_TRUE(lines.lines.empty());
         else
             EXPECT_EQ(lines.lines.size(), static_cast<std::size_t>(pango_layout_get_line_count(text.layout())));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// Each text laid out at a first width, then asked at a second: where the lines are taken over, they equal Pango's at
+// the second width; where they are refused, Pango's differ or could (a wrap, a cut, an alignment that moves them).
+TEST(PangoTextLinesTest, LinesTakenOverFromAnotherWidthAreThoseOfTheNewWidth) {
+    const mac::ParagraphStyle natural;
+    mac::ParagraphStyle left;
+    left.alignment = mac::TextAlignment::Left;
+    mac::ParagraphStyle centred;
+    centred.alignment = mac::TextAlignment::Center;
+    mac::ParagraphStyle rightToLeft;
+    rightToLeft.baseWritingDirection = mac::WritingDirection::RightToLeft;
+    mac::ParagraphStyle truncated;
+    truncated.lineBreakMode = mac::LineBreakMode::TruncatingTail;
+    const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+    const std::string paragraph = "The router keeps its settings when it starts again, and the computer joins the "
+                                  "new network by itself once the set-up is done.";
+    const struct {
+        Case text;
+        float second;
+        bool takenOver;
+    } cases[] = {
+        {{"unlimited, then its own width", "Next", 999956.0f, natural}, 40.1f, true},
+        {{"a label in less room", "Looking for your router", 700, natural}, 203.1f, true},
+        {{"left aligned", "Administrator password:", 0, left}, 215.1f, true},
+        {{"paragraphs, a blank one and a last line feed", "First line\n\nThird line\n", 0, natural}, 120, true},
+        {{"carriage returns", "One\r\nTwo\rThree", 0, natural}, 80, true},
+        {{"a line separator", "One\xE2\x80\xA8Two", 0, natural}, 80, true},
+        {{"tabs", "Name:\tRouter", 0, natural}, 150, true},
+        {{"a Hebrew word inside a left-to-right line", "Network " + hebrew + " ready", 0, natural}, 300, true},
+        {{"wider again", "Looking for your router", 203.1f, natural}, 700, true},
+        {{"too narrow now", "Looking for your router", 700, natural}, 60, false},
+        {{"wrapped at the first width", paragraph, 200, natural}, 700, false},
+        {{"centred", "Centred", 0, centred}, 200, false},
+        {{"right to left", hebrew, 0, rightToLeft}, 200, false},
+        {{"a right-to-left paragraph", "Ready\n" + hebrew, 0, natural}, 200, false},
+        {{"cut at the first width", paragraph, 100, truncated}, 5000, false},
+        {{"no width now", "Next", 40.1f, natural}, 0, false},
+    };
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.name);
+        const mac::AttributedString text = attributed(c.text);
+        const mac::TextLines first = PangoText(cr, text, c.text.width).lines();
+        const std::optional<mac::TextLines> taken = linesAtAnotherWidth(first, text, c.second);
+        ASSERT_EQ(taken.has_value(), c.takenOver);
+        if (!taken)
+            continue;
+        const mac::TextLines fresh = PangoText(cr, text, c.second).lines();
+        EXPECT_EQ(taken->lines, fresh.lines);
+        EXPECT_EQ(taken->characterRects, fresh.characterRects);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -1,6 +1,7 @@
 #include "support/RecordingZinqHost.h"
 
 #include "mac/MainLoop.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace testsupport {
@@ -24,6 +25,11 @@ std::optional<std::string> RecordingZinqHost::resourceFileWithName(const std::st
     record("resourceFileWithName", name);
     const auto found = resourceFiles.find(name);
     return found == resourceFiles.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+void RecordingZinqHost::setBinding(const std::string& name, const std::string& value) {
+    ZinqBindingChanges::noteChanged(name);
+    bindings[name] = value;
 }
 
 std::optional<std::string> RecordingZinqHost::resolveBinding(const std::string& name) {

@@ -48,7 +48,9 @@ public:
     std::vector<std::string> operations() const;
     void clear() { calls.clear(); }
 
-    // Answers.
+    // Answers. A value written through setBinding is noted as changed (ZinqBindingChanges), as the wizard's tables
+    // note theirs: a walk outside a layout looks only at the bindings that read a noted name.
+    void setBinding(const std::string& name, const std::string& value);
     std::map<std::string, std::string> bindings;
     std::optional<std::vector<std::string>> resourceLocations;
     std::map<std::string, std::string> images;

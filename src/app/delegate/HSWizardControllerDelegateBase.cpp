@@ -17,6 +17,7 @@
 #include "services/InstallCleanup.h"
 #include "services/ProductIdentity.h"
 #include "services/RedirectURLs.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <climits>
@@ -70,6 +71,8 @@ void HSWizardControllerDelegateBase::setResourceLoader(std::shared_ptr<HSResourc
 }
 
 void HSWizardControllerDelegateBase::setBindings(std::shared_ptr<HSBindings> bindings) {
+    // Another table: every name may answer otherwise.
+    ZinqBindingChanges::noteAllChanged();
     bindings_ = std::move(bindings);
     if (dialogCache_)
         dialogCache_->setBindings(bindings_);

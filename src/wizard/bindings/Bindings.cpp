@@ -1,10 +1,12 @@
 #include "wizard/bindings/Bindings.h"
 
 #include "mac/SystemLog.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 
 namespace wizard {
 
 void Bindings::setValueForBinding(const std::optional<std::string>& value, const std::string& name) {
+    ZinqBindingChanges::noteChanged(name);
     if (value)
         bindings_[name] = *value;
     else
@@ -12,8 +14,16 @@ void Bindings::setValueForBinding(const std::optional<std::string>& value, const
 }
 
 void Bindings::setValuesForBindings(const std::map<std::string, std::string>& values) {
-    for (const auto& [name, value] : values)
+    for (const auto& [name, value] : values) {
+        ZinqBindingChanges::noteChanged(name);
         bindings_[name] = value;
+    }
+}
+
+void Bindings::setParent(std::shared_ptr<Bindings> parent) {
+    // Any name may now answer otherwise.
+    ZinqBindingChanges::noteAllChanged();
+    parent_ = std::move(parent);
 }
 
 std::optional<std::string> Bindings::valueForBinding(const std::string& name) const {

@@ -24,7 +24,9 @@ public:
     void setValueForBinding(const std::optional<std::string>& value, const std::string& name);
     // Every entry, replacing equal names.
     void setValuesForBindings(const std::map<std::string, std::string>& values);
-    void setParent(std::shared_ptr<Bindings> parent) { parent_ = std::move(parent); }
+    // Every name the chain answers may change: bindings that read any of them look again (ZinqBindingChanges), as
+    // they do after each value written here.
+    void setParent(std::shared_ptr<Bindings> parent);
     const std::shared_ptr<Bindings>& parent() const { return parent_; }
 
     // This table's value, else the parent's; none when the chain has none. Every table on the way

@@ -4,6 +4,7 @@
 #include "wizard/bindings/Bindings.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/resources/ResourceLoader.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
 
@@ -151,6 +152,11 @@ std::optional<std::string> TeskDialogCache::imageByName(const std::string& image
 
 std::optional<std::string> TeskDialogCache::resourceFileWithName(const std::string& name) {
     return resourceLoader_ ? resourceLoader_->urlForResource(name) : std::nullopt;
+}
+
+void TeskDialogCache::setBindings(std::shared_ptr<Bindings> bindings) {
+    ZinqBindingChanges::noteAllChanged();
+    bindings_ = std::move(bindings);
 }
 
 std::optional<std::string> TeskDialogCache::resolveBinding(const std::string& name) {

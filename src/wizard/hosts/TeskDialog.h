@@ -59,7 +59,8 @@ class TeskDialogCache : public ZinqHost, public std::enable_shared_from_this<Tes
 public:
     void setResourceLoader(std::shared_ptr<ResourceLoader> loader) { resourceLoader_ = std::move(loader); }
     void setZinqResourceURLs(std::vector<std::string> urls) { zinqResourceURLs_ = std::move(urls); }
-    void setBindings(std::shared_ptr<Bindings> bindings) { bindings_ = std::move(bindings); }
+    // Another table: every name may answer otherwise (ZinqBindingChanges).
+    void setBindings(std::shared_ptr<Bindings> bindings);
     // Loads the dialog when it is not cached yet and makes its window key and front; a dialog that cannot be
     // made is not cached and nothing shows. Answers the dialog.
     std::shared_ptr<TeskDialog> showTeskDialogNamed(const std::string& name);

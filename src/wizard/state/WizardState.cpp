@@ -2,6 +2,7 @@
 
 #include "mac/NotificationCenter.h"
 #include "wizard/navigation/WizardNotifications.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
 
@@ -18,6 +19,11 @@ void WizardState::setButtonBinding(bool nextButton, bool enable) {
         setValueForBinding(enable ? "false" : "true", nextButton ? controller->bindingForNextButtonDisabled()
                                                                  : controller->bindingForBackButtonDisabled());
     }
+}
+
+void WizardState::setBindings(std::shared_ptr<Bindings> bindings) {
+    ZinqBindingChanges::noteAllChanged();
+    bindings_ = std::move(bindings);
 }
 
 void WizardState::setValueForBinding(const std::optional<std::string>& value, const std::string& name) {

@@ -44,7 +44,8 @@ public:
         wizardController_ = controller;
     }
     const std::shared_ptr<Bindings>& bindings() const { return bindings_; }
-    void setBindings(std::shared_ptr<Bindings> bindings) { bindings_ = std::move(bindings); }
+    // Another table: every name may answer otherwise (ZinqBindingChanges).
+    void setBindings(std::shared_ptr<Bindings> bindings);
     const std::shared_ptr<ResourceLoader>& resourceLoader() const { return resourceLoader_; }
     void setResourceLoader(std::shared_ptr<ResourceLoader> loader) { resourceLoader_ = std::move(loader); }
 

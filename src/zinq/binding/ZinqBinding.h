@@ -5,11 +5,13 @@
 // The binding owns its syntax tree and the tree's nodes point back at it, so a binding is neither copied nor
 // moved. A delegate must not destroy the binding from inside `resolveBinding`.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zinq/binding/ZinqBindingDelegate.h"
 #include "zinq/binding/ZinqBindingExpression.h"
@@ -25,7 +27,10 @@ public:
     ZinqBinding& operator=(const ZinqBinding&) = delete;
 
     const std::string& expression() const { return expression_; }
-    void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ZinqBindingDelegate> delegate) {
+        delegate_ = std::move(delegate);
+        checked_ = false;
+    }
 
     // The expression's value as text, remembered as the last evaluation; none when the text does not parse
     // (the parse error is written to standard error on every try).
@@ -34,6 +39,16 @@ public:
     // the last evaluation; the last evaluation itself is left alone.
     bool evaluationHasChanged() const;
     std::optional<std::string> resolveIdentifier(const std::string& name) const;
+    // Whether the value may differ from the last evaluation because a name the expression reads has changed
+    // since it was last looked at (ZinqBindingChanges); true as well when there is nothing to compare with.
+    bool namesChangedSinceChecked() const;
+    // The last evaluation is still the value as of the change count `generation` (taken before the look).
+    void noteCheckedAt(std::uint64_t generation) {
+        checkedAt_ = generation;
+        checked_ = true;
+    }
+    // The names the parsed expression reads, each once, in order; none before a successful parse.
+    const std::vector<std::string>& identifiers() const { return identifiers_; }
     void ensureExpressionParsed();
     // "~expression (value)"; evaluates.
     std::string description();
@@ -49,4 +64,8 @@ private:
     std::weak_ptr<ZinqBindingDelegate> delegate_;
     ZinqBindingExpression::Pointer parsedExpression_;
     std::optional<std::string> lastEvaluation_;
+    std::vector<std::string> identifiers_;
+    // The change count as of which lastEvaluation_ is known to be the value.
+    std::uint64_t checkedAt_ = 0;
+    bool checked_ = false;
 };

@@ -152,14 +152,17 @@ public:
     void invalidateAllLoadedProperties();
     // Cached bindings whose value changed since they were last read are forgotten and their change handling
     // runs (no update is scheduled: the caller is laying out already). True when one of the changed properties
-    // may change a size (see propertyChangeKeepsLayout).
-    bool validateLoadedBindings();
+    // may change a size (see propertyChangeKeepsLayout). With changedNamesOnly, only bindings that read a name
+    // changed since they were last looked at are evaluated (ZinqBindingChanges); the others keep their value.
+    bool validateLoadedBindings(bool changedNamesOnly = false);
     // The same for the element and, unless it is collapsed, its subtree.
-    bool validateLoadedBindingsInTree();
+    bool validateLoadedBindingsInTree(bool changedNamesOnly = false);
     // Marks the element and its ancestors as holding a loaded binding below, up to the first one marked already.
     void noteBindingsBelow();
     // Outside a full layout, the change handling of the tree's bindings changed since they were last read; true
-    // when a full layout must follow, false when the elements redrew what changed by themselves.
+    // when a full layout must follow, false when the elements redrew what changed by themselves. Only the bindings
+    // that read a name whose value changed are evaluated: a host calls it after changes of binding values alone
+    // (a change of anything else that a binding's value depends on asks for a full layout).
     bool updateChangedBindings();
     // Whether a change of the property leaves every element's size and place as they are (the element redraws
     // itself: a progress bar's progress).
@@ -416,6 +419,9 @@ private:
     std::optional<std::string> text_;
     std::shared_ptr<ZinqObjectCache> layoutCache_;
     LoadedPropertyMap loadedProperties_;
+    // Collapsed as read from a loaded value that is not a binding (a walk asks each element on its way), forgotten
+    // with that value.
+    std::optional<bool> collapsed_;
     // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
     std::size_t loadedBindings_ = 0;
     // Whether the element or one below it may hold a loaded binding. Only a walk over the whole subtree that finds

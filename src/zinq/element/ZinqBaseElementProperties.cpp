@@ -5,6 +5,7 @@
 
 #include "mac/appkit/View.h"
 #include "zinq/binding/ZinqBinding.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/host/ZinqHost.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/properties/ZinqPropertyParser.h"
@@ -92,6 +93,8 @@ ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view n
     }
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
     if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
+        if (name == ZinqPropertyName::Collapsed)
+            collapsed_.reset();
         if (found->value && found->value->isBinding())
             --loadedBindings_;
         *found = LoadedProperty{std::move(value), std::nullopt};
@@ -238,6 +241,8 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
+    if (name == ZinqPropertyName::Collapsed)
+        collapsed_.reset();
     if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
         if (taken->value && taken->value->isBinding())
             --loadedBindings_;
@@ -253,6 +258,7 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
+    collapsed_.reset();
     loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
@@ -261,22 +267,32 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
     }
 }
 
-bool ZinqBaseElement::validateLoadedBindings() {
+bool ZinqBaseElement::validateLoadedBindings(bool changedNamesOnly) {
     // Change handling may read and cache properties again, so the walk goes over the bindings found first
     // (most elements have none, and every full layout comes here).
     if (loadedBindings_ == 0)
         return false;
     std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
     for (const auto& [name, entry] : loadedProperties_) {
-        if (entry.value && entry.value->isBinding())
-            bindings.emplace_back(name, entry.value->binding());
+        if (!entry.value || !entry.value->isBinding())
+            continue;
+        std::shared_ptr<ZinqBinding> binding = entry.value->binding();
+        if (changedNamesOnly && binding && !binding->namesChangedSinceChecked())
+            continue;
+        bindings.emplace_back(name, std::move(binding));
     }
     // In name order, whatever the table's.
     std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     bool sizeMayChange = false;
     for (const auto& [name, binding] : bindings) {
-        if (!binding || !binding->evaluationHasChanged())
+        if (!binding)
             continue;
+        // Taken before the names are read: a change made meanwhile is newer than the look.
+        const std::uint64_t generation = ZinqBindingChanges::generation();
+        if (!binding->evaluationHasChanged()) {
+            binding->noteCheckedAt(generation);
+            continue;
+        }
         invalidateLoadedProperty(name);
         handlePropertyChanged(name);
         // A new text that leaves its element's size as it was needs no layout either.
@@ -286,11 +302,11 @@ bool ZinqBaseElement::validateLoadedBindings() {
     return sizeMayChange;
 }
 
-bool ZinqBaseElement::validateLoadedBindingsInTree() {
+bool ZinqBaseElement::validateLoadedBindingsInTree(bool changedNamesOnly) {
     // Most of a window holds no binding: a progress tick walks only the branches that do.
     if (!bindingsBelow_)
         return false;
-    bool sizeMayChange = validateLoadedBindings();
+    bool sizeMayChange = validateLoadedBindings(changedNamesOnly);
     // Most of the elements that hold bindings are leaves: nothing below them to walk or to keep a mark for.
     if (children_.empty()) {
         bindingsBelow_ = loadedBindings_ > 0;
@@ -308,7 +324,7 @@ bool ZinqBaseElement::validateLoadedBindingsInTree() {
     }
     for (const Pointer& child : marked) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            sizeMayChange = element->validateLoadedBindingsInTree() || sizeMayChange;
+            sizeMayChange = element->validateLoadedBindingsInTree(changedNamesOnly) || sizeMayChange;
     }
     bool below = loadedBindings_ > 0;
     for (const Pointer& child : children_)
@@ -329,7 +345,7 @@ void ZinqBaseElement::noteBindingsBelow() {
 bool ZinqBaseElement::updateChangedBindings() {
     if (isLayingOut())
         return true;
-    return validateLoadedBindingsInTree();
+    return validateLoadedBindingsInTree(true);
 }
 
 bool ZinqBaseElement::propertyChangeKeepsLayout(std::string_view name) {
@@ -376,6 +392,7 @@ bool ZinqBaseElement::handlePropertyChanged(std::string_view name) {
 // Bindings.
 
 void ZinqBaseElement::setValueForBinding(const std::optional<std::string>& value, const std::string& name) {
+    ZinqBindingChanges::noteChanged(name);
     if (!value) {
         bindingValues_.erase(name);
         return;
@@ -413,7 +430,15 @@ bool ZinqBaseElement::parentChainIncludesValue(const ZinqPropertyValue& value, s
 // State predicates.
 
 bool ZinqBaseElement::isCollapsed() {
-    return boolPropertyWithName(ZinqPropertyName::Collapsed);
+    if (collapsed_)
+        return *collapsed_;
+    // A plain value is kept as long as the loaded one it was read from; a bound one is evaluated on every read.
+    const LoadedProperty& entry = loadedEntry(ZinqPropertyName::Collapsed);
+    const bool plain = !entry.value || !entry.value->isBinding();
+    const bool collapsed = boolPropertyWithName(ZinqPropertyName::Collapsed);
+    if (plain)
+        collapsed_ = collapsed;
+    return collapsed;
 }
 
 bool ZinqBaseElement::isDisabled() {

@@ -135,7 +135,7 @@ TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
         const auto shown = std::dynamic_pointer_cast<ZinqBaseElement>(element);
         const mac::Rect frameBefore = shown && shown->contentView() ? shown->contentView()->frame() : mac::Rect{};
         event([&] {
-            host->bindings[change.binding] = change.value;
+            host->setBinding(change.binding, change.value);
             if (change.bindingsOnly)
                 wizard->scheduleBindingsUpdate();
             else

@@ -1,9 +1,11 @@
 #include "zinq/binding/ZinqBinding.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 
 #include "zinq/ZinqBindingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +42,69 @@ TEST(ZinqBinding, TracksWhetherTheValueChangedSinceTheLastEvaluation) {
     EXPECT_EQ(binding.lastEvaluation(), "false");
     EXPECT_EQ(binding.evaluate(), "true");
     EXPECT_FALSE(binding.evaluationHasChanged());
+}
+
+TEST(ZinqBinding, KnowsTheNamesItReadsOnEveryBranch) {
+    const struct {
+        const char* expression;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"~3 + 4", {}},
+        {"~Count", {"Count"}},
+        {"~b + a * b", {"a", "b"}},
+        // Both branches, whichever one the condition picks.
+        {"~Shown ? Title : Concat(Prefix, \"x\")", {"Prefix", "Shown", "Title"}},
+        {"~IsDefined(Maybe) and !Working", {"Maybe", "Working"}},
+        {"~-(Progress / 10)", {"Progress"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ZinqBinding binding(c.expression, {});
+        EXPECT_TRUE(binding.identifiers().empty()) << "not parsed yet";
+        binding.ensureExpressionParsed();
+        EXPECT_EQ(binding.identifiers(), c.names);
+    }
+}
+
+TEST(ZinqBinding, LooksAgainOnlyAfterANameItReadsChanged) {
+    auto delegate = std::make_shared<RecordingDelegate>(std::map<std::string, std::string>{{"Count", "2"}});
+    ZinqBinding binding("~Count > 3 ? Big : Small", delegate);
+    EXPECT_TRUE(binding.namesChangedSinceChecked()) << "never evaluated";
+    binding.evaluate();
+    EXPECT_FALSE(binding.namesChangedSinceChecked());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool looksAgain;
+    } cases[] = {
+        {"another name", [] { ZinqBindingChanges::noteChanged("Other"); }, false},
+        {"a name it reads", [] { ZinqBindingChanges::noteChanged("Count"); }, true},
+        {"a name of the branch not taken", [] { ZinqBindingChanges::noteChanged("Big"); }, true},
+        {"every name", [] { ZinqBindingChanges::noteAllChanged(); }, true},
+        {"another delegate", [&] { binding.setDelegate(delegate); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(binding.namesChangedSinceChecked(), c.looksAgain);
+        // A look that found the value as it was counts as an evaluation.
+        const std::uint64_t generation = ZinqBindingChanges::generation();
+        EXPECT_FALSE(binding.evaluationHasChanged());
+        binding.noteCheckedAt(generation);
+        EXPECT_FALSE(binding.namesChangedSinceChecked());
+    }
+    // A change made while the names are read is newer than what was read.
+    const std::uint64_t before = ZinqBindingChanges::generation();
+    ZinqBindingChanges::noteChanged("Count");
+    binding.noteCheckedAt(before);
+    EXPECT_TRUE(binding.namesChangedSinceChecked());
+
+    ZinqBinding unparsable("~1 +", delegate);
+    testing::internal::CaptureStderr();
+    unparsable.evaluate();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(unparsable.namesChangedSinceChecked()) << "nothing to compare with";
 }
 
 TEST(ZinqBinding, AnUnparsableExpressionIsNoneAndComplainsOnEveryUse) {

@@ -6,6 +6,7 @@
 #include "zinq/views/JovView.h"
 
 #include "mac/appkit/Color.h"
+#include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/resources/ZinqDefaults.h"
 
 #include <gtest/gtest.h>
@@ -260,10 +261,63 @@ TEST_F(ZinqElementTest, BindingsThatComeAfterAWalkAreStillFound) {
         host->bindings["Shown"] = "false";
         top->updateLayoutAll();
         EXPECT_TRUE(border->isHidden());
-        host->bindings["Shown"] = "true";
+        host->setBinding("Shown", "true");
         top->updateChangedBindings();
         EXPECT_FALSE(border->isHidden()) << "outside a layout too";
     }
+}
+
+// After changes of binding values alone (a progress tick) the walk evaluates only the bindings that read a changed
+// name; the rest keep their values without asking the host. A change of every name, or a full layout, looks at all.
+TEST_F(ZinqElementTest, AWalkAfterValueChangesEvaluatesOnlyTheBindingsOfChangedNames) {
+    auto top = make(), bar = make(), title = make();
+    top->addChild(bar);
+    top->addChild(title);
+    auto barBorder = std::make_shared<JovView>(), titleBorder = std::make_shared<JovView>();
+    bar->setViews(barBorder, std::make_shared<JovView>());
+    title->setViews(titleBorder, std::make_shared<JovView>());
+    host->setBinding("BarShown", "true");
+    host->setBinding("TitleShown", "true");
+    bar->setValueForProperty(std::string("~BarShown"), "Visible");
+    title->setValueForProperty(std::string("~TitleShown"), "Visible");
+    top->updateLayoutAll();
+    ASSERT_FALSE(barBorder->isHidden());
+    ASSERT_FALSE(titleBorder->isHidden());
+    const auto resolved = [&](const std::string& name) {
+        std::size_t count = 0;
+        for (const auto& call : host->callsOf("resolveBinding"))
+            count += call.text == name ? 1 : 0;
+        return count;
+    };
+
+    host->clear();
+    host->setBinding("BarShown", "false");
+    top->updateChangedBindings();
+    EXPECT_TRUE(barBorder->isHidden());
+    EXPECT_EQ(resolved("TitleShown"), 0u) << "no name it reads changed";
+
+    // A value written without a note is seen by the next full layout, which looks at every binding.
+    host->bindings["TitleShown"] = "false";
+    top->updateChangedBindings();
+    EXPECT_FALSE(titleBorder->isHidden());
+    top->updateLayoutAll();
+    EXPECT_TRUE(titleBorder->isHidden());
+
+    host->bindings["BarShown"] = "true";
+    host->bindings["TitleShown"] = "true";
+    host->clear();
+    ZinqBindingChanges::noteAllChanged();
+    top->updateChangedBindings();
+    EXPECT_FALSE(barBorder->isHidden());
+    EXPECT_FALSE(titleBorder->isHidden());
+    EXPECT_GT(resolved("TitleShown"), 0u);
+
+    // An element's own binding values are noted too.
+    host->clear();
+    title->setValueForBinding(std::string("false"), "TitleShown");
+    top->updateChangedBindings();
+    EXPECT_TRUE(titleBorder->isHidden());
+    EXPECT_EQ(resolved("BarShown"), 0u);
 }
 
 TEST_F(ZinqElementTest, ValidationSkipsCollapsedSubtrees) {
