@@ -70,6 +70,9 @@ void ZinqBinding::ensureExpressionParsed() {
     }
     parsedExpression_ = std::move(result.expression);
     identifiers_ = identifiersOf(parsedExpression_.get());
+    identifierChanges_.clear();
+    for (const std::string& name : identifiers_)
+        identifierChanges_.push_back(ZinqBindingChanges::counterFor(name));
 }
 
 std::optional<std::string> ZinqBinding::evaluate() {
@@ -94,7 +97,7 @@ bool ZinqBinding::evaluationHasChanged() const {
 bool ZinqBinding::namesChangedSinceChecked() const {
     if (!parsedExpression_ || !lastEvaluation_ || !checked_)
         return true;
-    return ZinqBindingChanges::changedSince(identifiers_, checkedAt_);
+    return ZinqBindingChanges::changedSince(identifierChanges_, checkedAt_);
 }
 
 std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string& name) const {

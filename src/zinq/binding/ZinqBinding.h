@@ -5,6 +5,7 @@
 // The binding owns its syntax tree and the tree's nodes point back at it, so a binding is neither copied nor
 // moved. A delegate must not destroy the binding from inside `resolveBinding`.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,8 @@ private:
     ZinqBindingExpression::Pointer parsedExpression_;
     std::optional<std::string> lastEvaluation_;
     std::vector<std::string> identifiers_;
+    // Their change counts (ZinqBindingChanges), looked up once.
+    std::vector<const std::atomic<std::uint64_t>*> identifierChanges_;
     // The change count as of which lastEvaluation_ is known to be the value.
     std::uint64_t checkedAt_ = 0;
     bool checked_ = false;

@@ -1,5 +1,6 @@
 #include "zinq/binding/ZinqBindingChanges.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -9,10 +10,17 @@ namespace {
 
 struct Log {
     std::mutex lock;
-    std::uint64_t generation = 0;
-    // The count at each name's last change, and at the last change of every name.
-    std::unordered_map<std::string, std::uint64_t> changedAt;
-    std::uint64_t allChangedAt = 0;
+    Counter generation{0};
+    Counter allChangedAt{0};
+    // Each name's count at its last change. Never erased: readers keep the counters' addresses.
+    std::unordered_map<std::string, std::unique_ptr<Counter>> changedAt;
+
+    Counter& counterLocked(const std::string& name) {
+        std::unique_ptr<Counter>& counter = changedAt[name];
+        if (!counter)
+            counter = std::make_unique<Counter>(0);
+        return *counter;
+    }
 };
 
 Log& log() {
@@ -24,34 +32,32 @@ Log& log() {
 } // namespace
 
 std::uint64_t generation() {
-    Log& changes = log();
-    const std::lock_guard<std::mutex> hold(changes.lock);
-    return changes.generation;
+    return log().generation.load();
 }
 
 void noteChanged(const std::string& name) {
     Log& changes = log();
     const std::lock_guard<std::mutex> hold(changes.lock);
-    const std::uint64_t now = ++changes.generation;
-    if (const auto found = changes.changedAt.find(name); found != changes.changedAt.end())
-        found->second = now;
-    else
-        changes.changedAt.emplace(name, now);
+    changes.counterLocked(name).store(++changes.generation);
 }
 
 void noteAllChanged() {
     Log& changes = log();
     const std::lock_guard<std::mutex> hold(changes.lock);
-    changes.allChangedAt = ++changes.generation;
+    changes.allChangedAt.store(++changes.generation);
 }
 
-bool changedSince(const std::vector<std::string>& names, std::uint64_t since) {
+const Counter* counterFor(const std::string& name) {
     Log& changes = log();
     const std::lock_guard<std::mutex> hold(changes.lock);
-    if (changes.allChangedAt > since)
+    return &changes.counterLocked(name);
+}
+
+bool changedSince(const std::vector<const Counter*>& names, std::uint64_t since) {
+    if (log().allChangedAt.load() > since)
         return true;
-    for (const std::string& name : names) {
-        if (const auto found = changes.changedAt.find(name); found != changes.changedAt.end() && found->second > since)
+    for (const Counter* name : names) {
+        if (name->load() > since)
             return true;
     }
     return false;

@@ -8,17 +8,22 @@
 // A change the tables cannot name (a table put under another parent, another language) is noted as a change
 // of every name. Safe from any thread.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ZinqBindingChanges {
 
+using Counter = std::atomic<std::uint64_t>;
+
 // The count now: every change made before this call is at or below it.
 std::uint64_t generation();
 void noteChanged(const std::string& name);
 void noteAllChanged();
+// The count at the name's last change (0 before any), for a reader that asks often: it lives as long as the process.
+const Counter* counterFor(const std::string& name);
 // Whether any of the names (or every name) changed after the count was `since`.
-bool changedSince(const std::vector<std::string>& names, std::uint64_t since);
+bool changedSince(const std::vector<const Counter*>& names, std::uint64_t since);
 
 } // namespace ZinqBindingChanges
