@@ -21,6 +21,38 @@ struct Case {
     mac::ParagraphStyle style;
 };
 
+// The paragraph styles the cases use.
+mac::ParagraphStyle aligned(mac::TextAlignment alignment) {
+    mac::ParagraphStyle style;
+    style.alignment = alignment;
+    return style;
+}
+mac::ParagraphStyle breaking(mac::LineBreakMode mode, mac::ParagraphStyle style = {}) {
+    style.lineBreakMode = mode;
+    return style;
+}
+mac::ParagraphStyle rightToLeft() {
+    mac::ParagraphStyle style;
+    style.baseWritingDirection = mac::WritingDirection::RightToLeft;
+    return style;
+}
+
+const std::string kParagraph = "The router keeps its settings when it starts again, and the computer joins the "
+                               "new network by itself once the set-up is done.";
+
+// A small image surface to lay text out for.
+struct MeasuringContext {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    MeasuringContext() = default;
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+    ~MeasuringContext() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+};
+
 mac::AttributedString attributed(const Case& c) {
     mac::TextAttributes attributes;
     attributes.font = mac::Font::systemFontOfSize(13);
@@ -46,31 +78,24 @@ std::vector<mac::Rect> askedOneByOne(PangoLayout* layout, const std::string& tex
 
 TEST(PangoTextLinesTest, EachCharacterIsWherePangoPutsItAndEachLineHoldsItsCharacters) {
     const mac::ParagraphStyle plain;
-    mac::ParagraphStyle rightToLeft;
-    rightToLeft.baseWritingDirection = mac::WritingDirection::RightToLeft;
-    mac::ParagraphStyle centred;
-    centred.alignment = mac::TextAlignment::Center;
-    centred.lineBreakMode = mac::LineBreakMode::Clipping;
-    mac::ParagraphStyle truncated;
-    truncated.lineBreakMode = mac::LineBreakMode::TruncatingTail;
-    mac::ParagraphStyle justified;
-    justified.alignment = mac::TextAlignment::Justified;
-    const std::string paragraph = "The router keeps its settings when it starts again, and the computer joins the "
-                                  "new network by itself once the set-up is done.";
+    const mac::ParagraphStyle centred = breaking(mac::LineBreakMode::Clipping, aligned(mac::TextAlignment::Center));
+    const mac::ParagraphStyle truncated = breaking(mac::LineBreakMode::TruncatingTail);
+    const mac::ParagraphStyle justified = aligned(mac::TextAlignment::Justified);
+    const std::string& paragraph = kParagraph;
     const Case cases[] = {
         {"one line", "Connecting to the router", 0, plain},
         {"wrapped", paragraph, 120, plain},
         {"paragraphs and a last line feed", "First line\n\nThird line, longer than the first\n", 90, plain},
         {"right to left", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d WiFi 2.4 \xd7\x92\xd7\x94",
-         60, rightToLeft},
+         60, rightToLeft()},
         {"combining marks", "Caf\x65\xcc\x81 r\xc3\xa9seau", 0, plain},
         {"centred and clipped", "Centred", 200, centred},
         {"truncated", paragraph, 100, truncated},
         {"justified", paragraph, 150, justified},
         {"empty", "", 100, plain},
     };
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-    cairo_t* cr = cairo_create(surface);
+    const MeasuringContext measuring;
+    cairo_t* cr = measuring.cr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PangoText text(cr, attributed(c), c.width);
@@ -94,25 +119,17 @@ TEST(PangoTextLinesTest, EachCharacterIsWherePangoPutsItAndEachLineHoldsItsChara
         else
             EXPECT_EQ(lines.lines.size(), static_cast<std::size_t>(pango_layout_get_line_count(text.layout())));
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 // Each text laid out at a first width, then asked at a second: where the lines are taken over, they equal Pango's at
 // the second width; where they are refused, Pango's differ or could (a wrap, a cut, an alignment that moves them).
 TEST(PangoTextLinesTest, LinesTakenOverFromAnotherWidthAreThoseOfTheNewWidth) {
     const mac::ParagraphStyle natural;
-    mac::ParagraphStyle left;
-    left.alignment = mac::TextAlignment::Left;
-    mac::ParagraphStyle centred;
-    centred.alignment = mac::TextAlignment::Center;
-    mac::ParagraphStyle rightToLeft;
-    rightToLeft.baseWritingDirection = mac::WritingDirection::RightToLeft;
-    mac::ParagraphStyle truncated;
-    truncated.lineBreakMode = mac::LineBreakMode::TruncatingTail;
+    const mac::ParagraphStyle left = aligned(mac::TextAlignment::Left);
+    const mac::ParagraphStyle centred = aligned(mac::TextAlignment::Center);
+    const mac::ParagraphStyle truncated = breaking(mac::LineBreakMode::TruncatingTail);
     const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
-    const std::string paragraph = "The router keeps its settings when it starts again, and the computer joins the "
-                                  "new network by itself once the set-up is done.";
+    const std::string& paragraph = kParagraph;
     const struct {
         Case text;
         float second;
@@ -130,13 +147,13 @@ TEST(PangoTextLinesTest, LinesTakenOverFromAnotherWidthAreThoseOfTheNewWidth) {
         {{"too narrow now", "Looking for your router", 700, natural}, 60, false},
         {{"wrapped at the first width", paragraph, 200, natural}, 700, false},
         {{"centred", "Centred", 0, centred}, 200, false},
-        {{"right to left", hebrew, 0, rightToLeft}, 200, false},
+        {{"right to left", hebrew, 0, rightToLeft()}, 200, false},
         {{"a right-to-left paragraph", "Ready\n" + hebrew, 0, natural}, 200, false},
         {{"cut at the first width", paragraph, 100, truncated}, 5000, false},
         {{"no width now", "Next", 40.1f, natural}, 0, false},
     };
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 4);
-    cairo_t* cr = cairo_create(surface);
+    const MeasuringContext measuring;
+    cairo_t* cr = measuring.cr;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.name);
         const mac::AttributedString text = attributed(c.text);
@@ -149,8 +166,6 @@ TEST(PangoTextLinesTest, LinesTakenOverFromAnotherWidthAreThoseOfTheNewWidth) {
         EXPECT_EQ(taken->lines, fresh.lines);
         EXPECT_EQ(taken->characterRects, fresh.characterRects);
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 
 } // namespace

@@ -277,16 +277,13 @@ bool ZinqBaseElement::validateLoadedBindings(bool changedNamesOnly) {
         if (!entry.value || !entry.value->isBinding())
             continue;
         std::shared_ptr<ZinqBinding> binding = entry.value->binding();
-        if (changedNamesOnly && binding && !binding->namesChangedSinceChecked())
-            continue;
-        bindings.emplace_back(name, std::move(binding));
+        if (binding && (!changedNamesOnly || binding->namesChangedSinceChecked()))
+            bindings.emplace_back(name, std::move(binding));
     }
     // In name order, whatever the table's.
     std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     bool sizeMayChange = false;
     for (const auto& [name, binding] : bindings) {
-        if (!binding)
-            continue;
         // Taken before the names are read: a change made meanwhile is newer than the look.
         const std::uint64_t generation = ZinqBindingChanges::generation();
         if (!binding->evaluationHasChanged()) {
