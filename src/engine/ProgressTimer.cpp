@@ -15,6 +15,7 @@ void ProgressTimer::clearFields() {
     callback_ = nullptr;
     timer_ = 0;
     timerLoop_.reset();
+    waiting_.store(false);
     isInitialized_ = false;
     isTimerStarted_ = false;
     isPaused_.store(false);
@@ -79,20 +80,63 @@ void ProgressTimer::SetRange(std::uint16_t startPercent, std::uint16_t endPercen
                                     : 1;
     initialSpeed_ = static_cast<std::uint32_t>(suggestedSeconds) * 1000u / ahead;
     currentSpeed_ = initialSpeed_ != 0 ? initialSpeed_ : 1;
-    if (timer_ == 0) {
-        mac::MainLoop& loop = mac::MainLoop::current();
-        Callback callback = callback_;
-        timer_ = loop.addTimer(refreshRateMS_, true, [callback] {
-            if (callback)
-                callback();
-        });
-        timerLoop_ = loop.weak_from_this();
-        isTimerStarted_ = timer_ != 0;
-    }
+    if (timer_ == 0)
+        startTimer();
     setBinding(kProgressBarTextVisibleBinding, "true");
     setBinding(kProgressBarTitleTextBinding, resourceLoader_ ? resourceLoader_->localizedStringForID(titleId) : "");
     isPaused_.store(false);
     PublishProgress();
+}
+
+void ProgressTimer::startTimer() {
+    mac::MainLoop& loop = mac::MainLoop::current();
+    Callback callback = callback_;
+    waiting_.store(false);
+    timer_ = loop.addTimer(refreshRateMS_, true, [this, callback] {
+        if (isPaused_.load()) {
+            waitWhilePaused();
+            return;
+        }
+        if (callback)
+            callback();
+    });
+    timerLoop_ = loop.weak_from_this();
+    isTimerStarted_ = timer_ != 0;
+}
+
+void ProgressTimer::waitWhilePaused() {
+    // Marked before the flag is read again: a Resume on the worker's side either finds the mark (and has the
+    // timer started again) or is seen here (and the timer goes on).
+    waiting_.store(true);
+    if (!isPaused_.load()) {
+        waiting_.store(false);
+        return;
+    }
+    if (std::shared_ptr<mac::MainLoop> loop = timerLoop_.lock())
+        loop->cancelTimer(timer_);
+    timer_ = 0;
+}
+
+void ProgressTimer::Resume() {
+    isPaused_.store(false);
+    if (!waiting_.load())
+        return;
+    if (mac::MainLoop::isMainThread()) {
+        startTimerIfWaiting();
+        return;
+    }
+    std::weak_ptr<char> alive = alive_;
+    mac::MainLoop::performOnMain(
+        [this, alive] {
+            if (alive.lock())
+                startTimerIfWaiting();
+        },
+        false);
+}
+
+void ProgressTimer::startTimerIfWaiting() {
+    if (waiting_.load() && !isPaused_.load() && timer_ == 0)
+        startTimer();
 }
 
 void ProgressTimer::SetRangeFromRecord(const ProgressRange& range) {
@@ -130,13 +174,15 @@ void ProgressTimer::OnTimer() {
 }
 
 void ProgressTimer::StopTimer() {
-    if (timer_ == 0)
-        return;
-    if (std::shared_ptr<mac::MainLoop> loop = timerLoop_.lock())
-        loop->cancelTimer(timer_);
+    // A timer waiting while paused has nothing to cancel, but stops waiting.
+    if (timer_ != 0) {
+        if (std::shared_ptr<mac::MainLoop> loop = timerLoop_.lock())
+            loop->cancelTimer(timer_);
+    }
     timer_ = 0;
     timerLoop_.reset();
     isTimerStarted_ = false;
+    waiting_.store(false);
 }
 
 void ProgressTimer::Stop() {

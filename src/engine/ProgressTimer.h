@@ -6,8 +6,10 @@
 // and title are published as wizard bindings.
 //
 // A tick is a tenth of a percent: positions run from 0 to 1000. Everything runs on the run loop of the
-// thread that set the range (the main thread), except Pause and Resume, which only write the paused
-// flag and may be called from the worker's side.
+// thread that set the range (the main thread), except Pause and Resume, which may be called from the
+// worker's side. While the bar is paused its ticks would change nothing, and the timer waits instead of
+// firing for nothing (for the rest of the program, once the set-up is done): Resume, or a new range,
+// starts it again.
 //
 // The timer talks to three objects of the wizard it does not own: the bindings it writes, the resource
 // loader that gives a title for a string id, and the wizard controller whose current state it asks for
@@ -80,7 +82,7 @@ public:
     // One timer period.
     void OnTimer();
     void Pause() { isPaused_.store(true); }
-    void Resume() { isPaused_.store(false); }
+    void Resume();
     void StopTimer();
     // Stops the timer and forgets everything; the bindings keep their last values.
     void Stop();
@@ -89,6 +91,8 @@ public:
     // State, for the pages and tests.
     bool isInitialized() const { return isInitialized_; }
     bool isTimerStarted() const { return isTimerStarted_; }
+    // Started, and waiting while the bar is paused.
+    bool isTimerWaiting() const { return waiting_.load(); }
     bool isPaused() const { return isPaused_.load(); }
     std::uint16_t startTick() const { return startProgressTick_; }
     std::uint16_t endTick() const { return endProgressTick_; }
@@ -101,6 +105,10 @@ private:
     void clearFields();
     void setBinding(const char* name, const std::string& value);
     void scheduleUpdate();
+    void startTimer();
+    // On the main thread: a tick of a paused bar sets the timer aside; Resume starts it again.
+    void waitWhilePaused();
+    void startTimerIfWaiting();
 
     ProgressTimerBindings* bindings_ = nullptr;
     ProgressTimerResourceLoader* resourceLoader_ = nullptr;
@@ -112,6 +120,10 @@ private:
     bool isTimerStarted_ = false;
     // Written from the worker's side too.
     std::atomic<bool> isPaused_{false};
+    // The timer was set aside while paused (read from the worker's side).
+    std::atomic<bool> waiting_{false};
+    // A resume from another thread is served on the main thread only while this timer lives.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::uint16_t startProgressTick_ = 0;
     std::uint16_t endProgressTick_ = 0;
     std::uint16_t currentProgressTick_ = 0;

@@ -35,8 +35,14 @@ protected:
     void SetUp() override {
         mac::MainLoop::setMainThread();
         loop_.reset();
-        timer_.Initialize(
-            &wizard_, &wizard_, &wizard_, [this] { timer_.OnTimer(); }, 100);
+        timer_.Initialize(&wizard_, &wizard_, &wizard_, tickingCallback(), 100);
+    }
+    // The pages' callback: one tick, counted.
+    ProgressTimer::Callback tickingCallback() {
+        return [this] {
+            ++callbacks_;
+            timer_.OnTimer();
+        };
     }
     void TearDown() override {
         timer_.Stop();
@@ -57,6 +63,7 @@ protected:
     mac::MainLoop& loop_ = mac::MainLoop::main();
     WizardSide wizard_;
     ProgressTimer timer_;
+    int callbacks_ = 0;
 };
 
 TEST_F(ProgressTimerTest, InitializePublishesAnEmptyHiddenBar) {
@@ -152,13 +159,90 @@ TEST_F(ProgressTimerTest, PausedTicksChangeNothingUntilResumed) {
     runFor(1000);
     const std::uint16_t at = timer_.currentTick();
     ASSERT_GT(at, 0u);
-    // The worker pauses and resumes from its own thread.
+    // The worker pauses and resumes from its own thread. Paused, the timer waits instead of calling the page
+    // ten times a second for nothing; it stays started.
     std::thread([this] { timer_.Pause(); }).join();
     runFor(5000);
     EXPECT_EQ(timer_.currentTick(), at);
+    EXPECT_TRUE(timer_.isTimerWaiting());
+    EXPECT_TRUE(timer_.isTimerStarted());
+    const int whilePaused = callbacks_;
+    runFor(5000);
+    EXPECT_EQ(callbacks_, whilePaused);
     std::thread([this] { timer_.Resume(); }).join();
     runFor(1000);
     EXPECT_GT(timer_.currentTick(), at);
+    EXPECT_FALSE(timer_.isTimerWaiting());
+    EXPECT_GE(callbacks_, whilePaused + 9);
+}
+
+// When the timer waits, and what starts it again.
+TEST_F(ProgressTimerTest, APausedBarsTimerWaitsUntilResumedOrGivenARange) {
+    // The end of a range pauses the bar: its timer waits until the next range.
+    timer_.SetRange(0, 1, 1, 1);
+    runFor(10000);
+    EXPECT_EQ(timer_.currentTick(), 10u);
+    ASSERT_TRUE(timer_.isPaused());
+    EXPECT_TRUE(timer_.isTimerWaiting());
+    int before = callbacks_;
+    runFor(60000);
+    EXPECT_EQ(callbacks_, before);
+    timer_.SetRange(1, 2, 1, 2);
+    EXPECT_FALSE(timer_.isTimerWaiting());
+    runFor(10000);
+    EXPECT_EQ(timer_.currentTick(), 20u);
+    EXPECT_GT(callbacks_, before);
+
+    // A resume on the main thread itself starts it at once; a pause undone before the next tick never
+    // sets it aside.
+    timer_.SetRange(2, 50, 100, 3);
+    timer_.Pause();
+    runFor(300);
+    ASSERT_TRUE(timer_.isTimerWaiting());
+    timer_.Resume();
+    EXPECT_FALSE(timer_.isTimerWaiting());
+    before = callbacks_;
+    runFor(1000);
+    EXPECT_EQ(callbacks_, before + 10);
+    timer_.Pause();
+    timer_.Resume();
+    runFor(1000);
+    EXPECT_EQ(callbacks_, before + 20);
+
+    // Stopped while waiting: nothing waits or fires any more, and a resume starts nothing.
+    timer_.Pause();
+    runFor(300);
+    ASSERT_TRUE(timer_.isTimerWaiting());
+    timer_.Stop();
+    EXPECT_FALSE(timer_.isTimerWaiting());
+    EXPECT_FALSE(timer_.isTimerStarted());
+    std::thread([this] { timer_.Resume(); }).join();
+    before = callbacks_;
+    runFor(1000);
+    EXPECT_EQ(callbacks_, before);
+}
+
+// A resume from the worker's side may reach the main thread after the timer is gone.
+TEST_F(ProgressTimerTest, AResumeFromAnotherThreadOutlivesNoTimer) {
+    int calls = 0;
+    {
+        ProgressTimer short_lived;
+        short_lived.Initialize(
+            &wizard_, &wizard_, &wizard_,
+            [&] {
+                ++calls;
+                short_lived.OnTimer();
+            },
+            100);
+        short_lived.SetRange(0, 50, 10, 1);
+        short_lived.Pause();
+        runFor(300);
+        ASSERT_TRUE(short_lived.isTimerWaiting());
+        std::thread([&] { short_lived.Resume(); }).join();
+    }
+    const int before = calls;
+    runFor(1000);
+    EXPECT_EQ(calls, before);
 }
 
 TEST_F(ProgressTimerTest, AStartEqualToTheEndPausesWithoutTouchingRangeOrTitle) {
