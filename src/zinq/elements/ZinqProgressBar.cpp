@@ -141,6 +141,7 @@ bool ZinqProgressBar::ensureImageLoaded() {
     progressSourceImage_ =
         ZinqAnimatedImage::animatedImageWithImage(image->subImage(mac::Rect::make(half, 0, half, height)), 1);
     progressImage_ = makeHalfImage(progressSourceImage_);
+    fillWritten_.reset();
     writeHalf(*progressImage_, "0", ZinqPropertyName::MinWidth);
     writeHalf(*progressImage_, "0", ZinqPropertyName::MaxWidth);
     for (std::string_view name : {ZinqPropertyName::MinHeight, ZinqPropertyName::MaxHeight})
@@ -156,30 +157,40 @@ void ZinqProgressBar::redraw() {
         return;
     const float width = layoutRect().size.width;
     const int range = intValueForProperty(ZinqPropertyName::ProgressRange);
-    if (range != 0) {
+    FillWritten fill;
+    fill.determinate = range != 0;
+    if (fill.determinate) {
         // The integer part of W x Progress / Range, kept within the bar whatever the progress says.
         const double exact = static_cast<double>(width) * intValueForProperty(ZinqPropertyName::Progress) / range;
         const int fillWidth = static_cast<int>(std::clamp(exact, 0.0, static_cast<double>(width)));
-        const float halfWidth = progressSourceImage_->frameSize().width;
+        // A fill narrower than its own nine-grid picture is not shown.
+        fill.shown = static_cast<float>(fillWidth) > progressSourceImage_->frameSize().width;
+        fill.width = fill.shown ? fillWidth : 0;
+    } else {
+        fill.left = std::max(0, animationFrame_ * kStep - kSegmentWidth);
+        const int right =
+            static_cast<int>(std::min(static_cast<double>(width), static_cast<double>(animationFrame_ * kStep)));
+        fill.width = std::max(0, right - fill.left);
+        fill.shown = true;
+    }
+    if (fillWritten_ == fill)
+        return;
+    fillWritten_ = fill;
+    if (fill.determinate) {
         // An indeterminate phase before may have moved the fill.
         writeFill(ZinqPropertyName::PaddingLeft, "0");
-        if (static_cast<float>(fillWidth) > halfWidth) {
-            writeFill(ZinqPropertyName::MinWidth, std::to_string(fillWidth));
-            writeFill(ZinqPropertyName::MaxWidth, std::to_string(fillWidth));
+        if (fill.shown) {
+            writeFill(ZinqPropertyName::MinWidth, std::to_string(fill.width));
+            writeFill(ZinqPropertyName::MaxWidth, std::to_string(fill.width));
             writeFill(ZinqPropertyName::Visible, "true");
         } else {
-            // A fill narrower than its own nine-grid picture is not shown.
             writeFill(ZinqPropertyName::Visible, "false");
         }
         return;
     }
-    const int left = std::max(0, animationFrame_ * kStep - kSegmentWidth);
-    const int right =
-        static_cast<int>(std::min(static_cast<double>(width), static_cast<double>(animationFrame_ * kStep)));
-    const int segment = std::max(0, right - left);
-    writeFill(ZinqPropertyName::MaxWidth, std::to_string(segment));
-    writeFill(ZinqPropertyName::MinWidth, std::to_string(segment));
-    writeFill(ZinqPropertyName::PaddingLeft, std::to_string(left));
+    writeFill(ZinqPropertyName::MaxWidth, std::to_string(fill.width));
+    writeFill(ZinqPropertyName::MinWidth, std::to_string(fill.width));
+    writeFill(ZinqPropertyName::PaddingLeft, std::to_string(fill.left));
 }
 
 void ZinqProgressBar::advanceFrame() {

@@ -11,6 +11,7 @@
 // children only: the bar's size does not follow its fill, so the window keeps its layout.
 
 #include <memory>
+#include <optional>
 
 #include "mac/MainLoop.h"
 #include "zinq/elements/ZinqStackingPanels.h"
@@ -78,5 +79,14 @@ private:
     bool wroteInPlace_ = false;
     // The bar lays its halves out again after a redraw in place (its arranging need not redraw once more).
     bool relayingOutInPlace_ = false;
+    // What the last redraw wrote into the fill (none for a fill just made): a progress tick that leaves the fill's
+    // pixels as they were (most ticks) writes nothing, and looks at none of the fill's properties either.
+    struct FillWritten {
+        bool determinate = false;
+        int left = 0, width = 0;
+        bool shown = false;
+        bool operator==(const FillWritten&) const = default;
+    };
+    std::optional<FillWritten> fillWritten_;
     mac::TimerId animationTimer_ = 0;
 };

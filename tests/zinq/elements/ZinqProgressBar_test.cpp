@@ -269,6 +269,23 @@ TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentWaitsWhileTheBarIsNotShown) {
     }
 }
 
+TEST_F(ZinqProgressBarTest, AnotherPictureShowsTheSameFill) {
+    const auto bar = showBar(R"(ProgressRange="100" Progress="50")");
+    ASSERT_TRUE(bar && bar->progressImage());
+    const auto before = bar->progressImage();
+    EXPECT_EQ(before->elementSize().width, 100);
+    picture("green.png", 20, 12, [](int x, int) { return x < 10 ? Pixel{200, 200, 200, 255} : Pixel{0, 255, 0, 255}; });
+    bar->setValueForProperty(std::string("green.png"), ZinqPropertyName::ProgressImageId);
+    mac::MainLoop::main().drain();
+    // New halves, and the new fill is as wide as the old one although the progress did not move.
+    ASSERT_TRUE(bar->progressImage());
+    EXPECT_NE(bar->progressImage(), before);
+    EXPECT_EQ(bar->progressImage()->animatedImage()->image()->pixelAt(0, 0), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(bar->progressImage()->elementSize().width, 100);
+    set(*bar, ZinqPropertyName::Progress, 25);
+    EXPECT_EQ(bar->progressImage()->elementSize().width, 50);
+}
+
 TEST_F(ZinqProgressBarTest, UnusablePicturesDrawNothing) {
     picture("odd.png", 21, 12, [](int, int) { return Pixel{0, 0, 255, 255}; });
     show(R"(<VerticalPanel>
