@@ -36,14 +36,18 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
     gtk_overlay_add_overlay(overlay, fixed_);
     g_signal_connect(toplevel_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_overlay_set_overlay_pass_through(overlay, fixed_, TRUE);
+    static GSourceFuncs funcs = {nullptr, nullptr, dispatchSync, nullptr, nullptr, nullptr};
+    syncSource_ = g_source_new(&funcs, sizeof(GSource));
+    g_source_set_priority(syncSource_, G_PRIORITY_HIGH);
+    g_source_set_callback(syncSource_, onIdle, this, nullptr);
+    g_source_set_ready_time(syncSource_, -1);
+    g_source_attach(syncSource_, nullptr);
     window_->setChangeObserver([this] { scheduleSync(); });
     // A change made by the loop's work is synced before its dispatch returns, rather than in GLib's next
-    // iteration; the idle stays for changes made elsewhere (GTK's own events).
+    // iteration; the source stays for changes made elsewhere (GTK's own events).
     dispatchEndHook_ = addDispatchEndHook([this] {
-        if (!idle_ || detached_)
-            return;
-        g_source_remove(idle_);
-        onIdle(this);
+        if (scheduled_ && !detached_)
+            onIdle(this);
     });
     // Views already in the window when it goes on screen (a page laid out before its window was shown) get their
     // widgets too, without waiting for a change.
@@ -62,9 +66,10 @@ void NativeViewLayer::detach() {
     removeDispatchEndHook(dispatchEndHook_);
     dispatchEndHook_ = 0;
     g_signal_handlers_disconnect_by_data(toplevel_, this);
-    if (idle_)
-        g_source_remove(idle_);
-    idle_ = 0;
+    g_source_destroy(syncSource_);
+    g_source_unref(syncSource_);
+    syncSource_ = nullptr;
+    scheduled_ = false;
     for (auto& [view, entry] : peers_) {
         if (auto control = std::dynamic_pointer_cast<mac::Control>(entry.view.lock()))
             control->setPeerUpdate(nullptr);
@@ -72,17 +77,22 @@ void NativeViewLayer::detach() {
 }
 
 void NativeViewLayer::scheduleSync() {
-    if (idle_ || detached_)
+    if (scheduled_ || detached_)
         return;
-    // Above the priority of input events: a key typed after a change finds the widgets in step.
-    idle_ = g_idle_add_full(G_PRIORITY_HIGH, onIdle, this, nullptr);
+    scheduled_ = true;
+    g_source_set_ready_time(syncSource_, 0);
+}
+
+gboolean NativeViewLayer::dispatchSync(GSource*, GSourceFunc callback, gpointer self) {
+    return callback(self);
 }
 
 gboolean NativeViewLayer::onIdle(gpointer self) {
     auto* layer = static_cast<NativeViewLayer*>(self);
-    layer->idle_ = 0;
+    layer->scheduled_ = false;
+    g_source_set_ready_time(layer->syncSource_, -1);
     layer->sync();
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
 }
 
 void NativeViewLayer::onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self) {

@@ -72,6 +72,7 @@ private:
         std::optional<Placement> placed;
     };
     static gboolean onIdle(gpointer self);
+    static gboolean dispatchSync(GSource* source, GSourceFunc callback, gpointer self);
     static void onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self);
     // The widgets of views that joined the window, none for views that left it.
     void collectPeers();
@@ -88,7 +89,10 @@ private:
     std::map<const mac::View*, Entry> peers_;
     // The views found to need no widget (a view's kind never changes): a sync asks only views it has not seen.
     std::map<const mac::View*, std::weak_ptr<mac::View>> plainViews_;
-    guint idle_ = 0;
+    // The sync's source, made once and made ready when a sync is scheduled (above the priority of input events:
+    // a key typed after a change finds the widgets in step).
+    GSource* syncSource_ = nullptr;
+    bool scheduled_ = false;
     // Runs a sync scheduled by the main loop's work at the end of its dispatch (addDispatchEndHook).
     std::uint64_t dispatchEndHook_ = 0;
     bool focusing_ = false; // the layer itself is moving the GTK focus
