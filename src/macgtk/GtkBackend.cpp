@@ -6,10 +6,36 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <optional>
 
 namespace macgtk {
 
 namespace {
+
+// Decoded pictures kept at most (their pixels' bytes; past it the store starts again), and the largest file kept.
+constexpr std::size_t kMostPictureBytes = 32u << 20;
+constexpr std::uintmax_t kLargestKeptFile = 4u << 20;
+
+// A file's bytes, when it is a regular file small enough to keep.
+std::optional<std::string> keepableBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::nullopt;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) > kLargestKeptFile)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return std::nullopt;
+    return bytes;
+}
+
+std::size_t pixelBytes(const mac::ImageRep& rep) {
+    return static_cast<std::size_t>(rep.pixelsWide()) * static_cast<std::size_t>(rep.pixelsHigh()) * 4;
+}
 
 std::vector<mac::FontFace> installedFaces() {
     std::vector<mac::FontFace> faces;
@@ -104,7 +130,32 @@ std::shared_ptr<PangoText> GtkBackend::textForDrawing(cairo_t* cr, const mac::At
 }
 
 std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(const std::filesystem::path& path) const {
-    return mac::BitmapImageRep::fromPngFile(path);
+    std::optional<std::string> bytes = keepableBytes(path);
+    if (!bytes)
+        return mac::BitmapImageRep::fromPngFile(path);
+    const std::string key = path.string();
+    {
+        std::lock_guard<std::mutex> lock(picturesMutex_);
+        if (const auto kept = pictures_.find(key); kept != pictures_.end() && kept->second.bytes == *bytes)
+            return kept->second.rep;
+    }
+    std::shared_ptr<const mac::ImageRep> rep = mac::BitmapImageRep::fromPngBytes(*bytes);
+    if (!rep)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(picturesMutex_);
+    if (const auto old = pictures_.find(key); old != pictures_.end()) {
+        pictureBytes_ -= pixelBytes(*old->second.rep);
+        pictures_.erase(old);
+    }
+    if (pictureBytes_ + pixelBytes(*rep) > kMostPictureBytes) {
+        pictures_.clear();
+        pictureBytes_ = 0;
+    }
+    if (pixelBytes(*rep) <= kMostPictureBytes) {
+        pictures_.emplace(key, KeptPicture{std::move(*bytes), rep});
+        pictureBytes_ += pixelBytes(*rep);
+    }
+    return rep;
 }
 
 } // namespace macgtk

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "mac/appkit/Backend.h"
 #include "macgtk/KeptTexts.h"
@@ -23,7 +25,9 @@ public:
     const std::string& systemFontFamily() const override { return systemFamily_; }
     mac::Size sizeOfText(const mac::AttributedString& text, float maxWidth) const override;
     mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override;
-    // Decoded by cairo into memory (mac::BitmapImageRep).
+    // Decoded by cairo into memory (mac::BitmapImageRep). A picture already decoded is handed out again while its
+    // file holds the same bytes: a wizard's pages load the same buttons and frames again and again, and reading a
+    // file costs far less than decoding it. One picture is also one copy on the X server (CairoGraphicsContext).
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
     // The text laid out for drawing with cr at the width, kept for the next paint of the same text with a context of
     // the same matrix and font options (see KeptTexts). The kept layout is shown as it is: telling Pango the context
@@ -40,6 +44,14 @@ private:
     mutable KeptTexts<mac::TextLines> laidOut_;
     mutable std::mutex drawingMutex_;
     mutable KeptTexts<std::shared_ptr<PangoText>> drawn_;
+    // Decoded pictures by path, with the bytes they were decoded from; let go all together when they grow too large.
+    struct KeptPicture {
+        std::string bytes;
+        std::shared_ptr<const mac::ImageRep> rep;
+    };
+    mutable std::mutex picturesMutex_;
+    mutable std::unordered_map<std::string, KeptPicture> pictures_;
+    mutable std::size_t pictureBytes_ = 0;
 };
 
 } // namespace macgtk

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -117,6 +118,46 @@ TEST_F(CairoImageTest, LoadingKeepsThePixelSizeAndRefusesOtherFiles) {
         EXPECT_EQ(mac::BitmapImageRep::fromPngFile(folder_ / name), nullptr);
         EXPECT_FALSE(mac::Image::imageWithContentsOfFile(folder_ / name));
     }
+}
+
+TEST_F(CairoImageTest, APictureIsDecodedOnceWhileItsFileHoldsTheSameBytes) {
+    const auto backend = std::make_shared<GtkBackend>();
+    const auto first = backend->imageRepWithContentsOfFile(quadrants_);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(backend->imageRepWithContentsOfFile(quadrants_), first);
+    // The same bytes from their own bytes in memory.
+    std::string bytes;
+    {
+        std::ifstream in(quadrants_, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto fromBytes = mac::BitmapImageRep::fromPngBytes(bytes);
+    ASSERT_NE(fromBytes, nullptr);
+    ASSERT_EQ(fromBytes->pixelsWide() * fromBytes->pixelsHigh(), 4);
+    EXPECT_TRUE(std::equal(fromBytes->pixels(), fromBytes->pixels() + 4, first->pixels()));
+
+    // Rewritten in place (the same size, possibly within one tick of the file clock): the new pixels; the picture
+    // handed out before keeps its own.
+    writePng("quadrants.png", 2, 2, {kBlue, kGreen, kRed, kWhite});
+    const auto second = backend->imageRepWithContentsOfFile(quadrants_);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->pixels()[0], 0xff0000ffu);
+    EXPECT_EQ(first->pixels()[0], 0xffff0000u);
+    EXPECT_EQ(backend->imageRepWithContentsOfFile(quadrants_), second);
+
+    // A file that stops being a picture answers nothing, and nothing is kept for it.
+    for (const std::string& broken : {std::string("not a picture"), bytes.substr(0, 40), std::string()}) {
+        std::ofstream(quadrants_, std::ios::binary | std::ios::trunc) << broken;
+        EXPECT_EQ(backend->imageRepWithContentsOfFile(quadrants_), nullptr) << broken.size();
+        EXPECT_EQ(mac::BitmapImageRep::fromPngBytes(broken), nullptr) << broken.size();
+    }
+    std::filesystem::remove(quadrants_);
+    EXPECT_EQ(backend->imageRepWithContentsOfFile(quadrants_), nullptr);
+    std::ofstream(quadrants_, std::ios::binary) << bytes;
+    const auto restored = backend->imageRepWithContentsOfFile(quadrants_);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(std::equal(restored->pixels(), restored->pixels() + 4, first->pixels()));
 }
 
 TEST_F(CairoImageTest, DrawingPlacesTheFirstRowAtTheTopOfTheRect) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "mac/appkit/Color.h"
 #include "mac/appkit/PngHeader.h"
@@ -19,13 +20,10 @@ BitmapImageRep::BitmapImageRep(int width, int height, std::vector<std::uint32_t>
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0u);
 }
 
-std::shared_ptr<BitmapImageRep> BitmapImageRep::fromPngFile(const std::filesystem::path& path) {
-    // The header is checked first, so cairo never allocates for a picture declared absurdly large.
-    const std::optional<std::pair<int, int>> size = pngPixelSize(path);
-    if (!size)
-        return nullptr;
-    const auto [width, height] = *size;
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+namespace {
+
+// The pixels of a surface cairo decoded, when it is of the size the header declared; the surface is let go.
+std::shared_ptr<BitmapImageRep> repOfDecoded(cairo_surface_t* surface, int width, int height) {
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     std::shared_ptr<BitmapImageRep> rep;
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
@@ -46,6 +44,34 @@ std::shared_ptr<BitmapImageRep> BitmapImageRep::fromPngFile(const std::filesyste
     }
     cairo_surface_destroy(surface);
     return rep;
+}
+
+} // namespace
+
+std::shared_ptr<BitmapImageRep> BitmapImageRep::fromPngFile(const std::filesystem::path& path) {
+    // The header is checked first, so cairo never allocates for a picture declared absurdly large.
+    const std::optional<std::pair<int, int>> size = pngPixelSize(path);
+    if (!size)
+        return nullptr;
+    return repOfDecoded(cairo_image_surface_create_from_png(path.c_str()), size->first, size->second);
+}
+
+std::shared_ptr<BitmapImageRep> BitmapImageRep::fromPngBytes(std::string_view bytes) {
+    const std::optional<std::pair<int, int>> size = pngPixelSize(bytes);
+    if (!size)
+        return nullptr;
+    struct Reading {
+        std::string_view left;
+    } reading{bytes};
+    const cairo_read_func_t read = [](void* closure, unsigned char* data, unsigned int length) {
+        auto* from = static_cast<Reading*>(closure);
+        if (from->left.size() < length)
+            return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, from->left.data(), length);
+        from->left.remove_prefix(length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    return repOfDecoded(cairo_image_surface_create_from_png_stream(read, &reading), size->first, size->second);
 }
 
 std::uint32_t BitmapImageRep::premultipliedPixel(int red, int green, int blue, int alpha) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "mac/appkit/Image.h"
@@ -22,6 +23,8 @@ public:
     // A PNG file decoded by cairo (an image surface: no display needed); null for a missing, non-PNG or
     // undecodable file, or one whose header declares an empty or oversized picture.
     static std::shared_ptr<BitmapImageRep> fromPngFile(const std::filesystem::path& path);
+    // The same for a PNG file's bytes held in memory.
+    static std::shared_ptr<BitmapImageRep> fromPngBytes(std::string_view bytes);
 
     int pixelsWide() const override { return width_; }
     int pixelsHigh() const override { return height_; }

@@ -16,13 +16,21 @@ std::uint32_t bigEndian(const unsigned char* p) {
 } // namespace
 
 std::optional<std::pair<int, int>> pngPixelSize(const std::filesystem::path& path) {
-    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::ifstream in(path, std::ios::binary);
     // Signature (8), IHDR length (4) and type (4), width (4), height (4).
-    std::array<unsigned char, 24> head{};
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size()))
+    std::array<char, 24> head{};
+    if (!in.read(head.data(), head.size()))
         return std::nullopt;
-    if (std::memcmp(head.data(), kSignature, sizeof kSignature) != 0 || bigEndian(&head[8]) != 13 ||
+    return pngPixelSize(std::string_view(head.data(), head.size()));
+}
+
+std::optional<std::pair<int, int>> pngPixelSize(std::string_view bytes) {
+    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    // Signature (8), IHDR length (4) and type (4), width (4), height (4).
+    if (bytes.size() < 24)
+        return std::nullopt;
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memcmp(head, kSignature, sizeof kSignature) != 0 || bigEndian(&head[8]) != 13 ||
         std::memcmp(&head[12], "IHDR", 4) != 0)
         return std::nullopt;
     const std::uint32_t width = bigEndian(&head[16]), height = bigEndian(&head[20]);
