@@ -36,11 +36,11 @@ NativeViewLayer::NativeViewLayer(std::shared_ptr<mac::Window> window, GtkOverlay
     gtk_overlay_add_overlay(overlay, fixed_);
     g_signal_connect(toplevel_, "set-focus", G_CALLBACK(onSetFocus), this);
     gtk_overlay_set_overlay_pass_through(overlay, fixed_, TRUE);
-    static GSourceFuncs funcs = {nullptr, nullptr, dispatchSync, nullptr, nullptr, nullptr};
-    syncSource_ = g_source_new(&funcs, sizeof(GSource));
+    static GSourceFuncs funcs = {prepareSync, checkSync, dispatchSync, nullptr, nullptr, nullptr};
+    syncSource_ = g_source_new(&funcs, sizeof(SyncSource));
+    reinterpret_cast<SyncSource*>(syncSource_)->layer = this;
     g_source_set_priority(syncSource_, G_PRIORITY_HIGH);
     g_source_set_callback(syncSource_, onIdle, this, nullptr);
-    g_source_set_ready_time(syncSource_, -1);
     g_source_attach(syncSource_, nullptr);
     window_->setChangeObserver([this] { scheduleSync(); });
     // A change made by the loop's work is synced before its dispatch returns, rather than in GLib's next
@@ -79,8 +79,18 @@ void NativeViewLayer::detach() {
 void NativeViewLayer::scheduleSync() {
     if (scheduled_ || detached_)
         return;
+    // Changes are made on the main thread, between GLib's waits: the source's next prepare finds the flag, and
+    // nothing needs waking (a ready time would write to the context's wake-up descriptor at every change).
     scheduled_ = true;
-    g_source_set_ready_time(syncSource_, 0);
+}
+
+gboolean NativeViewLayer::prepareSync(GSource* source, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<SyncSource*>(source)->layer->scheduled_;
+}
+
+gboolean NativeViewLayer::checkSync(GSource* source) {
+    return reinterpret_cast<SyncSource*>(source)->layer->scheduled_;
 }
 
 gboolean NativeViewLayer::dispatchSync(GSource*, GSourceFunc callback, gpointer self) {
@@ -90,7 +100,6 @@ gboolean NativeViewLayer::dispatchSync(GSource*, GSourceFunc callback, gpointer 
 gboolean NativeViewLayer::onIdle(gpointer self) {
     auto* layer = static_cast<NativeViewLayer*>(self);
     layer->scheduled_ = false;
-    g_source_set_ready_time(layer->syncSource_, -1);
     layer->sync();
     return G_SOURCE_CONTINUE;
 }

@@ -72,6 +72,13 @@ private:
         std::optional<Placement> placed;
     };
     static gboolean onIdle(gpointer self);
+    // The sync's source: ready while a sync is scheduled.
+    struct SyncSource {
+        GSource source;
+        NativeViewLayer* layer;
+    };
+    static gboolean prepareSync(GSource* source, gint* timeout);
+    static gboolean checkSync(GSource* source);
     static gboolean dispatchSync(GSource* source, GSourceFunc callback, gpointer self);
     static void onSetFocus(GtkWindow*, GtkWidget* focus, gpointer self);
     // The widgets of views that joined the window, none for views that left it.
@@ -89,8 +96,8 @@ private:
     std::map<const mac::View*, Entry> peers_;
     // The views found to need no widget (a view's kind never changes): a sync asks only views it has not seen.
     std::map<const mac::View*, std::weak_ptr<mac::View>> plainViews_;
-    // The sync's source, made once and made ready when a sync is scheduled (above the priority of input events:
-    // a key typed after a change finds the widgets in step).
+    // The sync's source, made once and ready while a sync is scheduled (above the priority of input events: a key
+    // typed after a change finds the widgets in step).
     GSource* syncSource_ = nullptr;
     bool scheduled_ = false;
     // Runs a sync scheduled by the main loop's work at the end of its dispatch (addDispatchEndHook).

@@ -100,6 +100,12 @@ bool ZinqBinding::namesChangedSinceChecked() const {
     return ZinqBindingChanges::changedSince(identifierChanges_, checkedAt_);
 }
 
+bool ZinqBinding::namesChangedSince(std::uint64_t generation) const {
+    if (!parsedExpression_)
+        return true;
+    return ZinqBindingChanges::changedSince(identifierChanges_, generation);
+}
+
 std::optional<std::string> ZinqBinding::resolveIdentifier(const std::string& name) const {
     const std::shared_ptr<ZinqBindingDelegate> delegate = delegate_.lock();
     if (!delegate)

@@ -43,6 +43,9 @@ public:
     // Whether the value may differ from the last evaluation because a name the expression reads has changed
     // since it was last looked at (ZinqBindingChanges); true as well when there is nothing to compare with.
     bool namesChangedSinceChecked() const;
+    // Whether a name the parsed expression reads has changed after the count was `generation`; true before a
+    // successful parse.
+    bool namesChangedSince(std::uint64_t generation) const;
     // The last evaluation is still the value as of the change count `generation` (taken before the look).
     void noteCheckedAt(std::uint64_t generation) {
         checkedAt_ = generation;

@@ -74,7 +74,10 @@ public:
 
     // Accessors. The host is held weakly; the others are owned.
     std::shared_ptr<ZinqHost> host() const override { return host_.lock(); }
-    void setHost(const std::shared_ptr<ZinqHost>& host) { host_ = host; }
+    void setHost(const std::shared_ptr<ZinqHost>& host) {
+        host_ = host;
+        boundCollapsed_.reset();
+    }
     std::shared_ptr<ZinqResources> resources() const { return resources_; }
     void setResources(std::shared_ptr<ZinqResources> resources) { resources_ = std::move(resources); }
     // The parser that converts this element's texts; the shared global parser when none was set.
@@ -406,6 +409,8 @@ private:
         std::vector<Entry> entries_;
     };
     LoadedProperty& loadedEntry(std::string_view name);
+    // Forgets Collapsed as read, plain or bound.
+    void forgetCollapsed();
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
@@ -422,6 +427,14 @@ private:
     // Collapsed as read from a loaded value that is not a binding (a walk asks each element on its way), forgotten
     // with that value.
     std::optional<bool> collapsed_;
+    // Collapsed as read from a loaded binding, with the change count taken before that read: kept while none of the
+    // names the binding reads has changed since (a walk after each progress tick asks the elements it passes).
+    struct BoundCollapsed {
+        std::shared_ptr<ZinqBinding> binding;
+        std::uint64_t readAt = 0;
+        bool collapsed = false;
+    };
+    std::optional<BoundCollapsed> boundCollapsed_;
     // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
     std::size_t loadedBindings_ = 0;
     // Whether the element or one below it may hold a loaded binding. Only a walk over the whole subtree that finds

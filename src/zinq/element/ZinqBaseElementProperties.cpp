@@ -94,7 +94,7 @@ ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view n
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
     if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
         if (name == ZinqPropertyName::Collapsed)
-            collapsed_.reset();
+            forgetCollapsed();
         if (found->value && found->value->isBinding())
             --loadedBindings_;
         *found = LoadedProperty{std::move(value), std::nullopt};
@@ -242,7 +242,7 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
     if (name == ZinqPropertyName::Collapsed)
-        collapsed_.reset();
+        forgetCollapsed();
     if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
         if (taken->value && taken->value->isBinding())
             --loadedBindings_;
@@ -258,7 +258,7 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
-    collapsed_.reset();
+    forgetCollapsed();
     loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
@@ -426,15 +426,30 @@ bool ZinqBaseElement::parentChainIncludesValue(const ZinqPropertyValue& value, s
 
 // State predicates.
 
+void ZinqBaseElement::forgetCollapsed() {
+    collapsed_.reset();
+    boundCollapsed_.reset();
+}
+
 bool ZinqBaseElement::isCollapsed() {
     if (collapsed_)
         return *collapsed_;
-    // A plain value is kept as long as the loaded one it was read from; a bound one is evaluated on every read.
+    // A plain value is kept as long as the loaded one it was read from; a bound one as long as the names it reads
+    // keep their values.
     const LoadedProperty& entry = loadedEntry(ZinqPropertyName::Collapsed);
     const bool plain = !entry.value || !entry.value->isBinding();
+    const std::shared_ptr<ZinqBinding> binding = plain ? nullptr : entry.value->binding();
+    if (binding && boundCollapsed_ && boundCollapsed_->binding == binding &&
+        !binding->namesChangedSince(boundCollapsed_->readAt))
+        return boundCollapsed_->collapsed;
+    const std::uint64_t readAt = ZinqBindingChanges::generation();
     const bool collapsed = boolPropertyWithName(ZinqPropertyName::Collapsed);
     if (plain)
         collapsed_ = collapsed;
+    else if (binding && binding->parsedExpression())
+        boundCollapsed_ = BoundCollapsed{binding, readAt, collapsed};
+    else
+        boundCollapsed_.reset();
     return collapsed;
 }
 

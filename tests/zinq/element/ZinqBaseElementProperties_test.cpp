@@ -159,6 +159,38 @@ TEST_F(ZinqElementTest, ExplicitValuesAreConvertedRemovedAndKeptAsBindings) {
     EXPECT_EQ(element->text(), "~Width");
 }
 
+// A bound Collapsed is read again only when a name it reads has changed, but then always: through the element's
+// own values, its parents', the host's tables (which note their changes) or a new parent.
+TEST_F(ZinqElementTest, ABoundCollapsedFollowsEveryChangeOfWhatItReads) {
+    auto top = make(), other = make(), leaf = make();
+    top->addChild(leaf);
+    host->bindings = {{"Hide", "false"}};
+    leaf->setValueForProperty(std::string("~Hide"), "Collapsed");
+    EXPECT_FALSE(leaf->isCollapsed());
+    EXPECT_FALSE(leaf->isCollapsed()) << "read again, nothing changed";
+
+    top->setValueForBinding(std::string("true"), "Hide");
+    EXPECT_TRUE(leaf->isCollapsed()) << "a parent's value";
+    leaf->setValueForBinding(std::string("false"), "Hide");
+    EXPECT_FALSE(leaf->isCollapsed()) << "the element's own value";
+    leaf->setValueForBinding(std::nullopt, "Hide");
+    EXPECT_TRUE(leaf->isCollapsed()) << "its own value gone, the parent's again";
+
+    other->setValueForBinding(std::string("false"), "Hide");
+    other->addChild(leaf);
+    EXPECT_FALSE(leaf->isCollapsed()) << "another parent";
+    other->setValueForBinding(std::nullopt, "Hide");
+    host->bindings["Hide"] = "true";
+    ZinqBindingChanges::noteChanged("Hide");
+    EXPECT_TRUE(leaf->isCollapsed()) << "the host's table";
+
+    // Another binding, or a plain value, in its place.
+    leaf->setValueForProperty(std::string("~Show"), "Collapsed");
+    EXPECT_FALSE(leaf->isCollapsed()) << "a name no one has";
+    leaf->setValueForProperty(std::string("true"), "Collapsed");
+    EXPECT_TRUE(leaf->isCollapsed());
+}
+
 TEST_F(ZinqElementTest, BindingNamesResolveThroughTheElementItsParentsAndTheHost) {
     auto top = make(), middle = make(), leaf = make();
     top->addChild(middle);
