@@ -2,9 +2,13 @@
 
 #include "mac/ConfinedTree.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -108,6 +112,36 @@ Resolution resolveLinks(std::string& resolved, std::deque<std::string> pending) 
     return Resolution::Resolved;
 }
 
+std::atomic<bool> gNoOpenat2{false};
+
+// The common case in one call: a path beneath the resolved root with no link on it at all cannot leave the root,
+// and neither can one whose first missing component comes before any link (the rest is only names: the
+// components hold no ".."). True when the kernel says so; false when a link is on the way or the kernel cannot
+// tell, and the links are then followed one by one.
+bool linkFreeBeneath(const std::string& realRoot, const std::vector<std::string>& parts) {
+    if (gNoOpenat2.load(std::memory_order_relaxed))
+        return false;
+    std::string path = realRoot;
+    for (const std::string& part : parts) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += part;
+    }
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return true;
+    }
+    if (errno == ENOSYS)
+        gNoOpenat2.store(true, std::memory_order_relaxed);
+    // A symbolic link anywhere on the way is ELOOP; a missing component or a file used as a folder, met before any
+    // link, leaves the rest as names.
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 std::deque<std::string> componentsOf(const fs::path& path) {
     std::deque<std::string> parts;
     for (const auto& part : path.relative_path())
@@ -159,6 +193,8 @@ std::optional<fs::path> PlatformRoot::tryMap(std::string_view macPath, std::stri
     // and check that the path stays inside.
     const fs::path realRoot = resolvedRoot(root);
     std::string resolved = realRoot.string();
+    if (linkFreeBeneath(resolved, *parts))
+        return result;
     // A loop cannot be followed by anyone, so it leads nowhere outside either.
     if (resolveLinks(resolved, std::deque<std::string>(parts->begin(), parts->end())) == Resolution::Resolved &&
         !isWithin(fs::path(resolved), realRoot))

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,6 +61,8 @@ TEST(PlatformRoot, FollowsLinksToWhereTheyLead) {
     fs::create_symlink("chain1/up4", library / "chain2");                   // through another link, out
     fs::create_symlink("/etc/not-there-at-all", library / "dangling");      // to nothing, outside
     fs::create_symlink("Deep/missing/../../..", library / "missingThenUp"); // text past a missing part
+    fs::create_symlink("Deep/missing/../../../../..", library / "missingThenOut");
+    { std::ofstream(library / "Deep" / "plain.txt") << "x"; }
     fs::create_symlink(library / "Deep", library / "absoluteInside");
     fs::create_symlink("loopB", library / "loopA");
     fs::create_symlink("loopA", library / "loopB");
@@ -74,6 +78,15 @@ TEST(PlatformRoot, FollowsLinksToWhereTheyLead) {
         {"/Library/chain2", false},
         {"/Library/dangling", false}, // creating through it would write outside
         {"/Library/missingThenUp/x", true},
+        {"/Library/missingThenOut", false},
+        {"/Library/missingThenOut/x", false},
+        // No link on the way: missing parts, a file taken for a folder, the link's own folder.
+        {"/Library/Deep/nothing/here", true},
+        {"/Library/Deep/plain.txt", true},
+        {"/Library/Deep/plain.txt/x", true},
+        {"/Library/Deep/Er", true},
+        {"/Library/Deep/Er/up2/nothing/here", true},
+        {"/Library/Deep/Er/up4/nothing/here", false},
         {"/Library/absoluteInside/Er/up3", true},
         {"/Library/loopA", true}, // nothing can follow it, so it leads nowhere outside either
     };
