@@ -191,13 +191,14 @@ void ConfinedTree::setComponentWalkForTesting(bool on) {
     gForceWalk = on;
 }
 
-FileDescriptor ConfinedTree::resolveWithKernel(const std::string& relative, int flags, mode_t mode) const {
+FileDescriptor ConfinedTree::openWithKernel(int folderFd, const std::string& path, int flags, mode_t mode,
+                                            unsigned long long resolve) {
     open_how how{};
-    how.flags = static_cast<unsigned long long>(flags);
+    how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = resolve;
     for (int attempt = 0;; ++attempt) {
-        long fd = ::syscall(SYS_openat2, top_.get(), relative.c_str(), &how, sizeof how);
+        long fd = ::syscall(SYS_openat2, folderFd, path.c_str(), &how, sizeof how);
         if (fd >= 0) {
             gKernelState = 1;
             return FileDescriptor(static_cast<int>(fd));
@@ -216,7 +217,8 @@ FileDescriptor ConfinedTree::open(const std::vector<std::string>& components, in
         return failWith(EBADF);
     flags |= O_CLOEXEC;
     if (kernelResolves()) {
-        FileDescriptor fd = resolveWithKernel(join(components), flags, mode);
+        FileDescriptor fd =
+            openWithKernel(top_.get(), join(components), flags, mode, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
         if (fd || errno != ENOSYS)
             return fd;
     }

@@ -91,12 +91,16 @@ public:
 
     // Whether openat2 does the walks (false where the kernel lacks it, or when a test asks).
     static bool kernelResolves();
+    // openat2 from the folder of `folderFd` (AT_FDCWD: the current folder) under the resolve rules given
+    // (RESOLVE_*); O_CLOEXEC is added. An invalid descriptor with errno set on failure (ENOSYS where the kernel
+    // lacks openat2, remembered for kernelResolves).
+    static FileDescriptor openWithKernel(int folderFd, const std::string& path, int flags, mode_t mode,
+                                         unsigned long long resolve);
     // Tests: walk component by component even where openat2 exists.
     static void setComponentWalkForTesting(bool on);
 
 private:
     FileDescriptor walk(const std::vector<std::string>& components, int flags, mode_t mode) const;
-    FileDescriptor resolveWithKernel(const std::string& relative, int flags, mode_t mode) const;
 
     std::filesystem::path folder_;
     FileDescriptor top_;

@@ -5,10 +5,8 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
@@ -112,14 +110,12 @@ Resolution resolveLinks(std::string& resolved, std::deque<std::string> pending) 
     return Resolution::Resolved;
 }
 
-std::atomic<bool> gNoOpenat2{false};
-
 // The common case in one call: a path beneath the resolved root with no link on it at all cannot leave the root,
 // and neither can one whose first missing component comes before any link (the rest is only names: the
 // components hold no ".."). True when the kernel says so; false when a link is on the way or the kernel cannot
 // tell, and the links are then followed one by one.
 bool linkFreeBeneath(const std::string& realRoot, const std::vector<std::string>& parts) {
-    if (gNoOpenat2.load(std::memory_order_relaxed))
+    if (!ConfinedTree::kernelResolves())
         return false;
     std::string path = realRoot;
     for (const std::string& part : parts) {
@@ -127,16 +123,8 @@ bool linkFreeBeneath(const std::string& realRoot, const std::vector<std::string>
             path += '/';
         path += part;
     }
-    open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) {
-        ::close(static_cast<int>(fd));
+    if (ConfinedTree::openWithKernel(AT_FDCWD, path, O_PATH, 0, RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS))
         return true;
-    }
-    if (errno == ENOSYS)
-        gNoOpenat2.store(true, std::memory_order_relaxed);
     // A symbolic link anywhere on the way is ELOOP; a missing component or a file used as a folder, met before any
     // link, leaves the rest as names.
     return errno == ENOENT || errno == ENOTDIR;

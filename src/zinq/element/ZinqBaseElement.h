@@ -76,7 +76,7 @@ public:
     std::shared_ptr<ZinqHost> host() const override { return host_.lock(); }
     void setHost(const std::shared_ptr<ZinqHost>& host) {
         host_ = host;
-        boundCollapsed_.reset();
+        collapsed_.reset();
     }
     std::shared_ptr<ZinqResources> resources() const { return resources_; }
     void setResources(std::shared_ptr<ZinqResources> resources) { resources_ = std::move(resources); }
@@ -409,8 +409,6 @@ private:
         std::vector<Entry> entries_;
     };
     LoadedProperty& loadedEntry(std::string_view name);
-    // Forgets Collapsed as read, plain or bound.
-    void forgetCollapsed();
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
@@ -424,17 +422,15 @@ private:
     std::optional<std::string> text_;
     std::shared_ptr<ZinqObjectCache> layoutCache_;
     LoadedPropertyMap loadedProperties_;
-    // Collapsed as read from a loaded value that is not a binding (a walk asks each element on its way), forgotten
-    // with that value.
-    std::optional<bool> collapsed_;
-    // Collapsed as read from a loaded binding, with the change count taken before that read: kept while none of the
-    // names the binding reads has changed since (a walk after each progress tick asks the elements it passes).
-    struct BoundCollapsed {
+    // Collapsed as last read (a walk asks each element on its way), forgotten with the loaded value it was read from.
+    // A plain value keeps; a bound one (`binding`) keeps while none of the names the binding reads has changed after
+    // the change count taken before the read.
+    struct KeptCollapsed {
         std::shared_ptr<ZinqBinding> binding;
         std::uint64_t readAt = 0;
         bool collapsed = false;
     };
-    std::optional<BoundCollapsed> boundCollapsed_;
+    std::optional<KeptCollapsed> collapsed_;
     // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
     std::size_t loadedBindings_ = 0;
     // Whether the element or one below it may hold a loaded binding. Only a walk over the whole subtree that finds

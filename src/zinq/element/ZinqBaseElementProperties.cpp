@@ -94,7 +94,7 @@ ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view n
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
     if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
         if (name == ZinqPropertyName::Collapsed)
-            forgetCollapsed();
+            collapsed_.reset();
         if (found->value && found->value->isBinding())
             --loadedBindings_;
         *found = LoadedProperty{std::move(value), std::nullopt};
@@ -242,7 +242,7 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
     if (name == ZinqPropertyName::Collapsed)
-        forgetCollapsed();
+        collapsed_.reset();
     if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
         if (taken->value && taken->value->isBinding())
             --loadedBindings_;
@@ -258,7 +258,7 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
-    forgetCollapsed();
+    collapsed_.reset();
     loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
@@ -426,30 +426,19 @@ bool ZinqBaseElement::parentChainIncludesValue(const ZinqPropertyValue& value, s
 
 // State predicates.
 
-void ZinqBaseElement::forgetCollapsed() {
-    collapsed_.reset();
-    boundCollapsed_.reset();
-}
-
 bool ZinqBaseElement::isCollapsed() {
-    if (collapsed_)
-        return *collapsed_;
-    // A plain value is kept as long as the loaded one it was read from; a bound one as long as the names it reads
-    // keep their values.
-    const LoadedProperty& entry = loadedEntry(ZinqPropertyName::Collapsed);
-    const bool plain = !entry.value || !entry.value->isBinding();
-    const std::shared_ptr<ZinqBinding> binding = plain ? nullptr : entry.value->binding();
-    if (binding && boundCollapsed_ && boundCollapsed_->binding == binding &&
-        !binding->namesChangedSince(boundCollapsed_->readAt))
-        return boundCollapsed_->collapsed;
+    if (collapsed_ && !(collapsed_->binding && collapsed_->binding->namesChangedSince(collapsed_->readAt)))
+        return collapsed_->collapsed;
     const std::uint64_t readAt = ZinqBindingChanges::generation();
+    const LoadedProperty& entry = loadedEntry(ZinqPropertyName::Collapsed);
+    const bool bound = entry.value && entry.value->isBinding();
+    std::shared_ptr<ZinqBinding> binding = bound ? entry.value->binding() : nullptr;
     const bool collapsed = boolPropertyWithName(ZinqPropertyName::Collapsed);
-    if (plain)
-        collapsed_ = collapsed;
-    else if (binding && binding->parsedExpression())
-        boundCollapsed_ = BoundCollapsed{binding, readAt, collapsed};
+    // A binding that does not parse names nothing to watch: it is read every time.
+    if (bound && !(binding && binding->parsedExpression()))
+        collapsed_.reset();
     else
-        boundCollapsed_.reset();
+        collapsed_ = KeptCollapsed{std::move(binding), readAt, collapsed};
     return collapsed;
 }
 
