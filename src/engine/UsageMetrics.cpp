@@ -154,6 +154,16 @@ void SetMetricString(std::int32_t appId, std::int32_t key, const std::wstring& t
         SetMetricStringValue(appId, GetMetricKeyName(key), text);
 }
 
+void SetMetricStrings(std::int32_t appId, const std::vector<std::pair<std::int32_t, std::wstring>>& texts) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [key, text] : texts) {
+        if (GetMetricKeyKind(key) == kMetricKindString)
+            values.emplace_back(utf8(GetMetricKeyName(key)), utf8(text));
+    }
+    if (!values.empty())
+        HSMetrics::setStringValues(values, appId);
+}
+
 void SetMetricBool(std::int32_t appId, std::int32_t key, bool value) {
     SetMetricString(appId, key, value ? L"true" : L"false");
 }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 enum MetricsAppId : std::int32_t {
     kMetricsAppRouterSetup = 0,  // "RouterSetup" in the store, "fenrosetup" in the URL
@@ -58,6 +60,8 @@ std::int32_t ParseMetricInt(const std::wstring& text);
 void SetMetricInt(std::int32_t appId, std::int32_t key, std::int32_t value);
 void SetMetricString(std::int32_t appId, std::int32_t key, const std::wstring& text);
 void SetMetricBool(std::int32_t appId, std::int32_t key, bool value);
+// Several string keys (key number, text) in one change of the store; keys that are no string keys are left out.
+void SetMetricStrings(std::int32_t appId, const std::vector<std::pair<std::int32_t, std::wstring>>& texts);
 // The stored value plus 1, or 1 when absent (integer keys).
 void IncrementMetricCount(std::int32_t appId, std::int32_t key);
 // The key's string value of the management tool's id (carried over from a previous installation).

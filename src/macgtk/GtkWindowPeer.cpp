@@ -35,6 +35,7 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
             }));
     }
     nativeLayer_ = std::make_unique<NativeViewLayer>(window_, GTK_OVERLAY(overlay_), canvas_);
+    nativeLayer_->setPainter([this](const GdkRectangle& area) { return paintNow(area); });
     gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                        GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     g_signal_connect(canvas_, "button-press-event", G_CALLBACK(onMouse), this);
@@ -105,13 +106,54 @@ gboolean GtkWindowPeer::releaseEndedSheets(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
-gboolean GtkWindowPeer::onDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
-    auto* peer = static_cast<GtkWindowPeer*>(self);
-    CairoGraphicsContext context(cr, gtk_widget_get_allocated_height(widget));
-    mac::ScopedGraphicsContext current(context);
-    peer->window_->display();
-    ++peer->frames_;
+gboolean GtkWindowPeer::onDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+    static_cast<GtkWindowPeer*>(self)->paintCanvas(cr);
     return TRUE;
+}
+
+void GtkWindowPeer::paintCanvas(cairo_t* cr) {
+    CairoGraphicsContext context(cr, gtk_widget_get_allocated_height(canvas_));
+    mac::ScopedGraphicsContext current(context);
+    window_->display();
+    ++frames_;
+}
+
+bool GtkWindowPeer::paintNow(const GdkRectangle& area) {
+    // Parts changed often (an animation step, a progress bar's fill) are painted when the change is made: GTK's
+    // frame would take another iteration of the main loop and its own passes over the widgets for a canvas that
+    // only this window draws. GTK keeps everything else: the first frames and a resized canvas (its
+    // allocation differs from the model's frame until its layout has run), a canvas under a sheet, and parts
+    // changed faster than a screen refreshes.
+    constexpr gint64 kShortestFrameUs = 1000000 / 60;
+    if (sheet_ || !gtk_widget_is_drawable(canvas_))
+        return false;
+    GtkAllocation canvas;
+    gtk_widget_get_allocation(canvas_, &canvas);
+    const mac::Size model = window_->frame().size;
+    if (canvas.width != static_cast<int>(model.width) || canvas.height != static_cast<int>(model.height))
+        return false;
+    const gint64 now = g_get_monotonic_time();
+    if (now - lastPaintNowUs_ < kShortestFrameUs)
+        return false;
+    const GdkRectangle bounds{0, 0, canvas.width, canvas.height};
+    GdkRectangle shown;
+    if (!gdk_rectangle_intersect(&area, &bounds, &shown))
+        return true;
+    // The canvas has no window of its own: its allocation is its place in the toplevel's.
+    GdkWindow* gdkWindow = gtk_widget_get_window(canvas_);
+    const cairo_rectangle_int_t inWindow{shown.x + canvas.x, shown.y + canvas.y, shown.width, shown.height};
+    cairo_region_t* region = cairo_region_create_rectangle(&inWindow);
+    GdkDrawingContext* drawing = gdk_window_begin_draw_frame(gdkWindow, region);
+    cairo_t* cr = gdk_drawing_context_get_cairo_context(drawing);
+    // Beneath the canvas, as in GTK's frame: the window's own background.
+    gtk_render_background(gtk_widget_get_style_context(gtkWindow_), cr, 0, 0,
+                          gtk_widget_get_allocated_width(gtkWindow_), gtk_widget_get_allocated_height(gtkWindow_));
+    cairo_translate(cr, canvas.x, canvas.y);
+    paintCanvas(cr);
+    gdk_window_end_draw_frame(gdkWindow, drawing);
+    cairo_region_destroy(region);
+    lastPaintNowUs_ = now;
+    return true;
 }
 
 mac::Event GtkWindowPeer::keyEventFromGdk(const GdkEventKey& key, int windowNumber, bool isARepeat) {

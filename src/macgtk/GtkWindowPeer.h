@@ -61,6 +61,12 @@ public:
 
 private:
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer self);
+    // Displays the model on cr, the canvas's top-left corner at its origin.
+    void paintCanvas(cairo_t* cr);
+    // Paints a part of the canvas at once (the native layer's painter); false when GTK must paint it.
+    bool paintNow(const GdkRectangle& area);
+    // When paintNow last painted (GLib's monotonic time, microseconds).
+    gint64 lastPaintNowUs_ = 0;
     static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self);
     static gboolean onKeyRelease(GtkWidget*, GdkEventKey* key, gpointer self);
     static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);

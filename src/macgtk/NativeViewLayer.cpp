@@ -233,10 +233,29 @@ void NativeViewLayer::finishSync() {
         const int x1 = static_cast<int>(std::ceil(dirty->maxX()));
         const int top = height - static_cast<int>(std::ceil(dirty->maxY()));
         const int bottom = height - static_cast<int>(std::floor(dirty->minY()));
-        gtk_widget_queue_draw_area(canvas_, x0, top, x1 - x0, bottom - top);
+        const GdkRectangle area{x0, top, x1 - x0, bottom - top};
+        // A part no widget overlaps is the canvas's alone: painted now, without waiting for another iteration and
+        // GTK's frame around it.
+        if (painter_ && !widgetOverlaps(area) && painter_(area))
+            return;
+        gtk_widget_queue_draw_area(canvas_, area.x, area.y, area.width, area.height);
         return;
     }
     gtk_widget_queue_draw(canvas_);
+}
+
+bool NativeViewLayer::widgetOverlaps(const GdkRectangle& area) const {
+    for (const auto& [view, entry] : peers_) {
+        if (!entry.placed || !entry.placed->shown)
+            continue;
+        // GTK may draw a widget's outline and shadow a little outside its allocation.
+        constexpr int kOutside = 4;
+        const GdkRectangle widget{entry.placed->x - kOutside, entry.placed->y - kOutside,
+                                  entry.placed->width + 2 * kOutside, entry.placed->height + 2 * kOutside};
+        if (gdk_rectangle_intersect(&area, &widget, nullptr))
+            return true;
+    }
+    return false;
 }
 
 void NativeViewLayer::followResponder() {

@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     NativeViewLayer& operator=(const NativeViewLayer&) = delete;
 
     GtkWidget* fixed() const { return fixed_; }
+    // Paints a part of the canvas (in its coordinates, rows growing downwards) at once, outside GTK's frame
+    // clock; false when it cannot, and the part waits for GTK's next frame.
+    using Painter = std::function<bool(const GdkRectangle& area)>;
+    // A part drawn again that no shown widget overlaps goes to the painter first.
+    void setPainter(Painter painter) { painter_ = std::move(painter); }
     // Stops following the window (its changes, the GTK focus, its models' updates); the widgets stay until the
     // layer goes. A window shown again (a sheet begun anew) gets a new layer, which this one leaves alone.
     void detach();
@@ -86,6 +92,8 @@ private:
     void place(const mac::View& view, Entry& entry);
     // The focus, the models' state and the canvas's drawing after the widgets are placed.
     void finishSync();
+    // Whether a shown widget overlaps the canvas's area.
+    bool widgetOverlaps(const GdkRectangle& area) const;
     // The GTK focus to the first responder's widget, or back to the canvas from a widget whose view lost it.
     void followResponder();
 
@@ -105,6 +113,7 @@ private:
     bool focusing_ = false; // the layer itself is moving the GTK focus
     bool detached_ = false;
     bool collected_ = false; // the window's views have been looked at once
+    Painter painter_;
 };
 
 } // namespace macgtk

@@ -170,6 +170,15 @@ void HSMetrics::setStringValue(const std::optional<std::string>& value, const st
     });
 }
 
+void HSMetrics::setStringValues(const std::vector<std::pair<std::string, std::string>>& values, int appId) {
+    modify(appId, [&](mac::Value* app) {
+        if (!app)
+            return;
+        for (const auto& [key, value] : values)
+            app->set(key, value);
+    });
+}
+
 void HSMetrics::incrementIntValue(const std::string& key, int appId) {
     modify(appId, [&](mac::Value* app) {
         if (!app)

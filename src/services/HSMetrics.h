@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A whole decimal number in the C locale ("12", "-3", "+4", "1.5" read as 1); none for any other text,
 // an empty one included. Out-of-range numbers stop at the 32-bit limits.
@@ -38,6 +40,8 @@ public:
     static void setIntValue(std::int32_t value, const std::string& key, int appId);
     // None removes the metric.
     static void setStringValue(const std::optional<std::string>& value, const std::string& key, int appId);
+    // Several strings (key, value) in one change: one read, one commit.
+    static void setStringValues(const std::vector<std::pair<std::string, std::string>>& values, int appId);
     // The value plus 1, or 1 when the metric is absent.
     static void incrementIntValue(const std::string& key, int appId);
     static void deleteValueForKey(const std::string& key, int appId);

@@ -65,6 +65,21 @@ TEST_F(UsageMetricsStoreTest, KeysStoreOnlyValuesOfTheirKind) {
     EXPECT_EQ(GetMetricKeyKind(kMetricKeyGa3), kMetricKindInt);
 }
 
+TEST_F(UsageMetricsStoreTest, SeveralStringsInOneChangeKeepTheOthersAndSkipWrongKinds) {
+    SetMetricInt(kMetricsAppRouterSetup, kMetricKeySetupTime, 95);
+    SetMetricString(kMetricsAppRouterSetup, kMetricKeyModelName, L"old");
+    SetMetricStrings(kMetricsAppRouterSetup, {{kMetricKeyLcid, L"1031"},
+                                              {kMetricKeySetupTime, L"12"}, // an integer key
+                                              {45, L"x"},                   // not in the table
+                                              {kMetricKeyModelName, L"WRT-\u00e9"},
+                                              {kMetricKeySoftwareLcid, L"1037"}});
+    EXPECT_EQ(stored(kMetricsAppRouterSetup),
+              mac::Value::dictionary({{"st", 95}, {"lcid", "1031"}, {"mn", "WRT-\xc3\xa9"}, {"swlcid", "1037"}}));
+    // Nothing to store writes nothing, not even an empty dictionary.
+    SetMetricStrings(kMetricsAppAdapterSetup, {{kMetricKeySetupTime, L"1"}});
+    EXPECT_TRUE(stored(kMetricsAppAdapterSetup).isNull());
+}
+
 TEST_F(UsageMetricsStoreTest, IntegersAndTheirTexts) {
     std::int32_t number = -1;
     std::wstring textValue = L"stale";

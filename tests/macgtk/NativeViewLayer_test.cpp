@@ -6,6 +6,11 @@
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/PeerWindowFixture.h"
 
+#include "mac/appkit/GraphicsContext.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace macgtk {
 namespace {
 
@@ -140,6 +145,83 @@ TEST_F(NativeViewLayerTest, ClickingAWidgetMakesItsViewTheFirstResponder) {
     EXPECT_EQ(window_->firstResponder(), nullptr);
     test::clickAt(entry, 10, 10);
     EXPECT_TRUE(iterateUntil([&] { return window_->firstResponder() == field_; }));
+}
+
+// Paints its bounds in a colour that can change.
+class Swatch : public mac::View {
+public:
+    explicit Swatch(mac::Rect frame) : View(frame) {}
+    void drawRect(mac::Rect) override {
+        mac::GraphicsContext::currentContext()->setFillColor(colour);
+        mac::GraphicsContext::currentContext()->fillRect(bounds());
+    }
+    mac::Color colour = mac::Color::colorWithCalibratedRed(1, 0, 0);
+};
+
+// The window as the X server shows it, row by row.
+std::vector<guchar> screenPixels(GtkWidget* window) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(window);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow), gdk_window_get_height(gdkWindow));
+    std::vector<guchar> pixels;
+    if (!shot)
+        return pixels;
+    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
+        const guchar* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
+        pixels.insert(pixels.end(), row, row + rowBytes);
+    }
+    g_object_unref(shot);
+    return pixels;
+}
+
+TEST_F(NativeViewLayerTest, APartNoWidgetOverlapsIsPaintedAtOnceAsGtksFrameWouldPaintIt) {
+    // Clear of the group that holds the widgets (the window is 300 x 200, the group at 20, 30, 260 x 140).
+    auto apart = std::make_shared<Swatch>(mac::Rect::make(200, 176, 60, 20));
+    // Under the text field (at 30, 130 in the window, 120 x 26).
+    auto under = std::make_shared<Swatch>(mac::Rect::make(40, 135, 20, 10));
+    content()->addSubview(apart);
+    content()->addSubview(under);
+    settle();
+    int gtkFrames = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(peer_->gtkWindow());
+    ASSERT_NE(clock, nullptr);
+    const gulong counting = g_signal_connect(
+        clock, "paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &gtkFrames);
+
+    // Painted within the sync, with no GTK frame; the screen shows the new colour at once.
+    const int before = peer_->frames();
+    apart->colour = mac::Color::colorWithCalibratedRed(0, 0, 1);
+    apart->setNeedsDisplay(true);
+    peer_->nativeLayer().sync();
+    EXPECT_EQ(peer_->frames(), before + 1);
+    const std::vector<guchar> atOnce = screenPixels(peer_->gtkWindow());
+    EXPECT_EQ(gtkFrames, 0);
+    // GTK's frame of the whole window shows the same pixels.
+    peer_->setNeedsDisplay();
+    ASSERT_TRUE(iterateUntil([&] { return gtkFrames > 0 && peer_->frames() > before + 1; }));
+    const std::vector<guchar> byGtk = screenPixels(peer_->gtkWindow());
+    ASSERT_FALSE(atOnce.empty());
+    // The widgets below may have changed in between (a caret blinks): the window's top rows, the swatch's and
+    // the background's around it, are compared.
+    const int width = gtk_widget_get_allocated_width(peer_->gtkWindow());
+    const std::size_t topRows = static_cast<std::size_t>(3 * width * 40);
+    ASSERT_GE(atOnce.size(), topRows);
+    ASSERT_GE(byGtk.size(), topRows);
+    EXPECT_TRUE(std::equal(atOnce.begin(), atOnce.begin() + topRows, byGtk.begin()))
+        << "a part painted at once differs from GTK's frame";
+    const guchar* pixel = &atOnce[(3 * (200 - 186) * width + 3 * 230)];
+    EXPECT_EQ(std::vector<guchar>(pixel, pixel + 3), (std::vector<guchar>{0, 0, 255})) << "the swatch's new colour";
+
+    // A part a widget overlaps waits for GTK's frame, which paints the widget over it.
+    const int gtkFramesBefore = gtkFrames;
+    const int framesBefore = peer_->frames();
+    under->colour = mac::Color::colorWithCalibratedRed(0, 1, 0);
+    under->setNeedsDisplay(true);
+    peer_->nativeLayer().sync();
+    EXPECT_EQ(peer_->frames(), framesBefore);
+    EXPECT_TRUE(iterateUntil([&] { return gtkFrames > gtkFramesBefore && peer_->frames() > framesBefore; }));
+    g_signal_handler_disconnect(clock, counting);
 }
 
 } // namespace

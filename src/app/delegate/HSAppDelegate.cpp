@@ -267,9 +267,10 @@ void HSAppDelegate::initTest() {
 }
 
 void HSAppDelegate::initCommonMetrics() {
-    SetMetricString(kMetricsAppRouterSetup, 5, std::to_wstring(TeskLCID::systemLcid()));
-    SetMetricString(kMetricsAppRouterSetup, 6, std::to_wstring(resourceLoader_ ? resourceLoader_->lcid() : 0));
-    SetMetricString(kMetricsAppRouterSetup, 7, wide(GetSiblingModelName()));
+    // One change of the store for the three: each change reads, writes and syncs the whole file.
+    SetMetricStrings(kMetricsAppRouterSetup, {{5, std::to_wstring(TeskLCID::systemLcid())},
+                                              {6, std::to_wstring(resourceLoader_ ? resourceLoader_->lcid() : 0)},
+                                              {7, wide(GetSiblingModelName())}});
 }
 
 void HSAppDelegate::setProcessName() {
