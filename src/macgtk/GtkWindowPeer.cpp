@@ -13,7 +13,10 @@ GtkWindowPeer::GtkWindowPeer(std::shared_ptr<mac::Window> window)
     g_object_ref_sink(gtkWindow_);
     const mac::Rect frame = window_->frame();
     gtk_window_set_title(GTK_WINDOW(gtkWindow_), window_->title().c_str());
-    gtk_window_set_resizable(GTK_WINDOW(gtkWindow_), (window_->styleMask() & mac::kResizableWindowMask) != 0);
+    // A window the user may not resize stays resizable to GTK and is held to its model's size by geometry hints
+    // (applyModelFrame): GTK fits a window it may not resize to its monitor's work area, asking the X server for the
+    // window's geometry and origin (two round trips) at every frame that checks the window's size again, as any
+    // native widget moved or shown makes it do.
     gtk_window_set_decorated(GTK_WINDOW(gtkWindow_), window_->styleMask() != mac::kBorderlessWindowMask);
     gtk_widget_set_size_request(canvas_, static_cast<int>(frame.size.width), static_cast<int>(frame.size.height));
     gtk_widget_set_can_focus(canvas_, TRUE);

@@ -24,6 +24,13 @@ void GtkWindowPeer::applyModelFrame() {
         return;
     const mac::Rect frame = window_->frame();
     const int height = static_cast<int>(frame.size.height);
+    if ((window_->styleMask() & mac::kResizableWindowMask) == 0) {
+        GdkGeometry fixed{};
+        fixed.min_width = fixed.max_width = static_cast<int>(frame.size.width);
+        fixed.min_height = fixed.max_height = height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(gtkWindow_), nullptr, &fixed,
+                                      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    }
     gtk_window_move(GTK_WINDOW(gtkWindow_), static_cast<int>(frame.minX()),
                     peerScreenHeight(gtkWindow_) - static_cast<int>(frame.minY()) - height);
     gtk_widget_set_size_request(canvas_, static_cast<int>(frame.size.width), height);

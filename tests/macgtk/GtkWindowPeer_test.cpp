@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
@@ -177,6 +178,33 @@ TEST_F(GtkWindowPeerTest, DrawingGoesOnDuringAModalWait) {
     g_signal_handler_disconnect(frameClock, painted);
     EXPECT_GT(after, before);
     loop.reset();
+}
+
+TEST_F(GtkWindowPeerTest, AWindowTheUserMayNotResizeKeepsItsModelsSizeAndTakesTheModelsNewSize) {
+    GtkWindow* gtkWindow = GTK_WINDOW(peer_->gtkWindow());
+    const auto screenSize = [&] {
+        gint width = 0, height = 0;
+        gtk_window_get_size(gtkWindow, &width, &height);
+        return std::pair{width, height};
+    };
+    ASSERT_EQ(screenSize(), std::pair(200, 100));
+    // A resize asked of GTK, as a window manager's would be, is held to the model's size; the frame after it shows
+    // the window as it was.
+    gtk_window_resize(gtkWindow, 260, 160);
+    const int before = peer_->frames();
+    peer_->setNeedsDisplay();
+    ASSERT_TRUE(iterateUntil([&] { return peer_->frames() > before; }));
+    EXPECT_EQ(screenSize(), std::pair(200, 100));
+    EXPECT_EQ(window_->frame().size, (mac::Size{200, 100}));
+    // The model's own new size reaches the screen, and the canvas takes it.
+    const mac::Rect frame = window_->frame();
+    window_->setFrame(mac::Rect{frame.origin, {240, 120}});
+    EXPECT_TRUE(iterateUntil([&] {
+        return screenSize() == std::pair(240, 120) && gtk_widget_get_allocated_width(peer_->canvas()) == 240 &&
+               gtk_widget_get_allocated_height(peer_->canvas()) == 120;
+    })) << "the window is "
+        << screenSize().first << " x " << screenSize().second;
+    EXPECT_EQ(window_->frame().size, (mac::Size{240, 120}));
 }
 
 class Refusing : public mac::WindowDelegate {
