@@ -158,7 +158,7 @@ public:
     mac::Color colour = mac::Color::colorWithCalibratedRed(1, 0, 0);
 };
 
-// The window as the X server shows it, row by row.
+// The window as the X server shows it, row by row, three bytes (red, green, blue) a pixel.
 std::vector<guchar> screenPixels(GtkWidget* window) {
     GdkWindow* gdkWindow = gtk_widget_get_window(window);
     GdkPixbuf* shot =
@@ -166,10 +166,11 @@ std::vector<guchar> screenPixels(GtkWidget* window) {
     std::vector<guchar> pixels;
     if (!shot)
         return pixels;
-    const int rowBytes = gdk_pixbuf_get_width(shot) * gdk_pixbuf_get_n_channels(shot);
+    const int channels = gdk_pixbuf_get_n_channels(shot);
     for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y) {
         const guchar* row = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot);
-        pixels.insert(pixels.end(), row, row + rowBytes);
+        for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x)
+            pixels.insert(pixels.end(), row + x * channels, row + x * channels + 3);
     }
     g_object_unref(shot);
     return pixels;
