@@ -148,6 +148,9 @@ bool GtkWindowPeer::paintNow(const GdkRectangle& area) {
     cairo_region_t* region = cairo_region_create_rectangle(&inWindow);
     GdkDrawingContext* drawing = gdk_window_begin_draw_frame(gdkWindow, region);
     cairo_t* cr = gdk_drawing_context_get_cairo_context(drawing);
+    // GDK's context outside its own frame is clipped to the whole window: only the changed part is drawn.
+    gdk_cairo_region(cr, region);
+    cairo_clip(cr);
     // Beneath the canvas, as in GTK's frame: the window's own background.
     gtk_render_background(gtk_widget_get_style_context(gtkWindow_), cr, 0, 0,
                           gtk_widget_get_allocated_width(gtkWindow_), gtk_widget_get_allocated_height(gtkWindow_));

@@ -152,10 +152,12 @@ class Swatch : public mac::View {
 public:
     explicit Swatch(mac::Rect frame) : View(frame) {}
     void drawRect(mac::Rect) override {
+        ++drawn;
         mac::GraphicsContext::currentContext()->setFillColor(colour);
         mac::GraphicsContext::currentContext()->fillRect(bounds());
     }
     mac::Color colour = mac::Color::colorWithCalibratedRed(1, 0, 0);
+    int drawn = 0;
 };
 
 // The window as the X server shows it, row by row, three bytes (red, green, blue) a pixel.
@@ -190,12 +192,16 @@ TEST_F(NativeViewLayerTest, APartNoWidgetOverlapsIsPaintedAtOnceAsGtksFrameWould
     const gulong counting = g_signal_connect(
         clock, "paint", G_CALLBACK(+[](GdkFrameClock*, gpointer count) { ++*static_cast<int*>(count); }), &gtkFrames);
 
-    // Painted within the sync, with no GTK frame; the screen shows the new colour at once.
+    // Painted within the sync, with no GTK frame; the screen shows the new colour at once. Only the changed
+    // part is drawn: a view clear of it is not drawn again.
     const int before = peer_->frames();
+    const int underDrawn = under->drawn;
     apart->colour = mac::Color::colorWithCalibratedRed(0, 0, 1);
     apart->setNeedsDisplay(true);
     peer_->nativeLayer().sync();
     EXPECT_EQ(peer_->frames(), before + 1);
+    EXPECT_GT(apart->drawn, 0);
+    EXPECT_EQ(under->drawn, underDrawn) << "a view outside the changed part was drawn again";
     const std::vector<guchar> atOnce = screenPixels(peer_->gtkWindow());
     EXPECT_EQ(gtkFrames, 0);
     // GTK's frame of the whole window shows the same pixels.
