@@ -247,6 +247,10 @@ void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, fl
     const mac::Rect source = image.sourceRect();
     if (source.isEmpty() || rect.isEmpty() || fraction <= 0.0f)
         return;
+    // A picture outside the part being drawn changes no pixel: the pieces of a stretched picture away from a
+    // small change (a progress step) are not composited at all.
+    if (const std::optional<mac::Rect> clip = clipBounds(); clip && clip->intersection(rect).isEmpty())
+        return;
     const mac::ImageRep* rep = image.rep().get();
     cairo_surface_t* whole = serverCopies().copyFor(image.rep(), cairo_get_group_target(cr_));
     if (whole)

@@ -151,9 +151,11 @@ bool GtkWindowPeer::paintNow(const GdkRectangle& area) {
     // GDK's context outside its own frame is clipped to the whole window: only the changed part is drawn.
     gdk_cairo_region(cr, region);
     cairo_clip(cr);
-    // Beneath the canvas, as in GTK's frame: the window's own background.
-    gtk_render_background(gtk_widget_get_style_context(gtkWindow_), cr, 0, 0,
-                          gtk_widget_get_allocated_width(gtkWindow_), gtk_widget_get_allocated_height(gtkWindow_));
+    // Beneath the canvas, as in GTK's frame: the window's own background, which a model window's opaque
+    // background covers whole.
+    if (window_->backgroundColor().alphaComponent() < 1.0)
+        gtk_render_background(gtk_widget_get_style_context(gtkWindow_), cr, 0, 0,
+                              gtk_widget_get_allocated_width(gtkWindow_), gtk_widget_get_allocated_height(gtkWindow_));
     cairo_translate(cr, canvas.x, canvas.y);
     paintCanvas(cr);
     gdk_window_end_draw_frame(gdkWindow, drawing);

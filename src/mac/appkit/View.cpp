@@ -183,10 +183,15 @@ void View::displayInContext(GraphicsContext& context) {
     context.clipToRect(bounds());
     drawRect(bounds());
     needsDisplay_ = false;
-    // Drawing may change the tree; the snapshot keeps every subview alive while it draws.
+    // Drawing may change the tree; the snapshot keeps every subview alive while it draws. A subview wholly
+    // outside the part being drawn is passed over before its state is saved and moved to.
     const std::vector<std::shared_ptr<View>> subviews = subviews_;
-    for (const std::shared_ptr<View>& subview : subviews)
+    const std::optional<Rect> clip = context.clipBounds();
+    for (const std::shared_ptr<View>& subview : subviews) {
+        if (clip && clip->intersection(subview->frame()).isEmpty())
+            continue;
         subview->displayInContext(context);
+    }
     context.restoreGraphicsState();
 }
 
