@@ -115,8 +115,11 @@ void CairoGraphicsContext::drawAttributedString(const mac::AttributedString& tex
     // Text is laid out top-down from the rect's top edge.
     cairo_translate(cr_, rect.minX(), rect.maxY());
     cairo_scale(cr_, 1, -1);
-    PangoText layout(cr_, text, rect.size.width);
-    layout.show(cr_);
+    // A control's title is drawn with every frame that shows it: the backend keeps its Pango layout too.
+    if (const auto* gtk = dynamic_cast<const GtkBackend*>(&mac::Backend::current()))
+        gtk->textForDrawing(cr_, text, rect.size.width)->show(cr_);
+    else
+        PangoText(cr_, text, rect.size.width).show(cr_);
     cairo_restore(cr_);
 }
 
