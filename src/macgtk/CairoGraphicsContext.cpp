@@ -14,6 +14,14 @@ namespace {
 
 constexpr double kDegrees = M_PI / 180.0;
 
+// A text to draw on cr: the backend keeps its Pango layout from one paint to the next (a title or a label is drawn
+// with every frame that shows it); another backend's text is laid out here.
+std::shared_ptr<PangoText> textToDraw(cairo_t* cr, const mac::AttributedString& text, float maxWidth) {
+    if (const auto* gtk = dynamic_cast<const GtkBackend*>(&mac::Backend::current()))
+        return gtk->textForDrawing(cr, text, maxWidth);
+    return std::make_shared<PangoText>(cr, text, maxWidth);
+}
+
 } // namespace
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr, double height) : cr_(cr), height_(height) {
@@ -115,11 +123,7 @@ void CairoGraphicsContext::drawAttributedString(const mac::AttributedString& tex
     // Text is laid out top-down from the rect's top edge.
     cairo_translate(cr_, rect.minX(), rect.maxY());
     cairo_scale(cr_, 1, -1);
-    // A control's title is drawn with every frame that shows it: the backend keeps its Pango layout too.
-    if (const auto* gtk = dynamic_cast<const GtkBackend*>(&mac::Backend::current()))
-        gtk->textForDrawing(cr_, text, rect.size.width)->show(cr_);
-    else
-        PangoText(cr_, text, rect.size.width).show(cr_);
+    textToDraw(cr_, text, rect.size.width)->show(cr_);
     cairo_restore(cr_);
 }
 
@@ -131,14 +135,7 @@ void CairoGraphicsContext::drawTextLayout(const mac::TextLayout& layout, mac::Po
     // Lines run downwards from the top-left corner.
     cairo_translate(cr_, topLeft.x, topLeft.y);
     cairo_scale(cr_, 1, -1);
-    // The backend keeps the Pango layout from one paint to the next; another backend's text is laid out here.
-    if (const auto* gtk = dynamic_cast<const GtkBackend*>(&mac::Backend::current())) {
-        const std::shared_ptr<PangoText> text =
-            gtk->textForDrawing(cr_, layout.attributedString(), layout.containerSize().width);
-        text->showLines(cr_, count);
-    } else {
-        PangoText(cr_, layout.attributedString(), layout.containerSize().width).showLines(cr_, count);
-    }
+    textToDraw(cr_, layout.attributedString(), layout.containerSize().width)->showLines(cr_, count);
     cairo_restore(cr_);
 }
 
