@@ -3,6 +3,7 @@
 #include "mac/appkit/BitmapImageRep.h"
 #include "macgtk/PangoText.h"
 
+#include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -74,6 +75,18 @@ GtkBackend::GtkBackend()
     const bool hasDejaVu = std::any_of(faces_.begin(), faces_.end(),
                                        [](const mac::FontFace& face) { return face.family == "DejaVu Sans"; });
     systemFamily_ = hasDejaVu ? "DejaVu Sans" : "Sans";
+    // Text is measured with the font options the screen draws it with (its hinting and antialiasing): Pango then
+    // loads each font once for both, with one cache of glyph metrics, instead of once for a plain image surface's
+    // options and again for the screen's.
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        cairo_surface_t* similar =
+            gdk_window_create_similar_surface(gdk_screen_get_root_window(screen), CAIRO_CONTENT_COLOR_ALPHA, 1, 1);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(similar, options);
+        cairo_set_font_options(measuring_, options);
+        cairo_font_options_destroy(options);
+        cairo_surface_destroy(similar);
+    }
 }
 
 GtkBackend::~GtkBackend() {

@@ -37,7 +37,8 @@ public:
 private:
     std::vector<mac::FontFace> faces_;
     std::string systemFamily_;
-    // Measuring runs on a one-pixel surface of its own, guarded for callers on other threads.
+    // Measuring runs on a one-pixel surface of its own with the screen's font options, guarded for callers on other
+    // threads.
     mutable std::mutex measuringMutex_;
     cairo_surface_t* measuringSurface_;
     cairo_t* measuring_;
