@@ -38,6 +38,21 @@ std::size_t pixelBytes(const mac::ImageRep& rep) {
     return static_cast<std::size_t>(rep.pixelsWide()) * static_cast<std::size_t>(rep.pixelsHigh()) * 4;
 }
 
+// What a layout made for cr depends on besides the text and width: cr's linear matrix and its merged font options.
+KeptTextContext contextOf(cairo_t* cr) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(options, own);
+    const KeptTextContext context{{matrix.xx, matrix.yx, matrix.xy, matrix.yy}, cairo_font_options_hash(options)};
+    cairo_font_options_destroy(own);
+    cairo_font_options_destroy(options);
+    return context;
+}
+
 std::vector<mac::FontFace> installedFaces() {
     std::vector<mac::FontFace> faces;
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -87,6 +102,7 @@ GtkBackend::GtkBackend()
         cairo_font_options_destroy(options);
         cairo_surface_destroy(similar);
     }
+    measuringContext_ = contextOf(measuring_);
 }
 
 GtkBackend::~GtkBackend() {
@@ -106,38 +122,39 @@ mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float m
         return {};
     const std::string plain = text.string();
     std::lock_guard<std::mutex> lock(measuringMutex_);
-    if (const mac::TextLines* kept = laidOut_.find(plain, text, maxWidth))
-        return *kept;
+    if (const Measured* kept = laidOut_.find(plain, text, maxWidth))
+        return kept->lines;
     // A label is measured at the room it is offered and then laid out at its place's width: the same lines when
-    // they fit both.
-    std::optional<mac::TextLines> lines;
-    laidOut_.useOtherWidth(plain, text, {}, [&](const mac::TextLines& other) {
-        lines = linesAtAnotherWidth(other, text, maxWidth);
-        return lines.has_value();
+    // they fit both, and the same layout draws them.
+    std::optional<Measured> measured;
+    laidOut_.useOtherWidth(plain, text, {}, [&](const Measured& other) {
+        if (std::optional<mac::TextLines> lines = linesAtAnotherWidth(other.lines, text, maxWidth))
+            measured = Measured{std::move(*lines), other.layout};
+        return measured.has_value();
     });
-    if (!lines)
-        lines = PangoText(measuring_, text, maxWidth).lines();
-    laidOut_.keep(plain, text, maxWidth, {}, *lines);
-    return *lines;
+    if (!measured) {
+        auto made = std::make_shared<PangoText>(measuring_, text, maxWidth);
+        measured = Measured{made->lines(), std::move(made)};
+    }
+    laidOut_.keep(plain, text, maxWidth, {}, *measured);
+    return measured->lines;
 }
 
 std::shared_ptr<PangoText> GtkBackend::textForDrawing(cairo_t* cr, const mac::AttributedString& text,
                                                       float maxWidth) const {
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_surface_get_font_options(cairo_get_target(cr), options);
-    cairo_font_options_t* own = cairo_font_options_create();
-    cairo_get_font_options(cr, own);
-    cairo_font_options_merge(options, own);
-    const KeptTextContext context{{matrix.xx, matrix.yx, matrix.xy, matrix.yy}, cairo_font_options_hash(options)};
-    cairo_font_options_destroy(own);
-    cairo_font_options_destroy(options);
+    const KeptTextContext context = contextOf(cr);
     const std::string plain = text.string();
     std::lock_guard<std::mutex> lock(drawingMutex_);
     if (const std::shared_ptr<PangoText>* kept = drawn_.find(plain, text, maxWidth, context))
         return *kept;
-    auto made = std::make_shared<PangoText>(cr, text, maxWidth);
+    std::shared_ptr<PangoText> made;
+    if (context == measuringContext_) {
+        std::lock_guard<std::mutex> measuring(measuringMutex_);
+        if (const Measured* measured = laidOut_.find(plain, text, maxWidth))
+            made = measured->layout;
+    }
+    if (!made)
+        made = std::make_shared<PangoText>(cr, text, maxWidth);
     drawn_.keep(plain, text, maxWidth, context, made);
     return made;
 }

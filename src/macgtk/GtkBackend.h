@@ -31,7 +31,8 @@ public:
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
     // The text laid out for drawing with cr at the width, kept for the next paint of the same text with a context of
     // the same matrix and font options (see KeptTexts). The kept layout is shown as it is: telling Pango the context
-    // again (pango_cairo_update_layout) would make it shape the text anew even when nothing changed.
+    // again (pango_cairo_update_layout) would make it shape the text anew even when nothing changed. A context of
+    // the measuring one's matrix and font options draws the layout that measured the text at that width.
     std::shared_ptr<PangoText> textForDrawing(cairo_t* cr, const mac::AttributedString& text, float maxWidth) const;
 
 private:
@@ -42,7 +43,15 @@ private:
     mutable std::mutex measuringMutex_;
     cairo_surface_t* measuringSurface_;
     cairo_t* measuring_;
-    mutable KeptTexts<mac::TextLines> laidOut_;
+    // Each text's lines at a width, with the layout that measured them (at that width, or at another whose lines
+    // are the same), drawn as it is by a context like the measuring one (see textForDrawing). Once measured, a
+    // layout is only drawn.
+    struct Measured {
+        mac::TextLines lines;
+        std::shared_ptr<PangoText> layout;
+    };
+    KeptTextContext measuringContext_;
+    mutable KeptTexts<Measured> laidOut_;
     mutable std::mutex drawingMutex_;
     mutable KeptTexts<std::shared_ptr<PangoText>> drawn_;
     // Decoded pictures by path, with the bytes they were decoded from; let go all together when they grow too large.

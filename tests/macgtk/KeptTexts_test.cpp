@@ -1,18 +1,22 @@
 // Text the GTK backend keeps laid out between layouts and paints, checked on an image surface (no display): a text
 // drawn again after any of its attributes changed (a link recoloured on hover, another size, an underline, another
 // alignment or direction) or at another width is drawn exactly as a backend that never saw it draws it, and its
-// lines are those of a fresh layout.
+// lines are those of a fresh layout. A text measured first at the room it was offered and then drawn at its place's
+// width is drawn as one measured at that width only.
 
 #include "macgtk/GtkBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/TextLayout.h"
 #include "macgtk/CairoGraphicsContext.h"
+#include "macgtk/PangoText.h"
 
 namespace macgtk {
 namespace {
@@ -43,6 +47,22 @@ protected:
             layout.setContainerSize({width, 0});
             context.drawTextLayout(layout, {2, kKeptHeight - 2});
         }
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * kKeptHeight);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        return pixels;
+    }
+
+    // The text drawn as drawn() draws it, by a Pango layout made for the surface at the width, all its lines.
+    static std::vector<unsigned char> drawnByPango(const mac::AttributedString& text, float width) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kKeptWidth, kKeptHeight);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, 2, 2);
+        PangoText(cr, text, width).showLines(cr, SIZE_MAX);
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * kKeptHeight);
@@ -116,6 +136,50 @@ TEST_F(KeptTextsTest, EveryAttributeAndTheWidthCountWhenATextIsDrawnOrLaidOutAga
         const mac::TextLines kept = mac::Backend::current().layoutText(c.text, c.width);
         EXPECT_EQ(kept.lines, freshLines.lines);
         EXPECT_EQ(kept.characterRects, freshLines.characterRects);
+    }
+}
+
+TEST_F(KeptTextsTest, ATextMeasuredInWiderRoomIsDrawnAsOneMeasuredAtItsOwnWidth) {
+    mac::Backend::setCurrent(std::make_shared<GtkBackend>()); // the faces the fonts are chosen from
+    const auto styled = [](const char* characters, mac::ParagraphStyle style) {
+        mac::TextAttributes attributes;
+        attributes.font = mac::Font::systemFontOfSize(14);
+        attributes.foregroundColor = mac::Color::blackColor();
+        attributes.paragraphStyle = style;
+        return mac::AttributedString(characters, attributes);
+    };
+    const mac::ParagraphStyle left{mac::TextAlignment::Left};
+    mac::ParagraphStyle truncating{mac::TextAlignment::Natural};
+    truncating.lineBreakMode = mac::LineBreakMode::TruncatingTail;
+    const struct {
+        const char* name;
+        mac::AttributedString text;
+        float width;
+    } cases[] = {
+        {"one line that fits", styled("Open the router", left), 150},
+        {"two paragraphs", styled("Router\nNetwork name", left), 150},
+        {"natural alignment", styled("Open the router", mac::ParagraphStyle{}), 150},
+        {"centred", styled("Open the router", mac::ParagraphStyle{mac::TextAlignment::Center}), 150},
+        {"right aligned", styled("Open the router", mac::ParagraphStyle{mac::TextAlignment::Right}), 150},
+        {"right to left",
+         styled("Open the router",
+                mac::ParagraphStyle{mac::TextAlignment::Natural, mac::WritingDirection::RightToLeft}),
+         150},
+        {"wrapped at its own width", styled("Open the router page now", left), 90},
+        {"truncated at its own width", styled("Open the router page now", truncating), 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mac::Backend::setCurrent(std::make_shared<GtkBackend>());
+        const mac::TextLines freshLines = mac::Backend::current().layoutText(c.text, c.width);
+        const auto byPango = drawnByPango(c.text, c.width);
+        ASSERT_LT(std::count(byPango.begin(), byPango.end(), 0xFF), static_cast<long>(byPango.size())) << "drawn";
+        EXPECT_TRUE(drawn(c.text, c.width) == byPango) << "measured at its own width";
+
+        mac::Backend::setCurrent(std::make_shared<GtkBackend>());
+        (void)mac::Backend::current().layoutText(c.text, 400);
+        EXPECT_EQ(mac::Backend::current().layoutText(c.text, c.width).lines, freshLines.lines);
+        EXPECT_TRUE(drawn(c.text, c.width) == byPango) << "measured in wider room first";
     }
 }
 
