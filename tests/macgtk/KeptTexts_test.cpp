@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -173,7 +172,7 @@ TEST_F(KeptTextsTest, ATextMeasuredInWiderRoomIsDrawnAsOneMeasuredAtItsOwnWidth)
         mac::Backend::setCurrent(std::make_shared<GtkBackend>());
         const mac::TextLines freshLines = mac::Backend::current().layoutText(c.text, c.width);
         const auto byPango = drawnByPango(c.text, c.width);
-        ASSERT_LT(std::count(byPango.begin(), byPango.end(), 0xFF), static_cast<long>(byPango.size())) << "drawn";
+        ASSERT_GT(pixelsNear(byPango, 0, 0, 0), 0) << "drawn";
         EXPECT_TRUE(drawn(c.text, c.width) == byPango) << "measured at its own width";
 
         mac::Backend::setCurrent(std::make_shared<GtkBackend>());
