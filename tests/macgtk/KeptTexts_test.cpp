@@ -33,19 +33,13 @@ protected:
         return mac::AttributedString("Open the router page", attributes);
     }
 
-    // The text drawn by the current backend at the width, as the surface's pixels.
-    static std::vector<unsigned char> drawn(const mac::AttributedString& text, float width) {
+    // What draw paints on a white surface, as the surface's pixels.
+    template <typename Draw> static std::vector<unsigned char> painted(Draw draw) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kKeptWidth, kKeptHeight);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        {
-            CairoGraphicsContext context(cr, kKeptHeight);
-            mac::TextLayout layout;
-            layout.setAttributedString(text);
-            layout.setContainerSize({width, 0});
-            context.drawTextLayout(layout, {2, kKeptHeight - 2});
-        }
+        draw(cr);
         cairo_surface_flush(surface);
         const unsigned char* data = cairo_image_surface_get_data(surface);
         std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * kKeptHeight);
@@ -54,20 +48,23 @@ protected:
         return pixels;
     }
 
+    // The text drawn by the current backend at the width.
+    static std::vector<unsigned char> drawn(const mac::AttributedString& text, float width) {
+        return painted([&](cairo_t* cr) {
+            CairoGraphicsContext context(cr, kKeptHeight);
+            mac::TextLayout layout;
+            layout.setAttributedString(text);
+            layout.setContainerSize({width, 0});
+            context.drawTextLayout(layout, {2, kKeptHeight - 2});
+        });
+    }
+
     // The text drawn as drawn() draws it, by a Pango layout made for the surface at the width, all its lines.
     static std::vector<unsigned char> drawnByPango(const mac::AttributedString& text, float width) {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kKeptWidth, kKeptHeight);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_translate(cr, 2, 2);
-        PangoText(cr, text, width).showLines(cr, SIZE_MAX);
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * kKeptHeight);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return pixels;
+        return painted([&](cairo_t* cr) {
+            cairo_translate(cr, 2, 2);
+            PangoText(cr, text, width).showLines(cr, SIZE_MAX);
+        });
     }
 
     // Pixels whose colour is near red, green, blue (0-255), in an RGB24 surface's bytes.
