@@ -62,6 +62,8 @@ GtkApplicationPeer::GtkApplicationPeer() {
 GtkApplicationPeer::~GtkApplicationPeer() {
     if (mac::Application::shared().peer() == this)
         mac::Application::shared().setPeer(nullptr);
+    if (buildSource_)
+        g_source_remove(buildSource_);
     for (GtkWidget* widget : hiddenWindows_)
         g_object_unref(widget);
     gtk_widget_destroy(menuWindow_);
@@ -69,6 +71,33 @@ GtkApplicationPeer::~GtkApplicationPeer() {
 
 void GtkApplicationPeer::mainMenuChanged(const std::shared_ptr<mac::Menu>& menu) {
     menu_ = menu;
+    // A launch changes the menu several times in a row (set, then its titles localized, then a menu added): the
+    // bar is built once, when the loop is next idle or when it is asked for.
+    if (!buildSource_)
+        buildSource_ = g_idle_add(buildWhenIdle, this);
+}
+
+gboolean GtkApplicationPeer::buildWhenIdle(gpointer self) {
+    auto* peer = static_cast<GtkApplicationPeer*>(self);
+    peer->buildSource_ = 0;
+    peer->rebuildMenuBar();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkApplicationPeer::buildMenuBar() {
+    if (!buildSource_)
+        return;
+    g_source_remove(buildSource_);
+    buildSource_ = 0;
+    rebuildMenuBar();
+}
+
+void GtkApplicationPeer::rebuildMenuBar() {
+    // The bar's items point at the menu's: the menu shown is kept until the next is.
+    shownMenu_ = menu_;
+    if (!shownMenu_)
+        return;
+    const std::shared_ptr<mac::Menu>& menu = shownMenu_;
     GList* children = gtk_container_get_children(GTK_CONTAINER(menuBar_));
     for (GList* child = children; child; child = child->next)
         gtk_widget_destroy(GTK_WIDGET(child->data));
@@ -79,6 +108,8 @@ void GtkApplicationPeer::mainMenuChanged(const std::shared_ptr<mac::Menu>& menu)
 }
 
 void GtkApplicationPeer::setHidden(bool hidden) {
+    // The bar's window is among the windows hidden and shown again.
+    buildMenuBar();
     if (hidden) {
         hiddenWindows_.clear();
         GList* windows = gtk_window_list_toplevels();
@@ -106,6 +137,7 @@ void GtkApplicationPeer::showAboutPanel(const std::string& applicationName) {
 
 void GtkApplicationPeer::terminated(int status) {
     terminationStatus_ = status;
+    buildMenuBar();
     gtk_widget_hide(menuWindow_);
 }
 

@@ -28,19 +28,34 @@ public:
     void terminated(int status) override;
     int runModalAlert(const mac::AlertContent& alert) override;
 
-    // The window holding the menu bar, and the bar.
-    GtkWidget* menuWindow() const { return menuWindow_; }
-    GtkWidget* menuBar() const { return menuBar_; }
+    // The window holding the menu bar, and the bar, brought up to date with the menu first.
+    GtkWidget* menuWindow() {
+        buildMenuBar();
+        return menuWindow_;
+    }
+    GtkWidget* menuBar() {
+        buildMenuBar();
+        return menuBar_;
+    }
     // The alert dialog while one runs (tests press its buttons), else null.
     GtkWidget* alertDialog() const { return alertDialog_; }
     // The status the application ended with, once it has.
     std::optional<int> terminationStatus() const { return terminationStatus_; }
 
 private:
+    // Builds the bar from the menu when it changed since the bar was last built.
+    void buildMenuBar();
+    void rebuildMenuBar();
+    static gboolean buildWhenIdle(gpointer self);
+
     GtkWidget* menuWindow_ = nullptr;
     GtkWidget* menuBar_ = nullptr;
     GtkWidget* alertDialog_ = nullptr;
     std::shared_ptr<mac::Menu> menu_;
+    // The menu the bar was built from, kept alive for its items.
+    std::shared_ptr<mac::Menu> shownMenu_;
+    // The idle source that builds a changed menu's bar, or 0.
+    guint buildSource_ = 0;
     std::vector<GtkWidget*> hiddenWindows_;
     std::optional<int> terminationStatus_;
 };
