@@ -113,8 +113,13 @@ GtkBackend::~GtkBackend() {
 mac::Size GtkBackend::sizeOfText(const mac::AttributedString& text, float maxWidth) const {
     if (text.isEmpty())
         return {};
+    const std::string plain = text.string();
     std::lock_guard<std::mutex> lock(measuringMutex_);
-    return PangoText(measuring_, text, maxWidth).size();
+    if (const mac::Size* kept = sized_.find(plain, text, maxWidth))
+        return *kept;
+    const mac::Size size = PangoText(measuring_, text, maxWidth).size();
+    sized_.keep(plain, text, maxWidth, {}, size);
+    return size;
 }
 
 mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float maxWidth) const {

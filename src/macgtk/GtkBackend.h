@@ -52,6 +52,8 @@ private:
     };
     KeptTextContext measuringContext_;
     mutable KeptTexts<Measured> laidOut_;
+    // Each text's size at a width (a button's title is measured again whenever its cell is asked for its size).
+    mutable KeptTexts<mac::Size> sized_;
     mutable std::mutex drawingMutex_;
     mutable KeptTexts<std::shared_ptr<PangoText>> drawn_;
     // Decoded pictures by path, with the bytes they were decoded from; let go all together when they grow too large.

@@ -1,7 +1,7 @@
 // Text the GTK backend keeps laid out between layouts and paints, checked on an image surface (no display): a text
 // drawn again after any of its attributes changed (a link recoloured on hover, another size, an underline, another
 // alignment or direction) or at another width is drawn exactly as a backend that never saw it draws it, and its
-// lines are those of a fresh layout. A text measured first at the room it was offered and then drawn at its place's
+// lines and size are those of a fresh layout. A text measured first at the room it was offered and then drawn at its place's
 // width is drawn as one measured at that width only.
 
 #include "macgtk/GtkBackend.h"
@@ -90,7 +90,7 @@ TEST_F(KeptTextsTest, ARecolouredTextIsDrawnInItsNewColour) {
     EXPECT_EQ(blueAgain, blue) << "and back";
 }
 
-TEST_F(KeptTextsTest, EveryAttributeAndTheWidthCountWhenATextIsDrawnOrLaidOutAgain) {
+TEST_F(KeptTextsTest, EveryAttributeAndTheWidthCountWhenATextIsDrawnLaidOutOrMeasuredAgain) {
     mac::Backend::setCurrent(std::make_shared<GtkBackend>()); // the faces the fonts are chosen from
     const mac::AttributedString base = link(mac::Color::blackColor());
     const auto variant = [&](auto change) {
@@ -124,14 +124,21 @@ TEST_F(KeptTextsTest, EveryAttributeAndTheWidthCountWhenATextIsDrawnOrLaidOutAga
         mac::Backend::setCurrent(std::make_shared<GtkBackend>());
         const auto fresh = drawn(c.text, c.width);
         const mac::TextLines freshLines = mac::Backend::current().layoutText(c.text, c.width);
+        const mac::Size freshSize = mac::Backend::current().sizeOfText(c.text, c.width);
 
         mac::Backend::setCurrent(std::make_shared<GtkBackend>());
         drawn(base, 150);
         (void)mac::Backend::current().layoutText(base, 150);
+        (void)mac::Backend::current().sizeOfText(base, 150);
         EXPECT_TRUE(drawn(c.text, c.width) == fresh) << "drawn as a fresh backend draws it";
         const mac::TextLines kept = mac::Backend::current().layoutText(c.text, c.width);
         EXPECT_EQ(kept.lines, freshLines.lines);
         EXPECT_EQ(kept.characterRects, freshLines.characterRects);
+        for (int again = 0; again < 2; ++again) {
+            const mac::Size measured = mac::Backend::current().sizeOfText(c.text, c.width);
+            EXPECT_EQ(measured.width, freshSize.width) << "measured again: " << again;
+            EXPECT_EQ(measured.height, freshSize.height) << "measured again: " << again;
+        }
     }
 }
 
