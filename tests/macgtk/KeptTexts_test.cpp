@@ -1,8 +1,8 @@
 // Text the GTK backend keeps laid out between layouts and paints, checked on an image surface (no display): a text
 // drawn again after any of its attributes changed (a link recoloured on hover, another size, an underline, another
 // alignment or direction) or at another width is drawn exactly as a backend that never saw it draws it, and its
-// lines and size are those of a fresh layout. A text measured first at the room it was offered and then drawn at its place's
-// width is drawn as one measured at that width only.
+// lines and size are those of a fresh layout. A text measured first at the room it was offered and then drawn at its
+// place's width is drawn as one measured at that width only.
 
 #include "macgtk/GtkBackend.h"
 
