@@ -89,8 +89,9 @@ void View::setHidden(bool hidden) {
     if (hidden == hidden_)
         return;
     hidden_ = hidden;
-    if (const std::shared_ptr<Window> window = this->window())
-        window->noteChange();
+    // Only the view's own rect shows the change: its subviews are drawn within it, and the native widgets inside it
+    // are shown or hidden with it when the peer places them again.
+    noteChangeInWindow();
 }
 
 void View::removeFromSuperview() {

@@ -84,7 +84,7 @@ public:
     std::shared_ptr<Window> window() const;
 
     bool isHidden() const { return hidden_; }
-    // Tells the window's peer (Window::noteChange).
+    // Tells the window's peer the view's frame (Window::noteChangeInRect).
     void setHidden(bool hidden);
     bool isHiddenOrHasHiddenAncestor() const;
 

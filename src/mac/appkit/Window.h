@@ -179,18 +179,19 @@ public:
         if (changeObserver_)
             changeObserver_();
     }
-    // A change that only the rect needs to show (content coordinates, y upwards): a view drawn again or moved.
+    // A change that only the rect needs to show (content coordinates, y upwards): a view drawn again, moved, hidden
+    // or shown.
     void noteChangeInRect(Rect rect) {
         if (!dirtyAll_)
             dirtyRect_ = dirtyRect_.unionWith(rect);
         if (changeObserver_)
             changeObserver_();
     }
-    // A change since the last takeDirtyRect concerned the whole content (a view joined or left, was hidden or
-    // shown, the first responder changed), not only rects drawn again.
+    // A change since the last takeDirtyRect concerned the whole content (a view joined or left, the first responder
+    // changed), not only rects drawn again.
     bool changedAsAWhole() const { return dirtyAll_; }
     // The part of the content to draw again for the changes since the last call, then forgotten; none when
-    // the whole content must be drawn (a view joined, left, was hidden or shown...).
+    // the whole content must be drawn (a view joined or left...).
     std::optional<Rect> takeDirtyRect() {
         const std::optional<Rect> dirty = dirtyAll_ ? std::nullopt : std::optional<Rect>(dirtyRect_);
         dirtyAll_ = false;

@@ -65,9 +65,9 @@ TEST(AppKitView, DisplayMovesClipsAndSkipsHiddenViews) {
     EXPECT_EQ(belowHidden->visibleRect(), mac::kZeroRect);
 }
 
-// A view asking to be drawn again, or moving, tells the window the part of the content to draw again; a screen
-// drawing only that part skips the views outside it.
-TEST(AppKitView, AViewDrawnAgainOrMovedMarksItsRectAndOnlyViewsThereAreDrawn) {
+// A view asking to be drawn again, moving, or hidden or shown, tells the window the part of the content to draw
+// again; a screen drawing only that part skips the views outside it.
+TEST(AppKitView, AViewDrawnAgainMovedOrHiddenMarksItsRectAndOnlyViewsThereAreDrawn) {
     auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
     const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
     auto panel = std::make_shared<SwatchView>(mac::Rect::make(10, 20, 100, 60), red);
@@ -88,7 +88,10 @@ TEST(AppKitView, AViewDrawnAgainOrMovedMarksItsRectAndOnlyViewsThereAreDrawn) {
     EXPECT_EQ(window->takeDirtyRect(), mac::Rect::make(15, 25, 50, 10)) << "the place it left";
     bar->setNeedsDisplay(true);
     label->setHidden(true);
-    EXPECT_EQ(window->takeDirtyRect(), std::nullopt) << "a view hidden: the whole content";
+    EXPECT_FALSE(window->changedAsAWhole()) << "a view hidden: no view joined or left";
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect::make(10, 50, 90, 20)) << "the bar and the hidden label";
+    label->setHidden(true);
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect{}) << "hidden again: nothing changed";
 
     label->setHidden(false);
     mac::RecordingGraphicsContext context;
