@@ -139,7 +139,7 @@ mac::TextLines GtkBackend::layoutText(const mac::AttributedString& text, float m
     });
     if (!measured) {
         auto made = std::make_shared<PangoText>(measuring_, text, maxWidth);
-        measured = Measured{made->lines(), std::move(made)};
+        measured = Measured{PangoText::linesOf(made), std::move(made)};
     }
     laidOut_.keep(plain, text, maxWidth, {}, *measured);
     return measured->lines;

@@ -221,25 +221,18 @@ void PangoText::show(cairo_t* cr) const {
     pango_cairo_show_layout(cr, layout_);
 }
 
-mac::TextLines PangoText::lines() const {
-    mac::TextLines result;
-    // Byte offsets of each character, and the character of each byte offset that starts one.
+std::vector<int> PangoText::characterOffsets() const {
     std::vector<int> offsets;
     for (std::size_t byte = 0; byte < text_.size(); ++byte) {
         if ((static_cast<unsigned char>(text_[byte]) & 0xC0) != 0x80)
             offsets.push_back(static_cast<int>(byte));
     }
-    const auto characterAt = [&offsets](int byte) {
-        return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
-    };
-    const auto pixels = [](int units) { return static_cast<float>(static_cast<double>(units) / PANGO_SCALE); };
-    const float shift = static_cast<float>(alignOffset_);
+    return offsets;
+}
+
+std::vector<PangoText::Laid> PangoText::laidLines() const {
     // Each line with its logical rect, from one walk of the layout: asking Pango for each character's position
     // walks the whole layout again, which makes a long text's lines cost the square of its length.
-    struct Laid {
-        PangoLayoutLine* line;
-        PangoRectangle logical;
-    };
     std::vector<Laid> laid;
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     do {
@@ -248,6 +241,49 @@ mac::TextLines PangoText::lines() const {
         laid.push_back(one);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
+    return laid;
+}
+
+namespace {
+
+float pixels(int units) {
+    return static_cast<float>(static_cast<double>(units) / PANGO_SCALE);
+}
+
+} // namespace
+
+std::vector<mac::TextLine> PangoText::lineList(const std::vector<int>& offsets, const std::vector<Laid>& laid) const {
+    std::vector<mac::TextLine> lines;
+    // An empty text still has one (empty) line in Pango; the layout has none.
+    if (offsets.empty())
+        return lines;
+    // The character of each byte offset that starts one.
+    const auto characterAt = [&offsets](int byte) {
+        return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
+    };
+    const float shift = static_cast<float>(alignOffset_);
+    for (const Laid& one : laid) {
+        mac::TextLine line;
+        line.characters = {characterAt(one.line->start_index), 0};
+        line.fragment =
+            mac::Rect::make(0, pixels(one.logical.y), static_cast<float>(containerWidth_), pixels(one.logical.height));
+        line.used = mac::Rect::make(pixels(one.logical.x) + shift, pixels(one.logical.y), pixels(one.logical.width),
+                                    pixels(one.logical.height));
+        line.truncated = pango_layout_is_ellipsized(layout_);
+        lines.push_back(line);
+    }
+    // Each line runs to the next one's first character; the last to the end (its line feed included).
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t end = i + 1 < lines.size() ? lines[i + 1].characters.location : offsets.size();
+        lines[i].characters.length = end - lines[i].characters.location;
+    }
+    return lines;
+}
+
+std::vector<mac::Rect> PangoText::characterRects(const std::vector<int>& offsets, const std::vector<Laid>& laid) const {
+    std::vector<mac::Rect> rects;
+    rects.reserve(offsets.size());
+    const float shift = static_cast<float>(alignOffset_);
     // A character belongs to the last line starting at or before it: a paragraph's line feed, which no line
     // holds, to the line before it, whose end it is placed at.
     std::size_t current = 0;
@@ -260,27 +296,30 @@ mac::TextLines PangoText::lines() const {
         pango_layout_line_index_to_x(at.line, offset, 1, &trailing);
         // Right-to-left characters end left of where they start: their rect runs left of x.
         const float x = pixels(at.logical.x + std::min(leading, trailing)) + shift;
-        result.characterRects.push_back(
+        rects.push_back(
             mac::Rect::make(x, pixels(at.logical.y), pixels(std::abs(trailing - leading)), pixels(at.logical.height)));
     }
-    for (const Laid& one : laid) {
-        mac::TextLine line;
-        line.characters = {characterAt(one.line->start_index), 0};
-        line.fragment =
-            mac::Rect::make(0, pixels(one.logical.y), static_cast<float>(containerWidth_), pixels(one.logical.height));
-        line.used = mac::Rect::make(pixels(one.logical.x) + shift, pixels(one.logical.y), pixels(one.logical.width),
-                                    pixels(one.logical.height));
-        line.truncated = pango_layout_is_ellipsized(layout_);
-        result.lines.push_back(line);
-    }
-    // Each line runs to the next one's first character; the last to the end (its line feed included).
-    for (std::size_t i = 0; i < result.lines.size(); ++i) {
-        const std::size_t end = i + 1 < result.lines.size() ? result.lines[i + 1].characters.location : offsets.size();
-        result.lines[i].characters.length = end - result.lines[i].characters.location;
-    }
-    // An empty text still has one (empty) line in Pango; the layout has none.
-    if (offsets.empty())
-        result.lines.clear();
+    return rects;
+}
+
+std::vector<mac::Rect> PangoText::characterRects() const {
+    return characterRects(characterOffsets(), laidLines());
+}
+
+mac::TextLines PangoText::lines() const {
+    const std::vector<int> offsets = characterOffsets();
+    const std::vector<Laid> laid = laidLines();
+    mac::TextLines result;
+    result.lines = lineList(offsets, laid);
+    result.characterRects = characterRects(offsets, laid);
+    return result;
+}
+
+mac::TextLines PangoText::linesOf(const std::shared_ptr<const PangoText>& text) {
+    mac::TextLines result;
+    result.lines = text->lineList(text->characterOffsets(), text->laidLines());
+    // Asking Pango where each character is costs more than the lines: found when someone asks.
+    result.characterRects = mac::CharacterRects([text] { return text->characterRects(); });
     return result;
 }
 

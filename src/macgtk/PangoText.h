@@ -6,7 +6,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/TextLayout.h"
@@ -26,12 +28,25 @@ public:
     void show(cairo_t* cr) const;
     // The lines and each character's rect (Backend::layoutText), in pixels from the layout's top-left corner.
     mac::TextLines lines() const;
+    // The same lines, with the rects found when first asked for; the text is kept for that till then.
+    static mac::TextLines linesOf(const std::shared_ptr<const PangoText>& text);
     // Paints the first `count` lines only, as show places them.
     void showLines(cairo_t* cr, std::size_t count) const;
     // The Pango layout itself, for a caller that asks Pango directly.
     PangoLayout* layout() const { return layout_; }
 
 private:
+    struct Laid {
+        PangoLayoutLine* line;
+        PangoRectangle logical;
+    };
+    // The byte offset of each character.
+    std::vector<int> characterOffsets() const;
+    std::vector<Laid> laidLines() const;
+    std::vector<mac::TextLine> lineList(const std::vector<int>& offsets, const std::vector<Laid>& laid) const;
+    std::vector<mac::Rect> characterRects(const std::vector<int>& offsets, const std::vector<Laid>& laid) const;
+    std::vector<mac::Rect> characterRects() const;
+
     PangoLayout* layout_;
     std::string text_;
     // Without wrapping Pango aligns within the widest line: the offset that aligns it within the width asked for.

@@ -1,6 +1,7 @@
 // The lines and character rects of a text laid out by Pango, found in one walk of the layout, are those Pango gives
 // when asked for each character's position on its own (the line it is on, its leading and trailing edges), for
-// wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display). Lines
+// wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display); found
+// when first asked for, they are the same. Lines
 // taken over from another width are those Pango makes at the new width, and are refused where Pango's would differ.
 
 #include "macgtk/PangoText.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace macgtk {
@@ -107,6 +109,10 @@ TEST(PangoTextLinesTest, EachCharacterIsWherePangoPutsItAndEachLineHoldsItsChara
             shift = lines.characterRects[0].origin.x - unshifted[0].origin.x;
         }
         EXPECT_EQ(lines.characterRects, askedOneByOne(text.layout(), c.text, shift));
+        // The lines a backend hands over find the same rects when first asked, after the text was let go.
+        mac::TextLines later = PangoText::linesOf(std::make_shared<const PangoText>(cr, attributed(c), c.width));
+        EXPECT_EQ(later.lines, lines.lines);
+        EXPECT_EQ(later.characterRects, lines.characterRects);
         // The lines follow each other, each from its first character to the next line's.
         std::size_t next = 0;
         for (const mac::TextLine& line : lines.lines) {

@@ -161,7 +161,7 @@ TextLines HeadlessBackend::layoutText(const AttributedString& text, float maxWid
                                             paragraph.lineBreakMode == LineBreakMode::TruncatingTail ||
                                             paragraph.lineBreakMode == LineBreakMode::TruncatingMiddle);
     const bool rightToLeft = paragraph.baseWritingDirection == WritingDirection::RightToLeft;
-    result.characterRects.resize(glyphs.size());
+    std::vector<Rect> characterRects(glyphs.size());
 
     // The kept glyphs of each line: all of them, or (truncated) those before the cut, then an ellipsis.
     std::vector<std::size_t> keptEnds;
@@ -205,8 +205,8 @@ TextLines HeadlessBackend::layoutText(const AttributedString& text, float maxWid
             const bool kept = i < keptEnds[l] || (!cut[l] && !glyphs[i].lineFeed);
             const double advance = kept ? glyphs[i].advance : 0;
             const double x = rightToLeft ? x0 + line.width - advanced - advance : x0 + advanced;
-            result.characterRects[i] = Rect::make(static_cast<float>(x), static_cast<float>(y),
-                                                  static_cast<float>(advance), static_cast<float>(line.height));
+            characterRects[i] = Rect::make(static_cast<float>(x), static_cast<float>(y), static_cast<float>(advance),
+                                           static_cast<float>(line.height));
             advanced += advance;
         }
         TextLine laid;
@@ -219,6 +219,7 @@ TextLines HeadlessBackend::layoutText(const AttributedString& text, float maxWid
         result.lines.push_back(laid);
         y += line.height;
     }
+    result.characterRects = std::move(characterRects);
     return result;
 }
 

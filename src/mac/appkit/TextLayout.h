@@ -8,6 +8,9 @@
 // right and y downwards from the container's top edge. Characters are code points of the UTF-8 text.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,11 +33,53 @@ struct TextLine {
     bool operator==(const TextLine&) const = default;
 };
 
-// What a backend answers for a text laid out at a width: every line, and one rect per character (the advance of
-// the character on its line; a character cut off by truncation has an empty rect at the cut).
+// One rect per character: the advance of the character on its line; a character cut off by truncation has an
+// empty rect at the cut. A backend hands over the rects themselves or a way to find them, run when they are first
+// asked for and once for every copy: most texts are only measured and drawn, and only a text with links or under
+// the mouse asks where its characters are.
+class CharacterRects {
+public:
+    CharacterRects() = default;
+    CharacterRects(std::vector<Rect> rects) : found_(std::make_shared<Found>()) { found_->rects = std::move(rects); }
+    explicit CharacterRects(std::function<std::vector<Rect>()> find) : found_(std::make_shared<Found>()) {
+        found_->find = std::move(find);
+    }
+
+    const std::vector<Rect>& all() const {
+        if (!found_)
+            return none();
+        std::call_once(found_->once, [found = found_.get()] {
+            if (found->find) {
+                found->rects = found->find();
+                found->find = nullptr;
+            }
+        });
+        return found_->rects;
+    }
+    bool empty() const { return all().empty(); }
+    std::size_t size() const { return all().size(); }
+    const Rect& operator[](std::size_t i) const { return all()[i]; }
+    std::vector<Rect>::const_iterator begin() const { return all().begin(); }
+    std::vector<Rect>::const_iterator end() const { return all().end(); }
+    bool operator==(const CharacterRects& other) const { return all() == other.all(); }
+
+private:
+    struct Found {
+        std::once_flag once;
+        std::function<std::vector<Rect>()> find;
+        std::vector<Rect> rects;
+    };
+    static const std::vector<Rect>& none() {
+        static const std::vector<Rect> empty;
+        return empty;
+    }
+    std::shared_ptr<Found> found_;
+};
+
+// What a backend answers for a text laid out at a width: every line, and each character's rect.
 struct TextLines {
     std::vector<TextLine> lines;
-    std::vector<Rect> characterRects;
+    CharacterRects characterRects;
 };
 
 class TextLayout {

@@ -1,7 +1,8 @@
 // Text layouts with the headless metrics (a 16-point character 8 wide, a line 20 high): lines kept by the
 // container's height and the line limit, the character at a point (nearest on its line, first or last line beyond
 // them), the rects of a range over wrapped lines, truncation with an ellipsis, right-to-left lines, the
-// substring of a range of characters, and the lines kept for two widths.
+// substring of a range of characters, the lines kept for two widths, and character rects a backend finds only when
+// they are first asked for.
 
 #include "mac/appkit/TextLayout.h"
 
@@ -152,6 +153,46 @@ TEST(TextLayout, AViewMeasuredAtOneWidthAndDrawnAtAnotherLaysItsTextOutOnceForEa
     EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 16, 20));
     EXPECT_EQ(layout.lineFragments()[0].characters, (mac::TextRange{0, 2}));
     EXPECT_EQ(backend->layouts, 6);
+}
+
+// A backend's way to find a text's character rects runs once, when a layout first needs them, whichever copy of the
+// lines asks; the lines alone never run it.
+TEST(TextLayout, CharacterRectsFoundWhenFirstAskedAreFoundOnceForEveryCopy) {
+    struct LaterBackend : mac::HeadlessBackend {
+        mutable int found = 0;
+        mac::TextLines layoutText(const mac::AttributedString& text, float maxWidth) const override {
+            mac::TextLines lines = HeadlessBackend::layoutText(text, maxWidth);
+            std::vector<mac::Rect> rects(lines.characterRects.begin(), lines.characterRects.end());
+            lines.characterRects = mac::CharacterRects([this, rects] {
+                ++found;
+                return rects;
+            });
+            return lines;
+        }
+    };
+    const auto backend = std::make_shared<LaterBackend>();
+    mac::Backend::setCurrent(backend);
+    struct Restore {
+        ~Restore() { mac::Backend::setCurrent(nullptr); }
+    } restore;
+    mac::TextLayout layout;
+    layout.setAttributedString(sixteenPointText("aaaa bbbb"));
+    layout.setContainerSize({40, 0});
+    EXPECT_EQ(layout.numberOfLines(), 2u);
+    EXPECT_EQ(layout.usedRect(), mac::Rect::make(0, 0, 32, 40));
+    EXPECT_EQ(backend->found, 0) << "lines and the used rect need no character rects";
+
+    const mac::TextLines copy = mac::Backend::current().layoutText(sixteenPointText("aaaa bbbb"), 40);
+    const mac::TextLines again = copy;
+    EXPECT_EQ(copy.characterRects.size(), 9u);
+    EXPECT_EQ(again.characterRects[5], mac::Rect::make(0, 20, 8, 20));
+    EXPECT_EQ(backend->found, 1) << "a copy shares the rects found for the first";
+
+    EXPECT_EQ(layout.characterIndexForPoint({9, 25}), 6u);
+    EXPECT_EQ(layout.rectsForCharacterRange({3, 4}),
+              (std::vector<mac::Rect>{mac::Rect::make(24, 0, 16, 20), mac::Rect::make(0, 20, 16, 20)}));
+    EXPECT_EQ(backend->found, 2);
+    EXPECT_TRUE(mac::CharacterRects().empty());
 }
 
 } // namespace
