@@ -47,7 +47,10 @@ void ZinqBaseElement::setPropertyDefaults(std::shared_ptr<ZinqDefaults> defaults
 // Tree.
 
 ZinqElement::Pointer ZinqBaseElement::parent() const {
-    return std::dynamic_pointer_cast<ZinqElement>(parent_.lock());
+    const std::shared_ptr<ZinqElementParent> parent = parent_.lock();
+    if (ZinqBaseElement* base = parent ? parent->baseElement() : nullptr)
+        return std::shared_ptr<ZinqElement>(parent, base);
+    return std::dynamic_pointer_cast<ZinqElement>(parent);
 }
 
 void ZinqBaseElement::setParent(const std::shared_ptr<ZinqElementParent>& parent) {
@@ -63,9 +66,12 @@ void ZinqBaseElement::setParent(const std::shared_ptr<ZinqElementParent>& parent
 
 ZinqElement::Pointer ZinqBaseElement::root() {
     std::shared_ptr<ZinqBaseElement> current = self();
-    while (const std::shared_ptr<ZinqBaseElement> parent =
-               std::dynamic_pointer_cast<ZinqBaseElement>(current->parent_.lock()))
-        current = parent;
+    while (const std::shared_ptr<ZinqElementParent> parent = current->parent_.lock()) {
+        ZinqBaseElement* base = parent->baseElement();
+        if (!base)
+            break;
+        current = std::shared_ptr<ZinqBaseElement>(parent, base);
+    }
     return current;
 }
 
@@ -76,8 +82,7 @@ ZinqElement::Pointer ZinqBaseElement::childAtIndex(unsigned index) const {
 }
 
 bool ZinqBaseElement::isInSubtreeOf(const ZinqBaseElement& element) const {
-    for (const ZinqBaseElement* current = this; current;
-         current = dynamic_cast<const ZinqBaseElement*>(current->parent_.lock().get())) {
+    for (const ZinqBaseElement* current = this; current; current = current->parentBaseElement()) {
         if (current == &element)
             return true;
     }

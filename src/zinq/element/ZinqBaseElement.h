@@ -57,6 +57,8 @@ public:
 
     // Hook: every registered kind answers its markup name; the base reports that it was asked.
     std::string elementName() const override;
+    ZinqBaseElement* baseElement() final { return this; }
+    const ZinqBaseElement* baseElement() const final { return this; }
     // Hook: how many children the kind takes (0 in the base).
     virtual unsigned maxChildren() const { return 0; }
     // Hook: the markup name of the kind that receives this kind's Text attribute as a child; none in the base.
@@ -353,7 +355,8 @@ public:
 protected:
     std::shared_ptr<ZinqBaseElement> self() { return std::static_pointer_cast<ZinqBaseElement>(shared_from_this()); }
     static std::shared_ptr<ZinqBaseElement> asBaseElement(const Pointer& element) {
-        return std::dynamic_pointer_cast<ZinqBaseElement>(element);
+        ZinqBaseElement* base = element ? element->baseElement() : nullptr;
+        return base ? std::shared_ptr<ZinqBaseElement>(element, base) : nullptr;
     }
     // The property's value for a markup text, as this element converts it.
     ZinqPropertyValue parsedValue(std::string_view text, std::string_view name) const;

@@ -127,7 +127,8 @@ void ZinqBaseElement::updateTopLevelLayout() {
 
 ZinqBaseElement* ZinqBaseElement::parentBaseElement() const {
     // The parent is owned further up the tree (or by whoever holds the root), so the pointer outlives the lock.
-    return dynamic_cast<ZinqBaseElement*>(parent_.lock().get());
+    const std::shared_ptr<ZinqElementParent> parent = parent_.lock();
+    return parent ? parent->baseElement() : nullptr;
 }
 
 bool ZinqBaseElement::isLayingOut() const {
@@ -154,7 +155,7 @@ void ZinqBaseElement::setLayoutCacheEnabled(bool enabled) {
         return;
     // Nothing here changes the tree: the children are walked in place.
     for (const Pointer& child : children_) {
-        if (auto* element = dynamic_cast<ZinqBaseElement*>(child.get()))
+        if (ZinqBaseElement* element = child ? child->baseElement() : nullptr)
             element->setLayoutCacheEnabled(enabled);
     }
 }

@@ -24,6 +24,7 @@ class View;
 class Window;
 } // namespace mac
 
+class ZinqBaseElement;
 class ZinqHost;
 class ZinqElement;
 
@@ -49,6 +50,10 @@ public:
 
     // The markup name of the element's kind ("Text", "HyperLink").
     virtual std::string elementName() const = 0;
+    // The element as the toolkit's base element, or null for an element of another kind: the same answer as a
+    // dynamic cast, which the tree's walks would otherwise make for every child at every pass.
+    virtual ZinqBaseElement* baseElement() { return nullptr; }
+    virtual const ZinqBaseElement* baseElement() const { return nullptr; }
     virtual std::shared_ptr<ZinqHost> host() const = 0;
 
     // Tree.

@@ -13,6 +13,7 @@
 #include "zinq/binding/ZinqBindingDelegate.h"
 #include "zinq/properties/ZinqPropertyValue.h"
 
+class ZinqBaseElement;
 class ZinqElement;
 
 class ZinqElementParent : public ZinqBindingDelegate {
@@ -25,4 +26,7 @@ public:
     virtual std::optional<ZinqPropertyValue> propertyWithName(std::string_view name, bool useGlobalDefault) = 0;
     virtual std::optional<std::string> valueForBinding(const std::string& name) = 0;
     virtual void removeChild(const std::shared_ptr<ZinqElement>& child) = 0;
+    // The parent as the toolkit's base element, or null (see ZinqElement::baseElement).
+    virtual ZinqBaseElement* baseElement() { return nullptr; }
+    virtual const ZinqBaseElement* baseElement() const { return nullptr; }
 };
