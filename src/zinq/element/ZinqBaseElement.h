@@ -13,6 +13,8 @@
 // an event can still use it.
 
 #include <any>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -392,12 +394,29 @@ private:
         std::optional<ZinqPropertyValue> value;
         std::optional<ZinqPropertyValue> globalDefault;
     };
-    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: their hashes
-    // are kept in a run of their own and scanned in place, which costs less than a hash table's division and its
-    // scattered nodes. Entries move when others are added or dropped.
+    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: the entries
+    // and their hashes lie in runs of their own, found through a small open-addressed index (a power of two at least
+    // twice the entries, probed in turn), which costs neither a hash table's division nor its scattered nodes.
+    // Entries move when others are added or dropped.
     class LoadedPropertyMap {
     public:
         using Entry = std::pair<std::string, LoadedProperty>;
+        // The hash find and add take: the name's length and its first and last eight bytes, mixed. Property names
+        // are short and come from the markup's own vocabulary, and equal hashes only cost a comparison more.
+        static std::size_t hashOf(std::string_view name) {
+            std::uint64_t head = 0, tail = 0;
+            if (name.size() >= 8) {
+                std::memcpy(&head, name.data(), 8);
+                std::memcpy(&tail, name.data() + name.size() - 8, 8);
+            } else {
+                for (const char c : name)
+                    head = head << 8 | static_cast<unsigned char>(c);
+                tail = head;
+            }
+            std::uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+            hash ^= hash >> 29;
+            return static_cast<std::size_t>(hash);
+        }
         LoadedProperty* find(std::string_view name, std::size_t hash);
         LoadedProperty& add(std::string_view name, std::size_t hash, LoadedProperty property);
         // The entry taken out, if there was one.
@@ -408,8 +427,14 @@ private:
         std::size_t size() const { return entries_.size(); }
 
     private:
+        // Puts entry `index` into the index at the first free slot of its probe run.
+        void place(std::size_t index);
+        void reindex();
+
         std::vector<std::size_t> hashes_;
         std::vector<Entry> entries_;
+        // One more than the entry each slot leads to; 0 for a free slot.
+        std::vector<std::uint32_t> slots_;
     };
     LoadedProperty& loadedEntry(std::string_view name);
 

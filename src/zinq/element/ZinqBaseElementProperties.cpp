@@ -45,33 +45,60 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
 }
 
 ZinqBaseElement::LoadedProperty* ZinqBaseElement::LoadedPropertyMap::find(std::string_view name, std::size_t hash) {
-    for (std::size_t i = 0; i < hashes_.size(); ++i) {
+    if (slots_.empty())
+        return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t i = slots_[slot] - 1;
         if (hashes_[i] == hash && entries_[i].first == name)
             return &entries_[i].second;
     }
     return nullptr;
 }
 
+void ZinqBaseElement::LoadedPropertyMap::place(std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hashes_[index] & mask;
+    while (slots_[slot] != 0)
+        slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(index + 1);
+}
+
+void ZinqBaseElement::LoadedPropertyMap::reindex() {
+    std::size_t size = 16;
+    while (size < entries_.size() * 2)
+        size *= 2;
+    slots_.assign(size, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        place(i);
+}
+
 ZinqBaseElement::LoadedProperty& ZinqBaseElement::LoadedPropertyMap::add(std::string_view name, std::size_t hash,
                                                                          LoadedProperty property) {
     hashes_.push_back(hash);
     entries_.emplace_back(std::string(name), std::move(property));
+    if (entries_.size() * 2 > slots_.size())
+        reindex();
+    else
+        place(entries_.size() - 1);
     return entries_.back().second;
 }
 
 std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMap::take(std::string_view name) {
-    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::size_t hash = hashOf(name);
     for (std::size_t i = 0; i < hashes_.size(); ++i) {
         if (hashes_[i] != hash || entries_[i].first != name)
             continue;
         std::optional<LoadedProperty> taken = std::move(entries_[i].second);
-        // The last entry fills the gap: the order of the entries means nothing.
+        // The last entry fills the gap: the order of the entries means nothing. Dropping is rare beside reading,
+        // so the index is made again rather than mended.
         if (i + 1 != entries_.size()) {
             hashes_[i] = hashes_.back();
             entries_[i] = std::move(entries_.back());
         }
         hashes_.pop_back();
         entries_.pop_back();
+        reindex();
         return taken;
     }
     return std::nullopt;
@@ -80,10 +107,11 @@ std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMa
 void ZinqBaseElement::LoadedPropertyMap::clear() {
     hashes_.clear();
     entries_.clear();
+    slots_.clear();
 }
 
 ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
-    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const std::size_t hash = LoadedPropertyMap::hashOf(name);
     if (LoadedProperty* found = loadedProperties_.find(name, hash))
         return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
