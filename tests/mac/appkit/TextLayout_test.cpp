@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,15 @@ TEST(TextLayout, SubstringsKeepTheirRunsAttributes) {
     EXPECT_TRUE(text.attributedSubstringFromRange({20, 2}).isEmpty());
 }
 
+// Makes a backend the current one for a test's scope, and the default again after it.
+class BackendInUse {
+public:
+    explicit BackendInUse(std::shared_ptr<mac::Backend> backend) { mac::Backend::setCurrent(std::move(backend)); }
+    ~BackendInUse() { mac::Backend::setCurrent(nullptr); }
+    BackendInUse(const BackendInUse&) = delete;
+    BackendInUse& operator=(const BackendInUse&) = delete;
+};
+
 // The headless metrics, counting the layouts asked of the backend.
 class CountingBackend : public mac::HeadlessBackend {
 public:
@@ -120,10 +130,7 @@ public:
 
 TEST(TextLayout, AViewMeasuredAtOneWidthAndDrawnAtAnotherLaysItsTextOutOnceForEach) {
     const auto backend = std::make_shared<CountingBackend>();
-    mac::Backend::setCurrent(backend);
-    struct Restore {
-        ~Restore() { mac::Backend::setCurrent(nullptr); }
-    } restore;
+    const BackendInUse inUse(backend);
     mac::TextLayout layout;
     layout.setAttributedString(sixteenPointText("aaaa bbbb cccc"));
     // Measured at the room there is, drawn in the frame that gave: back and forth, each width's lines its own.
@@ -171,10 +178,7 @@ TEST(TextLayout, CharacterRectsFoundWhenFirstAskedAreFoundOnceForEveryCopy) {
         }
     };
     const auto backend = std::make_shared<LaterBackend>();
-    mac::Backend::setCurrent(backend);
-    struct Restore {
-        ~Restore() { mac::Backend::setCurrent(nullptr); }
-    } restore;
+    const BackendInUse inUse(backend);
     mac::TextLayout layout;
     layout.setAttributedString(sixteenPointText("aaaa bbbb"));
     layout.setContainerSize({40, 0});
