@@ -3,10 +3,14 @@
 #include "macgtk/GtkBackend.h"
 #include "macgtk/PangoText.h"
 
+#include <cairo-xlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace macgtk {
 
@@ -240,6 +244,120 @@ ServerCopies& serverCopies() {
     return *copies;
 }
 
+// Pictures drawn in pieces (a nine-grid) are drawn again with each frame that shows them, a progress bar's
+// track with every step of its fill: nine composites each time. The pieces of a picture at one size, seen a
+// second time, are drawn once into a picture kept on the server, which is composited alone from then on. A
+// size seen only once (a growing fill) is drawn piece by piece, as before.
+class KeptPieces {
+public:
+    using Piece = mac::GraphicsContext::ImagePiece;
+
+    ~KeptPieces() {
+        for (Entry& entry : entries_)
+            release(entry);
+    }
+
+    // The kept picture for these pieces at this size on target's server, made by `draw` (given a context on a
+    // new transparent picture) the second time they are asked for; null the first time, or when target is not on
+    // an X server.
+    template <typename Draw>
+    cairo_surface_t* pictureFor(const mac::Image& image, const std::vector<Piece>& pieces, int width, int height,
+                                cairo_surface_t* target, Draw&& draw) {
+        const std::shared_ptr<const mac::ImageRep>& rep = image.rep();
+        if (!rep || !target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB)
+            return nullptr;
+        cairo_device_t* device = cairo_surface_get_device(target);
+        ++clock_;
+        for (Entry& entry : entries_) {
+            // The cheap comparisons first: a bar's track and fill differ in their width only.
+            if (entry.width != width || entry.height != height || entry.device != device ||
+                entry.source != image.sourceRect() || entry.pieces != pieces || entry.rep.lock() != rep)
+                continue;
+            entry.used = clock_;
+            if (!entry.surface)
+                entry.surface = make(target, width, height, draw);
+            return entry.surface;
+        }
+        forgetOne();
+        entries_.push_back(
+            Entry{rep, cairo_device_reference(device), image.sourceRect(), width, height, pieces, nullptr, clock_});
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const mac::ImageRep> rep;
+        cairo_device_t* device = nullptr;
+        mac::Rect source;
+        int width = 0;
+        int height = 0;
+        std::vector<Piece> pieces;
+        cairo_surface_t* surface = nullptr;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t kMostEntries = 32;
+
+    template <typename Draw> static cairo_surface_t* make(cairo_surface_t* target, int width, int height, Draw& draw) {
+        cairo_surface_t* picture = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+        if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(picture);
+            return nullptr;
+        }
+        cairo_t* cr = cairo_create(picture);
+        draw(cr);
+        cairo_destroy(cr);
+        return picture;
+    }
+    static void release(Entry& entry) {
+        if (entry.surface)
+            cairo_surface_destroy(entry.surface);
+        cairo_device_destroy(entry.device);
+    }
+    // Room for one more: the pictures of images that are gone first, then the one used longest ago.
+    void forgetOne() {
+        for (auto entry = entries_.begin(); entry != entries_.end();) {
+            if (!entry->rep.expired()) {
+                ++entry;
+                continue;
+            }
+            release(*entry);
+            entry = entries_.erase(entry);
+        }
+        if (entries_.size() < kMostEntries)
+            return;
+        const auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        release(*oldest);
+        entries_.erase(oldest);
+    }
+
+    std::vector<Entry> entries_;
+    std::uint64_t clock_ = 0;
+};
+
+KeptPieces& keptPieces() {
+    // As the server copies: the main thread only, never destroyed.
+    static KeptPieces* pieces = new KeptPieces;
+    return *pieces;
+}
+
+// Whether a picture made of the pieces at the origin holds exactly the pixels they draw: each piece keeps its
+// pixels or stretches a single row or column (so no sample falls between two source pixels), and every rect is
+// on whole pixels.
+bool piecesKeepTheirPixels(const std::vector<mac::GraphicsContext::ImagePiece>& pieces) {
+    const auto whole = [](mac::Rect rect) {
+        return rect.minX() == std::floor(rect.minX()) && rect.minY() == std::floor(rect.minY()) &&
+               rect.size.width == std::floor(rect.size.width) && rect.size.height == std::floor(rect.size.height);
+    };
+    return std::all_of(pieces.begin(), pieces.end(), [&](const mac::GraphicsContext::ImagePiece& piece) {
+        if (piece.destination.isEmpty())
+            return true;
+        const mac::Size from = piece.source.size, to = piece.destination.size;
+        return whole(piece.source) && whole(piece.destination) && (from.width == to.width || from.width == 1) &&
+               (from.height == to.height || from.height == 1);
+    });
+}
+
 } // namespace
 
 void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, float fraction) {
@@ -277,6 +395,68 @@ void CairoGraphicsContext::drawImage(const mac::Image& image, mac::Rect rect, fl
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     // Without anti-aliasing every pixel shows one source pixel, unblended with its neighbours.
     cairo_pattern_set_filter(pattern, state_.antialias ? filterFor(image.interpolation()) : CAIRO_FILTER_NEAREST);
+    cairo_paint_with_alpha(cr_, std::min(1.0f, fraction));
+    cairo_restore(cr_);
+    cairo_surface_destroy(part);
+}
+
+void CairoGraphicsContext::drawImagePieces(const mac::Image& image, const std::vector<ImagePiece>& pieces,
+                                           mac::Size area, float fraction) {
+    const int width = static_cast<int>(area.width), height = static_cast<int>(area.height);
+    // The views' coordinates moved by whole pixels only: the kept picture lands where the pieces would.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr_, &matrix);
+    const bool onPixels = matrix.xx == 1 && matrix.yx == 0 && matrix.xy == 0 && matrix.yy == -1 &&
+                          matrix.x0 == std::floor(matrix.x0) && matrix.y0 == std::floor(matrix.y0);
+    if (width <= 0 || height <= 0 || width != area.width || height != area.height || !onPixels || fraction <= 0.0f ||
+        !piecesKeepTheirPixels(pieces))
+        return GraphicsContext::drawImagePieces(image, pieces, area, fraction);
+    if (const std::optional<mac::Rect> clip = clipBounds();
+        clip && clip->intersection(mac::Rect::make(0, 0, area.width, area.height)).isEmpty())
+        return;
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    const bool antialias = state_.antialias;
+    const auto keptFor = [&](const std::vector<ImagePiece>& drawn, mac::Size size) {
+        return keptPieces().pictureFor(image, drawn, static_cast<int>(size.width), height, target, [&](cairo_t* cr) {
+            CairoGraphicsContext pictureContext(cr, height);
+            pictureContext.setShouldAntialias(antialias);
+            pictureContext.GraphicsContext::drawImagePieces(image, drawn, size, 1.0f);
+        });
+    };
+    if (cairo_surface_t* picture = keptFor(pieces, area)) {
+        paintKept(picture, {0, width, 0, width}, fraction);
+        return;
+    }
+    // A nine-grid at a width not seen before (a growing fill): its narrowest drawing, with the one middle column
+    // repeated across the middle, shows the same pixels.
+    const int middle = static_cast<int>(image.size().width) / 2;
+    const mac::Size narrowest{static_cast<float>(2 * middle + 1), area.height};
+    if (width > narrowest.width && pieces == ImagePiece::nineGrid(image.size(), area)) {
+        if (cairo_surface_t* picture = keptFor(ImagePiece::nineGrid(image.size(), narrowest), narrowest)) {
+            paintKept(picture, {0, middle, 0, middle}, fraction);
+            paintKept(picture, {middle, 1, middle, width - 2 * middle}, fraction);
+            paintKept(picture, {middle + 1, middle, width - middle, middle}, fraction);
+            return;
+        }
+    }
+    GraphicsContext::drawImagePieces(image, pieces, area, fraction);
+}
+
+void CairoGraphicsContext::paintKept(cairo_surface_t* picture, KeptColumns columns, float fraction) {
+    if (columns.fromWidth <= 0 || columns.toWidth <= 0)
+        return;
+    const int height = cairo_xlib_surface_get_height(picture);
+    // Drawn from a part of its own, so no sample of a stretched column falls on its neighbours.
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(picture, columns.from, 0, columns.fromWidth, height);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, columns.to, 0, columns.toWidth, height);
+    cairo_clip(cr_);
+    // The picture's first row at the top, as the pieces were drawn into it.
+    cairo_translate(cr_, columns.to, height);
+    cairo_scale(cr_, static_cast<double>(columns.toWidth) / columns.fromWidth, -1);
+    cairo_set_source_surface(cr_, part, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
     cairo_paint_with_alpha(cr_, std::min(1.0f, fraction));
     cairo_restore(cr_);
     cairo_surface_destroy(part);

@@ -30,6 +30,11 @@ public:
     // Laid out again by Pango at the layout's width; only the lines the layout keeps are painted.
     void drawTextLayout(const mac::TextLayout& layout, mac::Point topLeft) override;
     void drawImage(const mac::Image& image, mac::Rect rect, float fraction) override;
+    // On an X server, pieces drawn a second time at the same size are kept there as one picture and composited
+    // at once from then on: where every piece keeps its pixels or stretches a single row or column, and the
+    // area lies on whole pixels, that picture holds exactly the pixels the pieces draw.
+    void drawImagePieces(const mac::Image& image, const std::vector<ImagePiece>& pieces, mac::Size area,
+                         float fraction) override;
     void drawFocusRing(const mac::BezierPath& path) override;
 
 private:
@@ -38,6 +43,15 @@ private:
         mac::Color stroke = mac::Color::blackColor();
         bool antialias = true;
     };
+    // Columns of a kept picture (rows from its first) drawn at `to` in the current coordinates: taken one to one,
+    // or a single column stretched.
+    struct KeptColumns {
+        int from;
+        int fromWidth;
+        int to;
+        int toWidth;
+    };
+    void paintKept(cairo_surface_t* picture, KeptColumns columns, float fraction);
     void appendPath(const mac::BezierPath& path);
     void setSource(mac::Color color);
 

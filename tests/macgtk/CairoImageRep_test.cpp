@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "mac/appkit/Backend.h"
 #include "macgtk/CairoGraphicsContext.h"
@@ -56,7 +57,7 @@ protected:
         mac::Backend::setCurrent(nullptr);
     }
 
-    std::filesystem::path writePng(const char* name, int width, int height, std::initializer_list<Rgb> pixels) {
+    std::filesystem::path writePng(const char* name, int width, int height, const std::vector<Rgb>& pixels) {
         cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_surface_flush(picture);
         auto* data = cairo_image_surface_get_data(picture);
@@ -287,6 +288,99 @@ TEST_F(CairoImageTest, TheServerDrawsEachPictureAsItsPixelsInMemoryDo) {
         }
         EXPECT_EQ(differing, 0);
         cairo_surface_destroy(readBack);
+    }
+    cairo_destroy(onServer);
+    cairo_surface_destroy(server);
+}
+
+// Pictures drawn in pieces (a nine-grid) are kept on the server as one picture once the same pieces come back at
+// the same size, and a nine-grid growing wider is drawn from its narrowest drawing. Drawn first, second and third
+// time, growing a column at a time, at whole-pixel places and not, opaque and half seen, in pictures whose pieces
+// keep their pixels (odd and even widths) and in one whose corners are scaled: every drawing shows the pixels the
+// pieces show when drawn one by one, over a background that is not one colour.
+TEST_F(CairoImageTest, PiecesKeptOnTheServerDrawAsThePiecesOneByOne) {
+    if (!test::XvfbDisplay::ensure())
+        GTEST_FAIL() << test::XvfbDisplay::why();
+    const auto colours = [](int count) {
+        std::vector<Rgb> pixels;
+        for (int i = 0; i < count; ++i)
+            pixels.push_back({(i * 53) % 256, (i * 97 + 40) % 256, (i * 151 + 90) % 256});
+        return pixels;
+    };
+    const mac::Image odd = load(writePng("odd.png", 5, 5, colours(25)));
+    const mac::Image even = load(writePng("even.png", 4, 5, colours(20)));
+    const mac::Image scaled = load(writePng("scaled.png", 4, 6, colours(24)));
+    const struct {
+        const char* name;
+        const mac::Image& image;
+        mac::Point origin;
+        mac::Size area;
+        float fraction;
+    } cases[] = {
+        {"wide and short", odd, {3, 4}, {17, 9}, 1.0f},
+        {"half seen", odd, {3, 4}, {17, 9}, 0.5f},
+        {"as high as the picture", odd, {1, 30}, {30, 5}, 1.0f},
+        {"at half a pixel", odd, {2.5f, 3}, {12, 12}, 1.0f},
+        {"even width", even, {6, 22}, {13, 7}, 1.0f},
+        {"scaled corners", scaled, {20, 18}, {15, 15}, 0.75f},
+    };
+    cairo_surface_t* server =
+        gdk_window_create_similar_surface(gdk_get_default_root_window(), CAIRO_CONTENT_COLOR, 40, 40);
+    ASSERT_EQ(cairo_surface_get_type(server), CAIRO_SURFACE_TYPE_XLIB);
+    cairo_t* onServer = cairo_create(server);
+    const auto drawn = [&](const auto& c, bool oneByOne) {
+        cairo_pattern_t* background = cairo_pattern_create_linear(0, 0, 40, 40);
+        cairo_pattern_add_color_stop_rgb(background, 0, 0.1, 0.8, 0.3);
+        cairo_pattern_add_color_stop_rgb(background, 1, 0.9, 0.2, 0.6);
+        cairo_set_source(onServer, background);
+        cairo_paint(onServer);
+        cairo_pattern_destroy(background);
+        {
+            CairoGraphicsContext context(onServer, 40);
+            context.translate(c.origin.x, c.origin.y);
+            context.setShouldAntialias(false);
+            const auto pieces = mac::GraphicsContext::ImagePiece::nineGrid(c.image.size(), c.area);
+            if (oneByOne)
+                context.mac::GraphicsContext::drawImagePieces(c.image, pieces, c.area, c.fraction);
+            else
+                context.drawImagePieces(c.image, pieces, c.area, c.fraction);
+        }
+        std::vector<std::uint32_t> pixels(40 * 40);
+        cairo_surface_t* readBack = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                                        CAIRO_FORMAT_RGB24, 40, 40, 40 * 4);
+        cairo_t* reader = cairo_create(readBack);
+        cairo_set_source_surface(reader, server, 0, 0);
+        cairo_paint(reader);
+        cairo_destroy(reader);
+        cairo_surface_destroy(readBack);
+        for (std::uint32_t& pixel : pixels)
+            pixel &= 0xffffffu;
+        return pixels;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> expected = drawn(c, true);
+        for (int time = 1; time <= 3; ++time) {
+            SCOPED_TRACE(time);
+            const std::vector<std::uint32_t> shown = drawn(c, false);
+            EXPECT_EQ(std::mismatch(shown.begin(), shown.end(), expected.begin()).first - shown.begin(), 40 * 40);
+        }
+    }
+    for (const auto* image : {&odd, &even}) {
+        for (const float fraction : {1.0f, 0.5f}) {
+            for (float width = image->size().width; width <= 30; ++width) {
+                SCOPED_TRACE(testing::Message() << "growing " << image->size().width << " wide, at " << width);
+                const struct {
+                    const mac::Image& image;
+                    mac::Point origin;
+                    mac::Size area;
+                    float fraction;
+                } growing{*image, {4, 12}, {width, 11}, fraction};
+                const std::vector<std::uint32_t> shown = drawn(growing, false);
+                const std::vector<std::uint32_t> expected = drawn(growing, true);
+                EXPECT_EQ(std::mismatch(shown.begin(), shown.end(), expected.begin()).first - shown.begin(), 40 * 40);
+            }
+        }
     }
     cairo_destroy(onServer);
     cairo_surface_destroy(server);

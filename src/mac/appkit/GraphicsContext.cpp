@@ -3,6 +3,7 @@
 #include "mac/appkit/RecordingGraphicsContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mac {
 
@@ -34,6 +35,36 @@ void GraphicsContext::drawTextLayout(const TextLayout& layout, Point topLeft) {
     const float width = layout.containerSize().width > 0 ? layout.containerSize().width : used.size.width;
     drawAttributedString(layout.attributedString().attributedSubstringFromRange(layout.characterRangeOfLines()),
                          Rect::make(topLeft.x, topLeft.y - used.size.height, width, used.size.height));
+}
+
+std::vector<GraphicsContext::ImagePiece> GraphicsContext::ImagePiece::nineGrid(Size picture, Size area) {
+    const float w = std::floor(picture.width), h = std::floor(picture.height);
+    const float fw = std::floor(area.width), fh = std::floor(area.height);
+    const float x = std::floor(w / 2), y = std::floor(h / 2);
+    const auto piece = [](float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh) {
+        return ImagePiece{Rect::make(sx, sy, sw, sh), Rect::make(dx, dy, dw, dh)};
+    };
+    return {
+        piece(0, 0, x, y, 0, fh - y, x, y),                         // top left
+        piece(x, 0, 1, y, x, fh - y, fw - 2 * x, y),                // top
+        piece(x + 1, 0, w - 1 - x, y, fw - x, fh - y, x, y),        // top right
+        piece(0, y, x, 1, 0, y, x, fh - 2 * y),                     // left
+        piece(x, y, 1, 1, x, y, fw - 2 * x, fh - 2 * y),            // middle
+        piece(x + 1, y, w - 1 - x, 1, fw - x, y, x, fh - 2 * y),    // right
+        piece(0, y + 1, x, h - 1 - y, 0, 0, x, y),                  // bottom left
+        piece(x, y + 1, 1, h - 1 - y, x, 0, fw - 2 * x, y),         // bottom
+        piece(x + 1, y + 1, w - 1 - x, h - 1 - y, fw - x, 0, x, y), // bottom right
+    };
+}
+
+void GraphicsContext::drawImagePieces(const Image& image, const std::vector<ImagePiece>& pieces, Size /*area*/,
+                                      float fraction) {
+    for (const ImagePiece& piece : pieces) {
+        if (piece.destination.isEmpty())
+            continue;
+        if (const std::optional<Image> part = image.subImage(piece.source))
+            drawImage(*part, piece.destination, fraction);
+    }
 }
 
 // Recording.

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/BezierPath.h"
@@ -58,6 +59,21 @@ public:
     virtual void drawTextLayout(const TextLayout& layout, Point topLeft);
     // The image scaled into the rect, with the opacity `fraction` (0 to 1).
     virtual void drawImage(const Image& image, Rect rect, float fraction) = 0;
+    // A picture drawn in pieces side by side (a nine-grid's corners, edges and middle): each piece is the part
+    // `source` of the image (as subImage takes it) drawn into `destination` as drawImage draws it. Every
+    // destination lies in `area`, from the origin. The base draws the pieces one by one; a context may keep what
+    // they make of a picture at one size and show that again when the same pieces come back.
+    struct ImagePiece {
+        Rect source;
+        Rect destination;
+        bool operator==(const ImagePiece&) const = default;
+
+        // A picture's nine pieces filling an area at least its size: the whole picture's rows from its first,
+        // placed from the area's origin; the corners keep their pixels, the one-pixel middle column and row
+        // stretch.
+        static std::vector<ImagePiece> nineGrid(Size picture, Size area);
+    };
+    virtual void drawImagePieces(const Image& image, const std::vector<ImagePiece>& pieces, Size area, float fraction);
     // The keyboard focus ring around the path (NSSetFocusRingStyle with ring only, then a fill).
     virtual void drawFocusRing(const BezierPath& path) = 0;
 

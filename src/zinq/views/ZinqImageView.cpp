@@ -98,30 +98,8 @@ void ZinqImageView::drawLayerInRect(mac::GraphicsContext& context, mac::Rect til
         context.drawImage(layer, tile, opacity_);
         return;
     }
-    // Nine pieces of the whole source (rows from its first), placed from the view's origin: the corners keep
-    // their pixels, the one-pixel middle column and row stretch.
-    const int cx = W / 2, cy = H / 2;
-    const struct {
-        float sx, sy, sw, sh, dx, dy, dw, dh;
-    } pieces[] = {
-        {0, 0, float(cx), float(cy), 0, float(rh - cy), float(cx), float(cy)},                                  // nw
-        {float(cx), 0, 1, float(cy), float(cx), float(rh - cy), float(rw - 2 * cx), float(cy)},                 // n
-        {float(cx + 1), 0, float(W - 1 - cx), float(cy), float(rw - cx), float(rh - cy), float(cx), float(cy)}, // ne
-        {0, float(cy), float(cx), 1, 0, float(cy), float(cx), float(rh - 2 * cy)},                              // w
-        {float(cx), float(cy), 1, 1, float(cx), float(cy), float(rw - 2 * cx), float(rh - 2 * cy)},             // fill
-        {float(cx + 1), float(cy), float(W - 1 - cx), 1, float(rw - cx), float(cy), float(cx), float(rh - 2 * cy)},
-        {0, float(cy + 1), float(cx), float(H - 1 - cy), 0, 0, float(cx), float(cy)},                  // sw
-        {float(cx), float(cy + 1), 1, float(H - 1 - cy), float(cx), 0, float(rw - 2 * cx), float(cy)}, // s
-        {float(cx + 1), float(cy + 1), float(W - 1 - cx), float(H - 1 - cy), float(rw - cx), 0, float(cx),
-         float(cy)}, // se
-    };
+    const std::vector<mac::GraphicsContext::ImagePiece> pieces =
+        mac::GraphicsContext::ImagePiece::nineGrid(source->size(), {float(rw), float(rh)});
     context.setShouldAntialias(false);
-    for (const auto& piece : pieces) {
-        const mac::Rect destination = mac::Rect::make(piece.dx, piece.dy, piece.dw, piece.dh);
-        if (destination.isEmpty())
-            continue;
-        if (const std::optional<mac::Image> part =
-                source->subImage(mac::Rect::make(piece.sx, piece.sy, piece.sw, piece.sh)))
-            context.drawImage(*part, destination, opacity_);
-    }
+    context.drawImagePieces(*source, pieces, {float(rw), float(rh)}, opacity_);
 }
