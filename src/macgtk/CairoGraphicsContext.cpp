@@ -3,8 +3,6 @@
 #include "macgtk/GtkBackend.h"
 #include "macgtk/PangoText.h"
 
-#include <cairo-xlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -246,8 +244,7 @@ ServerCopies& serverCopies() {
 
 // Pictures drawn in pieces (a nine-grid) are drawn again with each frame that shows them, a progress bar's
 // track with every step of its fill: nine composites each time. The pieces of a picture at one size, seen a
-// second time, are drawn once into a picture kept on the server, which is composited alone from then on. A
-// size seen only once (a growing fill) is drawn piece by piece, as before.
+// second time, are drawn once into a picture kept on the server, which is composited alone from then on.
 class KeptPieces {
 public:
     using Piece = mac::GraphicsContext::ImagePiece;
@@ -424,7 +421,7 @@ void CairoGraphicsContext::drawImagePieces(const mac::Image& image, const std::v
         });
     };
     if (cairo_surface_t* picture = keptFor(pieces, area)) {
-        paintKept(picture, {0, width, 0, width}, fraction);
+        paintKept(picture, height, {0, width, 0, width}, fraction);
         return;
     }
     // A nine-grid at a width not seen before (a growing fill): its narrowest drawing, with the one middle column
@@ -433,19 +430,18 @@ void CairoGraphicsContext::drawImagePieces(const mac::Image& image, const std::v
     const mac::Size narrowest{static_cast<float>(2 * middle + 1), area.height};
     if (width > narrowest.width && pieces == ImagePiece::nineGrid(image.size(), area)) {
         if (cairo_surface_t* picture = keptFor(ImagePiece::nineGrid(image.size(), narrowest), narrowest)) {
-            paintKept(picture, {0, middle, 0, middle}, fraction);
-            paintKept(picture, {middle, 1, middle, width - 2 * middle}, fraction);
-            paintKept(picture, {middle + 1, middle, width - middle, middle}, fraction);
+            paintKept(picture, height, {0, middle, 0, middle}, fraction);
+            paintKept(picture, height, {middle, 1, middle, width - 2 * middle}, fraction);
+            paintKept(picture, height, {middle + 1, middle, width - middle, middle}, fraction);
             return;
         }
     }
     GraphicsContext::drawImagePieces(image, pieces, area, fraction);
 }
 
-void CairoGraphicsContext::paintKept(cairo_surface_t* picture, KeptColumns columns, float fraction) {
+void CairoGraphicsContext::paintKept(cairo_surface_t* picture, int height, KeptColumns columns, float fraction) {
     if (columns.fromWidth <= 0 || columns.toWidth <= 0)
         return;
-    const int height = cairo_xlib_surface_get_height(picture);
     // Drawn from a part of its own, so no sample of a stretched column falls on its neighbours.
     cairo_surface_t* part = cairo_surface_create_for_rectangle(picture, columns.from, 0, columns.fromWidth, height);
     cairo_save(cr_);

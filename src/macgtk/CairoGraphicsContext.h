@@ -43,15 +43,15 @@ private:
         mac::Color stroke = mac::Color::blackColor();
         bool antialias = true;
     };
-    // Columns of a kept picture (rows from its first) drawn at `to` in the current coordinates: taken one to one,
-    // or a single column stretched.
+    // Columns of a kept picture `height` pixels high (rows from its first) drawn at `to` in the current
+    // coordinates: taken one to one, or a single column stretched.
     struct KeptColumns {
         int from;
         int fromWidth;
         int to;
         int toWidth;
     };
-    void paintKept(cairo_surface_t* picture, KeptColumns columns, float fraction);
+    void paintKept(cairo_surface_t* picture, int height, KeptColumns columns, float fraction);
     void appendPath(const mac::BezierPath& path);
     void setSource(mac::Color color);
 
