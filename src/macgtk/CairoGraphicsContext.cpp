@@ -255,11 +255,11 @@ public:
     }
 
     // The kept picture for these pieces at this size on target's server, made by `draw` (given a context on a
-    // new transparent picture) the second time they are asked for; null the first time, or when target is not on
-    // an X server.
+    // new transparent picture) the second time they are asked for; null the first time (noted as seen only with
+    // `noteIfNew`), or when target is not on an X server.
     template <typename Draw>
     cairo_surface_t* pictureFor(const mac::Image& image, const std::vector<Piece>& pieces, int width, int height,
-                                cairo_surface_t* target, Draw&& draw) {
+                                cairo_surface_t* target, bool noteIfNew, Draw&& draw) {
         const std::shared_ptr<const mac::ImageRep>& rep = image.rep();
         if (!rep || !target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB)
             return nullptr;
@@ -275,6 +275,8 @@ public:
                 entry.surface = make(target, width, height, draw);
             return entry.surface;
         }
+        if (!noteIfNew)
+            return nullptr;
         forgetOne();
         entries_.push_back(
             Entry{rep, cairo_device_reference(device), image.sourceRect(), width, height, pieces, nullptr, clock_});
@@ -413,29 +415,32 @@ void CairoGraphicsContext::drawImagePieces(const mac::Image& image, const std::v
         return;
     cairo_surface_t* target = cairo_get_group_target(cr_);
     const bool antialias = state_.antialias;
-    const auto keptFor = [&](const std::vector<ImagePiece>& drawn, mac::Size size) {
-        return keptPieces().pictureFor(image, drawn, static_cast<int>(size.width), height, target, [&](cairo_t* cr) {
-            CairoGraphicsContext pictureContext(cr, height);
-            pictureContext.setShouldAntialias(antialias);
-            pictureContext.GraphicsContext::drawImagePieces(image, drawn, size, 1.0f);
-        });
+    const auto keptFor = [&](const std::vector<ImagePiece>& drawn, mac::Size size, bool noteIfNew) {
+        return keptPieces().pictureFor(image, drawn, static_cast<int>(size.width), height, target, noteIfNew,
+                                       [&](cairo_t* cr) {
+                                           CairoGraphicsContext pictureContext(cr, height);
+                                           pictureContext.setShouldAntialias(antialias);
+                                           pictureContext.GraphicsContext::drawImagePieces(image, drawn, size, 1.0f);
+                                       });
     };
-    if (cairo_surface_t* picture = keptFor(pieces, area)) {
+    if (cairo_surface_t* picture = keptFor(pieces, area, false)) {
         paintKept(picture, height, {0, width, 0, width}, fraction);
         return;
     }
     // A nine-grid at a width not seen before (a growing fill): its narrowest drawing, with the one middle column
-    // repeated across the middle, shows the same pixels.
+    // repeated across the middle, shows the same pixels. A width drawn that way is not noted: a fill would leave
+    // one entry behind at every step.
     const int middle = static_cast<int>(image.size().width) / 2;
     const mac::Size narrowest{static_cast<float>(2 * middle + 1), area.height};
     if (width > narrowest.width && pieces == ImagePiece::nineGrid(image.size(), area)) {
-        if (cairo_surface_t* picture = keptFor(ImagePiece::nineGrid(image.size(), narrowest), narrowest)) {
+        if (cairo_surface_t* picture = keptFor(ImagePiece::nineGrid(image.size(), narrowest), narrowest, true)) {
             paintKept(picture, height, {0, middle, 0, middle}, fraction);
             paintKept(picture, height, {middle, 1, middle, width - 2 * middle}, fraction);
             paintKept(picture, height, {middle + 1, middle, width - middle, middle}, fraction);
             return;
         }
     }
+    keptFor(pieces, area, true);
     GraphicsContext::drawImagePieces(image, pieces, area, fraction);
 }
 
