@@ -42,13 +42,6 @@ constexpr int kScreenHeight = 768;
 // Virtual time that passes for each idle turn of the display's loop while a page is waited for.
 constexpr std::uint64_t kIdleStepMs = 250;
 
-// A user waits: with nothing for the display to do, virtual time moves on to the pages' timers. On the real
-// clock time moves by itself, and asking the loop whether it has work would only cost a poll.
-void letTimeMoveWhenIdle() {
-    if (mac::Clock::mode() == mac::ClockMode::Virtual && !g_main_context_pending(nullptr))
-        mac::Clock::advance(kIdleStepMs);
-}
-
 // Pages that move on by themselves: the update check, the connecting page while the worker runs, the
 // cancelling page while it puts things back.
 bool pageWaitsOnItsOwn(const std::string& page) {
@@ -92,6 +85,19 @@ std::string pageAsking(const std::string& question) {
 
 SetupOnScreen::SetupOnScreen() = default;
 SetupOnScreen::~SetupOnScreen() = default;
+
+// A user waits: with nothing for the display to do, virtual time moves on to the pages' timers. On the real
+// clock time moves by itself, and asking the loop whether it has work would only cost a poll.
+// While a worker thread exists it moves time itself, by its sleeps, as it does headless. Moving time for it
+// as well would let its exchanges with the router take virtual time: on a loaded machine a slow answer
+// would become minutes and run out the set-up's own time-outs.
+void SetupOnScreen::letTimeMoveWhenIdle() const {
+    if (mac::Clock::mode() != mac::ClockMode::Virtual || g_main_context_pending(nullptr))
+        return;
+    if (std::any_of(workers_.begin(), workers_.end(), [](const auto& worker) { return worker->threadExists(); }))
+        return;
+    mac::Clock::advance(kIdleStepMs);
+}
 
 mac::Value SetupOnScreen::world() {
     mac::Value w = EndToEndWorld::world();

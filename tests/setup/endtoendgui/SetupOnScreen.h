@@ -122,6 +122,7 @@ protected:
 
 private:
     GtkWidget* sheetCanvas() const;
+    void letTimeMoveWhenIdle() const;
 
     // Each worker run the connecting page started, in order.
     std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;
