@@ -1,12 +1,17 @@
-// The picture program: every picture it draws is a PNG of the size the controls cut, and running it again gives
-// the same bytes as the pictures the build made.
+// The picture program: every picture it draws is a PNG of the size the controls cut, with unfiltered rows, and
+// running it again gives the same bytes as the pictures the build made.
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "mac/appkit/BitmapImageRep.h"
 
@@ -19,6 +24,46 @@ std::string pictureBytes(const fs::path& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+// The filter byte in front of each row of an 8-bit RGBA PNG, or a description of what is not one.
+std::string rowFilters(const std::string& png, std::vector<int>& filters) {
+    if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return "no PNG signature";
+    std::uint32_t width = 0, height = 0;
+    std::string compressed;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = bigEndian(png, at);
+        const std::string type = png.substr(at + 4, 4);
+        if (at + 12 + length > png.size())
+            return "a chunk runs past the end";
+        if (type == "IHDR") {
+            width = bigEndian(png, at + 8);
+            height = bigEndian(png, at + 12);
+            if (png[at + 16] != 8 || png[at + 17] != 6 || png[at + 20] != 0)
+                return "not 8-bit RGBA without interlacing";
+        } else if (type == "IDAT") {
+            compressed += png.substr(at + 8, length);
+        }
+        at += 12 + length;
+    }
+    const std::size_t rowBytes = 1 + std::size_t{width} * 4;
+    std::string rows(rowBytes * height, '\0');
+    uLongf size = static_cast<uLongf>(rows.size());
+    if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   static_cast<uLong>(compressed.size())) != Z_OK ||
+        size != rows.size())
+        return "the image data does not inflate to its rows";
+    for (std::size_t row = 0; row < height; ++row)
+        filters.push_back(static_cast<unsigned char>(rows[row * rowBytes]));
+    return {};
 }
 
 class ControlPicturesTest : public ::testing::Test {
@@ -54,6 +99,17 @@ TEST_F(ControlPicturesTest, RunningTheProgramAgainGivesTheSameFiles) {
         EXPECT_EQ(pictureBytes(second / name), bytes);
     }
     EXPECT_EQ(count, static_cast<std::size_t>(std::distance(fs::directory_iterator(first), fs::directory_iterator())));
+}
+
+// A page decodes its pictures when it is first shown; rows written without a filter decode with nothing to undo.
+TEST_F(ControlPicturesTest, EveryRowIsWrittenUnfiltered) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(RS_PICTURES_DIR))) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::vector<int> filters;
+        ASSERT_EQ(rowFilters(pictureBytes(entry.path()), filters), "");
+        ASSERT_FALSE(filters.empty());
+        EXPECT_EQ(std::count(filters.begin(), filters.end(), 0), static_cast<std::ptrdiff_t>(filters.size()));
+    }
 }
 
 TEST_F(ControlPicturesTest, StripsAndGridsHaveTheSizesTheControlsCut) {

@@ -1,13 +1,17 @@
 // Draws every picture the controls and the wizard's pages use, with cairo, into the folder named on the command
 // line: the control strips and grids (sizes as the controls cut them; faces of odd size, so nine-slicing keeps
 // their corners exactly), the link icons and the pages' pictures of the equipment. The build runs it; running it
-// again gives the same bytes (no text, no time in the files).
+// again gives the same bytes (no text, no time in the files). Rows are written unfiltered: a program decodes each
+// picture the first time a page shows it, and undoing the row filters was half of that cost, for files of a few KB.
 //
 // draw-pictures FOLDER   exit status 0, or 1 with a message when a picture cannot be written.
 
 #include <cairo.h>
+#include <png.h>
 
 #include <cmath>
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -379,6 +383,53 @@ const std::vector<Picture>& pictures() {
     return all;
 }
 
+// The surface as an 8-bit RGBA PNG, its colours taken back out of the premultiplied pixels the way cairo's own
+// writer does, every row unfiltered. False when the file cannot be written.
+bool writePng(cairo_surface_t* surface, const std::string& path) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        unsigned char* out = rows.data() + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const std::uint32_t pixel = in[x];
+            const unsigned alpha = pixel >> 24;
+            const auto channel = [&](int shift) {
+                const unsigned value = (pixel >> shift) & 0xff;
+                return static_cast<unsigned char>(alpha ? (value * 255 + alpha / 2) / alpha : 0);
+            };
+            out[0] = channel(16);
+            out[1] = channel(8);
+            out[2] = channel(0);
+            out[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // Set only once every call has passed (libpng jumps back to the setjmp on an error).
+    volatile bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, rows.data() + static_cast<std::size_t>(y) * width * 4);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,7 +445,7 @@ int main(int argc, char** argv) {
         picture.draw(cr);
         cairo_destroy(cr);
         const std::string path = folder + "/" + picture.name;
-        if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+        if (!writePng(surface, path)) {
             std::fprintf(stderr, "draw-pictures: %s could not be written\n", path.c_str());
             status = 1;
         }
