@@ -163,6 +163,11 @@ public:
 
     std::shared_ptr<View> nextKeyView() const { return nextKeyView_.lock(); }
     void setNextKeyView(const std::shared_ptr<View>& view) { nextKeyView_ = view; }
+    // The view that shows this view's keyboard focus (its ring) when another than itself, an enclosing view
+    // (setKeyboardFocusRingNeedsDisplayInRect's part): the window draws it again with this view when the focus
+    // comes or goes. Kept weakly.
+    std::shared_ptr<View> focusRingHost() const { return focusRingHost_.lock(); }
+    void setFocusRingHost(const std::shared_ptr<View>& host) { focusRingHost_ = host; }
 
 private:
     friend class Window;
@@ -172,6 +177,7 @@ private:
     Rect frame_;
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
+    std::weak_ptr<View> focusRingHost_;
     std::weak_ptr<Window> window_; // set on a window's content view only
     std::weak_ptr<View> nextKeyView_;
     std::string toolTip_;

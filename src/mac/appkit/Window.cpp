@@ -143,7 +143,17 @@ bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {
     firstResponder_.reset();
     if (view && view->becomeFirstResponder())
         firstResponder_ = view;
-    noteChange();
+    // Only the views that show the focus change: the one that lost it and the one that took it, each with the
+    // view that draws its ring. The peer is told all the same, so native widgets follow the focus.
+    for (const std::shared_ptr<View>& shown : {current, firstResponder_.lock()}) {
+        if (!shown)
+            continue;
+        shown->setNeedsDisplay(true);
+        if (const std::shared_ptr<View> host = shown->focusRingHost())
+            host->setNeedsDisplay(true);
+    }
+    if (changeObserver_)
+        changeObserver_();
     return true;
 }
 

@@ -187,8 +187,9 @@ public:
         if (changeObserver_)
             changeObserver_();
     }
-    // A change since the last takeDirtyRect concerned the whole content (a view joined or left, the first responder
-    // changed), not only rects drawn again.
+    // A change since the last takeDirtyRect concerned the whole content (a view joined or left, a clip view
+    // scrolled), not only rects drawn again. A new first responder is a change in the rects of the views that show
+    // the focus.
     bool changedAsAWhole() const { return dirtyAll_; }
     // The part of the content to draw again for the changes since the last call, then forgotten; none when
     // the whole content must be drawn (a view joined or left...).

@@ -49,6 +49,12 @@ void ZinqViewHelper::viewWillBeDestroyed() {
     borderPath_.reset();
 }
 
+void ZinqViewHelper::setInterceptFocusOfView(mac::View* view) {
+    focusInterceptView_ = view;
+    if (view && view_ && view != view_)
+        view->setFocusRingHost(view_->weak_from_this().lock());
+}
+
 void ZinqViewHelper::setRoundedCorners(bool rounded) {
     if (rounded == roundedCorners_)
         return;

@@ -38,8 +38,9 @@ public:
     ZinqViewHelper(const ZinqViewHelper&) = delete;
     ZinqViewHelper& operator=(const ZinqViewHelper&) = delete;
 
-    // The view whose being first responder makes this view show the focus ring; the view itself at first.
-    void setInterceptFocusOfView(mac::View* view) { focusInterceptView_ = view; }
+    // The view whose being first responder makes this view show the focus ring; the view itself at first. Another
+    // view learns that this one shows its focus, so the window draws this one again when that focus comes or goes.
+    void setInterceptFocusOfView(mac::View* view);
     mac::View* focusInterceptView() const { return focusInterceptView_; }
 
     // The cursor shown while the mouse is over the view; without one, the current cursor is answered.

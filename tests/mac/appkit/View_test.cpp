@@ -109,6 +109,53 @@ TEST(AppKitView, AViewDrawnAgainMovedOrHiddenMarksItsRectAndOnlyViewsThereAreDra
         << "the background, the panel and the label; not the bar";
 }
 
+// A view that takes the keyboard focus.
+class FocusableView : public SwatchView {
+public:
+    using SwatchView::SwatchView;
+    bool acceptsFirstResponder() override { return true; }
+};
+
+// Moving the focus draws again only the views that show it: the one that lost it, the one that took it, and a view
+// that draws the ring for one of them. Native widgets still hear of it.
+TEST(AppKitWindow, AFocusChangeMarksOnlyTheViewsThatShowTheFocus) {
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 300, 200), mac::kTitledWindowMask);
+    const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
+    auto first = std::make_shared<FocusableView>(mac::Rect::make(10, 10, 40, 20), red);
+    auto second = std::make_shared<FocusableView>(mac::Rect::make(100, 10, 40, 20), red);
+    auto host = std::make_shared<SwatchView>(mac::Rect::make(150, 100, 100, 60), red); // draws the mark's ring
+    auto mark = std::make_shared<FocusableView>(mac::Rect::make(10, 10, 16, 16), red);
+    auto bystander = std::make_shared<SwatchView>(mac::Rect::make(0, 150, 50, 50), red); // never marked
+    for (const auto& view : {std::shared_ptr<mac::View>(first), std::shared_ptr<mac::View>(second),
+                             std::shared_ptr<mac::View>(host), std::shared_ptr<mac::View>(bystander)})
+        window->contentView()->addSubview(view);
+    host->addSubview(mark);
+    mark->setFocusRingHost(host);
+    int heard = 0;
+    window->setChangeObserver([&] { ++heard; });
+    window->takeDirtyRect();
+
+    const struct {
+        std::shared_ptr<mac::View> to;
+        mac::Rect dirty;
+        const char* what;
+    } moves[] = {
+        {first, mac::Rect::make(10, 10, 40, 20), "from none: the new one only"},
+        {second, mac::Rect::make(10, 10, 130, 20), "the old one and the new one"},
+        {mark, mac::Rect::make(100, 10, 150, 150), "the new one's ring is its host's"},
+        {nullptr, mac::Rect::make(150, 100, 100, 60), "to none: the old one with its host"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        const int heardBefore = heard;
+        ASSERT_TRUE(window->makeFirstResponder(move.to));
+        EXPECT_FALSE(window->changedAsAWhole());
+        EXPECT_EQ(window->takeDirtyRect(), move.dirty);
+        EXPECT_GT(heard, heardBefore);
+    }
+    EXPECT_EQ(window->takeDirtyRect(), mac::Rect{}) << "nothing left over";
+}
+
 TEST(AppKitView, FrameChangesArePostedOnlyWhenAskedForAndWhenTheFrameChanged) {
     auto view = std::make_shared<mac::View>(mac::Rect::make(0, 0, 10, 10));
     std::vector<const mac::View*> posted;

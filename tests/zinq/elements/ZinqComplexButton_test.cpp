@@ -187,6 +187,23 @@ TEST_F(ZinqComplexButtonTest, TheMarkSitsAtTheLeadingEdgeAndTheLabelIsCentred) {
     }
 }
 
+// The mark takes the focus and the element's view draws the ring round mark and label: the window draws that view
+// again when the focus comes and goes, and nothing of the page around it.
+TEST_F(ZinqComplexButtonTest, TheFocusOfTheMarkDrawsTheWholeElementAgain) {
+    ASSERT_TRUE(show("<VerticalPanel><CheckBox Id=\"c\" BackgroundImageId=\"marks.png\" Text=\"Remember\"/>"
+                     "<CheckBox Id=\"d\" BackgroundImageId=\"marks.png\" Text=\"Forget\"/></VerticalPanel>"));
+    const auto box = element<ZinqCheckBox>("c");
+    ASSERT_TRUE(box && box->view());
+    const mac::Rect ring = box->view()->frameInWindow();
+    ASSERT_LT(box->matrix()->frameInWindow().size.width, ring.size.width) << "the mark is only part of the element";
+    window->takeDirtyRect();
+    for (const auto& to : {std::shared_ptr<mac::View>(box->matrix()), std::shared_ptr<mac::View>()}) {
+        SCOPED_TRACE(to ? "focus taken" : "focus gone");
+        ASSERT_TRUE(window->makeFirstResponder(to));
+        EXPECT_EQ(window->takeDirtyRect(), ring);
+    }
+}
+
 TEST_F(ZinqComplexButtonTest, WithoutAStripTheCellKeepsThePlatformMark) {
     ASSERT_TRUE(show("<VerticalPanel><CheckBox Id=\"c\" BackgroundImageId=\"\"/></VerticalPanel>"));
     const auto box = element<ZinqCheckBox>("c");
