@@ -46,6 +46,11 @@ struct Rect {
             return {};
         return {{x0, y0}, {x1 - x0, y1 - y0}};
     }
+    // Whether the other rect lies wholly inside this one, edges included; an empty one lies in none (NSContainsRect).
+    constexpr bool contains(const Rect& other) const {
+        return !other.isEmpty() && other.minX() >= minX() && other.minY() >= minY() && other.maxX() <= maxX() &&
+               other.maxY() <= maxY();
+    }
     // The smallest rect holding both; an empty rect adds nothing (NSUnionRect).
     constexpr Rect unionWith(const Rect& other) const {
         if (other.isEmpty())

@@ -177,11 +177,15 @@ void View::displayInContext(GraphicsContext& context) {
     context.saveGraphicsState();
     context.translate(frame_.origin.x, frame_.origin.y);
     // Outside the part being drawn again neither the view nor its subviews (clipped to it) can change a pixel.
-    if (const std::optional<Rect> clip = context.clipBounds(); clip && clip->intersection(bounds()).isEmpty()) {
+    const std::optional<Rect> drawn = context.clipBounds();
+    if (drawn && drawn->intersection(bounds()).isEmpty()) {
         context.restoreGraphicsState();
         return;
     }
-    context.clipToRect(bounds());
+    // A part being drawn that lies inside the bounds is clipped to them already (the views around a progress bar
+    // drawn again on its own).
+    if (!drawn || !bounds().contains(*drawn))
+        context.clipToRect(bounds());
     drawRect(bounds());
     needsDisplay_ = false;
     // Drawing may change the tree; the snapshot keeps every subview alive while it draws. A subview wholly

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Kind = mac::RecordingGraphicsContext::Operation::Kind;
@@ -63,6 +65,42 @@ TEST(AppKitView, DisplayMovesClipsAndSkipsHiddenViews) {
     EXPECT_EQ(context.stateDepth(), 0u) << "every save restored";
     EXPECT_EQ(inner->visibleRect(), mac::Rect::make(0, 0, 20, 10));
     EXPECT_EQ(belowHidden->visibleRect(), mac::kZeroRect);
+}
+
+// A part drawn again is clipped to each view's bounds on the way down, whether it lies inside a view (which needs no
+// clip of its own) or across its edge: a subview poking out of its superview never draws outside it.
+TEST(AppKitView, APartDrawnAgainKeepsEachViewsDrawingInsideItsSuperview) {
+    const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 200, 100), mac::kTitledWindowMask);
+    auto outer = std::make_shared<SwatchView>(mac::Rect::make(10, 20, 50, 40), red);
+    auto inner = std::make_shared<SwatchView>(mac::Rect::make(30, 30, 40, 40), red); // pokes out at the top right
+    window->contentView()->addSubview(outer);
+    outer->addSubview(inner);
+    const struct {
+        mac::Rect part;
+        std::optional<mac::Rect> innerClip;
+        const char* what;
+    } cases[] = {
+        {mac::Rect::make(45, 55, 5, 3), mac::Rect::make(45, 55, 5, 3), "inside both"},
+        {mac::Rect::make(45, 55, 30, 30), mac::Rect::make(45, 55, 15, 5), "across the outer view's edge"},
+        {mac::Rect::make(0, 0, 200, 100), mac::Rect::make(40, 50, 20, 10), "the whole window"},
+        {mac::Rect::make(65, 65, 10, 10), std::nullopt, "outside the outer view: the inner one is not drawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mac::RecordingGraphicsContext context;
+        context.reportClipBounds();
+        {
+            mac::ScopedGraphicsContext current(context);
+            context.clipToRect(c.part);
+            window->display();
+        }
+        std::optional<mac::Rect> innerClip;
+        for (const auto& op : context.operations())
+            if (op.rect == mac::Rect::make(40, 50, 40, 40))
+                innerClip = op.clip;
+        EXPECT_EQ(innerClip, c.innerClip);
+    }
 }
 
 // A view asking to be drawn again, moving, or hidden or shown, tells the window the part of the content to draw
