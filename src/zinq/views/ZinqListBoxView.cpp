@@ -212,24 +212,13 @@ bool ZinqListBoxView::acceptsFirstResponder() {
     return target ? target->isFocusable() : true;
 }
 
-void ZinqListBoxView::invalidateFocusRing() {
-    // The ring is drawn around the scroll view (its helper intercepts this view's focus).
-    for (std::shared_ptr<mac::View> view = superview(); view; view = view->superview()) {
-        if (dynamic_cast<mac::ScrollView*>(view.get())) {
-            view->setNeedsDisplay(true);
-            return;
-        }
-    }
-}
-
+// The window draws the scroll view again with the focus: it draws the ring (its helper intercepts this view's focus).
 bool ZinqListBoxView::becomeFirstResponder() {
-    invalidateFocusRing();
     const std::shared_ptr<ZinqElement> target = target_.lock();
     return target ? target->becomeFirstResponder() : mac::View::becomeFirstResponder();
 }
 
 bool ZinqListBoxView::resignFirstResponder() {
-    invalidateFocusRing();
     const std::shared_ptr<ZinqElement> target = target_.lock();
     return target ? target->resignFirstResponder() : mac::View::resignFirstResponder();
 }

@@ -88,7 +88,6 @@ public:
 
 private:
     void trackAt(mac::Point point);
-    void invalidateFocusRing();
 
     std::shared_ptr<ZinqViewHelper> helper_;
     bool disabled_ = false;

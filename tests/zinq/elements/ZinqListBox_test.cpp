@@ -125,6 +125,21 @@ TEST_F(ZinqListBoxTest, OnlyRowsThatExistAreSelected) {
     EXPECT_EQ(selected(), 2);
 }
 
+// The scroll view draws the list's focus ring: the window draws it again when the list takes or loses the focus.
+TEST_F(ZinqListBoxTest, TheFocusOfTheListDrawsItsScrollViewAgain) {
+    ASSERT_TRUE(showList(3));
+    ASSERT_TRUE(list_->scrollView());
+    const mac::Rect ring = list_->scrollView()->frameInWindow();
+    window->takeDirtyRect();
+    for (const auto& to : {std::shared_ptr<mac::View>(list_->listBoxView()), std::shared_ptr<mac::View>()}) {
+        SCOPED_TRACE(to ? "focus taken" : "focus gone");
+        ASSERT_TRUE(window->makeFirstResponder(to));
+        const std::optional<mac::Rect> dirty = window->takeDirtyRect();
+        ASSERT_TRUE(dirty);
+        EXPECT_EQ(dirty->unionWith(ring), *dirty) << "the ring's whole view is drawn again";
+    }
+}
+
 TEST_F(ZinqListBoxTest, CollapsedRowsAreNoRows) {
     ASSERT_TRUE(showList(2, {}, R"(<ListBoxItem Collapsed="true">hidden</ListBoxItem>
         <ListBoxItem Id="last" MinHeight="16" MaxHeight="16">last</ListBoxItem>)"));
