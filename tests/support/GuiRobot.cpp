@@ -127,10 +127,12 @@ bool GuiRobot::focusByTab(const std::string& elementId, bool backwards, int maxP
             problem_ = "\"" + elementId + "\" never takes the focus by " + (backwards ? "Shift-Tab" : "Tab");
             return false;
         }
-        // The key has reached the window when the focus moved (a loop of one view keeps it: a short wait).
+        // The key has been handled when the focus moved, or once GLib has nothing left to deliver (a loop of
+        // one view keeps the focus). A press is never sent while the one before may still be on its way: on
+        // a loaded machine the two would move the focus past the element.
         const auto before = responder();
         key(XK_Tab, backwards);
-        waitFor([&] { return responder() != before; }, 1000);
+        waitFor([&] { return responder() != before || !g_main_context_pending(nullptr); });
     }
     return true;
 }
