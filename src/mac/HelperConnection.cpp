@@ -346,6 +346,14 @@ public:
             alarm_.disarm();
     }
 
+    // Between two looks at the socket: a hung helper's message is waited out on the clock, the waiting
+    // thread running it to the reply deadline itself, as a sleeper does (no other thread need be moving
+    // it: a run loop's idle wait does not); an answer already there is still read.
+    void waitOutStall() {
+        if (state_ == State::Stalled)
+            Clock::sleepUntilMs(deadlineMs_);
+    }
+
 private:
     enum class State { Free, Working, Stalled };
     pid_t peer_;
@@ -398,7 +406,11 @@ std::optional<Value> HelperConnection::sendMessage(const std::string& selector, 
     std::uint64_t now = Clock::monotonicMs();
     std::uint64_t deadline = replyTimeoutMs_ >= Clock::kForever - now ? Clock::kForever : now + replyTimeoutMs_;
     ReplyHold hold(peer_, deadline);
-    const HelperWire::SliceHook hook = [&hold](bool progressed) { hold.update(progressed); };
+    const HelperWire::SliceHook hook = [&hold](bool progressed) {
+        hold.update(progressed);
+        if (!progressed)
+            hold.waitOutStall();
+    };
     Value reply;
     if (HelperWire::writeFrameWith(fd_, HelperWire::makeRequest(selector, arguments), deadline, &hook) !=
             HelperWire::IoStatus::Ok ||

@@ -11,10 +11,10 @@
 //
 // Virtual time. The helper is a real process the clock cannot see. While a message waits for its
 // answer, the connection holds the clock where it is, so a reply deadline cannot pass while the
-// helper is working however slowly the machine runs it. The helper counts as hung (and the clock
-// runs to the reply deadline, where it stops until the message has timed out) when it has announced
-// a stall (announceStall, a test's hung helper) or has not answered for kUnannouncedStallMs of real
-// time.
+// helper is working however slowly the machine runs it. The helper counts as hung (and the waiting
+// thread runs the clock to the reply deadline itself, as a sleeper, where it stops until the message
+// has timed out) when it has announced a stall (announceStall, a test's hung helper) or has not
+// answered for kUnannouncedStallMs of real time.
 
 #include <sys/types.h>
 

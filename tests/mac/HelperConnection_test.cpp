@@ -264,4 +264,28 @@ TEST_F(HelperReplyTime, AHelperThatAnnouncedItsStallTimesOutOnTheClock) {
     }
 }
 
+// The only thread that could move the clock is the one waiting for the helper (a run loop idles
+// without moving it): a hung helper's message still times out, the clock run to its deadline by the
+// waiting thread itself, as a sleeper would.
+TEST_F(HelperReplyTime, AStalledHelperTimesOutWhenNoOtherThreadMovesTheClock) {
+    serve([](int fd) {
+        wire::announceStall(true);
+        waitForHangUp(fd);
+        return false;
+    });
+    auto conn = mac::HelperConnection::connectionWithRegisteredName("svc");
+    ASSERT_TRUE(conn);
+    conn->setReplyTimeoutMs(30000);
+    const std::uint64_t start = mac::Clock::monotonicMs();
+    auto pending = std::async(std::launch::async, [&] { return conn->sendMessage("GetName"); });
+    // Generous: the wait ends as soon as the stall is seen, but this machine may be loaded.
+    const bool ended = pending.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!ended)
+        mac::Clock::advance(30000); // lets the waiting thread go, so that the test can end
+    ASSERT_TRUE(ended) << "the message waited for a clock nobody moved";
+    EXPECT_FALSE(pending.get());
+    EXPECT_EQ(mac::Clock::monotonicMs(), start + 30000) << "the clock ran to the reply deadline and stopped there";
+    EXPECT_FALSE(conn->isValid());
+}
+
 } // namespace
