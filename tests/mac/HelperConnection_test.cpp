@@ -195,6 +195,15 @@ protected:
         });
     }
 
+    // A helper that announces a stall on the request and never answers.
+    void serveStalled() {
+        serve([](int fd) {
+            wire::announceStall(true);
+            waitForHangUp(fd);
+            return false;
+        });
+    }
+
     // Blocks until the client hangs up.
     static void waitForHangUp(int fd) {
         pollfd p{fd, POLLIN, 0};
@@ -243,11 +252,7 @@ TEST_F(HelperReplyTime, AHelperThatAnnouncedItsStallTimesOutOnTheClock) {
     } cases[] = {{"the name query's short time-out", 10000}, {"a command's time-out", 120000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        serve([](int fd) {
-            wire::announceStall(true);
-            waitForHangUp(fd);
-            return false;
-        });
+        serveStalled();
         auto conn = mac::HelperConnection::connectionWithRegisteredName("svc");
         ASSERT_TRUE(conn);
         conn->setReplyTimeoutMs(c.replyTimeoutMs);
@@ -268,11 +273,7 @@ TEST_F(HelperReplyTime, AHelperThatAnnouncedItsStallTimesOutOnTheClock) {
 // without moving it): a hung helper's message still times out, the clock run to its deadline by the
 // waiting thread itself, as a sleeper would.
 TEST_F(HelperReplyTime, AStalledHelperTimesOutWhenNoOtherThreadMovesTheClock) {
-    serve([](int fd) {
-        wire::announceStall(true);
-        waitForHangUp(fd);
-        return false;
-    });
+    serveStalled();
     auto conn = mac::HelperConnection::connectionWithRegisteredName("svc");
     ASSERT_TRUE(conn);
     conn->setReplyTimeoutMs(30000);
