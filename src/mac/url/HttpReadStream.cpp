@@ -157,10 +157,12 @@ bool HttpReadStream::open() {
     state_->transfer = std::move(transfer);
     if (state_->status == Status::Opening)
         state_->status = Status::Open;
-    if (state_->events & kEventOpenCompleted) {
+    if (state_->events & kEventOpenCompleted)
         state_->openPending = true;
+    // The transfer runs from its start: a quick one may have answered, ended or failed before it was kept above,
+    // when it could not yet ask the loop to report it. Asked now, or the client would hear of it never.
+    if (state_->openPending || state_->availableLocked() > 0 || state_->ended || state_->failure)
         state_->signalLocked();
-    }
     return true;
 }
 
