@@ -160,7 +160,7 @@ bool HttpReadStream::open() {
     if (state_->events & kEventOpenCompleted)
         state_->openPending = true;
     // The transfer runs from its start: a quick one may have answered, ended or failed before it was kept above,
-    // when it could not yet ask the loop to report it. Asked now, or the client would hear of it never.
+    // when it could not yet ask the loop to report it. Asked now, or the client would never hear of it.
     if (state_->openPending || state_->availableLocked() > 0 || state_->ended || state_->failure)
         state_->signalLocked();
     return true;
