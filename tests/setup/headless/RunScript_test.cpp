@@ -42,6 +42,12 @@ bool running(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// Where ./run is called from and what RS_PLATFORM_ROOT says (the fixture's root unless given).
+struct RunCaller {
+    std::string folder = "."; // below the checkout
+    std::string root;
+};
+
 class RunScript : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,14 +84,19 @@ fi
         writeProgram(top_ / "build" / "sim" / "maker" / "maker-sim",
                      "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
                      "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
-        // Setup blesses a helper: a program in the root, started on its own, its PID in launchd's state.
+        // Setup blesses a helper: a program in the root, started on its own with the root as an absolute
+        // path, its PID in launchd's state.
         writeProgram(top_ / "build" / "src" / "app" / "Setup",
                      note + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
-setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
-printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tarvolk.helper</key>\n\t\t<dict>\n\t\t\t<key>PID</key>\n\t\t\t<integer>%d</integer>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n' $! >"$RS_PLATFORM_ROOT/.sim/state/launchd.plist"
-echo "Set-up complete."
+RS_PLATFORM_ROOT=$(realpath -ms "$RS_PLATFORM_ROOT") setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
+helper=$!
+printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tarvolk.helper</key>\n\t\t<dict>\n\t\t\t<key>PID</key>\n\t\t\t<integer>%d</integer>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n' $helper >"$RS_PLATFORM_ROOT/.sim/state/launchd.plist"
+)" + R"sh(# Like the blessing service, Setup goes on once the helper runs its own program.
+exe=$(realpath "$tools/tarvolk.helper")
+for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; /bin/sleep 0.01; done
+)sh" + R"(echo "Set-up complete."
 )");
     }
 
@@ -100,10 +111,13 @@ echo "Set-up complete."
         std::string out, err;
     };
 
-    Result run(const std::vector<std::string>& args) {
+    Result run(const std::vector<std::string>& args, const RunCaller& caller = {}) {
         fs::remove(top_ / "calls");
-        std::string command = "cd '" + top_.string() + "' && PATH='" + (top_ / "bin").string() + "':\"$PATH\" " +
-                              "RS_PLATFORM_ROOT='" + root_.string() + "' timeout 120 bash ./run";
+        const fs::path folder = top_ / caller.folder;
+        fs::create_directories(folder);
+        std::string command = "cd '" + folder.string() + "' && PATH='" + (top_ / "bin").string() + "':\"$PATH\" " +
+                              "RS_PLATFORM_ROOT='" + (caller.root.empty() ? root_.string() : caller.root) +
+                              "' timeout 120 bash '" + (top_ / "run").string() + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
         command += " >'" + (top_ / "out").string() + "' 2>'" + (top_ / "err").string() + "' </dev/null";
@@ -113,6 +127,19 @@ echo "Set-up complete."
         result.out = readText(top_ / "out");
         result.err = readText(top_ / "err");
         return result;
+    }
+
+    // Whether the helper the stand-in Setup left in the root still runs (it is then ended here).
+    bool helperRunsIn(const fs::path& root) {
+        std::smatch pid;
+        const std::string state = readText(root / ".sim" / "state" / "launchd.plist");
+        if (!std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>")))
+            return false;
+        helper_ = static_cast<pid_t>(std::stoi(pid[1].str()));
+        const bool runs = running(helper_);
+        if (runs)
+            ::kill(helper_, SIGKILL);
+        return runs;
     }
     std::vector<std::string> calls(const std::string& program) const {
         std::vector<std::string> out;
@@ -186,11 +213,31 @@ TEST_F(RunScript, ASecondRunStartsSetupAtOnceAndTheHelperStopsWithTheSimulators)
         EXPECT_EQ(calls("Setup").size(), 1u);
 
         // The helper Setup left running in the root is gone once ./run has ended.
-        std::smatch pid;
-        const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
-        ASSERT_TRUE(std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>"))) << state;
-        helper_ = static_cast<pid_t>(std::stoi(pid[1].str()));
-        EXPECT_FALSE(running(helper_));
+        ASSERT_TRUE(fs::exists(root_ / ".sim" / "state" / "launchd.plist"));
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+TEST_F(RunScript, ARelativeRootIsTheCallersAndItsHelperStopsWithTheRun) {
+    const struct {
+        std::string root, world; // RS_PLATFORM_ROOT, and the world's folder below the checkout
+    } cases[] = {
+        {"myfiles", "elsewhere/myfiles"},
+        {"./a/../myfiles/", "elsewhere/myfiles"},
+        {"../sideways", "sideways"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const Result result = run({"--headless"}, {.folder = "elsewhere", .root = c.root});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        const fs::path world = top_ / c.world;
+        EXPECT_EQ(calls("sim-world").size(), 1u);
+        EXPECT_NE(readText(top_ / "calls").find("--root " + world.string() + " "), std::string::npos)
+            << readText(top_ / "calls");
+        EXPECT_FALSE(fs::exists(top_ / "myfiles"));
+        ASSERT_TRUE(fs::exists(world / ".sim" / "state" / "launchd.plist"));
+        EXPECT_FALSE(helperRunsIn(world));
+        fs::remove_all(world);
     }
 }
 
