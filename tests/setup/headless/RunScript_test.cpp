@@ -9,11 +9,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,8 +77,11 @@ done
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
-        writeProgram(top_ / "build" / "sim" / "sim-world",
-                     note + R"(while [ $# -gt 0 ]; do [ "$1" = --root ] && mkdir -p "$2"; shift; done
+        // The world tool empties the root, keeping the folder itself.
+        writeProgram(top_ / "build" / "sim" / "sim-world", note + R"(while [ $# -gt 0 ]; do
+  [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete
+  shift
+done
 )");
         // The simulators say they serve a moment after they start, and serve until SIGTERM.
         writeProgram(top_ / "build" / "sim" / "router" / "router-sim",
@@ -85,7 +90,14 @@ fi
                      "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
                      "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
         // Setup blesses a helper: a program in the root, started on its own with the root as an absolute
-        // path, its PID in launchd's state.
+        // path, its PID in launchd's state. While the checkout holds a file "hold", the first Setup takes it
+        // away, says so in "held" and waits for a line on the pipe "release".
+        const std::string hold = "top='" + top_.string() + "'\n" + R"(if [ -e "$top/hold" ]; then
+  rm "$top/hold"
+  : >"$top/held"
+  read -r _ <"$top/release"
+fi
+)";
         writeProgram(top_ / "build" / "src" / "app" / "Setup",
                      note + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
@@ -96,11 +108,21 @@ printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tar
 )" + R"sh(# Like the blessing service, Setup goes on once the helper runs its own program.
 exe=$(realpath "$tools/tarvolk.helper")
 for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; /bin/sleep 0.01; done
-)sh" + R"(echo "Set-up complete."
+)sh" + hold + R"(echo "Set-up complete."
 )");
     }
 
     void TearDown() override {
+        if (started_ > 0) {
+            // A run still held in Setup (the test failed on the way) is let go and ended.
+            const int release = ::open((top_ / "release").c_str(), O_WRONLY | O_NONBLOCK);
+            if (release >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(release, "\n", 1);
+                ::close(release);
+            }
+            ::kill(started_, SIGTERM);
+            ::waitpid(started_, nullptr, 0);
+        }
         if (helper_ > 1)
             ::kill(helper_, SIGKILL);
         fs::remove_all(top_);
@@ -111,8 +133,8 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
         std::string out, err;
     };
 
-    Result run(const std::vector<std::string>& args, const RunCaller& caller = {}) {
-        fs::remove(top_ / "calls");
+    // The shell command that runs ./run, its output in the checkout's files NAME.out and NAME.err.
+    std::string command(const std::vector<std::string>& args, const RunCaller& caller, const std::string& name) {
         const fs::path folder = top_ / caller.folder;
         fs::create_directories(folder);
         std::string command = "cd '" + folder.string() + "' && PATH='" + (top_ / "bin").string() + "':\"$PATH\" " +
@@ -120,15 +142,38 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
                               "' timeout 120 bash '" + (top_ / "run").string() + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
-        command += " >'" + (top_ / "out").string() + "' 2>'" + (top_ / "err").string() + "' </dev/null";
-        const int raw = std::system(command.c_str());
+        return command + " >'" + (top_ / (name + ".out")).string() + "' 2>'" + (top_ / (name + ".err")).string() +
+               "' </dev/null";
+    }
+    Result result(int raw, const std::string& name) const {
         Result result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readText(top_ / "out");
-        result.err = readText(top_ / "err");
+        result.out = readText(top_ / (name + ".out"));
+        result.err = readText(top_ / (name + ".err"));
         return result;
     }
 
+    Result run(const std::vector<std::string>& args, const RunCaller& caller = {}) {
+        fs::remove(top_ / "calls");
+        return result(std::system(command(args, caller, "run").c_str()), "run");
+    }
+
+    // A run that goes on beside the test; finish() waits for its end.
+    pid_t start(const std::vector<std::string>& args, const RunCaller& caller = {}) {
+        const std::string line = command(args, caller, "started");
+        started_ = ::fork();
+        if (started_ == 0) {
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return started_;
+    }
+    Result finish(pid_t pid) {
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        started_ = -1;
+        return result(raw, "started");
+    }
     // Whether the helper the stand-in Setup left in the root still runs (it is then ended here).
     bool helperRunsIn(const fs::path& root) {
         std::smatch pid;
@@ -152,6 +197,7 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
 
     fs::path top_, root_;
     pid_t helper_ = -1;
+    pid_t started_ = -1;
 };
 
 TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
@@ -216,6 +262,42 @@ TEST_F(RunScript, ASecondRunStartsSetupAtOnceAndTheHelperStopsWithTheSimulators)
         ASSERT_TRUE(fs::exists(root_ / ".sim" / "state" / "launchd.plist"));
         EXPECT_FALSE(helperRunsIn(root_));
     }
+}
+
+TEST_F(RunScript, ASecondRunInTheSameWorldIsRefusedBeforeItTouchesAnything) {
+    ASSERT_EQ(::mkfifo((top_ / "release").c_str(), 0600), 0);
+    std::ofstream(top_ / "hold").close();
+    const pid_t first = start({"--headless"});
+    // The first run is in Setup once "held" is there (or it ended before: its status tells why).
+    int raw = 0;
+    for (int waited = 0; !fs::exists(top_ / "held") && waited < 60000; waited += 10) {
+        ASSERT_EQ(::waitpid(first, &raw, WNOHANG), 0) << readText(top_ / "started.err");
+        ::usleep(10 * 1000);
+    }
+    ASSERT_TRUE(fs::exists(top_ / "held"));
+    const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
+    ASSERT_NE(state, "");
+
+    const Result second = run({"--headless"});
+    EXPECT_EQ(second.status, 2) << second.out << second.err;
+    EXPECT_EQ(second.err.rfind("run: a set-up is already running in the world at " + root_.string(), 0), 0u)
+        << second.err;
+    EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+    EXPECT_EQ(readText(root_ / ".sim" / "state" / "launchd.plist"), state);
+
+    // A run in a world of its own goes on beside it.
+    const Result beside = run({"--headless"}, {.root = (top_ / "another").string()});
+    EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
+    EXPECT_FALSE(helperRunsIn(top_ / "another"));
+
+    std::ofstream(top_ / "release") << "go\n";
+    const Result firstResult = finish(first);
+    EXPECT_EQ(firstResult.status, 0) << firstResult.out << firstResult.err;
+    EXPECT_NE(firstResult.out.find("Set-up complete."), std::string::npos) << firstResult.out;
+    EXPECT_FALSE(helperRunsIn(root_));
+    // Once it has ended, the world is free again.
+    EXPECT_EQ(run({"--headless"}).status, 0);
+    EXPECT_FALSE(helperRunsIn(root_));
 }
 
 TEST_F(RunScript, ARelativeRootIsTheCallersAndItsHelperStopsWithTheRun) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -134,6 +135,27 @@ TEST(World, LaysOutOnlyInAMissingOrEmptyFolderOrOverAnEarlierWorld) {
     }
 }
 
+// A run holds a lock on its world's folder while it uses it: a layout over an earlier world keeps the folder
+// itself and replaces what is in it.
+TEST(World, ALayoutOverAnEarlierWorldKeepsTheFolderItself) {
+    const mac::Value world = testsupport::TempRoot::smallWorld();
+    std::string pattern = (fs::temp_directory_path() / "rs-world-again.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = fs::path(pattern) / "root";
+    sim::layoutRoot(world, dir);
+    std::ofstream(dir / "left-by-a-run") << "gone after the next layout";
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.c_str(), &before), 0);
+
+    sim::layoutRoot(world, dir);
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fs::exists(dir / "left-by-a-run"));
+    EXPECT_TRUE(fs::exists(dir / "System/Library/CoreServices/SystemVersion.plist"));
+    fs::remove_all(pattern);
+}
+
 TEST(World, BundleExecutablesRunTheNamedProgram) {
     mac::Value world = testsupport::TempRoot::smallWorld();
     mac::Value bundle = world["Bundles"].at(0);
@@ -183,8 +205,6 @@ TEST(World, InstallsHelpersAndToolsFromTheBuildFolder) {
 #include "mac/sysconfig/SCPreferences.h"
 #include "mac/url/LoopbackStall.h"
 #include "world/Files.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
