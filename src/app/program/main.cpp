@@ -19,7 +19,6 @@
 #include "setup/headless/HeadlessRun.h"
 #include "setup/headless/TerminalView.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -61,21 +60,6 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
-    // Without the terminal mode's options the application starts; its own options ("-xml FILE",
-    // "/xml FILE", "/mode VALUE") never begin with "--".
-    if (std::none_of(args.begin() + 1, args.end(),
-                     [](const std::string& a) { return a.rfind("--", 0) == 0 || a == "-h"; })) {
-        // On a display the alerts, the menu bar and the wizard's windows are shown; without one the
-        // alerts are only journalled and there is no wizard to show.
-        macgtk::GtkDisplaySession display;
-        if (!display.attached())
-            return HSApplicationMain(args, nullptr, nullptr);
-        macgtk::GtkWindowShelf shelf;
-        HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
-        const int status = HSApplicationMain(args, HSMakeShellWizardController, HSMakeLicenceWindow);
-        HSSetWindowPresenter(nullptr);
-        return status;
-    }
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
         std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);
@@ -86,8 +70,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before any thread exists: the whole run keeps one pace.
-    if (options.headless && options.timeScale != 1.0)
+    if (options.timeScale != 1.0)
         mac::Clock::setMode(mac::ClockMode::Scaled, options.timeScale);
+    // Without --headless the application starts, with its own options ("-xml FILE", "/xml FILE",
+    // "/mode VALUE").
+    if (!options.headless) {
+        // On a display the alerts, the menu bar and the wizard's windows are shown; without one the
+        // alerts are only journalled and there is no wizard to show.
+        macgtk::GtkDisplaySession display;
+        if (!display.attached())
+            return HSApplicationMain(options.applicationArguments, nullptr, nullptr);
+        macgtk::GtkWindowShelf shelf;
+        HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
+        const int status =
+            HSApplicationMain(options.applicationArguments, HSMakeShellWizardController, HSMakeLicenceWindow);
+        HSSetWindowPresenter(nullptr);
+        return status;
+    }
     mac::UserDefaults::standard().setArguments(args);
 
     TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");

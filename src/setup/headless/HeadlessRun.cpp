@@ -15,9 +15,12 @@
 
 namespace headless {
 
-const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]";
+const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]\n"
+                                   "       Setup [--time real|N]   (the wizard)";
 
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
+    bool timed = false;
+    std::vector<std::string> others;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -32,6 +35,7 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
         } else if (a == "--time") {
             if (!hasValue)
                 return "--time needs \"real\" or a scale";
+            timed = true;
             const std::string& value = args[++i];
             if (value == "real") {
                 options.timeScale = 1.0;
@@ -42,12 +46,25 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(scale) || scale <= 0)
                 return "--time takes \"real\" or a positive number, not \"" + value + "\"";
             options.timeScale = scale;
+        } else if (a.rfind("--", 0) != 0) {
+            others.push_back(a);
         } else {
             return "unknown option " + a;
         }
     }
-    if (!options.headless && (!options.answersFile.empty() || options.timeScale != kDefaultTimeScale))
-        return "--answers and --time belong to --headless";
+    if (options.headless) {
+        if (!others.empty())
+            return "unknown option " + others.front();
+        return std::nullopt;
+    }
+    if (!options.answersFile.empty())
+        return "--answers belongs to --headless";
+    // The wizard keeps the true pace unless --time is given; its own arguments ("-xml FILE") are the
+    // application's.
+    if (!timed)
+        options.timeScale = 1.0;
+    options.applicationArguments = {args.empty() ? std::string("Setup") : args.front()};
+    options.applicationArguments.insert(options.applicationArguments.end(), others.begin(), others.end());
     return std::nullopt;
 }
 

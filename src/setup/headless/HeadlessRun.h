@@ -3,9 +3,11 @@
 // application's steps, the bundle's strings, the answers file, the terminal and Ctrl-C.
 //
 //   Setup --headless [--answers FILE] [--time real|N]
+//   Setup [--time real|N] [the application's own arguments]     the wizard
 //
-// --time: the clock seam at the true pace ("real") or N times faster (default kDefaultTimeScale), the
-// same choice the simulators' --time gives them, so reboots and waits keep pace on both sides.
+// --time: the clock seam at the true pace ("real") or N times faster (default kDefaultTimeScale headless,
+// the true pace for the wizard), the same choice the simulators' --time gives them, so reboots and waits
+// keep pace on both sides.
 
 #include "setup/headless/AnswersScript.h"
 #include "setup/headless/TerminalView.h"
@@ -25,10 +27,13 @@ struct HeadlessOptions {
     bool help = false;
     std::string answersFile;
     double timeScale = kDefaultTimeScale; // 1 is real time
+    // Without --headless: the wizard's command line, the program's name first and the options above
+    // taken out.
+    std::vector<std::string> applicationArguments;
 };
 
 // The options among the arguments (the program's name first); an error text for an unknown option or
-// a missing or bad value.
+// a missing or bad value. Arguments that do not begin with "--" are the wizard's.
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options);
 extern const char* const kHeadlessUsage;
 

@@ -45,40 +45,50 @@ namespace {
 using headless::RunOutcome;
 
 TEST(HeadlessOptions, TheCommandLine) {
+    using Args = std::vector<std::string>;
     const struct {
-        std::vector<std::string> args;
+        Args args;
         bool headless;
         std::string answers;
         double scale;
         std::string error;
+        Args application; // the wizard's command line
     } cases[] = {
-        {{"Setup"}, false, "", 10.0, ""},
-        {{"Setup", "--headless"}, true, "", 10.0, ""},
-        {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, ""},
-        {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, ""},
+        // The wizard keeps the true pace unless --time is given (./run gives it the simulators' pace).
+        {{"Setup"}, false, "", 1.0, "", {"Setup"}},
+        {{"Setup", "--time", "25"}, false, "", 25.0, "", {"Setup"}},
+        {{"Setup", "-xml", "page.xml", "--time", "real"}, false, "", 1.0, "", {"Setup", "-xml", "page.xml"}},
+        {{"Setup", "/mode", "Expert"}, false, "", 1.0, "", {"Setup", "/mode", "Expert"}},
+        {{"Setup", "--headless"}, true, "", 10.0, "", {}},
+        {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, "", {}},
+        {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, "", {}},
         {{"Setup", "--headless", "--time", "0"},
          true,
          "",
          10.0,
-         "--time takes \"real\" or a positive number, not \"0\""},
+         "--time takes \"real\" or a positive number, not \"0\"",
+         {}},
         {{"Setup", "--headless", "--time", "fast"},
          true,
          "",
          10.0,
-         "--time takes \"real\" or a positive number, not \"fast\""},
-        {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale"},
-        {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file"},
-        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --time belong to --headless"},
-        {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard"},
+         "--time takes \"real\" or a positive number, not \"fast\"",
+         {}},
+        {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale", {}},
+        {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file", {}},
+        {{"Setup", "--headless", "-xml", "page.xml"}, true, "", 10.0, "unknown option -xml", {}},
+        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers belongs to --headless", {}},
+        {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard", {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(testing::PrintToString(c.args));
         headless::HeadlessOptions options;
         const auto error = headless::parseHeadlessOptions(c.args, options);
         EXPECT_EQ(error.value_or(""), c.error);
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.answersFile, c.answers);
         EXPECT_EQ(options.timeScale, c.scale);
+        EXPECT_EQ(options.applicationArguments, c.application);
     }
 }
 

@@ -48,6 +48,7 @@ bool running(pid_t pid) {
 struct RunCaller {
     std::string folder = "."; // below the checkout
     std::string root;
+    std::string display; // DISPLAY, where an X server answers (none unless given)
 };
 
 class RunScript : public ::testing::Test {
@@ -77,6 +78,8 @@ done
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
+        // An X server answers on any display.
+        writeProgram(top_ / "bin" / "xdpyinfo", "exit 0\n");
         // The world tool empties the root, keeping the folder itself.
         writeProgram(top_ / "build" / "sim" / "sim-world", note + R"(while [ $# -gt 0 ]; do
   [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete
@@ -85,10 +88,10 @@ done
 )");
         // The simulators say they serve a moment after they start, and serve until SIGTERM.
         writeProgram(top_ / "build" / "sim" / "router" / "router-sim",
-                     "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\nexec /bin/sleep 600\n");
+                     note + "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\nexec /bin/sleep 600\n");
         writeProgram(top_ / "build" / "sim" / "maker" / "maker-sim",
-                     "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
-                     "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
+                     note + "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
+                            "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
         // Setup blesses a helper: a program in the root, started on its own with the root as an absolute
         // path, its PID in launchd's state. While the checkout holds a file "hold", the first Setup takes it
         // away, says so in "held" and waits for a line on the pipe "release".
@@ -137,9 +140,11 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
     std::string command(const std::vector<std::string>& args, const RunCaller& caller, const std::string& name) {
         const fs::path folder = top_ / caller.folder;
         fs::create_directories(folder);
-        std::string command = "cd '" + folder.string() + "' && PATH='" + (top_ / "bin").string() + "':\"$PATH\" " +
-                              "RS_PLATFORM_ROOT='" + (caller.root.empty() ? root_.string() : caller.root) +
-                              "' timeout 120 bash '" + (top_ / "run").string() + "'";
+        std::string command = "cd '" + folder.string() + "' && " +
+                              (caller.display.empty() ? "unset DISPLAY; " : "DISPLAY='" + caller.display + "' ") +
+                              "PATH='" + (top_ / "bin").string() + "':\"$PATH\" " + "RS_PLATFORM_ROOT='" +
+                              (caller.root.empty() ? root_.string() : caller.root) + "' timeout 120 bash '" +
+                              (top_ / "run").string() + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
         return command + " >'" + (top_ / (name + ".out")).string() + "' 2>'" + (top_ / (name + ".err")).string() +
@@ -260,6 +265,33 @@ TEST_F(RunScript, ASecondRunStartsSetupAtOnceAndTheHelperStopsWithTheSimulators)
 
         // The helper Setup left running in the root is gone once ./run has ended.
         ASSERT_TRUE(fs::exists(root_ / ".sim" / "state" / "launchd.plist"));
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+// One clock for the whole run: Setup gets the simulators' --time, in the wizard as in the headless mode.
+TEST_F(RunScript, EveryPartOfARunKeepsOnePace) {
+    const struct {
+        std::vector<std::string> args;
+        std::string display, setup;
+    } cases[] = {
+        {{}, ":7", "Setup --time 10"},
+        {{"--time", "real"}, ":7", "Setup --time real"},
+        {{"--time", "2.5"}, ":7", "Setup --time 2.5"},
+        {{"--time", "real"}, "", "Setup --headless --answers sim/worlds/scenarios/factory-fresh.answers --time real"},
+        {{"--headless"}, ":7", "Setup --headless --answers sim/worlds/scenarios/factory-fresh.answers --time 10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const Result result = run(c.args, {.display = c.display});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(calls("Setup"), std::vector<std::string>{c.setup});
+        const std::string time = c.setup.substr(c.setup.rfind(' ') + 1);
+        for (const char* simulator : {"router-sim", "maker-sim"})
+            EXPECT_NE(readText(top_ / "calls")
+                          .find(std::string(simulator) + " --root " + root_.string() + " --time " + time + "\n"),
+                      std::string::npos)
+                << readText(top_ / "calls");
         EXPECT_FALSE(helperRunsIn(root_));
     }
 }
