@@ -27,16 +27,7 @@
 
 namespace {
 
-int runHeadless(const headless::HeadlessOptions& options, const std::string& logPath) {
-    headless::AnswersScript script;
-    if (!options.answersFile.empty()) {
-        script = headless::readAnswersFile(options.answersFile);
-        if (!script.ok()) {
-            // The file's name and words are the user's: shown as text, never as terminal commands.
-            std::fprintf(stderr, "Setup: %s\n", headless::terminalText(script.error).c_str());
-            return 2;
-        }
-    }
+int runHeadless(const headless::AnswersScript& script, const std::string& logPath) {
     if (!Zek::Initialize()) {
         std::fprintf(stderr, "Setup: the HNAP kit could not start\n");
         return 1;
@@ -87,6 +78,18 @@ int main(int argc, char** argv) {
         HSSetWindowPresenter(nullptr);
         return status;
     }
+    // The answers file is read whole before the run uses anything of the platform root (--check ends here).
+    headless::AnswersScript script;
+    if (!options.answersFile.empty()) {
+        script = headless::readAnswersFile(options.answersFile);
+        if (!script.ok()) {
+            // The file's name and words are the user's: shown as text, never as terminal commands.
+            std::fprintf(stderr, "Setup: %s\n", headless::terminalText(script.error).c_str());
+            return 2;
+        }
+    }
+    if (options.checkAnswers)
+        return 0;
     mac::UserDefaults::standard().setArguments(args);
 
     TeskLogInit("Tarvolk", "Tarvolk Rurarud", "Setup");
@@ -96,5 +99,5 @@ int main(int argc, char** argv) {
 
     const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
     const std::string logPath = mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
-    return runHeadless(options, logPath);
+    return runHeadless(script, logPath);
 }

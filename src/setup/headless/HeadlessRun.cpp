@@ -15,7 +15,7 @@
 
 namespace headless {
 
-const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]\n"
+const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE [--check]] [--time real|N]\n"
                                    "       Setup [--time real|N]   (the wizard)";
 
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
@@ -32,6 +32,8 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             if (!hasValue)
                 return "--answers needs a file";
             options.answersFile = args[++i];
+        } else if (a == "--check") {
+            options.checkAnswers = true;
         } else if (a == "--time") {
             if (!hasValue)
                 return "--time needs \"real\" or a scale";
@@ -55,10 +57,12 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
     if (options.headless) {
         if (!others.empty())
             return "unknown option " + others.front();
+        if (options.checkAnswers && options.answersFile.empty())
+            return "--check needs --answers FILE";
         return std::nullopt;
     }
-    if (!options.answersFile.empty())
-        return "--answers belongs to --headless";
+    if (!options.answersFile.empty() || options.checkAnswers)
+        return "--answers and --check belong to --headless";
     // The wizard keeps the true pace unless --time is given; its own arguments ("-xml FILE") are the
     // application's.
     if (!timed)

@@ -2,12 +2,13 @@
 // Setup's headless mode as a whole: its command-line options and one run of the real worker with the
 // application's steps, the bundle's strings, the answers file, the terminal and Ctrl-C.
 //
-//   Setup --headless [--answers FILE] [--time real|N]
+//   Setup --headless [--answers FILE [--check]] [--time real|N]
 //   Setup [--time real|N] [the application's own arguments]     the wizard
 //
 // --time: the clock seam at the true pace ("real") or N times faster (default kDefaultTimeScale headless,
 // the true pace for the wizard), the same choice the simulators' --time gives them, so reboots and waits
-// keep pace on both sides.
+// keep pace on both sides. --check: the answers file is only read (status 0, or 2 with its line and reason),
+// before anything of the platform root is used.
 
 #include "setup/headless/AnswersScript.h"
 #include "setup/headless/TerminalView.h"
@@ -26,6 +27,7 @@ struct HeadlessOptions {
     bool headless = false;
     bool help = false;
     std::string answersFile;
+    bool checkAnswers = false;
     double timeScale = kDefaultTimeScale; // 1 is real time
     // Without --headless: the wizard's command line, the program's name first and the options above
     // taken out.

@@ -77,7 +77,7 @@ TEST(HeadlessOptions, TheCommandLine) {
         {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale", {}},
         {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file", {}},
         {{"Setup", "--headless", "-xml", "page.xml"}, true, "", 10.0, "unknown option -xml", {}},
-        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers belongs to --headless", {}},
+        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --check belong to --headless", {}},
         {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard", {}},
     };
     for (const auto& c : cases) {
@@ -89,6 +89,27 @@ TEST(HeadlessOptions, TheCommandLine) {
         EXPECT_EQ(options.answersFile, c.answers);
         EXPECT_EQ(options.timeScale, c.scale);
         EXPECT_EQ(options.applicationArguments, c.application);
+    }
+}
+
+// --check: ./run has a user's answers file read whole before it lays out a world.
+TEST(HeadlessOptions, CheckingAnAnswersFile) {
+    const struct {
+        std::vector<std::string> args;
+        bool check;
+        std::string error;
+    } cases[] = {
+        {{"Setup", "--headless", "--answers", "mine.answers", "--check"}, true, ""},
+        {{"Setup", "--check", "--headless", "--answers", "mine.answers"}, true, ""},
+        {{"Setup", "--headless", "--answers", "mine.answers"}, false, ""},
+        {{"Setup", "--headless", "--check"}, true, "--check needs --answers FILE"},
+        {{"Setup", "--check"}, true, "--answers and --check belong to --headless"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        headless::HeadlessOptions options;
+        EXPECT_EQ(headless::parseHeadlessOptions(c.args, options).value_or(""), c.error);
+        EXPECT_EQ(options.checkAnswers, c.check);
     }
 }
 

@@ -78,6 +78,7 @@ done
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
+        writeProgram(top_ / "build" / "tools" / "setup-screenshots", note);
         // An X server answers on any display.
         writeProgram(top_ / "bin" / "xdpyinfo", "exit 0\n");
         // The world tool empties the root, keeping the folder itself.
@@ -101,8 +102,14 @@ done
   read -r _ <"$top/release"
 fi
 )";
+        // Setup --check refuses an answers file that says "broken".
+        const std::string check = R"(if [ "${4:-}" = --check ]; then
+  if grep -q broken "$3"; then echo "Setup: $3: line 1: broken" >&2; exit 2; fi
+  exit 0
+fi
+)";
         writeProgram(top_ / "build" / "src" / "app" / "Setup",
-                     note + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
+                     note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
 RS_PLATFORM_ROOT=$(realpath -ms "$RS_PLATFORM_ROOT") setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
@@ -220,6 +227,14 @@ TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
         {{"--scenario", "nonesuch"}, "run: no scenario \"nonesuch\""},
         {{"--scenario", "../scenarios/pppoe"}, "run: no scenario \"../scenarios/pppoe\""},
         {{"--fast"}, "run: unknown option --fast"},
+        {{"--language"}, "run: --language needs de, en or he"},
+        {{"--language", "fr"}, "run: --language takes de, en or he, not \"fr\""},
+        {{"--language", "../de"}, "run: --language takes de, en or he, not \"../de\""},
+        {{"--answers"}, "run: --answers needs a file"},
+        {{"--answers", "missing.answers"}, "run: no answers file \"missing.answers\""},
+        {{"--answers", "sim"}, "run: no answers file \"sim\""},
+        {{"--screenshots", "pictures", "--answers", "sim/worlds/scenarios/factory-fresh.answers"},
+         "run: --answers is for a headless set-up; --screenshots walks the scenario's answers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -241,8 +256,8 @@ TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
 TEST_F(RunScript, TheHelpNamesEveryForm) {
     const Result result = run({"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char* form :
-         {"./run [--scenario NAME] [--time real|N]", "./run FILE.xml", "./run --help", "factory-fresh", "wrong-model"})
+    for (const char* form : {"./run [--scenario NAME] [--time real|N]", "[--language de|en|he]", "./run --answers FILE",
+                             "./run FILE.xml", "./run --help", "factory-fresh", "wrong-model"})
         EXPECT_NE(result.out.find(form), std::string::npos) << form << "\n" << result.out;
 }
 
@@ -294,6 +309,54 @@ TEST_F(RunScript, EveryPartOfARunKeepsOnePace) {
                 << readText(top_ / "calls");
         EXPECT_FALSE(helperRunsIn(root_));
     }
+}
+
+TEST_F(RunScript, TheMacsLanguageIsPickedOnTheCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        std::string layout; // what the world tool is told
+        std::string program;
+    } cases[] = {
+        {{}, "--scenario sim/worlds/scenarios/factory-fresh.plist --root", "Setup"},
+        {{"--language", "de"}, "--scenario sim/worlds/scenarios/factory-fresh.plist --language de --root", "Setup"},
+        {{"--language", "he", "--headless", "--scenario", "pppoe"},
+         "--scenario sim/worlds/scenarios/pppoe.plist --language he --root",
+         "Setup"},
+        {{"--screenshots", "pictures", "--language", "en"},
+         "--scenario sim/worlds/scenarios/factory-fresh.plist --language en --root",
+         "setup-screenshots"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const Result result = run(c.args);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        ASSERT_EQ(calls("sim-world").size(), 1u);
+        EXPECT_NE(calls("sim-world")[0].find(" " + c.layout + " "), std::string::npos) << calls("sim-world")[0];
+        EXPECT_EQ(calls(c.program).size(), 1u) << readText(top_ / "calls");
+        helperRunsIn(root_);
+    }
+}
+
+// ./run --answers FILE: the headless set-up with one's own answers, read whole before a world is laid out.
+TEST_F(RunScript, YourOwnAnswersFileIsCheckedBeforeTheWorldIsLaidOut) {
+    const fs::path mine = top_ / "elsewhere" / "mine.answers";
+    fs::create_directories(mine.parent_path());
+    std::ofstream(mine) << "answer HSCEditGeneratedSettings\n";
+    const Result good = run({"--answers", "mine.answers"}, {.folder = "elsewhere", .display = ":7"});
+    ASSERT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_EQ(calls("Setup"), (std::vector<std::string>{"Setup --headless --answers " + mine.string() + " --check",
+                                                        "Setup --headless --answers " + mine.string() + " --time 10"}));
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    fs::remove_all(root_);
+    std::ofstream(mine) << "broken\n";
+    const Result broken = run({"--answers", "mine.answers"}, {.folder = "elsewhere"});
+    EXPECT_EQ(broken.status, 2) << broken.out << broken.err;
+    EXPECT_EQ(broken.err.rfind("run: " + mine.string() + ": line 1: broken\n", 0), 0u) << broken.err;
+    EXPECT_EQ(calls("Setup"), std::vector<std::string>{"Setup --headless --answers " + mine.string() + " --check"});
+    for (const char* program : {"sim-world", "router-sim", "maker-sim"})
+        EXPECT_TRUE(calls(program).empty()) << program;
+    EXPECT_TRUE(!fs::exists(root_) || fs::is_empty(root_));
 }
 
 TEST_F(RunScript, ASecondRunInTheSameWorldIsRefusedBeforeItTouchesAnything) {
