@@ -33,8 +33,6 @@ int runHeadless(const headless::AnswersScript& script, const std::string& logPat
         return 1;
     }
     TeskLibInitialize();
-    // The console's lines stay in the root's system.log: the terminal is the set-up's.
-    mac::SystemLog::setEchoToStderr(false);
     headless::HeadlessEnvironment environment(std::cout);
     environment.interactive = ::isatty(STDOUT_FILENO) != 0;
     if (::isatty(STDIN_FILENO)) {
@@ -51,6 +49,9 @@ int runHeadless(const headless::AnswersScript& script, const std::string& logPat
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    // The console's lines stay in the root's system.log, in the wizard as in the headless mode: the
+    // terminal is the set-up's.
+    mac::SystemLog::setEchoToStderr(false);
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
         std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);

@@ -59,7 +59,7 @@ protected:
         const fs::path source = testsupport::TempRoot::sourceDir();
         fs::create_directories(top_ / "scripts");
         fs::copy_file(source / "run", top_ / "run");
-        for (const char* script : {"install-deps.sh", "release-tree.sh"})
+        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh"})
             fs::copy_file(source / "scripts" / script, top_ / "scripts" / script);
         fs::create_directories(top_ / "sim" / "worlds");
         fs::copy(source / "sim" / "worlds" / "scenarios", top_ / "sim" / "worlds" / "scenarios");
@@ -71,10 +71,21 @@ protected:
   case $p in -*) ;; *) case "$*" in *Status-Abbrev*) echo "ii  $p" ;; *) printf 'install ok installed' ;; esac ;; esac
 done
 )");
-        writeProgram(top_ / "bin" / "cmake", note + R"(if [ "$1" = -S ]; then
+        // A build prints ninja's lines: three steps while the checkout holds a file "work", a failing step
+        // while it holds "broken", else none.
+        writeProgram(top_ / "bin" / "cmake", note + "top='" + top_.string() + "'\n" + R"(if [ "$1" = -S ]; then
   mkdir -p build
   : >build/build.ninja
   printf 'CMAKE_BUILD_TYPE:STRING=Release\nRS_BUILD_TESTS:BOOL=OFF\nRS_BUILD_BENCH:BOOL=OFF\n' >build/CMakeCache.txt
+elif [ -e "$top/broken" ]; then
+  printf '[0/2] Re-checking globbed directories...\n[1/2] Building CXX object x.o\nFAILED: x.o\n'
+  printf 'x.cpp:1:1: error: oops\nninja: build stopped: subcommand failed.\n'
+  exit 1
+elif [ -e "$top/work" ]; then
+  printf '[0/2] Re-checking globbed directories...\n[1/3] Building CXX object a.o\n'
+  printf 'a.cpp:2:3: warning: unused variable\n[2/3] Linking CXX static library liba.a\n[3/3] Linking CXX executable Setup\n'
+else
+  printf '[0/2] Re-checking globbed directories...\nninja: no work to do.\n'
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
@@ -357,6 +368,74 @@ TEST_F(RunScript, YourOwnAnswersFileIsCheckedBeforeTheWorldIsLaidOut) {
     for (const char* program : {"sim-world", "router-sim", "maker-sim"})
         EXPECT_TRUE(calls(program).empty()) << program;
     EXPECT_TRUE(!fs::exists(root_) || fs::is_empty(root_));
+}
+
+// One line of progress while something is built, none when nothing is; the compiler's lines in the log,
+// and on the error output when the build fails.
+TEST_F(RunScript, TheBuildShowsOneLineOfProgress) {
+    const fs::path log = top_ / "build" / "build-output.log";
+    const Result idle = run({});
+    ASSERT_EQ(idle.status, 0) << idle.out << idle.err;
+    EXPECT_EQ(idle.out.find("Building"), std::string::npos) << idle.out;
+    EXPECT_EQ(idle.out.find("ninja"), std::string::npos) << idle.out;
+    EXPECT_EQ(idle.out.find("[0/2]"), std::string::npos) << idle.out;
+    EXPECT_NE(readText(log).find("ninja: no work to do."), std::string::npos);
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    std::ofstream(top_ / "work").close();
+    const Result built = run({});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(built.out.rfind("Building (3 steps, the compiler's lines in build/build-output.log)...\n", 0), 0u)
+        << built.out;
+    EXPECT_EQ(built.out.find("Building", 1), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("[1/3]"), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("warning"), std::string::npos) << built.out;
+    EXPECT_EQ(built.err, "");
+    EXPECT_NE(readText(log).find("a.cpp:2:3: warning: unused variable"), std::string::npos);
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    std::ofstream(top_ / "broken").close();
+    const Result broken = run({});
+    EXPECT_EQ(broken.status, 1) << broken.out << broken.err;
+    EXPECT_NE(broken.err.find("FAILED: x.o\nx.cpp:1:1: error: oops\n"), std::string::npos) << broken.err;
+    EXPECT_EQ(broken.err.find("[1/2]"), std::string::npos) << broken.err;
+    EXPECT_TRUE(calls("sim-world").empty());
+    EXPECT_TRUE(calls("Setup").empty());
+}
+
+// ./test's fuzz run: the fuzzer's progress goes to its log; the terminal gets the summary, or the report of a
+// crash.
+TEST_F(RunScript, TheFuzzRunShowsItsSummary) {
+    const fs::path build = top_ / "fuzz-build";
+    writeProgram(build / "hnap_parse_fuzz", R"sh(for i in $(seq 1 1000); do echo "#$i	NEW    cov: 12 ft: 34" >&2; done
+if [ -e "$(dirname "$0")/crash" ]; then
+  echo "==7==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x1" >&2
+  echo "SUMMARY: AddressSanitizer: heap-buffer-overflow" >&2
+  exit 1
+fi
+echo "Done 1000 runs in 1 second(s)" >&2
+echo "stat::number_of_executed_units: 1000" >&2
+echo "stat::new_units_added:          12" >&2
+)sh");
+    const auto fuzz = [&] {
+        const std::string command = "cd '" + top_.string() + "' && PATH='" + (top_ / "bin").string() +
+                                    "':\"$PATH\" RS_FUZZ_BUILD='" + build.string() + "' RS_FUZZ_SECONDS=1 " +
+                                    "bash scripts/run-fuzz.sh >'" + (top_ / "fuzz.out").string() + "' 2>'" +
+                                    (top_ / "fuzz.err").string() + "' </dev/null";
+        return result(std::system(command.c_str()), "fuzz");
+    };
+    const Result summary = fuzz();
+    EXPECT_EQ(summary.status, 0) << summary.out << summary.err;
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.out, "Fuzzing the HNAP response parser for 1 s (its output: " + build.string() +
+                               "/fuzz.log)\nDone 1000 runs in 1 second(s)\nstat::number_of_executed_units: 1000\n"
+                               "stat::new_units_added:          12\n");
+
+    std::ofstream(build / "crash").close();
+    const Result crash = fuzz();
+    EXPECT_EQ(crash.status, 1) << crash.out << crash.err;
+    EXPECT_NE(crash.err.find("==7==ERROR: AddressSanitizer: heap-buffer-overflow"), std::string::npos) << crash.err;
+    EXPECT_EQ(crash.err.find("#1"), std::string::npos) << crash.err.substr(0, 500);
 }
 
 TEST_F(RunScript, ASecondRunInTheSameWorldIsRefusedBeforeItTouchesAnything) {
