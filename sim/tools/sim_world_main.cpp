@@ -5,6 +5,7 @@
 // Mac prefer that language (first among its preferred languages). The root must be a
 // missing or empty folder or an earlier world's root; any other folder is refused untouched.
 
+#include "mac/ConfinedTree.h"
 #include "world/DemoScenario.h"
 #include "world/World.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sim-world: --world and --root are required\n");
         return 2;
     }
+    // A world is laid out afresh for every run and nothing of it must outlive a crash of the machine: its
+    // files are not flushed to the disk one by one.
+    mac::setReplacedFilesReachDisk(false);
     try {
         mac::Value laidOut = sim::loadWorld(world);
         if (!scenario.empty())
