@@ -57,12 +57,12 @@ void serveWebFolder(WebKitURISchemeRequest* request, gpointer) {
     gchar* contents = nullptr;
     gsize length = 0;
     GError* error = nullptr;
+    // The path the decision resolved (its links were followed there) is the one read.
+    const bool read =
+        navigation.allowed && g_file_get_contents(navigation.hostPath.c_str(), &contents, &length, &error);
     if (!navigation.allowed)
         error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, navigation.reason.c_str());
-    // The path the decision resolved: its links were followed there.
-    else if (!g_file_get_contents(navigation.hostPath.c_str(), &contents, &length, &error))
-        contents = nullptr;
-    if (error) {
+    if (!read) {
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
