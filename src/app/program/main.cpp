@@ -52,6 +52,7 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
         environment.inFd = STDIN_FILENO;
     }
     environment.logPath = logPath;
+    environment.showPassword = options.showPassword;
     const headless::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
     Zek::Terminate();
     return headless::exitStatus(outcome);

@@ -15,7 +15,7 @@
 
 namespace headless {
 
-const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]";
+const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N] [--show-password]";
 
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -25,6 +25,8 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             options.headless = true;
         } else if (a == "--help" || a == "-h") {
             options.help = true;
+        } else if (a == "--show-password") {
+            options.showPassword = true;
         } else if (a == "--answers") {
             if (!hasValue)
                 return "--answers needs a file";
@@ -46,8 +48,9 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             return "unknown option " + a;
         }
     }
-    if (!options.headless && (!options.answersFile.empty() || options.timeScale != kDefaultTimeScale))
-        return "--answers and --time belong to --headless";
+    if (!options.headless &&
+        (!options.answersFile.empty() || options.timeScale != kDefaultTimeScale || options.showPassword))
+        return "--answers, --time and --show-password belong to --headless";
     return std::nullopt;
 }
 
@@ -77,6 +80,7 @@ RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& en
     HeadlessSetup setup(worker, loader, view);
     setup.setScript(script);
     setup.setLogPath(environment.logPath);
+    setup.setShowPassword(environment.showPassword);
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));

@@ -2,10 +2,11 @@
 // Setup's headless mode as a whole: its command-line options and one run of the real worker with the
 // application's steps, the bundle's strings, the answers file, the terminal and Ctrl-C.
 //
-//   Setup --headless [--answers FILE] [--time real|N]
+//   Setup --headless [--answers FILE] [--time real|N] [--show-password]
 //
 // --time: the clock seam at the true pace ("real") or N times faster (default kDefaultTimeScale), the
 // same choice the simulators' --time gives them, so reboots and waits keep pace on both sides.
+// --show-password: the outcome of a set-up shows the new network's password (else where it was saved).
 
 #include "setup/headless/AnswersScript.h"
 #include "setup/headless/TerminalView.h"
@@ -25,6 +26,7 @@ struct HeadlessOptions {
     bool help = false;
     std::string answersFile;
     double timeScale = kDefaultTimeScale; // 1 is real time
+    bool showPassword = false;
 };
 
 // The options among the arguments (the program's name first); an error text for an unknown option or
@@ -39,6 +41,7 @@ struct HeadlessEnvironment {
     std::istream* in = nullptr; // a terminal to ask unanswered questions on, or none (they are cancelled)
     int inFd = -1;
     std::string logPath; // shown with the outcome
+    bool showPassword = false;
     int lcid = 1033;
     // Called after each worker notification has been handled (for callers that follow the run).
     std::function<void(const std::string&)> observer;

@@ -168,6 +168,8 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
         if (std::shared_ptr<HSSettings> settings = worker_->settings()) {
             networkName_ = settings->wirelessSSID().value_or(std::string());
             settingsPath_ = hostPath(settings->filePath());
+            if (showPassword_)
+                password_ = settings->wirelessPassword().value_or(std::string());
         }
     } else if (name == kHSCBackCancelSucceeded) {
         cancelSucceeded_ = true;
@@ -207,9 +209,9 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     unanswered_.push_back(question);
-    ScriptedAnswer cancel{question, AnswerAction::Cancel, {}};
-    view_.showLines({"No answer for \"" + questionText(question) + "\" (" + question + "): the set-up is cancelled."});
-    give(cancel, false);
+    ShownAnswer cancelled{question, actionName(AnswerAction::Cancel), {}, false, true};
+    view_.showAnswer(cancelled);
+    act(AnswerAction::Cancel);
 }
 
 void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
@@ -295,6 +297,7 @@ RunOutcome HeadlessSetup::outcome() const {
         out.kind = RunOutcome::Kind::Succeeded;
         out.networkName = networkName_;
         out.settingsPath = settingsPath_;
+        out.password = password_;
     } else {
         // Ended without an error, a success or a restore: quit.
         out.kind = RunOutcome::Kind::Quit;

@@ -59,6 +59,8 @@ public:
     // None (the default): an unanswered question is cancelled.
     void setAsker(std::shared_ptr<QuestionAsker> asker) { asker_ = std::move(asker); }
     void setLogPath(std::string hostPath) { logPath_ = std::move(hostPath); }
+    // The outcome of a set-up shows the new network's password (else only where it was saved).
+    void setShowPassword(bool show) { showPassword_ = show; }
     // Called after each notification has been handled (for callers that follow the run).
     void setObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
@@ -109,6 +111,8 @@ private:
     bool cancelFailed_ = false;
     std::string networkName_;
     std::string settingsPath_;
+    bool showPassword_ = false;
+    std::string password_;
 };
 
 } // namespace headless

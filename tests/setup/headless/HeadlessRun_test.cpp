@@ -68,7 +68,8 @@ TEST(HeadlessOptions, TheCommandLine) {
          "--time takes \"real\" or a positive number, not \"fast\""},
         {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale"},
         {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file"},
-        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --time belong to --headless"},
+        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers, --time and --show-password belong to --headless"},
+        {{"Setup", "--show-password"}, false, "", 10.0, "--answers, --time and --show-password belong to --headless"},
         {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard"},
     };
     for (const auto& c : cases) {
@@ -80,6 +81,11 @@ TEST(HeadlessOptions, TheCommandLine) {
         EXPECT_EQ(options.answersFile, c.answers);
         EXPECT_EQ(options.timeScale, c.scale);
     }
+    headless::HeadlessOptions options;
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless"}, options));
+    EXPECT_FALSE(options.showPassword);
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless", "--show-password"}, options));
+    EXPECT_TRUE(options.showPassword);
 }
 
 std::filesystem::path scenarioFolder() {
@@ -153,9 +159,11 @@ protected:
         return static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
     }
 
-    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr) {
+    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr,
+                   bool showPassword = false) {
         headless::HeadlessEnvironment environment(out_);
         environment.in = terminal;
+        environment.showPassword = showPassword;
         environment.logPath = "/log";
         environment.observer = std::move(observer);
         return headless::runHeadlessSetup(script_, environment);
@@ -230,14 +238,24 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_FALSE(password.empty());
     EXPECT_FALSE(shown(password));
     EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+    // Where the password is kept instead: the saved settings.
+    ASSERT_FALSE(outcome.settingsPath.empty());
+    EXPECT_TRUE(shown("Its settings, the password among them, were saved to " + outcome.settingsPath + "\n"))
+        << out_.str();
     // Nothing went wrong, and the log says so: no line at the Error level.
     EXPECT_EQ(errorLines(), "");
 }
 
 TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
     ASSERT_NO_FATAL_FAILURE(start("pppoe"));
-    const RunOutcome outcome = run();
+    // Asked to (--show-password), the outcome shows the new network's password, the provider's stays dots.
+    const RunOutcome outcome = run({}, nullptr, true);
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_TRUE(shown("Set-up complete. Your network is \"" + outcome.networkName + "\".\nIts password is \"" +
+                      password + "\".\n"))
+        << out_.str();
     EXPECT_TRUE(
         shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
               headless::dots("ppp-secret") + "\n"));
@@ -267,7 +285,10 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(headless::exitStatus(outcome), 130);
-    EXPECT_TRUE(shown("No answer for \"The new network's name and password.\" (HSCEditGeneratedSettings)"));
+    // Said as it is: nothing answered and no terminal to ask, not an answer from the file.
+    EXPECT_TRUE(shown("? The new network's name and password.\n  -> no answer (no terminal): cancelling\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("(from the answers file)")) << out_.str();
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
