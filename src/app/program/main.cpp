@@ -3,6 +3,7 @@
 // refusal checks, the licence window, the wizard), on the X display DISPLAY names when there is one.
 
 #include "app/delegate/HSApplicationMain.h"
+#include "app/delegate/HSRunReport.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
@@ -58,6 +59,12 @@ int runHeadless(const headless::HeadlessOptions& options, const std::string& log
     return headless::exitStatus(outcome);
 }
 
+// The application log (both modes write the same file), as the terminal names it.
+std::string logPath() {
+    const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
+    return mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +80,12 @@ int main(int argc, char** argv) {
             return HSApplicationMain(args, nullptr, nullptr);
         macgtk::GtkWindowShelf shelf;
         HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
-        const int status = HSApplicationMain(args, HSMakeShellWizardController, HSMakeLicenceWindow);
+        // The terminal hears how the wizard's run ended, as the headless run tells it.
+        HSRunReport report(std::cout, logPath());
+        const HSLaunch launch = HSApplicationLaunch(args, HSMakeShellWizardController, HSMakeLicenceWindow);
+        int status = HSRunLaunched(launch);
+        if (!launch.status)
+            status = report.finish(status);
         HSSetWindowPresenter(nullptr);
         return status;
     }
@@ -96,7 +108,5 @@ int main(int argc, char** argv) {
     TeskLog(kTeskLogInfo, "Running as %@ (uid %d) on OS %@", mac::Host::userName(), mac::Host::userID(),
             mac::Host::systemVersion());
 
-    const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
-    const std::string logPath = mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
-    return runHeadless(options, logPath);
+    return runHeadless(options, logPath());
 }
