@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
         // The terminal hears how the wizard's run ended, as the headless run tells it.
         HSRunReport report(std::cout, logPath());
         const HSLaunch launch = HSApplicationLaunch(args, HSMakeShellWizardController, HSMakeLicenceWindow);
+        if (!launch.status)
+            report.watchInterrupts();
         int status = HSRunLaunched(launch);
         if (!launch.status)
             status = report.finish(status);

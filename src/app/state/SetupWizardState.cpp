@@ -10,6 +10,7 @@
 #include "platform/setup/HSSettings.h"
 #include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace {
@@ -272,10 +273,30 @@ void SetupWizardState::openBackCancelPrompt(const char* promptFile) {
     detachFromReceiver();
     worker()->pauseThread();
     std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
-    runEasyTeskSheet(promptFile, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
+    prompt_ = runEasyTeskSheet(promptFile, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
         if (auto self = std::dynamic_pointer_cast<SetupWizardState>(weakSelf.lock()))
             self->backCancelPromptFinished(button);
     });
+}
+
+SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
+    std::shared_ptr<VazavevAduroroThreadObject> current = worker();
+    if (!current->threadRunning())
+        return InterruptAnswer::NothingRuns;
+    setGlobalBinding(std::string("false"), "GoingBack");
+    // The prompt open over the page (the worker paused) is answered with its Cancel button.
+    const std::shared_ptr<wizard::EasyTeskSheet> prompt = prompt_.lock();
+    const std::shared_ptr<ZinqElement> root = prompt && prompt->sheet() ? prompt->sheet()->rootElement() : nullptr;
+    if (const std::shared_ptr<ZinqElement> ok = root ? root->findElementWithId("Ok") : nullptr) {
+        prompt->controlHit(ok);
+        return InterruptAnswer::Cancelling;
+    }
+    detachFromReceiver();
+    current->pauseThread();
+    headless::signalWorker(*current, headless::PageSignal::Cancel);
+    autoAdvanceToState(std::string(kCancellingPageIdentifier));
+    current->resumeThreadAfterPause();
+    return InterruptAnswer::Cancelling;
 }
 
 bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
@@ -313,6 +334,7 @@ void SetupWizardState::showCustomerSupportSheet(const std::shared_ptr<HSSettings
 }
 
 void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElement>& button) {
+    prompt_.reset();
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     if (button && button->elementId() == "Ok") {
         const bool goingBack = valueForBinding("GoingBack") == "true";

@@ -84,7 +84,7 @@ RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& en
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    InterruptWatcher watcher([&setup] { setup.interrupt(); });
+    InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
     return setup.run();
 }
 
