@@ -220,6 +220,9 @@ void SetupWizardState::handleEndOfRun(const std::string& name) {
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     const std::string adminPassword = current->stringThreadValueForKey(WorkerKey::kCurrentAdminPassword);
     setGlobalBinding(adminPassword, "AdminPassword");
+    // The success page shows the new network's name beside the password.
+    const std::shared_ptr<HSSettings> settings = current->settings();
+    setGlobalBinding(settings ? settings->wirelessSSID().value_or(std::string()) : std::string(), "NetworkName");
     const std::string routerAddress = Zek::IPv4Address(current->hotspotIPAddress()).ToString();
     if (wizard::WizardSessionData* session = sessionData()) {
         session->sessionDictionary()[kHSWizardStateAdminPasswordKey] = adminPassword;

@@ -304,4 +304,27 @@ TEST_P(FailureTextScreenTest, aNamedErrorIsSaidInItsOwnWords) {
 INSTANTIATE_TEST_SUITE_P(Languages, FailureTextScreenTest, testing::Values(1033, 1031, 1037),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
+// The success page names the new network beside the administrator password, in each language.
+class SuccessPageScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SuccessPageScreenTest, theNewNetworksNameIsShownBesideThePassword) {
+    HSResourceLoader::resourceLoader()->setLcid(GetParam());
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject& w) {
+        w.settings()->setWirelessSSID(std::string("AmberRiver"));
+        w.setThreadObject(std::string("router-admin-1"), WorkerKey::kCurrentAdminPassword);
+        w.postNotification(kHSCThreadFinishedSuccessfully);
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem() << log_.text();
+    ASSERT_TRUE(robot.waitForShown("NetworkNameValue")) << robot.lastProblem();
+    EXPECT_TRUE(robot.isShown("AdminPasswordValue"));
+    EXPECT_EQ(robot.find("NetworkNameValue")->stringPropertyWithName("Text"), "AmberRiver");
+    EXPECT_TRUE(shot("setup-success-network-" + std::to_string(GetParam()) + ".png"));
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SuccessPageScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
 } // namespace
