@@ -49,9 +49,9 @@ public:
 // reported once, and every load still under way stops and answers none.
 struct LoadBudget {
     std::string outermost; // the file the outermost load was asked for
-    std::size_t elements = 0;
+    std::uintmax_t elements = 0;
     std::uintmax_t bytes = 0;
-    std::size_t depth = 0; // elements open now, in every file of the chain
+    std::uintmax_t depth = 0; // elements open now, in every file of the chain
     bool spent = false;
 };
 thread_local LoadBudget* tLoadBudget = nullptr;
@@ -82,63 +82,43 @@ bool budgetIsSpent() {
     return tLoadBudget && tLoadBudget->spent;
 }
 
-void reportSpentBudget(const std::string& location, const char* selector, const char* passed) {
+// One of the budget's counts and its bound, with what passing it means ("... more than <bound> ...").
+struct LoadBound {
+    std::uintmax_t LoadBudget::*count;
+    std::uintmax_t bound;
+    const char* before;
+    const char* after;
+};
+constexpr LoadBound kElements{&LoadBudget::elements, ZinqParserImp::kMaximumLoadElements,
+                              "its markup and includes make more than ", " elements"};
+constexpr LoadBound kBytes{&LoadBudget::bytes, ZinqParserImp::kMaximumLoadBytes,
+                           "its markup and includes are more than ", " bytes"};
+constexpr LoadBound kDepth{&LoadBudget::depth, ZinqParserImp::kMaximumNestingDepth,
+                           "its elements are nested more than ", " deep"};
+
+// Whether `amount` more may still be spent by the load under way (always outside any load). The first
+// spending past a bound is reported, naming the outermost file and, when it is another, the file the load
+// was in, and spends the whole budget.
+bool spend(const LoadBound& what, std::uintmax_t amount, const std::string& location, const char* selector) {
+    if (!tLoadBudget)
+        return true;
     LoadBudget& budget = *tLoadBudget;
+    if (budget.spent)
+        return false;
+    std::uintmax_t& count = budget.*what.count;
+    if (amount <= what.bound - count) {
+        count += amount;
+        return true;
+    }
     budget.spent = true;
+    const std::string passed = what.before + std::to_string(what.bound) + what.after;
     const std::string file = zinq::macPathOf(location);
     if (file == budget.outermost)
-        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: %@.", file, std::string(passed));
+        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: %@.", file, passed);
     else
         ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: %@ (passed in %@).", budget.outermost,
-                               std::string(passed), file);
-}
-
-// Whether a file of `size` bytes may still be read by the load under way (always outside any load).
-bool spendBytes(std::uintmax_t size, const std::string& location, const char* selector) {
-    if (!tLoadBudget)
-        return true;
-    if (tLoadBudget->spent)
-        return false;
-    if (size > ZinqParserImp::kMaximumLoadBytes - tLoadBudget->bytes) {
-        const std::string passed =
-            "its markup and includes are more than " + std::to_string(ZinqParserImp::kMaximumLoadBytes) + " bytes";
-        reportSpentBudget(location, selector, passed.c_str());
-        return false;
-    }
-    tLoadBudget->bytes += size;
-    return true;
-}
-
-// Whether `count` more elements may still be made by the load under way (always outside any load).
-bool spendElements(std::size_t count, const std::string& location, const char* selector) {
-    if (!tLoadBudget)
-        return true;
-    if (tLoadBudget->spent)
-        return false;
-    if (count > ZinqParserImp::kMaximumLoadElements - tLoadBudget->elements) {
-        const std::string passed = "its markup and includes make more than " +
-                                   std::to_string(ZinqParserImp::kMaximumLoadElements) + " elements";
-        reportSpentBudget(location, selector, passed.c_str());
-        return false;
-    }
-    tLoadBudget->elements += count;
-    return true;
-}
-
-// Whether one more element may be opened inside those open now (always outside any load).
-bool enterElement(const std::string& location, const char* selector) {
-    if (!tLoadBudget)
-        return true;
-    if (tLoadBudget->spent)
-        return false;
-    if (tLoadBudget->depth >= ZinqParserImp::kMaximumNestingDepth) {
-        const std::string passed =
-            "its elements are nested more than " + std::to_string(ZinqParserImp::kMaximumNestingDepth) + " deep";
-        reportSpentBudget(location, selector, passed.c_str());
-        return false;
-    }
-    ++tLoadBudget->depth;
-    return true;
+                               passed, file);
+    return false;
 }
 
 void leaveElement() {
@@ -148,7 +128,8 @@ void leaveElement() {
 
 // The elements the load under way may still make (no bound outside any load).
 std::size_t elementsLeft() {
-    return tLoadBudget ? ZinqParserImp::kMaximumLoadElements - tLoadBudget->elements : SIZE_MAX;
+    return tLoadBudget ? static_cast<std::size_t>(ZinqParserImp::kMaximumLoadElements - tLoadBudget->elements)
+                       : SIZE_MAX;
 }
 
 // The identity of a file that may be loaded now; none for a missing file, or (reported) one that is already
@@ -172,7 +153,7 @@ std::optional<FileIdentity> identityToLoad(const std::filesystem::path& path, co
                                zinq::macPathOf(location), static_cast<unsigned long>(ZinqParserImp::kMaximumLoadDepth));
         return std::nullopt;
     }
-    if (!spendBytes(static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 0)), location, selector))
+    if (!spend(kBytes, static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 0)), location, selector))
         return std::nullopt;
     return file;
 }
@@ -318,7 +299,7 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
     std::string error;
     const LoadBudgetScope budget(location);
     // Elements a broken file leaves open are not open in the file that included it.
-    const std::size_t depth = tLoadBudget->depth;
+    const std::uintmax_t depth = tLoadBudget->depth;
     const std::optional<std::filesystem::path> path = zinq::hostPathOf(location, &error);
     const std::optional<FileIdentity> file = path ? identityToLoad(*path, location, "loadFile:") : std::nullopt;
     if (file) {
@@ -410,7 +391,7 @@ void ZinqParserImp::startElement(std::string_view localName, std::string_view na
     }
     // The element counts as open while it is made: an Include loads its file inside it.
     const std::string location = parseURL_.value_or(std::string());
-    if (!spendElements(1, location, "loadFile:") || !enterElement(location, "loadFile:"))
+    if (!spend(kElements, 1, location, "loadFile:") || !spend(kDepth, 1, location, "loadFile:"))
         return;
     const std::shared_ptr<ZinqBaseElement> element = createElementWithAttributes(localName, &attributes);
     elementStack_.push_back(element);
@@ -583,7 +564,7 @@ std::unique_ptr<ZinqXmlNode> ZinqParserImp::loadIncludedDocument(const std::stri
     std::size_t elements = 0;
     std::unique_ptr<ZinqXmlNode> root =
         ZinqXmlNode::parseDocument(*contents, "US-ASCII", nullptr, elementsLeft(), &elements);
-    if (!spendElements(elements, macPath, "replaceZinqIncludesWithContent:") || !root)
+    if (!spend(kElements, elements, macPath, "replaceZinqIncludesWithContent:") || !root)
         return nullptr;
     const LoadChainEntry entry(*file);
     expandIncludes(*root, folderOf(macPath));
