@@ -345,7 +345,7 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
                            },
                            &png) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(sheet);
-    return drawn && !writePicture(out.parent_path(), out.filename().string(), png);
+    return drawn && !writePicture(out.has_parent_path() ? out.parent_path() : ".", out.filename().string(), png);
 }
 
 std::optional<std::string> unfitFolder(const fs::path& folder) {
