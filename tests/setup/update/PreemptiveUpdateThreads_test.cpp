@@ -48,11 +48,16 @@ TEST_F(PreemptiveUpdateTest, CheckFindsTheOfferOrFailsWithoutAModel) {
 
 TEST_F(PreemptiveUpdateTest, DownloadUnpacksAVerifiedPackageInPlaceOfTheEarlierOne) {
     earlierUpdate();
-    publishPackage(signedApplication());
+    Items items = signedApplication();
+    // Bytes that spell the test's climbing-name marker are data like any other (a signature's
+    // base64 may hold them too).
+    items["Rurarud.app/Contents/Resources/Notes"] = "zz/ is no name here";
+    publishPackage(items);
     auto thread = download(packageCRC());
-    EXPECT_TRUE(thread->succeeded());
+    EXPECT_TRUE(thread->succeeded()) << log_->text();
     EXPECT_EQ(thread->extractedPath(), kUpdateFolderPath);
     EXPECT_EQ(root_.readFile(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud"), "#!/bin/sh\n");
+    EXPECT_EQ(root_.readFile(kUpdateFolder + "/Rurarud.app/Contents/Resources/Notes"), "zz/ is no name here");
     EXPECT_FALSE(exists(kUpdateFolder + "/Setup.app")) << "the earlier update is replaced whole";
     EXPECT_TRUE(std::filesystem::is_symlink(root_.host(kUpdateFolder + "/Rurarud.app/Contents/Resources/Current")));
     EXPECT_FALSE(exists(kDownloaded));
