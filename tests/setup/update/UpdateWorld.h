@@ -171,7 +171,8 @@ public:
     }
 
     static Items signedApplication(const std::string& bundleName = "Rurarud.app") {
-        return {{bundleName + "/Contents/Info.plist", "<plist><dict/></plist>"},
+        return {{bundleName + "/Contents/Info.plist",
+                 "<plist><dict><key>CFBundleExecutable</key><string>Rurarud</string></dict></plist>"},
                 {bundleName + "/Contents/MacOS/Rurarud", "#!/bin/sh\n"},
                 {bundleName + "/Contents/Resources/Current", "->../MacOS/Rurarud"}};
     }
