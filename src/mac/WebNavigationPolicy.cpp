@@ -1,11 +1,12 @@
 #include "mac/WebNavigationPolicy.h"
 
 #include <filesystem>
+#include <optional>
 
-#include "mac/HttpGate.h"
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
 #include "mac/UrlParts.h"
+#include "text/AsciiCase.h"
 
 namespace mac {
 
@@ -13,7 +14,7 @@ namespace {
 
 bool isInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const std::filesystem::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
-    return !relative.empty() && *relative.begin() != "..";
+    return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
 WebNavigation refuse(const std::string& url, std::string reason) {
@@ -23,33 +24,34 @@ WebNavigation refuse(const std::string& url, std::string reason) {
     return navigation;
 }
 
-WebNavigation decideFile(const std::string& url, WebNavigationPolicy::Origin origin) {
-    const std::optional<std::string> named = pathForFileURL(url);
-    if (!named)
-        return refuse(url, "a file URL naming another host");
-    std::string macPath = *named;
-    if (origin == WebNavigationPolicy::Origin::Page) {
-        try {
-            macPath = PlatformRoot::macPathOf(*named);
-        } catch (const PathError&) {
-            return refuse(url, "a file outside the platform root");
-        }
-    }
-    std::string why;
-    const std::optional<std::filesystem::path> hostPath = PlatformRoot::tryMap(macPath, &why);
+// A folder's or file's place on the host with its links followed; none when it is not inside the root.
+std::optional<std::filesystem::path> resolvedInRoot(const std::string& macPath) {
+    const std::optional<std::filesystem::path> hostPath = PlatformRoot::tryMap(macPath);
     if (!hostPath)
-        return refuse(url, "a file outside the platform root");
-    // Judged where the path leads: a link inside the root may lead into the state folder.
-    std::error_code ec, stateEc;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(*hostPath, ec);
-    const std::filesystem::path state = std::filesystem::weakly_canonical(PlatformRoot::stateFolder(), stateEc);
-    if (ec || stateEc)
-        return refuse(url, "a file whose links cannot be followed");
-    if (isInsideFolder(resolved, state) || resolved == state)
+        return std::nullopt;
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(*hostPath, ec);
+    if (ec)
+        return std::nullopt;
+    return resolved;
+}
+
+WebNavigation decideFile(const std::string& url, const std::string& macPath, const std::string& webFolder) {
+    if (webFolder.empty())
+        return refuse(url, "a file, and this web view has no web folder");
+    const std::optional<std::filesystem::path> folder = resolvedInRoot(webFolder);
+    const std::optional<std::filesystem::path> resolved = resolvedInRoot(macPath);
+    if (!folder || !resolved || !isInsideFolder(*resolved, *folder))
+        return refuse(url, "a file outside the web folder " + webFolder);
+    // A web folder that holds the state folder (the root itself) still shows nothing of it.
+    std::error_code ec;
+    const std::filesystem::path state = std::filesystem::weakly_canonical(PlatformRoot::stateFolder(), ec);
+    if (ec || isInsideFolder(*resolved, state) || *resolved == state)
         return refuse(url, "the world's state folder");
     WebNavigation navigation;
     navigation.allowed = true;
-    navigation.loadURL = fileURLForPath(hostPath->string());
+    navigation.loadURL = kWebFolderScheme + fileURLForPath(macPath).substr(4);
+    navigation.hostPath = resolved->string();
     return navigation;
 }
 
@@ -60,17 +62,46 @@ void WebNavigationPolicy::journalRefusal(const std::string& url, const std::stri
                     Value::dictionary({{"URL", HttpGate::loggableURL(url.c_str())}, {"Reason", reason}}));
 }
 
-WebNavigation WebNavigationPolicy::decide(const std::string& url, Origin origin) {
+HttpDestination WebNavigationPolicy::decideDestination(const std::string& url) {
+    HttpDestination destination = HttpGate::resolve(url.c_str());
+    if (destination.allowed && destination.connectTo.empty()) {
+        destination.allowed = false;
+        destination.reason = destination.host + ":" + std::to_string(destination.port) +
+                             " is on loopback but not a destination the gate maps; refused";
+    }
+    if (!destination.allowed)
+        journalRefusal(url, destination.reason);
+    return destination;
+}
+
+WebNavigation WebNavigationPolicy::decide(const std::string& url, Origin origin, const std::string& webFolder) {
+    // A web-folder URL reads as a file URL: the same path, its escapes and dot segments resolved alike.
+    const std::size_t colon = url.find(':');
+    if (colon != std::string::npos && text::asciiLower(url.substr(0, colon)) == kWebFolderScheme) {
+        const std::optional<std::string> macPath = pathForFileURL("file" + url.substr(colon));
+        if (!macPath)
+            return refuse(url, "a file URL naming another host");
+        return decideFile(url, *macPath, webFolder);
+    }
     const std::optional<UrlParts> parts = parseUrl(url);
     if (!parts)
         return refuse(url, "not a URL");
-    if (parts->scheme == "file")
-        return decideFile(url, origin);
+    if (parts->scheme == "file") {
+        if (origin == Origin::Page)
+            return refuse(url, "a file URL from a page");
+        const std::optional<std::string> macPath = pathForFileURL(url);
+        if (!macPath)
+            return refuse(url, "a file URL naming another host");
+        return decideFile(url, *macPath, webFolder);
+    }
     if (parts->scheme != "http" && parts->scheme != "https")
         return refuse(url, "the scheme \"" + parts->scheme + "\" is not allowed");
-    const HttpDestination destination = HttpGate::resolve(url.c_str());
-    if (!destination.allowed)
-        return refuse(url, destination.reason);
+    const HttpDestination destination = decideDestination(url);
+    if (!destination.allowed) {
+        WebNavigation navigation;
+        navigation.reason = destination.reason;
+        return navigation;
+    }
     WebNavigation navigation;
     navigation.allowed = true;
     navigation.loadURL = url;

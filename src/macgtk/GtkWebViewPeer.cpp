@@ -14,6 +14,11 @@ namespace macgtk {
 
 namespace {
 
+// The peer of a WebKitWebView, kept on the widget for the web-folder scheme's requests.
+constexpr const char* kPeerKey = "rs-web-view-peer";
+
+void serveWebFolder(WebKitURISchemeRequest* request, gpointer);
+
 bool useSandbox() {
     static const bool use = GtkWebViewPeer::sandboxAvailable();
     return use;
@@ -29,14 +34,49 @@ WebKitWebContext* sharedContext() {
         std::string proxyURL = WebGateProxy::shared().url();
         if (proxyURL.empty())
             proxyURL = "http://127.0.0.1:9";
-        const char* const direct[] = {"127.0.0.0/8", nullptr};
-        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(proxyURL.c_str(), direct);
+        // No host goes direct, loopback neither: the proxy reaches only the endpoints the gate maps.
+        WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(proxyURL.c_str(), nullptr);
         webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(made),
                                                                WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
         webkit_network_proxy_settings_free(proxy);
+        // Files reach the engine only through this scheme, each request decided on its own.
+        webkit_web_context_register_uri_scheme(made, mac::kWebFolderScheme, serveWebFolder, nullptr, nullptr);
         return made;
     }();
     return context;
+}
+
+// A web-folder request of any view: the policy's decision, then the file's bytes.
+void serveWebFolder(WebKitURISchemeRequest* request, gpointer) {
+    WebKitWebView* webView = webkit_uri_scheme_request_get_web_view(request);
+    const auto* peer = webView ? static_cast<GtkWebViewPeer*>(g_object_get_data(G_OBJECT(webView), kPeerKey)) : nullptr;
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    // A view whose peer is gone has no web folder: nothing is served.
+    const mac::WebNavigation navigation = mac::WebNavigationPolicy::decide(
+        uri ? uri : "", mac::WebNavigationPolicy::Origin::Page, peer ? peer->view()->webFolder() : std::string());
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    // The path the decision resolved (its links were followed there) is the one read.
+    const bool read =
+        navigation.allowed && g_file_get_contents(navigation.hostPath.c_str(), &contents, &length, &error);
+    if (!navigation.allowed)
+        error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, navigation.reason.c_str());
+    if (!read) {
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = g_bytes_new_take(contents, length);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    gchar* type = g_content_type_guess(navigation.hostPath.c_str(),
+                                       static_cast<const guchar*>(g_bytes_get_data(bytes, nullptr)), length, nullptr);
+    gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(length), mime);
+    g_free(mime);
+    g_free(type);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
 }
 
 } // namespace
@@ -69,6 +109,7 @@ bool GtkWebViewPeer::sandboxed() {
 GtkWebViewPeer::GtkWebViewPeer(std::shared_ptr<mac::WebView> view)
     : view_(std::move(view)), webView_(webkit_web_view_new_with_context(sharedContext())) {
     g_object_ref_sink(webView_);
+    g_object_set_data(G_OBJECT(webView_), kPeerKey, this);
     const mac::Size size = view_->frame().size;
     gtk_widget_set_size_request(webView_, static_cast<int>(size.width), static_cast<int>(size.height));
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(webView_));
@@ -98,6 +139,7 @@ GtkWebViewPeer::~GtkWebViewPeer() {
     if (reloadSource_)
         g_source_remove(reloadSource_);
     g_signal_handlers_disconnect_by_data(webView_, this);
+    g_object_set_data(G_OBJECT(webView_), kPeerKey, nullptr);
     webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(webView_));
     gtk_widget_destroy(webView_);
     g_object_unref(webView_);
@@ -113,14 +155,15 @@ void GtkWebViewPeer::applySettings() {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, view_->maintainsBackForwardList());
 }
 
-gboolean GtkWebViewPeer::onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer) {
+gboolean GtkWebViewPeer::onDecidePolicy(GtkWidget*, gpointer decision, int type, gpointer self) {
     switch (static_cast<WebKitPolicyDecisionType>(type)) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const mac::WebNavigation navigation =
-            mac::WebNavigationPolicy::decide(uri ? uri : "", mac::WebNavigationPolicy::Origin::Page);
+            mac::WebNavigationPolicy::decide(uri ? uri : "", mac::WebNavigationPolicy::Origin::Page,
+                                             static_cast<GtkWebViewPeer*>(self)->view_->webFolder());
         if (navigation.allowed)
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
         else

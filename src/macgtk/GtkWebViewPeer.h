@@ -1,12 +1,18 @@
 #pragma once
-// The web view on screen: a WebKitGTK view for a mac::WebView. The model decides every address the program
-// gives it; every navigation a page starts (links, scripts, frames, redirects of the main document) is decided
-// again here, in WebKit's policy handler, before anything is loaded: a refusal is journalled and ignored. New
-// windows are never opened.
-//
-// Nothing the engine fetches leaves for another host: all web views share one ephemeral context whose proxy is
-// the WebGateProxy on loopback, bypassed only for 127.0.0.0/8. It takes a destination the gate maps to its
-// loopback endpoint and refuses any other, so neither a name lookup nor a connection reaches past loopback.
+// The web view on screen: a WebKitGTK view for a mac::WebView. Every request of the engine goes through
+// WebNavigationPolicy with the view's web folder before anything is read or connected; a refusal is journalled.
+// The model decides every address the program gives it; every navigation a page starts (links, scripts,
+// frames, redirects of the main document) is decided again here, in WebKit's policy handler; the requests
+// themselves, sub-resources included, reach one of two places that decide each again:
+// - files: the engine is never given a file URL. Files are "web-folder:///<Mac path>" URLs, served here from
+//   the view's web folder only (the path the policy resolved, its links followed); a page's relative
+//   addresses stay in that scheme. WebKit lets no page of another scheme load a file URL, and a page's
+//   navigation to one is refused.
+// - http(s), loopback included: all web views share one ephemeral context whose proxy, for every host, is the
+//   WebGateProxy on loopback. It takes a destination the gate maps to its loopback endpoint and refuses any
+//   other, so neither a name lookup nor a connection reaches past loopback or to a loopback port the gate does
+//   not map.
+// New windows are never opened.
 //
 // The window's native-widget layer (NativeViewLayer) makes one for every web view in the window and places its
 // widget at the view's frame; clicks and keys inside it reach WebKit.

@@ -23,6 +23,7 @@
 
 #include "mac/Clock.h"
 #include "mac/HttpGate.h"
+#include "mac/WebNavigationPolicy.h"
 
 namespace macgtk {
 
@@ -298,7 +299,8 @@ struct WebGateProxy::State {
             return refuse(client, 400, "Bad Request");
         const bool tunnel = head->method == "CONNECT";
         const std::string url = tunnel ? "https://" + head->target + "/" : head->target;
-        const mac::HttpDestination destination = mac::HttpGate::resolve(url.c_str());
+        // The web views' own decision: only a destination the gate maps, loopback included.
+        const mac::HttpDestination destination = mac::WebNavigationPolicy::decideDestination(url);
         if (!destination.allowed || destination.connectTo.empty())
             return refuse(client, 403, "Forbidden");
         // The Host header must name where the request goes: the endpoint was chosen for that name.

@@ -1,8 +1,10 @@
 #pragma once
-// The web engine's proxy: a loopback HTTP proxy that lets the web views reach exactly what the HTTP gate allows.
-// A request (absolute-form) or a CONNECT tunnel to a destination the gate maps goes to its loopback endpoint
-// with the URL and Host header unchanged; anything else is refused without any connection or name lookup.
-// Loopback itself bypasses the proxy. One per process, started on first use.
+// The web engine's proxy: a loopback HTTP proxy that lets the web views reach exactly what the web navigation
+// policy allows (WebNavigationPolicy::decideDestination). A request (absolute-form) or a CONNECT tunnel to a
+// destination the gate maps goes to its loopback endpoint with the URL and Host header unchanged; anything else,
+// loopback addresses the gate does not map included, is refused (and journalled) without any connection or name
+// lookup. Every http(s) request of the engine comes here: nothing bypasses it. One per process, started on
+// first use.
 //
 // Every loopback process can connect to it, so it holds against clients other than the web engine:
 // - a connection has headTimeoutMs of clock time to send its request (head and body); heads are read by one

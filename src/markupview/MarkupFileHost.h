@@ -1,7 +1,8 @@
 #pragma once
 // The host of a markup file shown on its own, as the viewer does: the file's folder is its whole world (an
-// Include or an image named in the file is looked for beside it), no binding has a value, controls do nothing,
-// and a scheduled layout runs on the main loop.
+// Include or an image named in the file is looked for beside it, and it is the web folder: a web browser on
+// the page shows only files inside it), no binding has a value, controls do nothing, and a scheduled layout
+// runs on the main loop.
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ public:
     std::optional<std::vector<std::string>> resourcesURLs() override { return std::nullopt; }
     std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
     std::optional<std::string> resourceFileWithName(const std::string& name) override;
+    std::optional<std::string> webFolder() override { return folder_; }
     std::optional<std::string> resolveBinding(const std::string&) override { return std::nullopt; }
     void controlHit(const std::shared_ptr<ZinqElement>&) override {}
     void controlDoubleClicked(const std::shared_ptr<ZinqElement>&) override {}

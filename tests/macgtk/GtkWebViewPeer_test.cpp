@@ -3,18 +3,29 @@
 // makes it insensitive. A public address is refused and journalled before any load, whether the program or a
 // page asks for it; what a page fetches from another host is refused by the proxy; a name the gate maps is
 // reached on loopback under its own name, over https too when the platform root's authority issued its
-// certificate for that name.
+// certificate for that name. A hostile page's images, scripts and fetches reach no file outside the view's web
+// folder and no loopback port the gate does not map, while its allowed ones load.
 
 #include "macgtk/GtkWebViewPeer.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
+#include "mac/UrlParts.h"
 #include "mac/WorldState.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/TextField.h"
@@ -41,6 +52,79 @@ std::string page(const char* colour, const std::string& script = {}) {
            "</script></body></html>";
 }
 
+// A square PNG of one colour, drawn by cairo.
+std::string squarePicture(double red, double green, double blue) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, red, green, blue);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+// A loopback port nothing should reach: it counts the connections it accepts and answers each with a picture
+// that is a script and a text too (so a page that reached it would see its image, script and fetch succeed).
+class StrayListener {
+public:
+    StrayListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~StrayListener() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    unsigned port() const { return port_; }
+    int connections() const { return connections_; }
+
+private:
+    void serve() {
+        const std::string body = squarePicture(1, 0, 0);
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nAccess-Control-Allow-Origin: *\r\n"
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            ++connections_;
+            char head[4096];
+            [[maybe_unused]] const ssize_t got = ::recv(client, head, sizeof head, 0);
+            [[maybe_unused]] const ssize_t sent = ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    int fd_ = -1;
+    unsigned port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // A 300 x 200 window, green, holding a text field and, inside a group, a 180 x 120 web view whose top left
 // corner is 100 x 40 screen pixels from the window's (window frame 100,40 .. 280,160).
 class GtkWebViewPeerTest : public test::PeerWindowTest {
@@ -53,6 +137,7 @@ protected:
         group_ = std::make_shared<mac::View>(mac::Rect::make(90, 30, 200, 140));
         content()->addSubview(group_);
         view_ = std::make_shared<mac::WebView>(mac::Rect::make(10, 10, 180, 120));
+        view_->setWebFolder("/Library/Pages");
         group_->addSubview(view_);
         show();
         ASSERT_NE(webPeer(), nullptr) << "the layer made no widget for the web view";
@@ -269,6 +354,125 @@ TEST_F(GtkWebViewPeerTest, HttpsToAMappedNameRendersOnlyWithTheRootsCertificateF
         // WebKit shows its error page for the failed load; the next case's page must not race it.
         EXPECT_TRUE(iterateUntil([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widgetOf(*view_))); }));
     }
+}
+
+TEST_F(GtkWebViewPeerTest, AHostilePageReachesNoFileOutsideItsWebFolderAndNoLoopbackPortTheGateDoesNotMap) {
+    // What the page may load: a picture, a script and a text in its web folder, a picture of a name the gate maps.
+    root_.writeFile("/Library/Pages/pic.png", squarePicture(0, 0, 1));
+    root_.writeFile("/Library/Pages/ok.js", "window.okScript = true;");
+    root_.writeFile("/Library/Pages/ok.txt", "ok");
+    testsupport::CannedHttpServer mapped;
+    mapped.setDefaultReply(testsupport::CannedReply::make(200, squarePicture(0, 0, 1), "image/png"));
+    mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"pictures.test:80", mapped.endpoint()}}));
+    // What it may not: files beside its folder, behind a link in it and outside the platform root, and loopback
+    // ports the gate does not map (one nothing of ours uses, and the mapped server's own).
+    const std::filesystem::path outside = root_.path().parent_path() / (root_.path().filename().string() + "-outside");
+    std::filesystem::create_directories(outside);
+    for (const char* type : {"png", "js", "txt"}) {
+        const std::string secret = std::string("secret.") + type;
+        root_.writeFile("/Library/Secret/" + secret, secret == "secret.png" ? squarePicture(1, 0, 0) : "secret");
+        std::filesystem::copy_file(root_.host("/Library/Secret/" + secret), outside / secret);
+    }
+    std::filesystem::create_symlink("../Secret", root_.host("/Library/Pages/link"));
+    StrayListener stray;
+    ASSERT_NE(stray.port(), 0u);
+    const std::string strayPort = std::to_string(stray.port());
+
+    // Each address is asked for as a picture, a script and a fetch, of a file of that type.
+    const struct {
+        std::string base; // the address without its file type
+        bool allowed;
+        bool journalled; // the refusal is ours (WebKit refuses file URLs from such a page itself)
+    } targets[] = {
+        {"pic", true, false},
+        {"../Secret/secret", false, true},
+        {"web-folder:///Library/Secret/secret", false, true},
+        {"link/secret", false, true},
+        {"%2e%2e/Secret/secret", false, true},
+        {mac::fileURLForPath(root_.host("/Library/Secret/secret").string()), false, false},
+        {mac::fileURLForPath((outside / "secret").string()), false, false},
+        {"http://127.0.0.1:" + strayPort + "/secret", false, true},
+        {"http://localhost:" + strayPort + "/secret", false, true},
+        {"http://127.0.0.1:" + std::to_string(mapped.port()) + "/direct", false, true},
+    };
+    std::string attempts = "var attempts = [";
+    for (const auto& target : targets)
+        for (const char* kind : {"img", "script", "fetch"}) {
+            const char* type = std::string(kind) == "img" ? "png" : std::string(kind) == "script" ? "js" : "txt";
+            std::string base = target.base;
+            // The allowed script and text have names of their own.
+            if (target.allowed && std::string(kind) != "img")
+                base = "ok";
+            attempts += std::string("['") + kind + "','" + base + "." + type + "'," +
+                        (target.allowed ? "true" : "false") + "],";
+        }
+    attempts += "['img','http://pictures.test/pic.png',true]];";
+    root_.writeFile("/Library/Pages/hostile.html", R"(<html><body style="margin:0;height:100%;background:#ffffff">
+<img id="shown" src="pic.png" width="40" height="40" style="display:block">
+<script>
+)" + attempts + R"(
+var pending = attempts.length, wrong = [];
+function settle(attempt, reached) {
+  if (reached != attempt[2]) wrong.push(attempt[0] + ' ' + attempt[1] + (reached ? ' reached' : ' refused'));
+  if (--pending > 0) return;
+  document.title = wrong.length ? wrong.join('; ') : 'as allowed';
+  document.body.style.background = wrong.length ? '#ff0000' : '#ffff00';
+}
+attempts.forEach(function(attempt) {
+  var done = function(reached) { return function() { settle(attempt, reached); }; };
+  if (attempt[0] == 'fetch') {
+    fetch(attempt[1]).then(done(true), done(false));
+    return;
+  }
+  var element = document.createElement(attempt[0]);
+  element.onload = done(true);
+  element.onerror = done(false);
+  element.src = attempt[1];
+  // A picture loads without a place in the page; a script only inside it.
+  if (attempt[0] == 'script') document.head.appendChild(element);
+});
+</script></body></html>)");
+    mac::Journal::clear();
+    load("file:///Library/Pages/hostile.html");
+    WebKitWebView* web = WEBKIT_WEB_VIEW(widgetOf(*view_));
+    const auto title = [&] {
+        return std::string(webkit_web_view_get_title(web) ? webkit_web_view_get_title(web) : "");
+    };
+    ASSERT_TRUE(iterateUntil([&] { return !title().empty(); })) << "the page's requests never all ended";
+    EXPECT_EQ(title(), "as allowed");
+    // The page's verdict and its allowed picture, on the screen.
+    EXPECT_TRUE(shows(190, 140, kPageYellow)) << describe(pixel(190, 140));
+    EXPECT_TRUE(shows(120, 60, kPageBlue)) << describe(pixel(120, 60));
+    saveScreenshot("webview-hostile-page.png");
+
+    EXPECT_EQ(stray.connections(), 0) << "a page reached a loopback port the gate does not map";
+    for (const testsupport::RecordedRequest& request : mapped.requests()) {
+        EXPECT_EQ(request.header("Host"), "pictures.test") << request.target;
+        EXPECT_EQ(request.target, "/pic.png");
+    }
+    EXPECT_GE(mapped.requestCount(), 1u);
+    std::vector<std::string> refusedURLs;
+    for (const mac::Value& entry : mac::Journal::entries(mac::kWebNavigationRefusedJournalKind))
+        refusedURLs.push_back(entry["URL"].asString());
+    // Ours to refuse: each loopback address three times, the files in the web-folder scheme three times each.
+    std::size_t folderTargets = 0, folderRefusals = 0;
+    for (const std::string& url : refusedURLs)
+        folderRefusals += url.starts_with(mac::kWebFolderScheme) && url.find("/secret.") != std::string::npos;
+    for (const auto& target : targets) {
+        if (!target.journalled)
+            continue;
+        if (!target.base.starts_with("http")) {
+            ++folderTargets;
+            continue;
+        }
+        SCOPED_TRACE(target.base);
+        std::size_t found = 0;
+        for (const std::string& url : refusedURLs)
+            found += url.starts_with(target.base);
+        EXPECT_GE(found, 3u) << "a picture, a script and a fetch refused";
+    }
+    EXPECT_GE(folderRefusals, 3 * folderTargets);
+    std::filesystem::remove_all(outside);
 }
 
 } // namespace

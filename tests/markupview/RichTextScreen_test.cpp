@@ -17,6 +17,7 @@
 #include "mac/MainLoop.h"
 #include "mac/WebNavigationPolicy.h"
 #include "mac/Workspace.h"
+#include "mac/WorldState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
@@ -191,13 +192,14 @@ TEST_F(RichTextScreenTest, AnElementsToolTipIsTheCanvassWhileThePointerIsOverIt)
 }
 
 TEST_F(RichTextScreenTest, ClicksOpenTheAddressAsTheWebPolicySaysOrReachTheHost) {
+    mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"support.test:443", "127.0.0.1:9"}}));
     mac::Journal::clear();
     clickAt(overLink(0));
     ASSERT_TRUE(iterateUntil([&] {
         return !mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty() ||
                !mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty();
     }));
-    // Loopback: the web policy allows it, so the default browser is asked to open it.
+    // A name the gate maps: the web policy allows it, so the default browser is asked to open it.
     EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).size(), 1u);
     EXPECT_TRUE(host_->hits.empty());
 

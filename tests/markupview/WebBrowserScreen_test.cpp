@@ -1,10 +1,13 @@
 // The browser page under Xvfb (tests/data/zinq/BrowserPage.zinq): the web browser shows a local file of the page
-// at its place, and an address the web policy refuses (a file outside the platform root, a public address) loads
-// nothing, is journalled, and leaves that page on the screen. Screenshots are kept.
+// at its place, from the page's folder (the viewer's web folder), and an address the web policy refuses (a file
+// outside the platform root, a file of the root outside the page's folder, a public address) loads nothing, is
+// journalled, and leaves that page on the screen. Screenshots are kept.
 
 #include "markupview/MarkupScreenFixture.h"
 
 #include "mac/Journal.h"
+#include "mac/SystemLog.h"
+#include "mac/UrlParts.h"
 #include "mac/WebNavigationPolicy.h"
 #include "macgtk/GtkWebViewPeer.h"
 #include "zinq/properties/ZinqPropertyNames.h"
@@ -30,7 +33,8 @@ TEST_F(WebBrowserScreenTest, ALocalPageShowsAndRefusedAddressesLeaveItThere) {
     ASSERT_TRUE(browserElement);
     const auto browser = std::dynamic_pointer_cast<JovWebBrowser>(browserElement->contentView());
     ASSERT_TRUE(browser);
-    EXPECT_TRUE(browser->mainFrameURL().ends_with("/page/Welcome.html")) << browser->mainFrameURL();
+    EXPECT_EQ(browser->mainFrameURL(), "web-folder:///page/Welcome.html");
+    EXPECT_EQ(browser->webFolder(), "/page/");
     EXPECT_EQ(browser->applicationNameForUserAgent(), "RouterSetup");
 
     ASSERT_TRUE(iterateUntil([&] { return page_->peer().nativeLayer().peerFor(*browser) != nullptr; }));
@@ -48,9 +52,13 @@ TEST_F(WebBrowserScreenTest, ALocalPageShowsAndRefusedAddressesLeaveItThere) {
 
     const std::string shown = browser->mainFrameURL();
     const int loads = webPeer->finishedLoads();
-    const char* refused[] = {"file:///../../etc/passwd", "http://203.0.113.9/", "file:///page/../page/Welcome.html"};
+    // The toolkit's own log lies in the scratch root, beside the page's folder.
+    mac::SystemLog::log("WebBrowserScreen: a line of the log");
+    const std::string refused[] = {"file:///../../etc/passwd", "http://203.0.113.9/",
+                                   "file:///page/../page/Welcome.html",
+                                   mac::fileURLForPath(mac::SystemLog::logFileMacPath())};
     std::size_t journalled = 0;
-    for (const char* url : refused) {
+    for (const std::string& url : refused) {
         SCOPED_TRACE(url);
         browserElement->setValueForProperty(url, ZinqPropertyName::Url);
         page_->view()->rootElement()->updateLayoutAll();

@@ -61,6 +61,8 @@ public:
 
     // The window's pixels as the screen shows them, saved as a PNG in gui-screenshots/NAME; the path, or none.
     std::optional<std::filesystem::path> screenshot(const std::string& name) const;
+    // The same pixels as the bytes of a PNG file, kept in memory; none when the window is not there.
+    std::optional<std::string> screenshotPng() const;
     const std::string& lastProblem() const { return problem_; }
 
 private:

@@ -28,6 +28,8 @@ public:
     std::optional<std::vector<std::string>> resourcesURLs() override;
     std::optional<std::string> imageByName(const std::string& imageId, bool isFile) override;
     std::optional<std::string> resourceFileWithName(const std::string& name) override;
+    // Asked at every layout of a web browser: not recorded.
+    std::optional<std::string> webFolder() override { return webFolderPath; }
     std::optional<std::string> resolveBinding(const std::string& name) override;
     void controlHit(const std::shared_ptr<ZinqElement>& element) override;
     void controlDoubleClicked(const std::shared_ptr<ZinqElement>& element) override;
@@ -55,6 +57,7 @@ public:
     std::optional<std::vector<std::string>> resourceLocations;
     std::map<std::string, std::string> images;
     std::map<std::string, std::string> resourceFiles;
+    std::optional<std::string> webFolderPath;
     bool consumesKeystrokes = false;
     bool allowsTextChanges = true;
     bool allowsWindowClose = true;

@@ -1,6 +1,7 @@
 #include "app/delegate/HSAppDelegate.h"
 
 #include "app/delegate/HSTestMenu.h"
+#include "app/state/SetupWizardState.h"
 
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
@@ -24,6 +25,7 @@
 #include "setup/worker/StartupChecks.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/bindings/Bindings.h"
+#include "wizard/controller/WizardController.h"
 #include "zinq/parser/ZinqInitialize.h"
 
 namespace {
@@ -440,6 +442,27 @@ void HSAppDelegate::observeEULANotifications(bool observe) {
         if (auto delegate = self.lock())
             delegate->persistLanguage(objectOf<int>(notification));
     }));
+}
+
+HSAppDelegate::InterruptAnswer HSAppDelegate::interruptRun() {
+    if (needWaitForAcceptEULA_) {
+        finishedViewingEULA(false);
+        return InterruptAnswer::Quitting;
+    }
+    const std::shared_ptr<wizard::WizardController> controller =
+        wizardController_ ? wizardController_->frameworkController() : nullptr;
+    if (auto page = std::dynamic_pointer_cast<SetupWizardState>(controller ? controller->currentState() : nullptr)) {
+        switch (page->cancelOnInterrupt()) {
+        case SetupWizardState::InterruptAnswer::Cancelling:
+            return InterruptAnswer::Cancelling;
+        case SetupWizardState::InterruptAnswer::AlreadyCancelling:
+            return InterruptAnswer::StillCancelling;
+        case SetupWizardState::InterruptAnswer::NothingRuns:
+            break;
+        }
+    }
+    mac::Application::shared().terminate();
+    return InterruptAnswer::Quitting;
 }
 
 void HSAppDelegate::finishedViewingEULA(std::optional<bool> accepted) {

@@ -79,6 +79,13 @@ public:
     void applicationDidUnhide() override;
     void applicationWillTerminate() override;
 
+    // Ctrl-C (SIGINT, SIGTERM) reached the application: it does what Cancel does where the user is. The
+    // licence: declined, the application quits. A page while the worker's chain runs: the cancel confirmed,
+    // the router put back on the cancelling page, then the application quits (a further Ctrl-C lets the
+    // restore finish). Anywhere else the application quits as its Quit command does.
+    enum class InterruptAnswer { Quitting, Cancelling, StillCancelling };
+    InterruptAnswer interruptRun();
+
     // Menu actions.
     void orderFrontAboutPanel();
     void reloadZinq();

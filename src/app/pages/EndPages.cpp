@@ -150,6 +150,13 @@ void SuccessPageState::sendOmbRequests() {
 void FailurePageState::prepareWithSessionData(wizard::WizardSessionData& session) {
     SetupWizardState::prepareWithSessionData(session);
     initializeUI();
+    // The error's own text where the worker named one; the general advice only where nothing more is known.
+    std::string reason;
+    if (std::shared_ptr<const VazavevAduroroError> error = recordedVazavevAduroroError())
+        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
+            reason = error->localizedDescription(*strings).value_or(std::string());
+    setValueForBinding(reason, "FailureReason");
+    setValueForBinding(BindingSwitch(!reason.empty()), "FailureReasonKnown");
     setNextStateIdentifier(std::nullopt);
     errorCode_.reset();
     sheet_.reset();

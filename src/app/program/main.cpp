@@ -3,6 +3,7 @@
 // refusal checks, the licence window, the wizard), on the X display DISPLAY names when there is one.
 
 #include "app/delegate/HSApplicationMain.h"
+#include "app/delegate/HSRunReport.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-int runHeadless(const headless::AnswersScript& script, const std::string& logPath) {
+int runHeadless(const headless::AnswersScript& script, const headless::HeadlessOptions& options,
+                const std::string& logPath) {
     if (!Zek::Initialize()) {
         std::fprintf(stderr, "Setup: the HNAP kit could not start\n");
         return 1;
@@ -40,9 +42,16 @@ int runHeadless(const headless::AnswersScript& script, const std::string& logPat
         environment.inFd = STDIN_FILENO;
     }
     environment.logPath = logPath;
+    environment.showPassword = options.showPassword;
     const headless::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
     Zek::Terminate();
     return headless::exitStatus(outcome);
+}
+
+// The application log (both modes write the same file), as the terminal names it.
+std::string logPath() {
+    const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
+    return mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
 }
 
 } // namespace
@@ -74,8 +83,15 @@ int main(int argc, char** argv) {
             return HSApplicationMain(options.applicationArguments, nullptr, nullptr);
         macgtk::GtkWindowShelf shelf;
         HSSetWindowPresenter([&shelf](const std::shared_ptr<mac::Window>& window) { shelf.present(window); });
-        const int status =
-            HSApplicationMain(options.applicationArguments, HSMakeShellWizardController, HSMakeLicenceWindow);
+        // The terminal hears how the wizard's run ended, as the headless run tells it.
+        HSRunReport report(std::cout, logPath());
+        const HSLaunch launch =
+            HSApplicationLaunch(options.applicationArguments, HSMakeShellWizardController, HSMakeLicenceWindow);
+        if (!launch.status)
+            report.watchInterrupts();
+        int status = HSRunLaunched(launch);
+        if (!launch.status)
+            status = report.finish(status);
         HSSetWindowPresenter(nullptr);
         return status;
     }
@@ -98,7 +114,5 @@ int main(int argc, char** argv) {
     TeskLog(kTeskLogInfo, "Running as %@ (uid %d) on OS %@", mac::Host::userName(), mac::Host::userID(),
             mac::Host::systemVersion());
 
-    const std::string logFolder = TeskLogDirectory("Tarvolk", "Tarvolk Rurarud");
-    const std::string logPath = mac::PlatformRoot::map(logFolder).string() + "/tarvolk.tarvolkrurarud.setup.log";
-    return runHeadless(script, logPath);
+    return runHeadless(script, options, logPath());
 }

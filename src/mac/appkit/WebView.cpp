@@ -3,7 +3,7 @@
 namespace mac {
 
 bool WebView::loadURL(const std::string& url) {
-    WebNavigation navigation = WebNavigationPolicy::decide(url, WebNavigationPolicy::Origin::Program);
+    WebNavigation navigation = WebNavigationPolicy::decide(url, WebNavigationPolicy::Origin::Program, webFolder_);
     if (!navigation.allowed)
         return false;
     mainFrameURL_ = navigation.loadURL;

@@ -1,7 +1,8 @@
 #pragma once
 // The embedded web view (WebView stand-in), headless: what it was asked to show and what it loaded. Every
-// address goes through WebNavigationPolicy first: a refused one is journalled and loads nothing, so no
-// connection is made for it. A display backend shows the page (setLoader); headless, loading is a record.
+// address goes through WebNavigationPolicy first, with the view's web folder: a refused one is journalled and
+// loads nothing, so no connection is made for it. A display backend shows the page (setPeer) and decides each
+// of its requests the same way; headless, loading is a record.
 
 #include <functional>
 #include <string>
@@ -17,7 +18,10 @@ public:
 
     // [[webView mainFrame] loadRequest:] of the URL, when the policy allows it; answers whether it did.
     bool loadURL(const std::string& url);
-    // The URL the engine was last given (a host file URL for a file inside the root); empty before any load.
+    // The folder (Mac path) whose files the view may show; empty (the default): none.
+    const std::string& webFolder() const { return webFolder_; }
+    void setWebFolder(std::string macPath) { webFolder_ = std::move(macPath); }
+    // The URL the engine was last given (a web-folder URL for a file); empty before any load.
     const std::string& mainFrameURL() const { return mainFrameURL_; }
     // The destination of the last load (for a destination the gate maps: its loopback endpoint).
     const WebNavigation& lastNavigation() const { return lastNavigation_; }
@@ -35,6 +39,7 @@ public:
     void setPeer(Peer peer) { peer_ = std::move(peer); }
 
 private:
+    std::string webFolder_;
     std::string mainFrameURL_;
     WebNavigation lastNavigation_;
     bool maintainsBackForwardList_ = true;

@@ -15,8 +15,9 @@
 
 namespace headless {
 
-const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE [--check]] [--time real|N]\n"
-                                   "       Setup [--time real|N]   (the wizard)";
+const char* const kHeadlessUsage =
+    "usage: Setup --headless [--answers FILE [--check]] [--time real|N] [--show-password]\n"
+    "       Setup [--time real|N]   (the wizard)";
 
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
     bool timed = false;
@@ -28,6 +29,8 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             options.headless = true;
         } else if (a == "--help" || a == "-h") {
             options.help = true;
+        } else if (a == "--show-password") {
+            options.showPassword = true;
         } else if (a == "--answers") {
             if (!hasValue)
                 return "--answers needs a file";
@@ -61,8 +64,8 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             return "--check needs --answers FILE";
         return std::nullopt;
     }
-    if (!options.answersFile.empty() || options.checkAnswers)
-        return "--answers and --check belong to --headless";
+    if (!options.answersFile.empty() || options.checkAnswers || options.showPassword)
+        return "--answers, --check and --show-password belong to --headless";
     // The wizard keeps the true pace unless --time is given; its own arguments ("-xml FILE") are the
     // application's.
     if (!timed)
@@ -98,10 +101,11 @@ RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& en
     HeadlessSetup setup(worker, loader, view);
     setup.setScript(script);
     setup.setLogPath(environment.logPath);
+    setup.setShowPassword(environment.showPassword);
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    InterruptWatcher watcher([&setup] { setup.interrupt(); });
+    InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
     return setup.run();
 }
 

@@ -1,5 +1,6 @@
 #include "zinq/elements/ZinqWebBrowser.h"
 
+#include "zinq/host/ZinqHost.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/views/JovWebBrowser.h"
@@ -30,6 +31,11 @@ void ZinqWebBrowser::updateView(const std::shared_ptr<mac::View>& view) {
     auto* browser = dynamic_cast<JovWebBrowser*>(view.get());
     if (!browser)
         return;
+    // Files only from the host's web folder.
+    const std::shared_ptr<ZinqHost> host = this->host();
+    const std::optional<std::string> webFolder = host ? host->webFolder() : std::nullopt;
+    if (browser->webFolder() != webFolder.value_or(""))
+        browser->setWebFolder(webFolder.value_or(""));
     // An empty Url is no address: the page shown stays.
     const std::string url = stringPropertyWithName(ZinqPropertyName::Url);
     browser->goToURL(url.empty() ? std::nullopt : std::optional<std::string>(url));

@@ -1,7 +1,7 @@
 #pragma once
 // Shows a web page (Url) in an embedded web view that keeps no history and takes all the room it is offered.
 // Every layout pass hands the view the address again; the view loads only a changed one. The user agent's
-// application name comes from UserAgent.
+// application name comes from UserAgent; the files it may show are those of its host's web folder.
 
 #include "zinq/element/ZinqBaseElement.h"
 

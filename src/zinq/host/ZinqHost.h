@@ -25,6 +25,9 @@ public:
     virtual std::optional<std::string> imageByName(const std::string& imageId, bool isFile) = 0;
     // The location of a resource file (an Include's markup, an RTF viewer's text); none when unknown.
     virtual std::optional<std::string> resourceFileWithName(const std::string& name) = 0;
+    // The folder (Mac path) whose files a web browser on the host's pages may show, sub-resources included;
+    // none (the default) lets them show no file at all, only http(s) destinations the gate maps.
+    virtual std::optional<std::string> webFolder() { return std::nullopt; }
     // resolveBinding (from ZinqBindingDelegate): asked by a root element when no element on the way up knows
     // the name, and by the bindings of resource files directly. None leaves the name undefined.
 

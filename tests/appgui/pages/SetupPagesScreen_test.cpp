@@ -84,10 +84,12 @@ protected:
         // The built English markup and the drawn pictures in the set-up bundle's resources.
         const std::string resources = mac::Bundle::main()->resourcePath();
         bool frame = false;
-        for (const auto& built : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources/lcid/1033")) {
-            root_.writeFile(resources + "/lcid/1033/" + built.path().filename().string(), fileText(built.path()));
-            frame = frame || built.path().filename() == "TeskDialogFrame.zinq";
-        }
+        for (const char* lcid : {"1033", "1031", "1037"})
+            for (const auto& built : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources/lcid" / lcid)) {
+                root_.writeFile(resources + "/lcid/" + lcid + "/" + built.path().filename().string(),
+                                fileText(built.path()));
+                frame = frame || built.path().filename() == "TeskDialogFrame.zinq";
+            }
         if (!frame)
             root_.writeFile(resources + "/TeskDialogFrame.zinq", kFallbackFrame);
         for (const auto& picture : fs::directory_iterator(fs::path(RS_BINARY_DIR) / "resources/pictures"))
@@ -251,6 +253,9 @@ TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnTheP
     ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
         << robot.lastProblem();
     ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+    // A code with no text of its own: the general advice.
+    EXPECT_TRUE(robot.waitForShown("GenericAdvice")) << robot.lastProblem();
+    EXPECT_FALSE(robot.isShown("FailureReason"));
     EXPECT_TRUE(shot("setup-failure.png"));
 
     ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
@@ -277,5 +282,49 @@ TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnTheP
     ASSERT_TRUE(robot.waitFor([] { return DetailsSheet::openSheet() == nullptr; }));
     EXPECT_TRUE(robot.waitFor([this] { return peer() && peer()->sheet() == nullptr; }));
 }
+
+// An error the worker names (a set-up key for another model): the failure page says that error's own text in the
+// wizard's language, not the general advice to check the cables.
+class FailureTextScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FailureTextScreenTest, aNamedErrorIsSaidInItsOwnWords) {
+    HSResourceLoader::resourceLoader()->setLcid(GetParam());
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(kVAErrorWrongModelName); }))
+        << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailureReason")) << robot.lastProblem();
+    EXPECT_FALSE(robot.isShown("GenericAdvice"));
+    const std::string expected = HSResourceLoader::resourceLoader()->localizedStringForID(10054).value_or("");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(robot.find("FailureReason")->stringPropertyWithName("Text"), expected);
+    EXPECT_TRUE(shot("setup-failure-wrong-model-" + std::to_string(GetParam()) + ".png"));
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailureTextScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// The success page names the new network beside the administrator password, in each language.
+class SuccessPageScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SuccessPageScreenTest, theNewNetworksNameIsShownBesideThePassword) {
+    HSResourceLoader::resourceLoader()->setLcid(GetParam());
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject& w) {
+        w.settings()->setWirelessSSID(std::string("AmberRiver"));
+        w.setThreadObject(std::string("router-admin-1"), WorkerKey::kCurrentAdminPassword);
+        w.postNotification(kHSCThreadFinishedSuccessfully);
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem() << log_.text();
+    ASSERT_TRUE(robot.waitForShown("NetworkNameValue")) << robot.lastProblem();
+    EXPECT_TRUE(robot.isShown("AdminPasswordValue"));
+    EXPECT_EQ(robot.find("NetworkNameValue")->stringPropertyWithName("Text"), "AmberRiver");
+    EXPECT_TRUE(shot("setup-success-network-" + std::to_string(GetParam()) + ".png"));
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SuccessPageScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace

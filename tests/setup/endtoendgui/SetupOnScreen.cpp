@@ -461,6 +461,11 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         // pages the same one); an instruction page is passed with Next.
         if (whilePageShows)
             whilePageShows(shown);
+        // Ended meanwhile (a signal the case sent while the page showed).
+        if (mac::Application::shared().hasTerminated()) {
+            run_.ended = run_.quit = true;
+            break;
+        }
         testsupport::PageAction action = testsupport::PageAction::Answer;
         const testsupport::PageAnswer* answer = nullptr;
         if (nextAnswer < script.answers.size() && (pageAsking(script.answers[nextAnswer].question) == shown ||

@@ -77,7 +77,18 @@ TEST(HeadlessOptions, TheCommandLine) {
         {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale", {}},
         {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file", {}},
         {{"Setup", "--headless", "-xml", "page.xml"}, true, "", 10.0, "unknown option -xml", {}},
-        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --check belong to --headless", {}},
+        {{"Setup", "--answers", "a"},
+         false,
+         "a",
+         10.0,
+         "--answers, --check and --show-password belong to --headless",
+         {}},
+        {{"Setup", "--show-password"},
+         false,
+         "",
+         10.0,
+         "--answers, --check and --show-password belong to --headless",
+         {}},
         {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard", {}},
     };
     for (const auto& c : cases) {
@@ -103,7 +114,7 @@ TEST(HeadlessOptions, CheckingAnAnswersFile) {
         {{"Setup", "--check", "--headless", "--answers", "mine.answers"}, true, ""},
         {{"Setup", "--headless", "--answers", "mine.answers"}, false, ""},
         {{"Setup", "--headless", "--check"}, true, "--check needs --answers FILE"},
-        {{"Setup", "--check"}, true, "--answers and --check belong to --headless"},
+        {{"Setup", "--check"}, true, "--answers, --check and --show-password belong to --headless"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -111,6 +122,11 @@ TEST(HeadlessOptions, CheckingAnAnswersFile) {
         EXPECT_EQ(headless::parseHeadlessOptions(c.args, options).value_or(""), c.error);
         EXPECT_EQ(options.checkAnswers, c.check);
     }
+    headless::HeadlessOptions options;
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless"}, options));
+    EXPECT_FALSE(options.showPassword);
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless", "--show-password"}, options));
+    EXPECT_TRUE(options.showPassword);
 }
 
 std::filesystem::path scenarioFolder() {
@@ -184,9 +200,11 @@ protected:
         return static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
     }
 
-    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr) {
+    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr,
+                   bool showPassword = false) {
         headless::HeadlessEnvironment environment(out_);
         environment.in = terminal;
+        environment.showPassword = showPassword;
         environment.logPath = "/log";
         environment.observer = std::move(observer);
         return headless::runHeadlessSetup(script_, environment);
@@ -261,14 +279,24 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_FALSE(password.empty());
     EXPECT_FALSE(shown(password));
     EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+    // Where the password is kept instead: the saved settings.
+    ASSERT_FALSE(outcome.settingsPath.empty());
+    EXPECT_TRUE(shown("Its settings, the password among them, were saved to " + outcome.settingsPath + "\n"))
+        << out_.str();
     // Nothing went wrong, and the log says so: no line at the Error level.
     EXPECT_EQ(errorLines(), "");
 }
 
 TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
     ASSERT_NO_FATAL_FAILURE(start("pppoe"));
-    const RunOutcome outcome = run();
+    // Asked to (--show-password), the outcome shows the new network's password, the provider's stays dots.
+    const RunOutcome outcome = run({}, nullptr, true);
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_TRUE(shown("Set-up complete. Your network is \"" + outcome.networkName + "\".\nIts password is \"" +
+                      password + "\".\n"))
+        << out_.str();
     EXPECT_TRUE(
         shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
               headless::dots("ppp-secret") + "\n"));
@@ -298,7 +326,10 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(headless::exitStatus(outcome), 130);
-    EXPECT_TRUE(shown("No answer for \"The new network's name and password.\" (HSCEditGeneratedSettings)"));
+    // Said as it is: nothing answered and no terminal to ask, not an answer from the file.
+    EXPECT_TRUE(shown("? The new network's name and password.\n  -> no answer (no terminal): cancelling\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("(from the answers file)")) << out_.str();
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);

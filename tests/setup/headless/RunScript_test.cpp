@@ -1,8 +1,8 @@
 // ./run as a person meets it, on a copy of the script with stand-ins for what it calls (the package
 // query, CMake, sleep, the world tool, the simulators, Setup): a wrong command line ends at once with
 // the run's own message and status 2; a run whose tree is current starts Setup without configuring
-// anew, with one package query and no polling for the simulators; the helper the set-up started in the
-// root stops with the simulators.
+// anew, with one package query and no polling for the simulators; the simulators' logs are private; the helper
+// the set-up started in the root stops with the simulators.
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +288,10 @@ TEST_F(RunScript, ASecondRunStartsSetupAtOnceAndTheHelperStopsWithTheSimulators)
         EXPECT_EQ(configures, round == 1 ? 1u : 0u) << readText(top_ / "calls");
         EXPECT_TRUE(calls("sleep").empty()) << readText(top_ / "calls");
         EXPECT_EQ(calls("Setup").size(), 1u);
+        // The simulators' logs are the user's alone, whatever the umask.
+        struct stat logs {};
+        ASSERT_EQ(::stat((root_ / ".sim" / "logs").c_str(), &logs), 0);
+        EXPECT_EQ(logs.st_mode & 07777, 0700u);
 
         // The helper Setup left running in the root is gone once ./run has ended.
         ASSERT_TRUE(fs::exists(root_ / ".sim" / "state" / "launchd.plist"));

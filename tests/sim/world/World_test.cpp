@@ -2,6 +2,9 @@
 
 #include "support/TempRoot.h"
 
+#include "mac/Journal.h"
+#include "mac/Workspace.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -154,6 +157,23 @@ TEST(World, ALayoutOverAnEarlierWorldKeepsTheFolderItself) {
     EXPECT_FALSE(fs::exists(dir / "left-by-a-run"));
     EXPECT_TRUE(fs::exists(dir / "System/Library/CoreServices/SystemVersion.plist"));
     fs::remove_all(pattern);
+}
+
+// The demo world's Setup bundle carries the management tool the success page starts (the install copies the
+// bundle's executables), and its applications really start: the stand-in journals that it ran, from its bundle.
+TEST(World, TheDemoWorldsManagementToolReallyStarts) {
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    ASSERT_TRUE(mac::Workspace::startsApplications());
+    const std::string tool = "/Volumes/Tarvolk/Setup.app/Contents/MacOS/Lantrove";
+    ASSERT_TRUE(mac::Workspace::launchApplication(tool));
+    std::vector<mac::Value> started;
+    for (int tries = 0; tries < 6000 && started.empty(); ++tries) {
+        started = mac::Journal::entries("LantroveStarted");
+        if (started.empty())
+            ::usleep(10000); // another process's start: up to a minute
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]["Bundle"].asString(), "/Volumes/Tarvolk/Setup.app");
 }
 
 TEST(World, BundleExecutablesRunTheNamedProgram) {

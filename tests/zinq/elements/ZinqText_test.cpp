@@ -9,6 +9,7 @@
 #include "mac/Journal.h"
 #include "mac/WebNavigationPolicy.h"
 #include "mac/Workspace.h"
+#include "mac/WorldState.h"
 #include "mac/appkit/RecordingGraphicsContext.h"
 #include "mac/appkit/Window.h"
 #include "zinq/ZinqMarkupTestSupport.h"
@@ -125,7 +126,7 @@ protected:
 
 const char* const kLinkPage = R"(<RichText Id="rich" FontSize="12">
   <RichTextRange Id="a">Go </RichTextRange>
-  <RichTextLink Id="web" Target="https://127.0.0.1:9/page">web</RichTextLink>
+  <RichTextLink Id="web" Target="https://support.test/page">web</RichTextLink>
   <RichTextRange Id="b" Text=" then "/>
   <RichTextLink Id="word" Target="Details">details</RichTextLink>
   <RichTextLink Id="none">bare</RichTextLink>
@@ -166,6 +167,7 @@ TEST_F(ZinqTextTest, HoveringALinkTurnsItToItsHoverColourWithTheHandCursorAndBac
 }
 
 TEST_F(ZinqTextTest, ClicksOpenAllowedAddressesAndReportOtherLinksToTheHost) {
+    mac::WorldState::write("Endpoints", mac::Value(mac::Dictionary{{"support.test:443", "127.0.0.1:9"}}));
     show("links.zinq", kLinkPage);
     const auto rich = element<ZinqRichText>("rich");
     ASSERT_TRUE(rich);
@@ -175,7 +177,7 @@ TEST_F(ZinqTextTest, ClicksOpenAllowedAddressesAndReportOtherLinksToTheHost) {
         std::size_t opened, refused;
         const char* hit; // the Id the host hears; none for an address
     } cases[] = {
-        {"https to loopback opens in the browser", 0, 1, 0, nullptr},
+        {"https to a name the gate maps opens in the browser", 0, 1, 0, nullptr},
         {"a word reaches the host", 1, 0, 0, "word"},
         {"no target reaches the host", 2, 0, 0, "none"},
         {"an address the web policy refuses opens nothing", 3, 0, 1, nullptr},

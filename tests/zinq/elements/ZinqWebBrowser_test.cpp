@@ -1,7 +1,7 @@
 // The web browser headless: it asks for all the room it is offered, keeps no history, loads an address only
-// when it changes (layout passes do not reload), keeps the page shown when the address is empty, and loads
-// nothing for an address the web policy refuses or a file path that steps up a folder, logging and journalling
-// the refusal once.
+// when it changes (layout passes do not reload), keeps the page shown when the address is empty, shows files of
+// its host's web folder only, and loads nothing for an address the web policy refuses or a file path that steps
+// up a folder, logging and journalling the refusal once.
 
 #include "zinq/elements/ZinqWebBrowser.h"
 
@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         MarkupTest::SetUp();
         mac::Journal::clear();
+        host->webFolderPath = "/Library/Pages";
     }
     std::shared_ptr<ZinqWebBrowser> loadBrowser(const std::string& attributes) {
         root_ =
@@ -91,14 +92,28 @@ TEST_F(ZinqWebBrowserTest, AnAddressLoadsWhenItChangesAndAnEmptyOneKeepsThePage)
     EXPECT_TRUE(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).empty());
 }
 
+TEST_F(ZinqWebBrowserTest, AHostWithoutAWebFolderLetsItsPagesShowNoFile) {
+    root.writeFile("/Library/Pages/a.html", "<p>a</p>");
+    host->webFolderPath.reset();
+    ASSERT_TRUE(loadBrowser(R"(Url="file:///Library/Pages/a.html")"));
+    root_->updateLayoutAll();
+    ASSERT_TRUE(view());
+    EXPECT_EQ(view()->webFolder(), "");
+    EXPECT_EQ(view()->mainFrameURL(), "");
+    EXPECT_EQ(mac::Journal::entries(mac::kWebNavigationRefusedJournalKind).size(), 1u);
+}
+
 TEST_F(ZinqWebBrowserTest, RefusedAddressesLoadNothingAndAreLoggedAndJournalledOnce) {
     root.writeFile("/Library/Pages/a.html", "<p>a</p>");
+    root.writeFile("/Library/Other/b.html", "<p>b</p>");
     const struct {
         const char* what;
         std::string url;
         std::string logged;
     } cases[] = {
         {"a file outside the platform root", "file:///../../etc/passwd", "names a file by a path with"},
+        {"a file outside the host's web folder", "file:///Library/Other/b.html",
+         "was refused by the web navigation policy"},
         {"a path that steps up a folder and back", "file:///Library/../Library/Pages/a.html",
          "names a file by a path with"},
         {"an encoded step up", "file:///Library/%2e%2e/Library/Pages/a.html", "names a file by a path with"},
