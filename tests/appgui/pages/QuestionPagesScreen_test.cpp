@@ -81,6 +81,7 @@ protected:
                               height - static_cast<int>(frame.minY() + frame.size.height / 2));
         return true;
     }
+    std::shared_ptr<MultipleHotspotSSIDsFoundPageState> showNetworkChoice();
     // Printable characters typed as a quick typist does: each key pressed before the one before it is let go
     // (the same key twice is let go in between).
     void typeRolledOver(const std::string& text) {
@@ -158,7 +159,8 @@ TEST_F(QuestionPagesScreen, PPPoEAccountAskedAgain) {
     EXPECT_FALSE(answeredFlag(WorkerKey::kSkipCredentials));
 }
 
-TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
+// The network choice page on screen, the worker asking with three routers' networks (listed last first).
+std::shared_ptr<MultipleHotspotSSIDsFoundPageState> QuestionPagesScreen::showNetworkChoice() {
     MultipleHotspotSSIDsFoundPageState::resetFirstInitializeForTesting();
     askQuestion(kHSCMultipleHotspotSSIDsFound, [](VazavevAduroroThreadObject& w) {
         mac::Value list(mac::Array{});
@@ -168,6 +170,12 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
     });
     auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
     show(page, "MultipleHotspotSSIDsFoundPage");
+    return HasFatalFailure() ? nullptr : page;
+}
+
+TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
+    auto page = showNetworkChoice();
+    ASSERT_TRUE(page);
     photograph("network-choice");
     // Ctrl-click on the selected first row clears the selection: nothing to hand on, Next disabled.
     const auto list = robot.frameOnCanvas("AvailableHotspots");
@@ -187,15 +195,8 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
 // A double click on a row other than the selected one chooses that row and presses the default button: Next's
 // work is done (the wizard busy, Next taken out of use) and the worker has the row's network.
 TEST_F(QuestionPagesScreen, NetworkRowDoubleClickedPressesNext) {
-    MultipleHotspotSSIDsFoundPageState::resetFirstInitializeForTesting();
-    askQuestion(kHSCMultipleHotspotSSIDsFound, [](VazavevAduroroThreadObject& w) {
-        mac::Value list(mac::Array{});
-        for (const char* name : {"TarvolkAAAAA", "TarvolkBBBBB", "TarvolkCCCCC"})
-            list.append(mac::Value::dictionary({{"SSID", std::string(name)}}));
-        w.setThreadObject(list, WorkerKey::kMultipleHotspotNetworks);
-    });
-    auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
-    show(page, "MultipleHotspotSSIDsFoundPage");
+    auto page = showNetworkChoice();
+    ASSERT_TRUE(page);
     auto list = wizard_->findElementWithId("AvailableHotspots");
     ASSERT_EQ(list->childCount(), 3);
     EXPECT_EQ(list->intValueForProperty("SelectedIndex"), 0);
