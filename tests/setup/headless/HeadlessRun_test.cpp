@@ -33,11 +33,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +131,55 @@ TEST(HeadlessOptions, CheckingAnAnswersFile) {
     EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless", "--show-password"}, options));
     EXPECT_TRUE(options.showPassword);
 }
+// A real-time limit on one whole run of the demo (seconds each, a minute at most on a loaded machine). Past it
+// the run's loop is stopped, so that the run returns unfinished and the test fails saying where the run stood,
+// instead of waiting for ever on a worker that never ends; a run that does not return even then (its main thread
+// stuck outside the loop) ends the program with that message.
+class RunDeadline {
+public:
+    RunDeadline(std::chrono::seconds limit, std::function<std::string()> where)
+        : where_(std::move(where)), thread_([this, limit] { watch(limit); }) {}
+    ~RunDeadline() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            returned_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RunDeadline(const RunDeadline&) = delete;
+    RunDeadline& operator=(const RunDeadline&) = delete;
+
+    // What the run was doing when the limit passed; empty while it has not.
+    std::string passed() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return said_;
+    }
+
+    static constexpr std::chrono::seconds kStopGrace{60};
+
+private:
+    void watch(std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (changed_.wait_for(hold, limit, [this] { return returned_; }))
+            return;
+        said_ = "the run did not end within " + std::to_string(limit.count()) + " s of real time: " + where_();
+        hold.unlock();
+        mac::MainLoop::main().stop();
+        hold.lock();
+        if (changed_.wait_for(hold, kStopGrace, [this] { return returned_; }))
+            return;
+        std::fprintf(stderr, "%s; it did not return once its loop was stopped either\n", said_.c_str());
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::function<std::string()> where_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool returned_ = false;
+    std::string said_;
+    std::thread thread_;
+};
 
 std::filesystem::path scenarioFolder() {
     return testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "scenarios";
@@ -206,8 +258,27 @@ protected:
         environment.in = terminal;
         environment.showPassword = showPassword;
         environment.logPath = "/log";
-        environment.observer = std::move(observer);
-        return headless::runHeadlessSetup(script_, environment);
+        environment.observer = [this, observer = std::move(observer)](const std::string& notification) {
+            {
+                std::lock_guard<std::mutex> hold(lastLock_);
+                last_ = notification;
+            }
+            if (observer)
+                observer(notification);
+        };
+        RunOutcome outcome;
+        std::string passed;
+        {
+            RunDeadline deadline(kRunLimit, [this, start = mac::Clock::monotonicMs()] {
+                std::lock_guard<std::mutex> hold(lastLock_);
+                return "the last notification handled was " + (last_.empty() ? std::string("none") : last_) + ", " +
+                       std::to_string(mac::Clock::monotonicMs() - start) + " ms of virtual time into the run";
+            });
+            outcome = headless::runHeadlessSetup(script_, environment);
+            passed = deadline.passed();
+        }
+        EXPECT_EQ(passed, "") << out_.str();
+        return outcome;
     }
 
     std::vector<mac::Value> routerCalls(const std::string& method) const {
@@ -245,6 +316,8 @@ protected:
         return titles;
     }
 
+    static constexpr std::chrono::seconds kRunLimit{300};
+
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     std::unique_ptr<testsupport::TempRoot> root_;
     std::unique_ptr<testsupport::AppLog> log_;
@@ -253,6 +326,8 @@ protected:
     headless::AnswersScript script_;
     std::ostringstream out_;
     pid_t helper_ = 0; // the helper, once the root that names it is gone
+    std::mutex lastLock_;
+    std::string last_; // the last worker notification the run handled
 };
 
 TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
