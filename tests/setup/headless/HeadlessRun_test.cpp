@@ -131,6 +131,7 @@ TEST(HeadlessOptions, CheckingAnAnswersFile) {
     EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless", "--show-password"}, options));
     EXPECT_TRUE(options.showPassword);
 }
+
 // A real-time limit on one whole run of the demo (seconds each, a minute at most on a loaded machine). Past it
 // the run's loop is stopped, so that the run returns unfinished and the test fails saying where the run stood,
 // instead of waiting for ever on a worker that never ends; a run that does not return even then (its main thread
