@@ -2,7 +2,7 @@
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
-#include "setup/headless/PageProtocol.h"
+#include "setup/worker/answers/PageProtocol.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,7 +142,7 @@ void SetupPageHarness::handleNotification(const mac::Notification& notification)
 void SetupPageHarness::answerWhenWaiting(PageAnswer answer) {
     auto pending = std::make_shared<PageAnswer>(std::move(answer));
     answerTimers_.push_back(
-        headless::answerWhenWaiting(worker_, answerDelayMs_, kPollMs, [pending](VazavevAduroroThreadObject& worker) {
+        answers::answerWhenWaiting(worker_, answerDelayMs_, kPollMs, [pending](VazavevAduroroThreadObject& worker) {
             for (const auto& [key, value] : pending->values)
                 worker.setThreadObject(value, key);
             if (pending->apply)
@@ -160,9 +160,9 @@ void SetupPageHarness::openPrompt(PageAction action) {
         answerDelayMs_,
         [this, worker, action] {
             if (action != PageAction::Answer)
-                headless::signalWorker(*worker, action == PageAction::Cancel ? headless::PageSignal::Cancel
-                                                : action == PageAction::Back ? headless::PageSignal::Back
-                                                                             : headless::PageSignal::Quit);
+                answers::signalWorker(*worker, action == PageAction::Cancel ? answers::PageSignal::Cancel
+                                               : action == PageAction::Back ? answers::PageSignal::Back
+                                                                            : answers::PageSignal::Quit);
             worker->resumeThreadAfterPause();
             NotificationReceiver::globalReceiver().setDelegate(this);
         },
@@ -173,7 +173,7 @@ bool SetupPageHarness::run(std::uint64_t realTimeoutMs) {
     mac::MainLoop::setMainThread();
     mac::MainLoop& loop = mac::MainLoop::main();
     loop.reset();
-    headless::attachReceiver(this);
+    answers::attachReceiver(this);
 
     ended_ = false;
     startMs_ = mac::Clock::monotonicMs();
@@ -207,7 +207,7 @@ bool SetupPageHarness::run(std::uint64_t realTimeoutMs) {
     for (mac::TimerId timer : answerTimers_)
         loop.cancelTimer(timer);
     answerTimers_.clear();
-    headless::detachReceiver();
+    answers::detachReceiver();
     return ended_;
 }
 

@@ -4,30 +4,31 @@
 #include "app/resources/HSResourceLoader.h"
 #include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
+#include "setup/run/TerminalText.h"
 
 #include <csignal>
 
 HSRunReport::HSRunReport(std::ostream& out, std::string logPath) : out_(out), logPath_(std::move(logPath)) {}
 
-headless::RunOutcome HSRunReport::outcome() const {
+setuprun::RunOutcome HSRunReport::outcome() const {
     return recorder_.outcome(logPath_, HSResourceLoader::resourceLoader().get());
 }
 
 int HSRunReport::finish(int applicationStatus) {
     watcher_.reset();
-    const headless::RunOutcome result = outcome();
-    for (const std::string& line : headless::renderOutcome(result))
-        out_ << headless::terminalText(line) << "\n";
+    const setuprun::RunOutcome result = outcome();
+    for (const std::string& line : setuprun::renderOutcome(result))
+        out_ << setuprun::terminalText(line) << "\n";
     out_.flush();
     if (applicationStatus != 0)
         return applicationStatus;
-    const int status = headless::exitStatus(result);
+    const int status = setuprun::exitStatus(result);
     // Cancelled or quit by a signal: the shell's status for that signal.
     return signal_ != 0 && status == 130 ? 128 + signal_ : status;
 }
 
 void HSRunReport::watchInterrupts() {
-    watcher_ = std::make_unique<headless::InterruptWatcher>([this](int signal) { interrupt(signal); });
+    watcher_ = std::make_unique<setuprun::InterruptWatcher>([this](int signal) { interrupt(signal); });
 }
 
 void HSRunReport::interrupt(int signal) {

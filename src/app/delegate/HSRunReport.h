@@ -10,8 +10,8 @@
 // back, or the application quit; a second signal while the router is put back lets the restore finish. A
 // run cancelled or quit by a signal ends with 128 + the signal (130, 143).
 
-#include "setup/headless/InterruptWatcher.h"
-#include "setup/headless/RunRecorder.h"
+#include "setup/run/InterruptWatcher.h"
+#include "setup/run/RunRecorder.h"
 
 #include <memory>
 #include <ostream>
@@ -23,7 +23,7 @@ public:
     HSRunReport(std::ostream& out, std::string logPath);
 
     // The outcome of the last worker run (quit when none ended).
-    headless::RunOutcome outcome() const;
+    setuprun::RunOutcome outcome() const;
     // Once the application has ended with applicationStatus: writes the outcome and answers the
     // program's status (the application's own when it is not 0, as for a licence window never made).
     int finish(int applicationStatus);
@@ -36,7 +36,7 @@ public:
 private:
     std::ostream& out_;
     std::string logPath_;
-    headless::RunRecorder recorder_;
-    std::unique_ptr<headless::InterruptWatcher> watcher_;
+    setuprun::RunRecorder recorder_;
+    std::unique_ptr<setuprun::InterruptWatcher> watcher_;
     int signal_ = 0; // the first signal that reached the application
 };

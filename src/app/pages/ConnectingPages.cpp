@@ -9,9 +9,9 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
 #include "services/BackgroundThread.h"
-#include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerSetupSteps.h"
+#include "setup/worker/answers/PageProtocol.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <mutex>
@@ -177,7 +177,7 @@ void DidezezingPageState::run() {
     current->setSteps(factory ? factory() : std::make_shared<WorkerSetupSteps>());
     ProgressTimerWrapper& bar = ProgressTimerWrapper::progressTimer();
     current->setProgressPauseHook(
-        std::make_shared<headless::CallbackPauseHook>([&bar] { bar.pause(); }, [&bar] { bar.resume(); }));
+        std::make_shared<answers::CallbackPauseHook>([&bar] { bar.pause(); }, [&bar] { bar.resume(); }));
     current->startThread();
     setPersistentValue(mac::Value(true), kHaveStartedVazavevAduroroThreadKey);
     setGlobalBinding(std::string("true"), "Working");

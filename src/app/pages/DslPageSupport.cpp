@@ -3,9 +3,9 @@
 #include "app/state/SetupWizardState.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/headless/DslAnswers.h"
 #include "setup/worker/AlertPanels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/answers/DslAnswers.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
 

@@ -5,10 +5,10 @@
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/DslIspDatabase.h"
 #include "mac/Value.h"
-#include "setup/headless/DslAnswers.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
+#include "setup/worker/answers/DslAnswers.h"
 #include "zinq/element/ZinqElement.h"
 
 using namespace dslpages;

@@ -4,7 +4,7 @@
 // same setters the terminal mode uses, and the boxes take digits only.
 
 #include "app/state/SetupWizardState.h"
-#include "setup/headless/DslAnswers.h"
+#include "setup/worker/answers/DslAnswers.h"
 
 #include <array>
 

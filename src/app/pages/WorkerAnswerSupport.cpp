@@ -4,8 +4,8 @@
 #include "mac/Format.h"
 #include "platform/setup/HSSettings.h"
 #include "platform/shims/SetupShims.h"
-#include "setup/headless/AnswersScript.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/answers/WorkerAnswer.h"
 #include "wizard/state/WizardState.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -28,10 +28,10 @@ std::string workerString(const std::string& key) {
 
 void answerWorker(VazavevAduroroThreadObject& worker, const std::string& question,
                   std::vector<std::pair<std::string, std::string>> values) {
-    headless::ScriptedAnswer answer;
+    answers::ScriptedAnswer answer;
     answer.question = question;
     answer.values = std::move(values);
-    headless::applyAnswer(worker, answer);
+    answers::applyAnswer(worker, answer);
     worker.resumeThreadAfterUserInput();
 }
 
@@ -45,7 +45,7 @@ std::string trimmedText(const std::string& text) {
 }
 
 bool passesValueRule(const std::string& key, const std::string& text) {
-    return !headless::answerValueProblem(key, text);
+    return !answers::answerValueProblem(key, text);
 }
 
 bool routerAlreadySetUp() {

@@ -1,8 +1,8 @@
 #pragma once
 // What the pages that answer the worker's questions share: the worker while its thread runs, the
-// answer written into it through the one implementation the headless mode plays answers files with
-// (headless::applyAnswer), the value rules of that implementation, the edits' texts and the
-// customer-support link. Main thread only.
+// answer written into it through the worker's answer records (answers::applyAnswer, which the headless
+// mode plays its answers files with too), their value rules, the edits' texts and the customer-support
+// link. Main thread only.
 
 #include <memory>
 #include <optional>

@@ -8,8 +8,8 @@
 #include "platform/log/TeskLog.h"
 #include "platform/network/SystemConfigConflictResolver.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/worker/answers/PageProtocol.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -206,7 +206,7 @@ void SetupWizardState::handleNotification(const mac::Notification& notification)
     } else if (name == kHSCErrorFound) {
         setVazavevAduroroError(worker()->lastError());
     } else if (name == kHSCProgressBar) {
-        const headless::WorkerProgressRange range = headless::workerProgressRange(*worker());
+        const answers::WorkerProgressRange range = answers::workerProgressRange(*worker());
         progress.setRange(range.start, range.end, range.seconds, range.titleId);
     } else if (name == kHSCProgressBarStop) {
         progress.stop();
@@ -296,7 +296,7 @@ SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
     }
     detachFromReceiver();
     current->pauseThread();
-    headless::signalWorker(*current, headless::PageSignal::Cancel);
+    answers::signalWorker(*current, answers::PageSignal::Cancel);
     autoAdvanceToState(std::string(kCancellingPageIdentifier));
     current->resumeThreadAfterPause();
     return InterruptAnswer::Cancelling;
@@ -341,7 +341,7 @@ void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElemen
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     if (button && button->elementId() == "Ok") {
         const bool goingBack = valueForBinding("GoingBack") == "true";
-        headless::signalWorker(*current, goingBack ? headless::PageSignal::Back : headless::PageSignal::Cancel);
+        answers::signalWorker(*current, goingBack ? answers::PageSignal::Back : answers::PageSignal::Cancel);
         autoAdvanceToState(std::string(kCancellingPageIdentifier));
     } else {
         attachToReceiver();

@@ -1,14 +1,11 @@
 #include "setup/headless/AnswersScript.h"
 
-#include "engine/HotspotTextRules.h"
-#include "mac/Format.h"
-#include "setup/headless/DslAnswers.h"
-#include "setup/headless/TerminalView.h"
-#include "setup/worker/VazavevAduroroThreadObject.h"
+#include "setup/run/TerminalText.h"
+#include "setup/worker/WorkerKeys.h"
+#include "setup/worker/WorkerNotifications.h"
 
 #include <cctype>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -35,22 +32,9 @@ const QuestionInfo* findQuestion(const std::string& name) {
     return nullptr;
 }
 
-// The thread-dictionary keys (and setter names) a question's page writes.
-constexpr const char* kAnswerFields[] = {
-    WorkerKey::kOverwriteInstall,        WorkerKey::kSkipCredentials,
-    WorkerKey::kPPPoEUsername,           WorkerKey::kPPPoEPassword,
-    WorkerKey::kWorkingAdminPassword,    WorkerKey::kWorkingWirelessSSID,
-    WorkerKey::kWorkingWirelessPassword, WorkerKey::kOriginalSSID,
-    WorkerKey::kRegionSelected,          WorkerKey::kIspSelected,
-    WorkerKey::kDslSettingsVpi,          WorkerKey::kDslSettingsVci,
-    WorkerKey::kDslSettingsMux,          WorkerKey::kDslSettingsType,
-    WorkerKey::kDslSettingsIp,           WorkerKey::kDslSettingsSubnet,
-    WorkerKey::kDslSettingsGateway,      WorkerKey::kDslSettingsDNS,
-};
-
 // A word of the file as an error shows it.
 std::string quoted(const std::string& word) {
-    return "\"" + terminalText(word) + "\"";
+    return "\"" + setuprun::terminalText(word) + "\"";
 }
 
 // A line that cannot be used.
@@ -107,15 +91,6 @@ std::optional<AnswerAction> actionNamed(const std::string& word) {
     return std::nullopt;
 }
 
-bool isWholeNumber(const std::string& value) {
-    if (value.empty() || value.size() > 9)
-        return false;
-    for (unsigned char c : value)
-        if (!std::isdigit(c))
-            return false;
-    return true;
-}
-
 bool isYesNo(const std::string& key) {
     return key == WorkerKey::kOverwriteInstall || key == WorkerKey::kSkipCredentials;
 }
@@ -128,11 +103,11 @@ ScriptedAnswer answerWithValues(const std::vector<std::string>& words) {
         if (eq == std::string::npos || eq == 0)
             throw LineError(quoted(words[i]) + " is not name=value");
         const std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
-        if (!isAnswerField(name))
+        if (!answers::isAnswerField(name))
             throw LineError("unknown field " + quoted(name));
         if (isYesNo(name) && value != "yes" && value != "no")
             throw LineError(quoted(value) + " is neither yes nor no");
-        if (auto problem = answerValueProblem(name, value))
+        if (auto problem = answers::answerValueProblem(name, value))
             throw LineError(name + ": " + *problem);
         for (const auto& given : answer.values)
             if (given.first == name)
@@ -149,7 +124,8 @@ ScriptedAnswer answerWithValues(const std::vector<std::string>& words) {
 void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
     if (words[0] == "press") {
         std::optional<AnswerAction> action = words.size() == 4 ? actionNamed(words[3]) : std::nullopt;
-        if (!action || *action == AnswerAction::Answer || !isWholeNumber(words[2]) || std::stoi(words[2]) < 1)
+        if (!action || *action == AnswerAction::Answer || !answers::isWholeNumberText(words[2]) ||
+            std::stoi(words[2]) < 1)
             throw LineError("press takes a notification, a count from 1 and cancel, back or quit");
         script.presses.push_back({words[1], std::stoi(words[2]), *action});
         return;
@@ -212,39 +188,6 @@ AnswersScript readAnswersFile(const std::filesystem::path& file) {
     return script;
 }
 
-bool isAnswerField(const std::string& key) {
-    for (const char* field : kAnswerFields)
-        if (key == field)
-            return true;
-    return false;
-}
-
-std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
-    if (key == WorkerKey::kDslSettingsDNS) {
-        // The router would take 0.0.0.0 or a loopback address as its name server and resolve nothing.
-        const std::optional<std::uint32_t> address = parseDslAddress(value);
-        if (!address || !isDslHostAddress(*address))
-            return std::string("the DNS server must be a host address (first octet 1 to 223, not 127)");
-        return std::nullopt;
-    }
-    if (key != WorkerKey::kWorkingWirelessSSID && key != WorkerKey::kOriginalSSID &&
-        key != WorkerKey::kWorkingWirelessPassword && key != WorkerKey::kWorkingAdminPassword)
-        return std::nullopt;
-    // The text as typed and trimmed alike: the router takes it as it stands, and a blank name is none.
-    bool utf8 = true;
-    const std::wstring wide = mac::utf8ToWide(value, &utf8);
-    if (key == WorkerKey::kWorkingWirelessPassword) {
-        if (!utf8 || !IsValidWirelessPasswordText(wide.c_str()) || !IsValidWirelessPassword(wide.c_str()))
-            return WirelessPasswordRuleText();
-    } else if (key == WorkerKey::kWorkingAdminPassword) {
-        if (!utf8 || !IsValidAdminPasswordText(wide.c_str()) || !IsValidAdminPassword(wide.c_str()))
-            return AdminPasswordRuleText();
-    } else if (!utf8 || !IsValidSSIDText(wide.c_str()) || !IsValidSSID(wide.c_str())) {
-        return SSIDRuleText();
-    }
-    return std::nullopt;
-}
-
 bool isQuestion(const std::string& notification) {
     return findQuestion(notification) != nullptr;
 }
@@ -269,68 +212,6 @@ std::vector<std::pair<std::string, std::string>> questionValues(const std::strin
 
 bool isSecretValue(const std::string& key) {
     return key.size() >= 8 && key.compare(key.size() - 8, 8, "Password") == 0;
-}
-
-namespace {
-
-bool isDslAddressKey(const std::string& name) {
-    return name == WorkerKey::kDslSettingsIp || name == WorkerKey::kDslSettingsSubnet ||
-           name == WorkerKey::kDslSettingsGateway || name == WorkerKey::kDslSettingsDNS;
-}
-
-// The DSL page's answers through the setters the pages use; a value given without its companions is
-// written alone under its key.
-void applyDslNumbers(VazavevAduroroThreadObject& worker, std::map<std::string, long long> dsl) {
-    auto take = [&dsl](std::initializer_list<const char*> keys) -> std::optional<std::vector<long long>> {
-        std::vector<long long> values;
-        for (const char* key : keys) {
-            const auto it = dsl.find(key);
-            if (it == dsl.end())
-                return std::nullopt;
-            values.push_back(it->second);
-        }
-        for (const char* key : keys)
-            dsl.erase(key);
-        return values;
-    };
-    if (auto line = take({WorkerKey::kDslSettingsVpi, WorkerKey::kDslSettingsVci, WorkerKey::kDslSettingsMux}))
-        answerDslLine(worker, (*line)[0], (*line)[1], (*line)[2]);
-    if (auto type = take({WorkerKey::kDslSettingsType}))
-        answerDslType(worker, static_cast<std::int32_t>((*type)[0]));
-    if (auto a = take({WorkerKey::kDslSettingsIp, WorkerKey::kDslSettingsSubnet, WorkerKey::kDslSettingsGateway,
-                       WorkerKey::kDslSettingsDNS}))
-        answerDslStaticAddresses(worker, {static_cast<std::uint32_t>((*a)[0]), static_cast<std::uint32_t>((*a)[1]),
-                                          static_cast<std::uint32_t>((*a)[2]), static_cast<std::uint32_t>((*a)[3])});
-    for (const auto& [name, value] : dsl)
-        worker.setThreadObject(mac::Value(value), name);
-}
-
-} // namespace
-
-void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer) {
-    if (answer.action != AnswerAction::Answer)
-        return;
-    std::optional<std::string> user, password;
-    std::map<std::string, long long> dsl; // the DSL values given as numbers
-    for (const auto& [name, value] : answer.values) {
-        if (name == WorkerKey::kOverwriteInstall)
-            worker.setOverwriteInstall(value == "yes");
-        else if (name == WorkerKey::kSkipCredentials)
-            worker.setSkipPPPOECredentials(value == "yes");
-        else if (name == WorkerKey::kPPPoEUsername)
-            user = value;
-        else if (name == WorkerKey::kPPPoEPassword)
-            password = value;
-        else if (isDslAddressKey(name) && parseDslAddress(value))
-            dsl[name] = *parseDslAddress(value);
-        else if (name.rfind("DslSettings", 0) == 0 && isWholeNumber(value))
-            dsl[name] = std::stoll(value);
-        else
-            worker.setThreadObject(value, name);
-    }
-    if (user && password)
-        worker.setPPPoEUsername(*user, *password);
-    applyDslNumbers(worker, dsl);
 }
 
 } // namespace headless

@@ -12,18 +12,13 @@
 //                                        the user presses the button while the page of the n-th such
 //                                        notification shows (1 for the first), a question or not
 //
-// The values of an answer are what the page writes before it resumes the worker:
-//   OverwriteInstall=yes|no              the answer to the overwrite question
-//   PPPoEUsername=... PPPoEPassword=...  the PPP account (both written together)
-//   SkipCredentials=yes|no               the user skipped the PPP account
-//   DslSettingsVpi, DslSettingsVci, DslSettingsMux, DslSettingsType, DslSettingsIp, DslSettingsSubnet,
-//   DslSettingsGateway, DslSettingsDNS   the DSL line's settings (whole numbers are written as numbers)
-//   RegionSelected, IspSelected, WorkingAdminPassword, WorkingWirelessSSID, WorkingWirelessPassword,
-//   OriginalSSID                         written as text under that thread-dictionary key
-// Any other name is refused (a misspelt field would otherwise be dropped silently). Network names and
-// passwords must pass the engine's rules (HotspotTextRules) the router's pages apply, as typed ones do.
-// A file that breaks a rule is refused whole, with the line's number and why; so is a line longer than
-// kMaxAnswersLineBytes or a file larger than kMaxAnswersFileBytes.
+// The values of an answer are what the page writes before it resumes the worker (their names and what
+// each one writes: setup/worker/answers/WorkerAnswer.h); any other name is refused (a misspelt field would otherwise be
+// dropped silently). Network names and passwords must pass the engine's rules (HotspotTextRules) the router's pages
+// apply, as typed ones do. A file that breaks a rule is refused whole, with the line's number and why; so is a line
+// longer than kMaxAnswersLineBytes or a file larger than kMaxAnswersFileBytes.
+
+#include "setup/worker/answers/WorkerAnswer.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -32,21 +27,14 @@
 #include <utility>
 #include <vector>
 
-class VazavevAduroroThreadObject;
-
 namespace headless {
 
 inline constexpr std::size_t kMaxAnswersLineBytes = 4096;
 inline constexpr std::size_t kMaxAnswersFileBytes = 64 * 1024;
 
-enum class AnswerAction { Answer, Cancel, Back, Quit };
-
-struct ScriptedAnswer {
-    std::string question;
-    AnswerAction action = AnswerAction::Answer;
-    std::vector<std::pair<std::string, std::string>> values; // in the file's order
-    bool operator==(const ScriptedAnswer&) const = default;
-};
+// A line's answer is the worker's answer record, as the pages give it.
+using answers::AnswerAction;
+using answers::ScriptedAnswer;
 
 // A button pressed while the page of a notification shows.
 struct ScriptedPress {
@@ -75,16 +63,7 @@ AnswersScript readAnswersFile(const std::filesystem::path& file);
 bool isQuestion(const std::string& notification);
 std::string questionText(const std::string& notification);
 std::vector<std::pair<std::string, std::string>> questionValues(const std::string& notification);
-// Whether a page writes the field (the names an answer may give).
-bool isAnswerField(const std::string& key);
-// The rule a value breaks, as the rule's sentence; none when it passes or the field has no rule (the
-// network names and the wireless and administrator passwords have one).
-std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value);
 // Values shown as dots.
 bool isSecretValue(const std::string& key);
-
-// Main thread: writes an Answer's values into the worker as the question's page does (the keys of the
-// thread dictionary or the worker's setters). Nothing for the other actions.
-void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer);
 
 } // namespace headless

@@ -3,9 +3,9 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "setup/headless/HeadlessSetup.h"
-#include "setup/headless/InterruptWatcher.h"
 #include "setup/headless/PlistResourceLoader.h"
 #include "setup/headless/TerminalAsker.h"
+#include "setup/run/InterruptWatcher.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerSetupSteps.h"
 
@@ -75,12 +75,12 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
     return std::nullopt;
 }
 
-RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment) {
+setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment) {
     TerminalView view(environment.out, environment.interactive);
     const auto fail = [&](const std::string& why) {
         TeskLog(kTeskLogError, "Headless set-up cannot start: %s", why);
-        RunOutcome outcome;
-        outcome.kind = RunOutcome::Kind::Failed;
+        setuprun::RunOutcome outcome;
+        outcome.kind = setuprun::RunOutcome::Kind::Failed;
         outcome.errorText = why;
         outcome.logPath = environment.logPath;
         view.showOutcome(outcome);
@@ -105,7 +105,7 @@ RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& en
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
+    setuprun::InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
     return setup.run();
 }
 

@@ -57,6 +57,6 @@ struct HeadlessEnvironment {
 // Main thread, with the log open, the kit initialized and the clock in the caller's mode: runs the
 // set-up to its end, Ctrl-C (SIGINT, SIGTERM) cancelling it, and shows the outcome. Strings come from
 // the main bundle; the helper is blessed and reached first (a failure is reported as a failed run).
-RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment);
+setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment);
 
 } // namespace headless

@@ -1,6 +1,6 @@
 #include "setup/headless/HeadlessSetup.h"
 
-#include "setup/headless/PageProtocol.h"
+#include "setup/worker/answers/PageProtocol.h"
 
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
@@ -50,16 +50,16 @@ std::string HeadlessSetup::localizedStringForID(std::int32_t stringId) {
     return loader_ ? loader_->localizedStringForID(stringId).value_or(std::string()) : std::string();
 }
 
-RunOutcome HeadlessSetup::run() {
+setuprun::RunOutcome HeadlessSetup::run() {
     mac::MainLoop::setMainThread();
     mac::MainLoop& loop = mac::MainLoop::main();
-    attachReceiver(this);
+    answers::attachReceiver(this);
 
     timer_.Initialize(
         &view_, this, &view_, [this] { timer_.OnTimer(); }, kProgressRefreshMs);
     // The worker pauses the bar while a question or a prompt is open.
     worker_->setProgressPauseHook(
-        std::make_shared<CallbackPauseHook>([this] { timer_.Pause(); }, [this] { timer_.Resume(); }));
+        std::make_shared<answers::CallbackPauseHook>([this] { timer_.Pause(); }, [this] { timer_.Resume(); }));
     worker_->setThreadEndHandler([this] {
         ended_ = true;
         mac::MainLoop::main().stop();
@@ -86,8 +86,8 @@ RunOutcome HeadlessSetup::run() {
         worker_->setProgressPauseHook({});
     }
     timer_.Stop();
-    detachReceiver();
-    const RunOutcome result = outcome();
+    answers::detachReceiver();
+    const setuprun::RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
 }
@@ -137,7 +137,7 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     if (name == kHSCThreadStarted) {
         worker_->doNotRetryIndefinitely();
     } else if (name == kHSCProgressBar) {
-        const WorkerProgressRange range = workerProgressRange(*worker_);
+        const answers::WorkerProgressRange range = answers::workerProgressRange(*worker_);
         timer_.SetRange(range.start, range.end, range.seconds, range.titleId);
     } else if (name == kHSCProgressBarStop) {
         timer_.StopTimer();
@@ -193,9 +193,9 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
     }
     // The page answers once the worker waits for it.
     auto pending = std::make_shared<ScriptedAnswer>(std::move(answer));
-    answerTimers_.push_back(
-        answerWhenWaiting(worker_, 0, kAnswerPollMs, [this, pending, fromTerminal](VazavevAduroroThreadObject& worker) {
-            applyAnswer(worker, *pending);
+    answerTimers_.push_back(answers::answerWhenWaiting(
+        worker_, 0, kAnswerPollMs, [this, pending, fromTerminal](VazavevAduroroThreadObject& worker) {
+            answers::applyAnswer(worker, *pending);
             view_.showAnswer(shown(*pending, fromTerminal));
             view_.setQuestionOpen(false);
         }));
@@ -205,9 +205,9 @@ void HeadlessSetup::act(AnswerAction action) {
     if (action == AnswerAction::Answer)
         return;
     worker_->pauseThread();
-    signalWorker(*worker_, action == AnswerAction::Cancel ? PageSignal::Cancel
-                           : action == AnswerAction::Back ? PageSignal::Back
-                                                          : PageSignal::Quit);
+    answers::signalWorker(*worker_, action == AnswerAction::Cancel ? answers::PageSignal::Cancel
+                                    : action == AnswerAction::Back ? answers::PageSignal::Back
+                                                                   : answers::PageSignal::Quit);
     worker_->resumeThreadAfterPause();
 }
 
@@ -230,16 +230,16 @@ ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal
     return out;
 }
 
-RunOutcome HeadlessSetup::outcome() const {
+setuprun::RunOutcome HeadlessSetup::outcome() const {
     if (rootGone_) {
-        RunOutcome out;
-        out.kind = RunOutcome::Kind::RootGone;
+        setuprun::RunOutcome out;
+        out.kind = setuprun::RunOutcome::Kind::RootGone;
         out.detail = rootPath_;
         return out;
     }
     if (!ended_) {
-        RunOutcome out;
-        out.kind = RunOutcome::Kind::Unfinished;
+        setuprun::RunOutcome out;
+        out.kind = setuprun::RunOutcome::Kind::Unfinished;
         out.logPath = logPath_;
         return out;
     }

@@ -13,8 +13,8 @@
 
 #include "engine/ProgressTimer.h"
 #include "setup/headless/AnswersScript.h"
-#include "setup/headless/RunRecorder.h"
 #include "setup/headless/TerminalView.h"
+#include "setup/run/RunRecorder.h"
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/ResourceLoader.h"
 
@@ -66,7 +66,7 @@ public:
     void setObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
     // Starts the worker and runs the main loop until its thread body has ended; shows the outcome.
-    RunOutcome run();
+    setuprun::RunOutcome run();
     // Ctrl-C: the first cancels the run, the next quits.
     void interrupt();
 
@@ -83,7 +83,7 @@ private:
     void give(ScriptedAnswer answer, bool fromTerminal);
     void act(AnswerAction action);
     ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
-    RunOutcome outcome() const;
+    setuprun::RunOutcome outcome() const;
     void watchRoot();
 
     std::shared_ptr<VazavevAduroroThreadObject> worker_;
@@ -105,7 +105,7 @@ private:
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
     bool ended_ = false;
-    RunRecorder recorder_; // how the run ended
+    setuprun::RunRecorder recorder_; // how the run ended
 };
 
 } // namespace headless

@@ -1,6 +1,7 @@
 #include "setup/headless/TerminalAsker.h"
 
 #include "mac/MainLoop.h"
+#include "setup/run/TerminalText.h"
 
 #include <algorithm>
 #include <istream>
@@ -60,7 +61,7 @@ bool typeValues(const std::string& question, const ProposedValues& proposed, std
         for (;;) {
             out << "    " << label << (yesNo ? " (yes/no)" : "") << (secret ? " (not shown)" : "");
             if (!current.empty())
-                out << (secret ? " [Enter keeps it]" : " [" + terminalText(current) + "]");
+                out << (secret ? " [Enter keeps it]" : " [" + setuprun::terminalText(current) + "]");
             out << ": " << std::flush;
             std::string line;
             const bool ok = secret ? readSecretLine(in, fd, line) : static_cast<bool>(std::getline(in, line));
@@ -74,7 +75,7 @@ bool typeValues(const std::string& question, const ProposedValues& proposed, std
                 out << "    Type yes or no.\n";
                 continue;
             }
-            if (auto problem = answerValueProblem(key, line)) {
+            if (auto problem = answers::answerValueProblem(key, line)) {
                 out << "    " << *problem << "\n";
                 continue;
             }
@@ -109,7 +110,7 @@ ScriptedAnswer TerminalAsker::converse(const std::string& question, const Propos
                 const std::string value = proposedValue(proposed, key);
                 if (!value.empty())
                     out << "    " << label << ": "
-                        << (isSecretValue(key) && !reveal ? dots(value) : terminalText(value)) << "\n";
+                        << (isSecretValue(key) && !reveal ? dots(value) : setuprun::terminalText(value)) << "\n";
             }
         }
         const bool canReveal = secretProposed && !reveal;
@@ -135,7 +136,7 @@ ScriptedAnswer TerminalAsker::converse(const std::string& question, const Propos
             return answer; // the worker keeps what it proposed
         if ((line.empty() || line == "e") && !fields.empty())
             break;
-        out << "  Not a choice: \"" << terminalText(line) << "\".\n";
+        out << "  Not a choice: \"" << setuprun::terminalText(line) << "\".\n";
     }
     if (!typeValues(question, proposed, in, out, inFd, answer))
         return cancel;

@@ -1,12 +1,10 @@
 #include "setup/headless/TerminalView.h"
 
 #include "setup/headless/AnswersScript.h"
-
-#include "text/Utf8.h"
+#include "setup/run/TerminalText.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <unicode/uchar.h>
 
 namespace headless {
 
@@ -48,39 +46,6 @@ std::string dots(const std::string& text) {
     return out;
 }
 
-std::string terminalText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    char escape[16];
-    while (!text.empty()) {
-        const text::Utf8Char c = text::decodeUtf8Char(text);
-        if (c.scan != text::Utf8Scan::Ok) {
-            for (std::size_t i = 0; i < c.length; ++i) {
-                std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i]));
-                out += escape;
-            }
-            text.remove_prefix(c.length);
-            continue;
-        }
-        const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c.value)));
-        const bool unsafe = category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
-                            category == U_PARAGRAPH_SEPARATOR;
-        if (!unsafe) {
-            out.append(text.substr(0, c.length));
-        } else {
-            const unsigned value = static_cast<unsigned>(c.value);
-            std::snprintf(escape, sizeof escape,
-                          value < 0x80      ? "\\x%02x"
-                          : value <= 0xFFFF ? "\\u%04x"
-                                            : "\\U%08x",
-                          value);
-            out += escape;
-        }
-        text.remove_prefix(c.length);
-    }
-    return out;
-}
-
 std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
     std::vector<std::string> lines;
     lines.push_back("? " + questionText(answer.question));
@@ -92,66 +57,6 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
         lines.push_back(std::string("  -> ") + answer.action +
                         (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
     return lines;
-}
-
-std::vector<std::string> renderOutcome(const RunOutcome& outcome) {
-    std::vector<std::string> lines;
-    std::string error = "error " + std::to_string(outcome.code) + ": " + outcome.errorText;
-    if (!outcome.detail.empty() && outcome.kind != RunOutcome::Kind::RootGone)
-        error += " " + outcome.detail;
-    switch (outcome.kind) {
-    case RunOutcome::Kind::Succeeded:
-        lines.push_back("Set-up complete. Your network is \"" + outcome.networkName + "\".");
-        if (!outcome.password.empty())
-            lines.push_back("Its password is \"" + outcome.password + "\".");
-        if (!outcome.settingsPath.empty())
-            lines.push_back("Its settings, the password among them, were saved to " + outcome.settingsPath);
-        break;
-    case RunOutcome::Kind::Failed:
-        lines.push_back("Set-up failed: " + error);
-        break;
-    case RunOutcome::Kind::Cancelled:
-        lines.push_back("Set-up cancelled. The router was put back as it was found.");
-        if (!outcome.kept.empty()) {
-            lines.push_back("This Mac keeps:");
-            for (const std::string& kept : outcome.kept)
-                lines.push_back("    " + kept);
-        }
-        break;
-    case RunOutcome::Kind::RootGone:
-        // The log was inside the root: its path would name nothing.
-        lines.push_back("Set-up stopped: the platform root " + outcome.detail + " was removed while it ran.");
-        return lines;
-    case RunOutcome::Kind::Quit:
-        lines.push_back("Set-up quit before it finished.");
-        break;
-    case RunOutcome::Kind::CancelFailed:
-        lines.push_back("Set-up cancelled, but the router could not be restored: " + error);
-        break;
-    case RunOutcome::Kind::Unfinished:
-        lines.push_back("Set-up did not finish.");
-        break;
-    }
-    if (!outcome.logPath.empty())
-        lines.push_back("Log: " + outcome.logPath);
-    return lines;
-}
-
-int exitStatus(const RunOutcome& outcome) {
-    switch (outcome.kind) {
-    case RunOutcome::Kind::Succeeded:
-        return 0;
-    case RunOutcome::Kind::Cancelled:
-    case RunOutcome::Kind::Quit:
-        return 130;
-    case RunOutcome::Kind::Failed:
-    case RunOutcome::Kind::CancelFailed:
-    case RunOutcome::Kind::RootGone:
-        return 1;
-    case RunOutcome::Kind::Unfinished:
-        break;
-    }
-    return 3;
 }
 
 TerminalView::TerminalView(std::ostream& out, bool interactive) : out_(out), interactive_(interactive) {}
@@ -170,7 +75,7 @@ void TerminalView::scheduleCurrentStateUpdate() {
     if (questionOpen_ || bindings_[kProgressBarTextVisibleBinding] != "true")
         return;
     const int tick = toInt(bindings_[kProgressBarProgressBinding]);
-    const std::string title = terminalText(bindings_[kProgressBarTitleTextBinding]);
+    const std::string title = setuprun::terminalText(bindings_[kProgressBarTitleTextBinding]);
     const std::string bar = renderProgressBar(tick, title);
     if (bar == drawn_)
         return;
@@ -206,7 +111,7 @@ void TerminalView::breakLine() {
 void TerminalView::showLines(const std::vector<std::string>& lines) {
     breakLine();
     for (const std::string& line : lines)
-        out_ << terminalText(line) << "\n";
+        out_ << setuprun::terminalText(line) << "\n";
     out_ << std::flush;
 }
 

@@ -8,11 +8,11 @@
 // step's text changes and at every tenth of the bar. Main thread only.
 
 #include "engine/ProgressTimer.h"
+#include "setup/run/RunOutcome.h"
 
 #include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,11 +25,6 @@ inline constexpr int kProgressBarWidth = 30;
 std::string renderProgressBar(int tick, const std::string& title, int width = kProgressBarWidth);
 // One dot per character (UTF-8 code point) of the text.
 std::string dots(const std::string& text);
-// Text this program did not write (a network name from the router, a word of an answers file) as it is
-// safe to show on a terminal: control characters (C0, DEL, C1), format characters (bidirectional
-// overrides, zero-width characters) and line separators escaped as \xNN (below U+0080), \uNNNN or
-// \UNNNNNNNN; a byte that is not UTF-8 as \xNN. Everything else is kept.
-std::string terminalText(std::string_view text);
 
 // A question and how it was answered: the fields in the question's order (secret fields as dots),
 // then the page's action.
@@ -43,26 +38,6 @@ struct ShownAnswer {
 };
 std::vector<std::string> renderAnswer(const ShownAnswer& answer);
 
-// How a run ended.
-struct RunOutcome {
-    enum class Kind { Succeeded, Failed, Cancelled, CancelFailed, Quit, Unfinished, RootGone };
-    Kind kind = Kind::Unfinished;
-    int code = 0;             // the worker's error code (Failed, CancelFailed)
-    std::string errorText;    // the code's text from the error table (or the localized one)
-    std::string networkName;  // Succeeded
-    std::string settingsPath; // where the set-up key's settings were saved (host path)
-    std::string logPath;      // the application log (host path)
-    std::string detail;       // what the failing step found (Failed), or the platform root (RootGone)
-    // Cancelled: what the Mac keeps of the run (a saved network, a settings file), one line each.
-    std::vector<std::string> kept;
-    // Succeeded, and only when asked to show it (--show-password): the new network's password.
-    std::string password;
-};
-std::vector<std::string> renderOutcome(const RunOutcome& outcome);
-// The program's exit status: 0 set up, 1 failed (or the restore failed, or the platform root was
-// removed), 130 cancelled and restored or quit, 3 the run did not end.
-int exitStatus(const RunOutcome& outcome);
-
 class TerminalView : public ProgressTimerBindings, public ProgressTimerWizardController {
 public:
     TerminalView(std::ostream& out, bool interactive);
@@ -74,10 +49,10 @@ public:
     // While a question is open the bar is not drawn (it would overwrite the question's prompt); it is
     // drawn again on the next update once the question is closed.
     void setQuestionOpen(bool open);
-    // Ends the bar's line, then writes the lines (as terminalText).
+    // Ends the bar's line, then writes the lines (as setuprun::terminalText).
     void showLines(const std::vector<std::string>& lines);
     void showAnswer(const ShownAnswer& answer) { showLines(renderAnswer(answer)); }
-    void showOutcome(const RunOutcome& outcome) { showLines(renderOutcome(outcome)); }
+    void showOutcome(const setuprun::RunOutcome& outcome) { showLines(setuprun::renderOutcome(outcome)); }
     // Ends the bar's line (before something else writes to the terminal).
     void breakLine();
     // The run has succeeded: the bar is drawn full with the last step's text.

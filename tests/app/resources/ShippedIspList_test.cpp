@@ -5,8 +5,8 @@
 
 #include "engine/DslIspDatabase.h"
 #include "platform/xml/DyvFile.h"
-#include "setup/headless/DslAnswers.h"
 #include "setup/worker/DslRegionLists.h"
+#include "setup/worker/answers/DslAnswers.h"
 
 #include <fstream>
 #include <set>

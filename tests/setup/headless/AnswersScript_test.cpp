@@ -184,4 +184,18 @@ TEST(AnswersScript, EveryDemoScenarioHasAnAnswersFileThatReads) {
     EXPECT_GE(scenarios, 3);
 }
 
+TEST(AnswersScript, ADnsServerThatIsNoHostAddressIsRefused) {
+    for (const char* dns : {"0.0.0.0", "0", "127.0.0.1", "240.0.0.1", "dns.example"}) {
+        SCOPED_TRACE(dns);
+        const auto parsed = headless::parseAnswers(std::string("answer HSCNeedDSLSettings DslSettingsDNS=") + dns);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error.find("line 1: DslSettingsDNS: the DNS server must be a host address"), std::string::npos)
+            << parsed.error;
+    }
+    for (const char* dns : {"192.168.1.1", "16885952"}) {
+        SCOPED_TRACE(dns);
+        EXPECT_TRUE(headless::parseAnswers(std::string("answer HSCNeedDSLSettings DslSettingsDNS=") + dns).ok());
+    }
+}
+
 } // namespace

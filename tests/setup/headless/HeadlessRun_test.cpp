@@ -4,7 +4,7 @@
 // answers, and Ctrl-C in the middle of a run.
 #include "setup/headless/HeadlessRun.h"
 
-#include "setup/headless/InterruptWatcher.h"
+#include "setup/run/InterruptWatcher.h"
 
 #include "MakerSim.h"
 #include "RouterSim.h"
@@ -45,7 +45,7 @@
 
 namespace {
 
-using headless::RunOutcome;
+using setuprun::RunOutcome;
 
 TEST(HeadlessOptions, TheCommandLine) {
     using Args = std::vector<std::string>;
@@ -335,7 +335,7 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
     const RunOutcome outcome = run();
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
-    EXPECT_EQ(headless::exitStatus(outcome), 0);
+    EXPECT_EQ(setuprun::exitStatus(outcome), 0);
     ASSERT_FALSE(outcome.networkName.empty());
     // The network the router now has is the one the outcome names, and the one the generated-settings
     // question showed.
@@ -387,7 +387,7 @@ TEST_F(DemoRun, AKeyForAnotherModelFailsWithTheTablesTextAndNothingWritten) {
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Failed) << out_.str();
     EXPECT_EQ(outcome.code, 2034);
-    EXPECT_NE(headless::exitStatus(outcome), 0);
+    EXPECT_NE(setuprun::exitStatus(outcome), 0);
     // The screen and the log name the model the key is for and the one in range.
     const std::string models = "The set-up key is for model Pz31; the router in range is model Rq230.";
     EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name. " + models + "\nLog: /log\n")) << out_.str();
@@ -401,7 +401,7 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     script_.answers.clear();
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
-    EXPECT_EQ(headless::exitStatus(outcome), 130);
+    EXPECT_EQ(setuprun::exitStatus(outcome), 130);
     // Said as it is: nothing answered and no terminal to ask, not an answer from the file.
     EXPECT_TRUE(shown("? The new network's name and password.\n  -> no answer (no terminal): cancelling\n"))
         << out_.str();
@@ -450,14 +450,14 @@ TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
         if (sent || notification != kHSCProgressBar || routerCalls("SetDefaultWireless").empty())
             return;
         sent = true;
-        const std::uint64_t before = headless::InterruptWatcher::handedOver();
+        const std::uint64_t before = setuprun::InterruptWatcher::handedOver();
         ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
         // The worker waits while this notification is handled; it goes on once Ctrl-C is on the loop.
-        ASSERT_TRUE(headless::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
+        ASSERT_TRUE(setuprun::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
     });
     ASSERT_TRUE(sent) << out_.str();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
-    EXPECT_EQ(headless::exitStatus(outcome), 130);
+    EXPECT_EQ(setuprun::exitStatus(outcome), 130);
     EXPECT_TRUE(shown("Cancelling: the router is put back as it was found..."));
     const auto resets = routerCalls("RestoreFactoryDefaults");
     ASSERT_EQ(resets.size(), 1u) << out_.str();
@@ -482,7 +482,7 @@ TEST_F(DemoRun, ARunWhoseRootIsRemovedEndsAtOnceSayingSo) {
     });
     ASSERT_NE(removedAt, 0u) << out_.str();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::RootGone) << out_.str();
-    EXPECT_EQ(headless::exitStatus(outcome), 1);
+    EXPECT_EQ(setuprun::exitStatus(outcome), 1);
     EXPECT_LT(mac::Clock::monotonicMs() - removedAt, 10'000u) << out_.str();
     EXPECT_TRUE(shown("Set-up stopped: the platform root " + root_->path().string() + " was removed while it ran.\n"))
         << out_.str();
@@ -503,9 +503,9 @@ TEST_F(DemoRun, CtrlCAtTheEndPutsBackWhatTheRunAddedOnTheMac) {
         sent = true;
         network = worker()->stringThreadValueForKey(WorkerKey::kWorkingWirelessSSID);
         password = worker()->stringThreadValueForKey(WorkerKey::kWorkingWirelessPassword);
-        const std::uint64_t before = headless::InterruptWatcher::handedOver();
+        const std::uint64_t before = setuprun::InterruptWatcher::handedOver();
         ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-        ASSERT_TRUE(headless::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
+        ASSERT_TRUE(setuprun::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
     });
     ASSERT_TRUE(sent) << out_.str();
     ASSERT_FALSE(network.empty());

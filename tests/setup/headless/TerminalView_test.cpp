@@ -1,5 +1,5 @@
-// What the terminal shows: the bar, questions and answers with passwords as dots, the outcome and the
-// exit status; the bar drawn from the progress timer in place or as lines.
+// What the terminal shows: the bar, questions and answers with passwords as dots, the outcome escaped;
+// the bar drawn from the progress timer in place or as lines.
 #include "setup/headless/TerminalView.h"
 
 #include "setup/headless/TerminalAsker.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-using headless::RunOutcome;
+using setuprun::RunOutcome;
 
 TEST(TerminalView, TheBarFollowsTheTick) {
     const struct {
@@ -48,79 +48,6 @@ TEST(TerminalView, PasswordsAreShownAsOneDotPerCharacter) {
     EXPECT_EQ(headless::renderAnswer({"HSCUpdateSettings", "cancel", {}, false, true}),
               (std::vector<std::string>{"? " + headless::questionText("HSCUpdateSettings"),
                                         "  -> no answer (no terminal): cancelling"}));
-}
-
-TEST(TerminalView, TheOutcomeAndTheExitStatus) {
-    const struct {
-        RunOutcome outcome;
-        std::vector<std::string> lines;
-        int status;
-    } cases[] = {
-        {{RunOutcome::Kind::Succeeded,
-          0,
-          "",
-          "AmberRiver",
-          "/r/Volumes/Tarvolk/Settings/Settings.xml",
-          "/r/log",
-          "",
-          {},
-          ""},
-         {"Set-up complete. Your network is \"AmberRiver\".",
-          "Its settings, the password among them, were saved to /r/Volumes/Tarvolk/Settings/Settings.xml",
-          "Log: /r/log"},
-         0},
-        // --show-password: the password too.
-        {{RunOutcome::Kind::Succeeded,
-          0,
-          "",
-          "AmberRiver",
-          "/r/Volumes/Tarvolk/Settings/Settings.xml",
-          "",
-          "",
-          {},
-          "lantern-fig"},
-         {"Set-up complete. Your network is \"AmberRiver\".", "Its password is \"lantern-fig\".",
-          "Its settings, the password among them, were saved to /r/Volumes/Tarvolk/Settings/Settings.xml"},
-         0},
-        {{RunOutcome::Kind::Failed, 2034, "Wrong model name.", "", "", "/r/log", "", {}, ""},
-         {"Set-up failed: error 2034: Wrong model name.", "Log: /r/log"},
-         1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, ""},
-         {"Set-up cancelled. The router was put back as it was found."},
-         130},
-        {{RunOutcome::Kind::CancelFailed, 3003, "t", "", "", "", "", {}, ""},
-         {"Set-up cancelled, but the router could not be restored: error 3003: t"},
-         1},
-        {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}, ""}, {"Set-up quit before it finished."}, 130},
-        {{RunOutcome::Kind::Unfinished, 0, "", "", "", "", "", {}, ""}, {"Set-up did not finish."}, 3},
-        // What the failing step found follows the table's text.
-        {{RunOutcome::Kind::Failed,
-          2034,
-          "Wrong model name.",
-          "",
-          "",
-          "/r/log",
-          "The set-up key is for model Pz31; the router in range is model Kv21.",
-          {},
-          ""},
-         {"Set-up failed: error 2034: Wrong model name. The set-up key is for model Pz31; the router in range is model "
-          "Kv21.",
-          "Log: /r/log"},
-         1},
-        // The log lay in the root: no path that names nothing.
-        {{RunOutcome::Kind::RootGone, 0, "", "", "", "/r/log", "/r", {}, ""},
-         {"Set-up stopped: the platform root /r was removed while it ran."},
-         1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {"the settings file /r/s.xml"}, ""},
-         {"Set-up cancelled. The router was put back as it was found.",
-          "This Mac keeps:", "    the settings file /r/s.xml"},
-         130},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines.front());
-        EXPECT_EQ(headless::renderOutcome(c.outcome), c.lines);
-        EXPECT_EQ(headless::exitStatus(c.outcome), c.status);
-    }
 }
 
 // The timer's bindings as a run sets them: a line per step and per tenth of the bar when the output is
@@ -161,33 +88,9 @@ TEST(TerminalView, TheBarIsDrawnFromTheTimersBindings) {
                          "\r[##############################] 100 %  Looking for your router\x1b[K");
 }
 
-// Text from the router or an answers file cannot drive the terminal: control and format characters
-// are shown escaped, the rest as it is.
-TEST(TerminalView, ControlAndFormatCharactersAreShownEscaped) {
-    const struct {
-        std::string text;
-        std::string shown;
-    } cases[] = {
-        {"Home Net", "Home Net"},
-        {"caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80"},
-        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
-        {"a\x1b[2Jb\rc\td\x7f", "a\\x1b[2Jb\\x0dc\\x09d\\x7f"},
-        {"\xC2\x9b"
-         "2J \xC2\x85",
-         "\\u009b2J \\u0085"}, // C1: CSI, NEL
-        {"abc\xE2\x80\xAE"
-         "cod.exe",
-         "abc\\u202ecod.exe"},                                               // right-to-left override
-        {"\xE2\x81\xA6x\xE2\x80\x8B\xEF\xBB\xBF", "\\u2066x\\u200b\\ufeff"}, // isolate, zero width, BOM
-        {"\xE2\x80\xA8", "\\u2028"},                                         // line separator
-        {"\xF3\xA0\x80\x81", "\\U000e0001"},                                 // language tag
-        {"bad\xFF\xC3", "bad\\xff\\xc3"},                                    // not UTF-8
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
-        EXPECT_EQ(headless::terminalText(c.text), c.shown);
-    }
-    // Every line the view writes goes through it: a network name the router holds, for one.
+// Text from the router or an answers file cannot drive the terminal: every line the view writes goes
+// through setuprun::terminalText, a network name the router holds for one.
+TEST(TerminalView, EveryLineItWritesIsShownEscaped) {
     std::ostringstream out;
     headless::TerminalView view(out, true);
     RunOutcome outcome;

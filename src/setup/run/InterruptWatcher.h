@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace headless {
+namespace setuprun {
 
 class InterruptWatcher {
 public:
@@ -34,4 +34,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace headless
+} // namespace setuprun

@@ -1,4 +1,4 @@
-#include "setup/headless/InterruptWatcher.h"
+#include "setup/run/InterruptWatcher.h"
 
 #include "mac/MainLoop.h"
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace headless {
+namespace setuprun {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool InterruptWatcher::waitUntilHandedOver(std::uint64_t count, std::chrono::mil
     return gHandedOverChanged.wait_for(lock, limit, [count] { return gHandedOver >= count; });
 }
 
-} // namespace headless
+} // namespace setuprun

@@ -1,4 +1,4 @@
-#include "setup/headless/DslAnswers.h"
+#include "setup/worker/answers/DslAnswers.h"
 
 #include "engine/Ipv4Rules.h"
 #include "mac/Value.h"

@@ -6,7 +6,7 @@
 // starts (again, after Back) begins a new record. Made, asked and ended on the main thread.
 
 #include "mac/NotificationCenter.h"
-#include "setup/headless/TerminalView.h"
+#include "setup/run/RunOutcome.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@
 class ResourceLoader;
 class VazavevAduroroThreadObject;
 
-namespace headless {
+namespace setuprun {
 
 class RunRecorder {
 public:
@@ -49,4 +49,4 @@ private:
     std::string installedSettingsBefore_;
 };
 
-} // namespace headless
+} // namespace setuprun

@@ -1,4 +1,4 @@
-#include "setup/headless/RunRecorder.h"
+#include "setup/run/RunRecorder.h"
 
 #include "mac/PlatformRoot.h"
 #include "platform/setup/HSSettings.h"
@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace headless {
+namespace setuprun {
 
 namespace {
 
@@ -109,4 +109,4 @@ RunOutcome RunRecorder::outcome(const std::string& logPath, ResourceLoader* load
     return out;
 }
 
-} // namespace headless
+} // namespace setuprun

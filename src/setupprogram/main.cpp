@@ -18,7 +18,8 @@
 #include "platform/log/TeskLog.h"
 #include "platform/network/TeskLibSCSession.h"
 #include "setup/headless/HeadlessRun.h"
-#include "setup/headless/TerminalView.h"
+#include "setup/run/RunOutcome.h"
+#include "setup/run/TerminalText.h"
 
 #include <cstdio>
 #include <iostream>
@@ -43,9 +44,9 @@ int runHeadless(const headless::AnswersScript& script, const headless::HeadlessO
     }
     environment.logPath = logPath;
     environment.showPassword = options.showPassword;
-    const headless::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
+    const setuprun::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
     Zek::Terminate();
-    return headless::exitStatus(outcome);
+    return setuprun::exitStatus(outcome);
 }
 
 // The application log (both modes write the same file), as the terminal names it.
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     mac::SystemLog::setEchoToStderr(false);
     headless::HeadlessOptions options;
     if (auto error = headless::parseHeadlessOptions(args, options)) {
-        std::fprintf(stderr, "Setup: %s\n%s\n", headless::terminalText(*error).c_str(), headless::kHeadlessUsage);
+        std::fprintf(stderr, "Setup: %s\n%s\n", setuprun::terminalText(*error).c_str(), headless::kHeadlessUsage);
         return 2;
     }
     if (options.help) {
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         script = headless::readAnswersFile(options.answersFile);
         if (!script.ok()) {
             // The file's name and words are the user's: shown as text, never as terminal commands.
-            std::fprintf(stderr, "Setup: %s\n", headless::terminalText(script.error).c_str());
+            std::fprintf(stderr, "Setup: %s\n", setuprun::terminalText(script.error).c_str());
             return 2;
         }
     }

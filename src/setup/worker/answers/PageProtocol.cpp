@@ -1,9 +1,9 @@
-#include "setup/headless/PageProtocol.h"
+#include "setup/worker/answers/PageProtocol.h"
 
 #include "mac/Clock.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
-namespace headless {
+namespace answers {
 
 void attachReceiver(NotificationReceiverDelegate* delegate) {
     NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
@@ -66,4 +66,4 @@ WorkerProgressRange workerProgressRange(const VazavevAduroroThreadObject& worker
     return range;
 }
 
-} // namespace headless
+} // namespace answers

@@ -1,8 +1,6 @@
 // The answers to the DSL question as both the pages and the terminal mode give them: the line boxes'
 // ranges, the fixed addresses' rules in their order, and the DNS server that must be a host address.
-#include "setup/headless/DslAnswers.h"
-
-#include "setup/headless/AnswersScript.h"
+#include "setup/worker/answers/DslAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -98,20 +96,6 @@ TEST(DslAnswers, AddressesAreReadDottedOrAsTheirNumber) {
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(parseDslAddress(text), expected);
-    }
-}
-
-TEST(DslAnswers, TheAnswersFileRefusesADnsServerThatIsNoHostAddress) {
-    for (const char* dns : {"0.0.0.0", "0", "127.0.0.1", "240.0.0.1", "dns.example"}) {
-        SCOPED_TRACE(dns);
-        const auto parsed = headless::parseAnswers(std::string("answer HSCNeedDSLSettings DslSettingsDNS=") + dns);
-        EXPECT_FALSE(parsed.ok());
-        EXPECT_NE(parsed.error.find("line 1: DslSettingsDNS: the DNS server must be a host address"), std::string::npos)
-            << parsed.error;
-    }
-    for (const char* dns : {"192.168.1.1", "16885952"}) {
-        SCOPED_TRACE(dns);
-        EXPECT_TRUE(headless::parseAnswers(std::string("answer HSCNeedDSLSettings DslSettingsDNS=") + dns).ok());
     }
 }
 

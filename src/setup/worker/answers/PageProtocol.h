@@ -1,7 +1,8 @@
 #pragma once
-// What a page does with the set-up worker, shared by every stand-in for the wizard's pages (the
+// What a page does with the set-up worker, shared by the wizard's pages and every stand-in for them (the
 // headless Setup, the tests' page harness): the connecting page's receiver set-up, an answer given once
-// the worker waits for it, and the Cancel, Back and quit buttons' signals. Main thread only.
+// the worker waits for it, the Cancel, Back and quit buttons' signals, the worker's pause of the bar and
+// its progress ranges. Main thread only.
 
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/ProgressPauseHook.h"
@@ -14,7 +15,7 @@
 
 class VazavevAduroroThreadObject;
 
-namespace headless {
+namespace answers {
 
 // The signal a page's button sends.
 enum class PageSignal { Cancel, Back, Quit };
@@ -62,4 +63,4 @@ struct WorkerProgressRange {
 };
 WorkerProgressRange workerProgressRange(const VazavevAduroroThreadObject& worker);
 
-} // namespace headless
+} // namespace answers
