@@ -41,7 +41,7 @@ void WrongAdminPasswordPageState::initializeUI() {
                                {"CancelButtonEnabled", "true"},
                                {"AllowUserToClose", "true"},
                                {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())}});
-    validateAdminPassword(setuppages::trimmedText(setuppages::elementText(*this, kAdminPasswordEdit)));
+    validateAdminPassword(setuppages::elementText(*this, kAdminPasswordEdit));
 }
 
 bool WrongAdminPasswordPageState::validateAdminPassword(const std::string& text) {

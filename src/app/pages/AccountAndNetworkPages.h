@@ -22,7 +22,7 @@ public:
     void run() override;
     bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
     bool canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element, const std::string& text) override;
-    // Next is enabled only for a password the router's rule accepts.
+    // Next is enabled only for a password the router's rule accepts; text is the edit's as typed (trimmed here).
     bool validateAdminPassword(const std::string& text);
 };
 

@@ -1,9 +1,7 @@
 #include "app/pages/WorkerAnswerSupport.h"
 
 #include "app/state/SetupWizardState.h"
-#include "mac/Format.h"
 #include "platform/setup/HSSettings.h"
-#include "platform/shims/SetupShims.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/answers/WorkerAnswer.h"
 #include "wizard/state/WizardState.h"
@@ -36,12 +34,13 @@ void answerWorker(VazavevAduroroThreadObject& worker, const std::string& questio
 }
 
 std::string trimmedText(const std::string& text) {
-    bool ok = true;
-    std::wstring wide = mac::utf8ToWide(text, &ok);
-    if (!ok)
-        return text;
-    TrimWhitespaceW(&wide);
-    return mac::wideToUtf8(wide);
+    // TrimWhitespaceW's white space is ASCII, which UTF-8 writes as the same single bytes and never
+    // inside another character: the typed text is trimmed as it stands, without a conversion.
+    constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 bool passesValueRule(const std::string& key, const std::string& text) {

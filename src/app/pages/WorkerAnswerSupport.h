@@ -30,7 +30,9 @@ std::string workerString(const std::string& key);
 void answerWorker(VazavevAduroroThreadObject& worker, const std::string& question,
                   std::vector<std::pair<std::string, std::string>> values);
 
-// The text without the white space and line ends around it.
+// The text without the white space and line ends around it (TrimWhitespaceW's: tab, line feed, vertical
+// tab, form feed, carriage return, space); other characters stay, non-ASCII spaces among them. A page
+// trims what the user typed once, here, and answers with the result as it is.
 std::string trimmedText(const std::string& text);
 // Whether the text passes the rule of the worker value it is typed for (network names, wireless and
 // administrator passwords; other keys have none).

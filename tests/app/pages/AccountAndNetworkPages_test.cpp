@@ -5,6 +5,13 @@
 
 #include "app/pages/AccountAndNetworkPages.h"
 
+#include "RouterSim.h"
+#include "Scenario.h"
+#include "engine/VazavevAduroroShared.h"
+#include "hnap/object/ZekCallLock.h"
+#include "mac/SecretDigest.h"
+#include "setup/worker/AdminPassword.h"
+
 namespace {
 
 using pagetest::QuestionPageTest;
@@ -58,6 +65,40 @@ TEST_F(QuestionPageTest, AdminPasswordGoesToTheWorkerTrimmed) {
     EXPECT_EQ(globalBinding("Working"), "true");
     EXPECT_TRUE(workerTookAnswer());
     EXPECT_EQ(answeredText(WorkerKey::kWorkingAdminPassword), "open sesame");
+}
+
+// The whole way of a typed administrator password: the page trims it once, the worker's password step
+// tries it, and the router at 192.168.0.1 (the simulator, on loopback) is asked with exactly that text.
+TEST_F(QuestionPageTest, TheTypedAdminPasswordReachesTheRouterOnceTrimmed) {
+    ASSERT_TRUE(Zek::Initialize());
+    const std::string password = "open sesame ~7";
+    simrouter::RouterOptions options;
+    options.address = "192.168.0.1";
+    options.state = simrouter::loadScenario("factory-fresh.plist");
+    simrouter::deepMerge(options.state, mac::Value::dictionary({{"AdminPassword", password}}));
+    options.worldState = true;
+    simrouter::RouterSim router(std::move(options));
+    router.start();
+    auto code = std::make_shared<std::atomic<VazavevAduroroErrorCode>>(-1);
+    startWorker([code](VazavevAduroroThreadObject& w) {
+        SetHotspotIPAddress(w.shared(), 0x0100A8C0u); // 192.168.0.1
+        code->store(determineCurrentHotspotAdminPasswordAllowUserRetry(w));
+        return VazavevAduroroErrorCode(kVAErrorCouldNotConnect); // the run ends here
+    });
+    // The known passwords are refused: the worker asks the page.
+    ASSERT_TRUE(waitFor([this] { return runningWorker->boolThreadValueForKey(WorkerKey::kWaitForUserInput); }));
+    auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
+    page->initializeUI();
+    type(*page, "WrongAdminPasswordEdit", " \t" + password + " \r\n");
+    EXPECT_EQ(pageBinding(*page, "NextButtonEnabled"), "true");
+    EXPECT_TRUE(page->handleControlHit(wizard_->actionButton()));
+    EXPECT_TRUE(waitFor([this] { return ended.load(); }));
+    EXPECT_EQ(code->load(), 0);
+    const std::vector<mac::Value> tries = router.calls("IsDeviceReady");
+    ASSERT_FALSE(tries.empty());
+    EXPECT_EQ(tries.back()["Password"].asString(), mac::secretDigest(password));
+    router.stop();
+    Zek::Terminate();
 }
 
 TEST_F(QuestionPageTest, AdminPasswordNextWithoutAWorkerIsLeftToTheWizard) {
