@@ -119,7 +119,7 @@ fi
   exit 0
 fi
 )";
-        writeProgram(top_ / "build" / "src" / "app" / "Setup",
+        writeProgram(top_ / "build" / "src" / "setupprogram" / "Setup",
                      note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
