@@ -17,3 +17,7 @@ void HSPresentWindow(const std::shared_ptr<mac::Window>& window) {
     if (window && presenter())
         presenter()(window);
 }
+
+bool HSHasWindowPresenter() {
+    return static_cast<bool>(presenter());
+}

@@ -17,3 +17,5 @@ using HSWindowPresenter = std::function<void(const std::shared_ptr<mac::Window>&
 void HSSetWindowPresenter(HSWindowPresenter presenter);
 // Shows the window on the display when there is one.
 void HSPresentWindow(const std::shared_ptr<mac::Window>& window);
+// Whether a display takes the windows (a presenter is installed).
+bool HSHasWindowPresenter();

@@ -6,6 +6,7 @@
 #include "services/ProductIdentity.h"
 #include "setup/worker/AlertPanels.h"
 #include "wizard/hosts/TeskSheet.h"
+#include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 
 std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<HSWizardControllerDelegateBase>& delegate) {
@@ -21,7 +22,13 @@ std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<HSWiz
     shell->controller_ = wizard::WizardController::createWithDelegate(shell->adapter_);
     if (!shell->controller_ || !shell->controller_->isUsable())
         return nullptr;
-    shell->controller_->setWindowShownObserver([](wizard::TeskWizard& shown) { HSPresentWindow(shown.window()); });
+    // On a display every page shows in a window of one size, the largest page's in the language shown (each language
+    // builds its own window); headless windows are not measured.
+    shell->controller_->setWindowShownObserver([](wizard::TeskWizard& shown) {
+        if (HSHasWindowPresenter())
+            shown.fitContentToLargestPane();
+        HSPresentWindow(shown.window());
+    });
     shell->controller_->setTerminateHandler([] { mac::Application::shared().terminate(); });
     return shell;
 }

@@ -10,8 +10,10 @@
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardShell.h"
 #include "mac/Journal.h"
+#include "mac/NotificationCenter.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/Window.h"
 #include "macgtk/GtkApplicationPeer.h"
 #include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowShelf.h"
@@ -368,5 +370,63 @@ TEST_F(SetupWizardScreenTest, aDisabledNextTakesNoClick) {
     ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
     EXPECT_FALSE(frontPeer() && frontPeer()->sheet());
 }
+
+// The wizard's window keeps one size, the largest page's, and the centre it was placed at from page to page, in each
+// language: the update page it opens on and the instructions page after it differ in height, and in German in width
+// too. Every frame the window takes from the moment it is shown is recorded.
+class SetupWizardWindowSizeTest : public SetupWizardScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SetupWizardScreenTest::SetUp();
+        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) {
+            if (!shown_.lock()) {
+                shown_ = window;
+                frames_.push_back(window->frame());
+                for (const char* name : {mac::kWindowDidMoveNotification, mac::kWindowDidResizeNotification})
+                    mac::NotificationCenter::defaultCenter().addObserver(
+                        name,
+                        [this](const mac::Notification& notification) {
+                            const auto* const* changed = std::any_cast<const mac::Window*>(&notification.object);
+                            const auto window = shown_.lock();
+                            if (changed && window && *changed == window.get())
+                                frames_.push_back(window->frame());
+                        },
+                        this);
+            }
+            shelf_->present(window);
+        });
+    }
+    void TearDown() override {
+        mac::NotificationCenter::defaultCenter().removeObservers(this);
+        SetupWizardScreenTest::TearDown();
+    }
+
+    std::weak_ptr<mac::Window> shown_;
+    std::vector<mac::Rect> frames_;
+};
+
+TEST_P(SetupWizardWindowSizeTest, theWizardsWindowKeepsOneSizeAndCentreFromPageToPage) {
+    const int lcid = GetParam();
+    StoreEulaHash();
+    HSStoredPreferences::storedPreferences()->setLanguagePreference(lcid);
+    ASSERT_TRUE(launch());
+    // This world has no update service: the instructions follow the update page's check.
+    ASSERT_TRUE(robot.waitForShown("HotspotInstructionsPage")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_EQ(HSResourceLoader::resourceLoader()->lcid(), lcid);
+    EXPECT_TRUE(robot.screenshot("setup-wizard-size-" + std::to_string(lcid) + ".png"));
+    ASSERT_FALSE(frames_.empty());
+    for (const mac::Rect& frame : frames_) {
+        EXPECT_EQ(frame, frames_.front())
+            << frame.size.width << " x " << frame.size.height << " at " << frame.origin.x << ", " << frame.origin.y;
+    }
+    // Centred on the private screen (800 by 600 under a 22-point menu bar), where it was placed.
+    const mac::Rect placed = frames_.front();
+    EXPECT_NEAR(placed.origin.x + placed.size.width / 2, 400, 1);
+    EXPECT_NEAR(placed.origin.y + placed.size.height / 2, (600 - 22) / 2.0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupWizardWindowSizeTest, ::testing::Values(1033, 1031, 1037),
+                         [](const auto& info) { return "lcid" + std::to_string(info.param); });
 
 } // namespace
