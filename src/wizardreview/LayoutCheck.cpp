@@ -93,6 +93,40 @@ void checkButtonTitle(ZinqButton& button, std::vector<std::string>& faults) {
                          describe(drawn) + ", leaves its face's room between the face's ends " + describe(room));
 }
 
+// The first text view shown in the tree below the view (the view itself included).
+std::shared_ptr<JovTextView> shownTextViewIn(const std::shared_ptr<mac::View>& view) {
+    if (!view || view->isHidden())
+        return nullptr;
+    if (auto text = std::dynamic_pointer_cast<JovTextView>(view))
+        return text->attributedString().string().empty() ? nullptr : text;
+    for (const std::shared_ptr<mac::View>& child : view->subviews())
+        if (auto text = shownTextViewIn(child))
+            return text;
+    return nullptr;
+}
+
+// A check box's or radio button's label laid beside its mark (the matrix): the label's text keeps a gap from the
+// mark's frame on the side it lies, so the two never touch.
+void checkMarkLabel(const std::shared_ptr<mac::Matrix>& mark, std::vector<std::string>& faults) {
+    const std::shared_ptr<mac::View> control = mark->superview();
+    if (!control)
+        return;
+    std::shared_ptr<JovTextView> label;
+    for (const std::shared_ptr<mac::View>& child : control->subviews())
+        if (child != mark && (label = shownTextViewIn(child)))
+            break;
+    if (!label)
+        return;
+    const mac::Rect markRect = mark->frameInWindow();
+    const mac::Rect drawn = drawnTextRect(*label);
+    const bool labelAfter = drawn.minX() + drawn.size.width / 2 >= markRect.minX() + markRect.size.width / 2;
+    const float gap = labelAfter ? drawn.minX() - markRect.maxX() : markRect.minX() - drawn.maxX();
+    if (gap + kSlack < kLayoutMarkLabelGap)
+        faults.push_back("the label " + quoted(label->attributedString().string()) + " lies " +
+                         std::to_string(static_cast<int>(std::lround(gap))) + " from its mark " + describe(markRect) +
+                         ", less than " + std::to_string(static_cast<int>(kLayoutMarkLabelGap)));
+}
+
 void checkView(const std::shared_ptr<mac::View>& view, const mac::Rect& content, bool scrolled,
                std::vector<std::string>& faults) {
     if (!view || view->isHidden())
@@ -116,6 +150,7 @@ void checkView(const std::shared_ptr<mac::View>& view, const mac::Rect& content,
                                  sizeText(needed) + ", and leaves empty lines in its frame " + describe(frame));
         }
     } else if (const auto matrix = std::dynamic_pointer_cast<mac::Matrix>(view)) {
+        checkMarkLabel(matrix, faults);
         if (mac::ButtonCell* cell = matrix->cellAtRow(0, 0); cell && !cell->attributedTitle().string().empty()) {
             // The mark and the title on one line, as the cell draws them.
             const mac::Size title = mac::Backend::current().sizeOfText(cell->attributedTitle(), 0);

@@ -1,9 +1,9 @@
 // The shipped screen-review file through the screen-review program, on the bundle's resources as the build lays
 // them out (the resources folder, the drawn pictures beside it, each language's markup in lcid/<n>): every item and
 // state is photographed in normal mode and pseudo-localized at 1.5x, and in both the layout check finds no text
-// larger than its frame or leaving empty lines in it, no button title off its face, no view outside its window and
-// no window larger than the screen, in mirrored Hebrew, in English and in German. The pictures are kept in
-// gui-screenshots/shipped-review-<lcid>/.
+// larger than its frame or leaving empty lines in it, no button title off its face, no label touching its mark, no
+// view outside its window and no window larger than the screen, in mirrored Hebrew, in English and in German. The
+// pictures are kept in gui-screenshots/shipped-review-<lcid>/.
 
 #include <gtest/gtest.h>
 
