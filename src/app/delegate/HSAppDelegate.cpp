@@ -42,6 +42,8 @@ const MenuTitles kMenuTitles[] = {
     {{10080, 0, 10081, 10082, 10083, 0, 10084}, true},
     {{10085, 10086, 10087, 10088, 10089, 0, 10090}, false},
 };
+// The menu bar's own title of the second menu ("Edit"); the first menu is the application's and bears its name.
+constexpr unsigned kEditMenuTitle = 10097;
 
 std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -249,6 +251,9 @@ void HSAppDelegate::initMenus() {
                 text = replacedAll(text, kTitlePlaceholder, title);
             menu->itemAtIndex(i)->setTitle(text);
         }
+        // The bar shows the menus' own titles in the same language as their items.
+        holder->setTitle(index == 0 ? title.substr(0, title.find_last_not_of(' ') + 1)
+                                    : resourceLoader_->localizedStringForID(kEditMenuTitle).value_or(menu->title()));
     }
     application.mainMenuChanged();
 }

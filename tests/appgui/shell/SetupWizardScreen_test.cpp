@@ -1,7 +1,9 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
-// reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
-// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the
-// update page, or with an already-set-up settings file on the connecting page. Screenshots of every window are kept.
+// reloaded in German and in mirrored Hebrew by its language drop-down with the menus and the menu bar's titles
+// retitled, Cancel quitting (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box
+// opening the wizard on the update page, or with an already-set-up settings file on the connecting page; the
+// wizard's window keeping one size and one centre from page to page in each language. Screenshots of every window
+// are kept.
 
 #include "app/AppTestSupport.h"
 
@@ -49,6 +51,17 @@ std::vector<std::string> menuBarItemLabels(GtkWidget* menuBar) {
     }
     g_list_free(menus);
     return labels;
+}
+
+// The titles the menu bar shows.
+std::vector<std::string> menuBarTitles(GtkWidget* menuBar) {
+    std::vector<std::string> titles;
+    GList* menus = gtk_container_get_children(GTK_CONTAINER(menuBar));
+    for (GList* menu = menus; menu; menu = menu->next)
+        if (const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(menu->data)))
+            titles.emplace_back(label);
+    g_list_free(menus);
+    return titles;
 }
 
 bool contains(const std::vector<std::string>& all, const std::string& one) {
@@ -249,6 +262,7 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_TRUE(robot.screenshot("setup-licence-english.png"));
     GtkWidget* menuBar = display_->applicationPeer()->menuBar();
     EXPECT_TRUE(contains(menuBarItemLabels(menuBar), "Undo"));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Edit"}));
 
     // German comes before English in the list of the languages' own names.
     auto english = licenceWindow();
@@ -257,6 +271,7 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_EQ(text("EulaTitle"), "Lizenzvereinbarung");
     EXPECT_EQ(text("EulaIntroduction"), string(10201));
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "Widerrufen"); }));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Bearbeiten"}));
     EXPECT_TRUE(robot.screenshot("setup-licence-german.png"));
 
     // Hebrew is last: two below German.
@@ -265,6 +280,7 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     ASSERT_TRUE(waitForLicenceIn(1037, german)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
     EXPECT_EQ(text("EulaTitle"), "הסכם רישיון");
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "בטל פעולה"); }));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "עריכה"}));
     // Mirrored: the title on the right, the language drop-down and the OK button on the left of Cancel.
     const auto title = robot.frameOnCanvas("EulaTitle");
     const auto dropDown = robot.frameOnCanvas("LanguageSelectionDropDown");
