@@ -18,6 +18,8 @@ std::shared_ptr<HSEULAWizard> HSEULAWizard::hseulawizardWithFrame(const std::str
         made->wizard_->contentPanel()->childCount() == 0)
         return nullptr;
     made->setRootBinding("false", "NextButtonEnabled");
+    // The additional licence information is offered only when there is a notice to open.
+    made->setRootBinding(AdditionalLicenseExists() ? "true" : "false", "AdditionalLicenseAvailable");
     return made;
 }
 

@@ -13,7 +13,9 @@
 #include "app/shell/HSWizardShell.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
+#include "mac/StringCase.h"
 #include "mac/UserDefaults.h"
+#include "mac/Workspace.h"
 #include "mac/appkit/Application.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/GtkApplicationPeer.h"
@@ -23,6 +25,7 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
 #include "services/LicenceAgreement.h"
+#include "services/ProductIdentity.h"
 #include "setup/worker/StartupChecks.h"
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
@@ -221,6 +224,17 @@ protected:
         const auto element = robot.find(elementId);
         return element ? element->text() : std::string();
     }
+    // The agreement shown tells the user to choose the buttons by the titles they have: both phrases are in it, and
+    // each holds its button's title.
+    void expectAgreementNames(const std::string& okPhrase, const std::string& cancelPhrase) {
+        ASSERT_TRUE(robot.waitFor([&] { return !text("EulaText").empty(); }));
+        const std::string agreement = text("EulaText");
+        EXPECT_NE(agreement.find(okPhrase), std::string::npos) << okPhrase;
+        EXPECT_NE(agreement.find(cancelPhrase), std::string::npos)
+            << cancelPhrase << " (the button is " << text("CancelButton") << ")";
+        EXPECT_NE(okPhrase.find(text("OkButton")), std::string::npos);
+        EXPECT_NE(cancelPhrase.find(text("CancelButton")), std::string::npos);
+    }
     std::string string(unsigned id) const {
         return HSResourceLoader::resourceLoader()->localizedStringForID(id).value_or("");
     }
@@ -263,6 +277,9 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     GtkWidget* menuBar = display_->applicationPeer()->menuBar();
     EXPECT_TRUE(contains(menuBarItemLabels(menuBar), "Undo"));
     EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Edit"}));
+    // The agreement names the buttons the window shows; no notice lies beside this program, so none is offered.
+    expectAgreementNames("choosing OK", "choose Cancel");
+    EXPECT_FALSE(robot.isShown("AdditionalLicenseInfo"));
 
     // German comes before English in the list of the languages' own names.
     auto english = licenceWindow();
@@ -272,6 +289,7 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_EQ(text("EulaIntroduction"), string(10201));
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "Widerrufen"); }));
     EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Bearbeiten"}));
+    expectAgreementNames("\u201eOK\u201c w\u00e4hlen", "w\u00e4hlen Sie \u201e" + text("CancelButton") + "\u201c");
     EXPECT_TRUE(robot.screenshot("setup-licence-german.png"));
 
     // Hebrew is last: two below German.
@@ -281,6 +299,7 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_EQ(text("EulaTitle"), "הסכם רישיון");
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "בטל פעולה"); }));
     EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "עריכה"}));
+    expectAgreementNames("ב\"" + text("OkButton") + "\"", "בחר \"" + text("CancelButton") + "\"");
     // Mirrored: the title on the right, the language drop-down and the OK button on the left of Cancel.
     const auto title = robot.frameOnCanvas("EulaTitle");
     const auto dropDown = robot.frameOnCanvas("LanguageSelectionDropDown");
@@ -298,6 +317,21 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_FALSE(IsEulaHashCurrent());
     EXPECT_NE(log_->text().find("EULA not accepted"), std::string::npos);
     expectQuitHidFirstAndToreDownInOrder();
+}
+
+// With the model's notice beside the program the licence window offers it, and the link opens it.
+TEST_F(SetupWizardScreenTest, theAdditionalLicenceInformationOpensTheNoticeBesideTheProgram) {
+    const std::string notice =
+        "/Volumes/Tarvolk/Legal/" + mac::lowercaseString(GetSiblingModelName()) + ".license.notice.html";
+    root_.writeFile(notice, "<html><body>Notices</body></html>");
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AdditionalLicenseInfo")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_TRUE(robot.screenshot("setup-licence-additional-information.png"));
+    mac::Journal::clear();
+    ASSERT_TRUE(robot.click("AdditionalLicenseInfo")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([] { return !mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty(); }));
+    EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).front()["URL"].asString(), "file://" + notice);
 }
 
 TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePage) {
