@@ -23,12 +23,12 @@ std::shared_ptr<HSWizardShell> HSWizardShell::create(const std::shared_ptr<HSWiz
     if (!shell->controller_ || !shell->controller_->isUsable())
         return nullptr;
     // On a display every page shows in a window of one size, the largest page's in the language shown (each language
-    // builds its own window); headless windows are not measured.
-    shell->controller_->setWindowShownObserver([](wizard::TeskWizard& shown) {
+    // builds its own window), measured before the first page starts; headless windows are not measured.
+    shell->controller_->setWindowBuiltObserver([](wizard::TeskWizard& built) {
         if (HSHasWindowPresenter())
-            shown.fitContentToLargestPane();
-        HSPresentWindow(shown.window());
+            built.fitContentToLargestPane();
     });
+    shell->controller_->setWindowShownObserver([](wizard::TeskWizard& shown) { HSPresentWindow(shown.window()); });
     shell->controller_->setTerminateHandler([] { mac::Application::shared().terminate(); });
     return shell;
 }
