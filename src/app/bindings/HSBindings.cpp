@@ -114,6 +114,7 @@ void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     set("false", "NextButtonEnabled");
     set("false", "BackButtonEnabled");
     set("false", "CancelButtonEnabled");
+    set("false", "CancelButtonIsDefault");
     set(loader.localizedStringForID(2u).value_or(std::string()), "CancelButtonText");
     set("false", "Working");
     set("", "InstalledModelName");

@@ -56,6 +56,8 @@ void SuccessPageState::initializeUI() {
     setValueForBinding(std::string("false"), "BackNextButtonsVisible");
     setValueForBinding(std::string("false"), "CancelButtonEnabled");
     setValueForBinding(controlTitle(*this, kEndPagesCloseButtonString), "CancelButtonText");
+    // Close is the only button left: Return closes the page.
+    setValueForBinding(std::string("true"), "CancelButtonIsDefault");
     setValueForBinding(BindingSwitch(sibling && sibling->isAlreadySetUp()), "IsAlreadySetUp");
 }
 

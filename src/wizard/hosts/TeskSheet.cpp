@@ -115,8 +115,9 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
         }
     }
     // The content's direction is the whole sheet's (its button row's too), taken before any layout; the content
-    // panel takes it from the root.
+    // panel takes it from the root. So is the button that Escape clicks, which its buttons find at the root.
     sheetElement_->takeProperty("LayoutDirection", contentRoot);
+    sheetElement_->takeProperty("EscapeKeyAction", contentRoot);
     content->takeProperty("LayoutDirection", sheetElement_);
     if (contentRoot) {
         const std::string kind = contentRoot->elementName();

@@ -1,9 +1,9 @@
 // The set-up pages in the real wizard on a screen: the shell with the set-up delegate, the shipped
 // content file (the built English copy) and a worker whose first step is the test's, driven by the GUI
 // robot through XTest only. Each page shown is kept as a screenshot: the connecting page with its bar,
-// the Cancel prompt, the cancelling page, a missing adapter, success, failure and the error-details sheet
-// (whose copy button puts the details on the pasteboard); the Cancel and Back prompts in English and in Hebrew,
-// the one the other mirrored.
+// the Cancel prompt, the cancelling page, a missing adapter, success (closed by Return), failure and the
+// error-details sheet (whose copy button puts the details on the pasteboard); the Cancel and Back prompts in English
+// and in Hebrew, the one the other mirrored, and answered by Escape.
 
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -153,6 +153,18 @@ protected:
         return shown;
     }
 
+    // The connecting page with a run that goes on until the test ends it (Cancel asks only while it runs), and Back
+    // open, as for a router not yet set up (this one is, which closes Back): both ask first.
+    void connectWithBackOpen() {
+        ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+            waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+            return VazavevAduroroErrorCode(kVAErrorCancelled);
+        })) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitForShown("SetupProgress")) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([this] { return worker_ && worker_->threadRunning(); }));
+        shell_->controller()->currentState()->setValueForBinding(std::string("true"), "BackButtonEnabled");
+        ASSERT_TRUE(robot.waitFor([this] { return !robot.find("BackButton")->boolPropertyWithName("Disabled"); }));
+    }
     // Ends the worker and lets the wizard go, so that another can start (in another language).
     void stop() {
         if (worker_ && worker_->threadExists()) {
@@ -271,16 +283,9 @@ TEST_F(SetupPagesScreenTest, thePromptsInHebrewAreTheEnglishOnesMirrored) {
     for (const int lcid : {1033, 1037}) {
         SCOPED_TRACE(lcid);
         HSResourceLoader::resourceLoader()->setLcid(lcid);
-        ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
-            waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
-            return VazavevAduroroErrorCode(kVAErrorCancelled);
-        })) << robot.lastProblem();
-        ASSERT_TRUE(robot.waitForShown("SetupProgress")) << robot.lastProblem();
+        ASSERT_NO_FATAL_FAILURE(connectWithBackOpen());
         ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
         ASSERT_NO_FATAL_FAILURE(lookAtThePrompt("setup-cancel-prompt-" + std::to_string(lcid)));
-        // Back is closed on this page for a router already set up; as for one that is not, it asks first.
-        shell_->controller()->currentState()->setValueForBinding(std::string("true"), "BackButtonEnabled");
-        ASSERT_TRUE(robot.waitFor([this] { return !robot.find("BackButton")->boolPropertyWithName("Disabled"); }));
         ASSERT_TRUE(settle() && robot.click("BackButton")) << robot.lastProblem();
         ASSERT_NO_FATAL_FAILURE(lookAtThePrompt("setup-back-prompt-" + std::to_string(lcid)));
         ASSERT_NO_FATAL_FAILURE(stop());
@@ -294,6 +299,26 @@ TEST_F(SetupPagesScreenTest, thePromptsInHebrewAreTheEnglishOnesMirrored) {
         EXPECT_FALSE(english.titleRightToLeft || english.messageRightToLeft);
         EXPECT_TRUE(hebrew.titleRightToLeft && hebrew.messageRightToLeft);
     }
+}
+
+// Escape answers the Cancel and the Back prompt as Continue does: the prompt goes, the run goes on where it was
+// (neither cancelled nor sent back) and the connecting page stays.
+TEST_F(SetupPagesScreenTest, escapeAnswersTheCancelAndBackPromptsAsContinue) {
+    ASSERT_NO_FATAL_FAILURE(connectWithBackOpen());
+    for (const char* button : {"CancelButton", "BackButton"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(settle() && robot.click(button)) << robot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("Continue")) << sheetRobot.lastProblem();
+        EXPECT_TRUE(worker_->boolThreadValueForKey(WorkerKey::kPauseThread));
+        ASSERT_TRUE(settle());
+        robot.key(XK_Escape);
+        ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+        EXPECT_TRUE(robot.waitFor([this] { return !worker_->boolThreadValueForKey(WorkerKey::kPauseThread); }));
+        EXPECT_FALSE(worker_->boolThreadValueForKey(WorkerKey::kCancel));
+        EXPECT_FALSE(worker_->boolThreadValueForKey(WorkerKey::kBack));
+        EXPECT_TRUE(robot.isShown("SetupProgress"));
+    }
+    EXPECT_EQ(terminations_, 0);
 }
 
 TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
@@ -318,6 +343,10 @@ TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
     ASSERT_TRUE(settle() && robot.click("CopyPassword")) << robot.lastProblem();
     EXPECT_TRUE(robot.waitFor(
         [] { return mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString) == "router-admin-1"; }));
+    // Close is the page's default button: Return closes it, which ends the wizard.
+    EXPECT_EQ(terminations_, 0);
+    robot.key(XK_Return);
+    EXPECT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
 }
 
 TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnThePasteboard) {

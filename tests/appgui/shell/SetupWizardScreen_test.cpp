@@ -1,8 +1,9 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
 // reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
 // (hidden first, torn down in order); the Hebrew window and agreement sheet as the English ones mirrored; the
-// agreement's sheet; OK after the acceptance box opening the wizard on the update page, or with an already-set-up
-// settings file on the connecting page. Screenshots of every window are kept.
+// agreement's sheet, reached and closed by the keyboard alone (Tab, Return, Escape); OK after the acceptance box
+// opening the wizard on the update page, or with an already-set-up settings file on the connecting page. Screenshots of
+// every window are kept.
 
 #include "app/AppTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -380,6 +381,43 @@ TEST_F(SetupWizardScreenTest, theHebrewLicenceIsTheEnglishOneMirrored) {
         }
     EXPECT_GT(differing, 0) << "an arrow is not its own mirror image";
     EXPECT_EQ(unmirrored, 0);
+}
+
+// Without a mouse: Tab reaches the agreement's text, whose box shows the focus ring, then the link to the whole
+// agreement, which Return follows (OK, the default button, stays unpressed); Escape closes the agreement's sheet
+// and only it; Escape on the licence window then is its Cancel, which quits. The focused steps are photographed.
+TEST_F(SetupWizardScreenTest, theKeyboardAloneOpensTheWholeAgreementAndEscapeClosesIt) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    const auto licence = licenceWindow();
+    // Two pixels left of an element, beside the middle of its left edge: the focus ring's colour there.
+    const auto ringBeside = [&](const std::string& elementId) {
+        return robot.waitFor([&] {
+            const std::optional<GdkRectangle> frame = robot.frameOnCanvas(elementId);
+            const auto rgb = frame ? robot.pixel(frame->x - 2, frame->y + frame->height / 2) : std::nullopt;
+            return rgb && (*rgb)[2] > 180 && (*rgb)[2] - (*rgb)[0] > 100;
+        });
+    };
+    ASSERT_TRUE(robot.focusByTab("EulaText")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("EulaText")) << "the agreement's box shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-text-focused.png"));
+    ASSERT_TRUE(robot.focusByTab("ViewEula")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("ViewEula")) << "the link shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-link-focused.png"));
+
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() != nullptr; }));
+    ASSERT_TRUE(sheetRobot.waitForShown("CloseEula")) << sheetRobot.lastProblem();
+    EXPECT_FALSE(IsEulaHashCurrent());
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
+    auto& application = mac::Application::shared();
+    EXPECT_FALSE(application.hasTerminated());
+    EXPECT_EQ(licenceWindow(), licence);
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    EXPECT_FALSE(IsEulaHashCurrent());
 }
 
 TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePage) {
