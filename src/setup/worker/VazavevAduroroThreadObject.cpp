@@ -198,34 +198,6 @@ std::shared_ptr<ProgressPauseHook> VazavevAduroroThreadObject::pauseHook() const
     return pauseHook_;
 }
 
-std::any VazavevAduroroThreadObject::threadObjectForKey(const std::string& key) const {
-    return dictionary_.object(key);
-}
-
-void VazavevAduroroThreadObject::setThreadObject(std::any value, const std::string& forKey) {
-    dictionary_.setObject(std::move(value), forKey);
-}
-
-void VazavevAduroroThreadObject::setBoolThreadValue(bool value, const std::string& forKey) {
-    dictionary_.setBool(value, forKey);
-}
-
-bool VazavevAduroroThreadObject::boolThreadValueForKey(const std::string& key) {
-    return dictionary_.flag(key);
-}
-
-std::string VazavevAduroroThreadObject::stringThreadValueForKey(const std::string& key) const {
-    return dictionary_.string(key);
-}
-
-bool VazavevAduroroThreadObject::flagsClear() const {
-    return dictionary_.flagsClear();
-}
-
-bool VazavevAduroroThreadObject::cancelOrBack() const {
-    return dictionary_.cancelOrBack();
-}
-
 std::shared_ptr<HSSettings> VazavevAduroroThreadObject::settings() const {
     return dictionary_.valueAs<std::shared_ptr<HSSettings>>(WorkerKey::kSettings).value_or(nullptr);
 }

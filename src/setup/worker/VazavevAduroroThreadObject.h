@@ -113,18 +113,18 @@ public:
     bool markFiredIsMainstream() { return !firedIsMainstream_.exchange(true); }
     bool wanTypeIsPPPAndWanIPIsValid() const { return wanTypeIsPPPAndWanIPIsValid_; }
 
-    // ---- thread dictionary (any thread)
+    // ---- thread dictionary (any thread; see WorkerThreadDictionary)
 
-    std::any threadObjectForKey(const std::string& key) const;
+    std::any threadObjectForKey(const std::string& key) const { return dictionary_.object(key); }
     // An empty value removes the key.
-    void setThreadObject(std::any value, const std::string& forKey);
-    void setBoolThreadValue(bool value, const std::string& forKey) override;
-    bool boolThreadValueForKey(const std::string& key) override;
-    std::string stringThreadValueForKey(const std::string& key) const;
+    void setThreadObject(std::any value, const std::string& forKey) { dictionary_.setObject(std::move(value), forKey); }
+    void setBoolThreadValue(bool value, const std::string& forKey) override { dictionary_.setBool(value, forKey); }
+    bool boolThreadValueForKey(const std::string& key) override { return dictionary_.flag(key); }
+    std::string stringThreadValueForKey(const std::string& key) const { return dictionary_.string(key); }
     // None of "TERM", "CANCEL" and "BACK" is set.
-    bool flagsClear() const;
+    bool flagsClear() const { return dictionary_.flagsClear(); }
     // "CANCEL" or "BACK" is set.
-    bool cancelOrBack() const;
+    bool cancelOrBack() const { return dictionary_.cancelOrBack(); }
     // "Settings" and "CachedSettings".
     std::shared_ptr<HSSettings> settings() const;
     std::shared_ptr<HSSettings> cachedSettings() const;
