@@ -5,9 +5,9 @@
 #include "mac/Format.h"
 #include "mac/Host.h"
 #include "platform/setup/HSSettings.h"
+#include "services/AlertPanels.h"
 #include "services/ProductIdentity.h"
 #include "services/RedirectURLs.h"
-#include "setup/worker/AlertPanels.h"
 
 #include <mutex>
 

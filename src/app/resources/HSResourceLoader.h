@@ -8,7 +8,7 @@
 // empty list must still give the worker a name: the generated values then come from the services'
 // random texts, never an empty one.
 
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 #include "wizard/resources/ResourceLoader.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 #include "app/shell/HSWindowPresenter.h"
 #include "app/shell/HSWizardDelegateAdapter.h"
 #include "mac/appkit/Application.h"
+#include "services/AlertPanels.h"
 #include "services/ProductIdentity.h"
-#include "setup/worker/AlertPanels.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 

@@ -1,4 +1,4 @@
-#include "setup/worker/AlertPanels.h"
+#include "services/AlertPanels.h"
 
 #include "mac/Journal.h"
 #include "mac/Value.h"

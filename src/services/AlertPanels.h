@@ -4,7 +4,7 @@
 // "RightToLeft"), then shown by the application's display peer until answered; without a display the one
 // button is taken at once.
 
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 
 #include <string>
 
