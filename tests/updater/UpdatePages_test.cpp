@@ -4,6 +4,7 @@
 // the launched management tool.
 
 #include "UpdaterWorld.h"
+#include "app/bindings/SetupBindings.h"
 #include "app/resources/HSResourceLoader.h"
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"

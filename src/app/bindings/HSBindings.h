@@ -1,7 +1,7 @@
 #pragma once
 // The application's base binding table, the parent of the wizard's global bindings: the values common
-// to the set-up application and the updater (HSBindings) and the set-up application's own
-// (SetupBindings). A reset writes every value again, so a change of language refreshes each text;
+// to the set-up application and the updater (each program's table adds its own: SetupBindings,
+// UpdateBindings). A reset writes every value again, so a change of language refreshes each text;
 // between resets the pages overwrite single values. Values are strings, switches "true"/"false".
 
 #include "services/ProductIdentity.h"
@@ -26,20 +26,3 @@ public:
 protected:
     HSBindings(const HSBindings&) = default;
 };
-
-class SetupBindings : public HSBindings {
-public:
-    SetupBindings() = default;
-    // The common values, then the set-up application's (which replace NextButtonEnabled,
-    // BackButtonEnabled and IsMainstream).
-    void resetWithResourceLoader(HSResourceLoader& loader) override;
-    std::shared_ptr<wizard::Bindings> copy() const override {
-        return std::shared_ptr<wizard::Bindings>(new SetupBindings(*this));
-    }
-
-protected:
-    SetupBindings(const SetupBindings&) = default;
-};
-
-// The router utilities' model tables, as the model bindings read them.
-RouterModelTables SetupRouterModelTables();

@@ -1,20 +1,14 @@
 #include "app/delegate/HSWizardControllerDelegateBase.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "engine/HotspotModels.h"
-#include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/FileManager.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
 #include "mac/UrlParts.h"
-#include "mac/UserDefaults.h"
 #include "mac/Workspace.h"
 #include "platform/log/TeskLog.h"
-#include "platform/setup/HSSettings.h"
 #include "platform/setup/InstallLocations.h"
-#include "services/HSStoredPreferences.h"
-#include "services/InstallCleanup.h"
 #include "services/ProductIdentity.h"
 #include "services/RedirectURLs.h"
 #include "zinq/binding/ZinqBindingChanges.h"
@@ -26,7 +20,6 @@ namespace {
 
 constexpr const char* kFaqPrefix = "LaunchHotspotFAQ";
 constexpr const char* kFaqAnchorPrefix = "LaunchHotspotFAQ?";
-constexpr std::int32_t kCpuIdMetric = 1;
 
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -53,7 +46,8 @@ std::string escapedFragment(const std::string& anchor) {
 
 } // namespace
 
-HSWizardControllerDelegateBase::HSWizardControllerDelegateBase() : bindings_(std::make_shared<SetupBindings>()) {
+HSWizardControllerDelegateBase::HSWizardControllerDelegateBase(std::shared_ptr<HSBindings> bindings)
+    : bindings_(std::move(bindings)) {
     const auto bundle = mac::Bundle::main();
     const auto path = bundle ? bundle->pathForResource("session", "mom") : std::nullopt;
     std::string error;
@@ -119,10 +113,6 @@ std::vector<std::string> HSWizardControllerDelegateBase::zinqResourcesURLs() {
         if (auto url = resourceLoader_->urlForResource("VizIduzUvuri", "prc"))
             urls.push_back(*url);
     return urls;
-}
-
-std::map<std::string, std::shared_ptr<wizard::WizardState>> HSWizardControllerDelegateBase::registeredStates() {
-    return SetupStateDirectory::directoryWithResourceLoader(resourceLoader_)->statesByIdentifier();
 }
 
 bool HSWizardControllerDelegateBase::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
@@ -195,32 +185,4 @@ bool HSWizardControllerDelegateBase::copyResource(const std::string& name, const
         return false;
     }
     return true;
-}
-
-SetupWizardControllerDelegate::SetupWizardControllerDelegate() {
-    const auto settings = HSSettings::siblingSettings();
-    const mac::Value file = mac::UserDefaults::standard().objectForKey("xml");
-    if (file.isString() && settings) {
-        TeskLog(kTeskLogInfo, "Force Setup to use settings @ %@", file.string());
-        settings->overrideSettingsFromFile(file.string());
-    }
-    initialStateIdentifier_ = settings && settings->isAlreadySetUp() ? kAlreadySetUpFirstPage : kFirstPage;
-}
-
-std::optional<std::string> SetupWizardControllerDelegate::zinqContentFile() {
-    return resourceLoader() ? resourceLoader()->urlForResource("VazavevAduroro", "zinq") : std::nullopt;
-}
-
-void SetupWizardControllerDelegate::cleanupPreviousInstall() {
-    const auto preferences = HSStoredPreferences::storedPreferences();
-    if (IsApplicationInstalled() || !preferences || !preferences->isInstalled())
-        return;
-    std::wstring cpuId;
-    const bool haveCpuId = GetMetricString(kCpuIdMetric, &cpuId);
-    RemoveApplicationSupportFolder();
-    preferences->reload();
-    if (haveCpuId)
-        StoreMetricString(kCpuIdMetric, cpuId);
-    if (resourceLoader())
-        resourceLoader()->reload();
 }

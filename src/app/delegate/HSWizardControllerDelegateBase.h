@@ -1,8 +1,8 @@
 #pragma once
-// What the wizard controller asks of the set-up application: its markup files, the session's model,
-// the bindings, the pages, the first page and what to do with control hits no page handled. The base
-// holds what the set-up application and the updater share; SetupWizardControllerDelegate adds the
-// set-up's first page, settings override and clean-up of a previous install.
+// What the wizard controller asks of the application: its markup files, the session's model, the
+// bindings, the pages, the first page and what to do with control hits no page handled. The base holds
+// what the set-up application and the updater share; each program's delegate adds its bindings, pages and
+// first page (SetupWizardControllerDelegate, UpdateWizardControllerDelegate).
 //
 // The named-dialog cache of hyperlinks belongs to the wizard's hosts; the delegate reaches it through
 // HSDialogCache, which those hosts implement. Main thread only.
@@ -32,8 +32,8 @@ public:
 
 class HSWizardControllerDelegateBase {
 public:
-    // A new SetupBindings as bindings and the session model of the main bundle.
-    HSWizardControllerDelegateBase();
+    // The program's bindings and the session model of the main bundle.
+    explicit HSWizardControllerDelegateBase(std::shared_ptr<HSBindings> bindings);
     virtual ~HSWizardControllerDelegateBase() = default;
 
     void setConfigFile(std::shared_ptr<ConfigFile> configFile) { configFile_ = std::move(configFile); }
@@ -58,7 +58,7 @@ public:
     std::string reversibleObjectEntityName() const { return "Reversible"; }
     std::string persistentObjectEntityName() const { return "Persistent"; }
     // The pages by identifier (a new state directory's).
-    virtual std::map<std::string, std::shared_ptr<wizard::WizardState>> registeredStates();
+    virtual std::map<std::string, std::shared_ptr<wizard::WizardState>> registeredStates() = 0;
     virtual std::optional<std::string> initialStateIdentifier() { return std::nullopt; }
     void wizardWillBecomeVisible() {}
     bool shouldInstallButtonBindings() const { return false; }
@@ -93,23 +93,4 @@ private:
     std::shared_ptr<HSBindings> bindings_;
     std::shared_ptr<HSDialogCache> dialogCache_;
     std::optional<mac::ObjectModel> objectModel_;
-};
-
-// The set-up application's delegate.
-class SetupWizardControllerDelegate : public HSWizardControllerDelegateBase {
-public:
-    // Applies a settings file named by the user default "xml" and fixes the first page.
-    SetupWizardControllerDelegate();
-
-    std::optional<std::string> zinqContentFile() override;
-    std::optional<std::vector<std::string>> zinqAdditionalContentURLs() override { return std::vector<std::string>{}; }
-    std::optional<std::string> initialStateIdentifier() override { return initialStateIdentifier_; }
-    // The product was removed by hand since it was installed: its leftovers go.
-    void cleanupPreviousInstall();
-
-    static constexpr const char* kAlreadySetUpFirstPage = "DidezezingPageStateIdentifier";
-    static constexpr const char* kFirstPage = "HotspotPreemptiveUpdatePageStateIdentifier";
-
-private:
-    std::string initialStateIdentifier_;
 };

@@ -5,7 +5,7 @@
 // and the application asked to quit when the pages run out. It is what the application delegate drives
 // (HSShellWizardController) and what the pages ask of the wizard (HSWizardHost). Main thread only.
 
-#include "app/delegate/HSAppDelegate.h"
+#include "app/delegate/HSAppDelegateBase.h"
 #include "app/state/HSWizardState.h"
 #include "wizard/controller/WizardController.h"
 

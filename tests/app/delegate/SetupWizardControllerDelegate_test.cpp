@@ -3,8 +3,8 @@
 
 #include "app/AppTestSupport.h"
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "mac/Bundle.h"
 #include "mac/FileManager.h"
 #include "mac/Journal.h"

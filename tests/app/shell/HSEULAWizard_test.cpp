@@ -5,6 +5,7 @@
 
 #include "app/AppTestSupport.h"
 
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/shell/HSEULAWizard.h"
 #include "app/shell/HSWizardShell.h"
 #include "mac/NotificationCenter.h"

@@ -4,6 +4,7 @@
 
 #include "app/AppTestSupport.h"
 
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/shell/HSWizardShell.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Journal.h"

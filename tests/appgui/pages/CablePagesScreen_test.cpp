@@ -4,8 +4,8 @@
 
 #include "app/AppTestSupport.h"
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/pages/CableInstructionPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 #include "app/shell/HSWindowPresenter.h"

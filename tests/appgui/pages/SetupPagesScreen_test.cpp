@@ -8,6 +8,7 @@
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
 
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/ConnectingPages.h"
 #include "app/shell/HSWindowPresenter.h"

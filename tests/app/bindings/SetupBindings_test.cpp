@@ -3,7 +3,7 @@
 
 #include "app/AppTestSupport.h"
 
-#include "app/bindings/HSBindings.h"
+#include "app/bindings/SetupBindings.h"
 #include "services/RedirectURLs.h"
 
 namespace {
