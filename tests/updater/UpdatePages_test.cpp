@@ -5,7 +5,7 @@
 
 #include "UpdaterWorld.h"
 #include "app/bindings/SetupBindings.h"
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"
 #include "services/LicenceAgreement.h"

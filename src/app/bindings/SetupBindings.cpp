@@ -1,6 +1,6 @@
 #include "app/bindings/SetupBindings.h"
 
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "engine/HotspotModels.h"
 #include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"

@@ -3,7 +3,7 @@
 // buttons' first states, the router model's values, whether the router is already set up, the support
 // site of the set-up key's model).
 
-#include "app/bindings/HSBindings.h"
+#include "appshell/HSBindings.h"
 #include "services/ProductIdentity.h"
 
 class SetupBindings : public HSBindings {

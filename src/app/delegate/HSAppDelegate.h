@@ -7,7 +7,7 @@
 // the pending metrics. The program's entry (HSApplicationMain) also asks it to rewrite the command line and
 // to make the refusal checks. Main thread only.
 
-#include "app/delegate/HSAppDelegateBase.h"
+#include "appshell/HSAppDelegateBase.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 // window to show, and the entry says so and ends with status 3 once the refusal checks have passed.
 
 #include "app/delegate/HSAppDelegate.h"
-#include "app/delegate/HSApplicationRun.h"
+#include "appshell/HSApplicationRun.h"
 
 #include <memory>
 #include <optional>

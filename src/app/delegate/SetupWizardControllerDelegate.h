@@ -4,7 +4,7 @@
 // page (the connecting page when the set-up key says the router is already set up) and the clean-up of a
 // removed install. Main thread only.
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
+#include "appshell/HSWizardControllerDelegateBase.h"
 
 class SetupWizardControllerDelegate : public HSWizardControllerDelegateBase {
 public:

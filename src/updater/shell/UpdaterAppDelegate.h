@@ -9,8 +9,8 @@
 // Without a screen nobody could answer the licence prompt: the updater then installs only an agreement
 // accepted before, and otherwise says so in its log and ends. Main thread only.
 
-#include "app/delegate/HSAppDelegateBase.h"
-#include "app/delegate/HSApplicationRun.h"
+#include "appshell/HSAppDelegateBase.h"
+#include "appshell/HSApplicationRun.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The application's base bindings after a reset, over worlds of different systems, languages and
 // set-up keys.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/bindings/SetupBindings.h"
 #include "services/RedirectURLs.h"

@@ -5,13 +5,13 @@
 // opening the wizard on the update page, or with an already-set-up settings file on the connecting page. Screenshots of
 // every window are kept.
 
-#include "app/AppTestSupport.h"
 #include "appgui/MirrorCheck.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
 #include "mac/UserDefaults.h"

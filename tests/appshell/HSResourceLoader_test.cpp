@@ -1,7 +1,7 @@
 // The application's resource loader over the shipped bundle: language choice, strings, settings,
 // word lists and the names made from them.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "mac/Bundle.h"
 #include "mac/PlatformRoot.h"

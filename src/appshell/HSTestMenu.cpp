@@ -1,6 +1,6 @@
-#include "app/delegate/HSTestMenu.h"
+#include "appshell/HSTestMenu.h"
 
-#include "app/shell/HSWindowPresenter.h"
+#include "appshell/HSWindowPresenter.h"
 #include "mac/appkit/Event.h"
 #include "mac/appkit/Window.h"
 #include "platform/util/TeskAssertionHandler.h"

@@ -1,4 +1,4 @@
-#include "app/shell/HSWindowPresenter.h"
+#include "appshell/HSWindowPresenter.h"
 
 namespace {
 

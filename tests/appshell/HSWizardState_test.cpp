@@ -1,9 +1,9 @@
 // The application's page base: explicit jumps, the Next button's guard, copying the administrator
 // password, the user guide and the quit confirmation.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 #include "mac/Bundle.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"

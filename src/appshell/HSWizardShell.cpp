@@ -1,7 +1,7 @@
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSWizardShell.h"
 
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardDelegateAdapter.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardDelegateAdapter.h"
 #include "mac/appkit/Application.h"
 #include "services/AlertPanels.h"
 #include "services/ProductIdentity.h"

@@ -1,6 +1,6 @@
-#include "app/shell/HSWizardDelegateAdapter.h"
+#include "appshell/HSWizardDelegateAdapter.h"
 
-#include "app/shell/HSWindowPresenter.h"
+#include "appshell/HSWindowPresenter.h"
 
 HSWizardDelegateAdapter::HSWizardDelegateAdapter(std::shared_ptr<HSWizardControllerDelegateBase> delegate,
                                                  std::weak_ptr<HSWizardHost> pageHost)

@@ -1,6 +1,6 @@
-#include "app/delegate/HSAppDelegateBase.h"
+#include "appshell/HSAppDelegateBase.h"
 
-#include "app/delegate/HSTestMenu.h"
+#include "appshell/HSTestMenu.h"
 
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"

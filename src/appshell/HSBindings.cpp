@@ -1,6 +1,6 @@
-#include "app/bindings/HSBindings.h"
+#include "appshell/HSBindings.h"
 
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/Format.h"
 #include "mac/Host.h"
 #include "services/AlertPanels.h"

@@ -5,8 +5,8 @@
 // and the application asked to quit when the pages run out. It is what the application delegate drives
 // (HSShellWizardController) and what the pages ask of the wizard (HSWizardHost). Main thread only.
 
-#include "app/delegate/HSAppDelegateBase.h"
-#include "app/state/HSWizardState.h"
+#include "appshell/HSAppDelegateBase.h"
+#include "appshell/HSWizardState.h"
 #include "wizard/controller/WizardController.h"
 
 #include <memory>

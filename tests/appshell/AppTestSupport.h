@@ -3,7 +3,7 @@
 // small world, changed by the test), with the main loop in virtual time and the application log open,
 // and the shared loader and preferences forgotten so each test starts from its own world.
 
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/MainLoop.h"

@@ -1,4 +1,4 @@
-#include "app/delegate/HSApplicationRun.h"
+#include "appshell/HSApplicationRun.h"
 
 #include "hnap/object/ZekCallLock.h"
 #include "mac/MainLoop.h"

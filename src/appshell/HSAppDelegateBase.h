@@ -9,7 +9,7 @@
 // them through HSShellWizardController and HSLicenceWindow, and gets them from the factories it is
 // given. Main thread only.
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
+#include "appshell/HSWizardControllerDelegateBase.h"
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"
 

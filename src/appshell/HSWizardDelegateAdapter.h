@@ -5,8 +5,8 @@
 // The pages it hands over get the shell as their host. HSTeskDialogCache keeps the hyperlink dialogs on
 // the framework's dialog cache. Main thread only.
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardControllerDelegateBase.h"
+#include "appshell/HSWizardState.h"
 #include "wizard/controller/WizardDelegate.h"
 #include "wizard/hosts/TeskDialog.h"
 

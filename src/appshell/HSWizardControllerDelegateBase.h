@@ -7,8 +7,8 @@
 // The named-dialog cache of hyperlinks belongs to the wizard's hosts; the delegate reaches it through
 // HSDialogCache, which those hosts implement. Main thread only.
 
-#include "app/bindings/HSBindings.h"
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSBindings.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/ObjectStore.h"
 #include "wizard/state/WizardState.h"
 

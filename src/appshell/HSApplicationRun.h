@@ -3,7 +3,7 @@
 // main menu, the main loop run until the application has terminated, then the HNAP kit ended and the
 // application's exit status answered.
 
-#include "app/delegate/HSAppDelegateBase.h"
+#include "appshell/HSAppDelegateBase.h"
 
 #include <memory>
 #include <optional>

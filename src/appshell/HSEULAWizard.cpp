@@ -1,7 +1,7 @@
-#include "app/shell/HSEULAWizard.h"
+#include "appshell/HSEULAWizard.h"
 
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/NotificationCenter.h"
 #include "mac/SystemLog.h"
 #include "services/LicenceAgreement.h"

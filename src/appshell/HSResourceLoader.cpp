@@ -1,4 +1,4 @@
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 
 #include "platform/lcid/TeskLCID.h"
 #include "platform/log/TeskLog.h"

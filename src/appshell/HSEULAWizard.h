@@ -6,7 +6,7 @@
 // binding NextButtonEnabled "false") until the box is ticked. The main wizard's controller hosts it: every
 // host call but the control hits goes there. Main thread only.
 
-#include "app/delegate/HSAppDelegateBase.h"
+#include "appshell/HSAppDelegateBase.h"
 #include "wizard/hosts/LanguageDropdown.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/host/ZinqHost.h"

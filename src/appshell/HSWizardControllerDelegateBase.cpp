@@ -1,4 +1,4 @@
-#include "app/delegate/HSWizardControllerDelegateBase.h"
+#include "appshell/HSWizardControllerDelegateBase.h"
 
 #include "engine/HotspotModels.h"
 #include "mac/Bundle.h"

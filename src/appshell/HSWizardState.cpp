@@ -1,6 +1,6 @@
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "engine/LaunchHotspotAdminPageThread.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
