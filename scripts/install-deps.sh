@@ -8,7 +8,7 @@ packages=(
   libcurl4-openssl-dev libexpat1-dev libssl-dev zlib1g-dev libplist-dev libicu-dev unzip
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev lld strace clang-format
-  libcairo2-dev libpng-dev libgtk-3-dev libxtst-dev xvfb xauth fonts-dejavu-core libwebkit2gtk-4.1-dev
+  libcairo2-dev libpng-dev libgtk-3-dev libxtst-dev xvfb xauth x11-utils fonts-dejavu-core libwebkit2gtk-4.1-dev
 )
 
 # One query for all of them: each installed package prints its name.

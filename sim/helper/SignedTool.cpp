@@ -6,8 +6,6 @@
 #include "mac/CodeSignature.h"
 #include "mac/PlatformRoot.h"
 
-#include <openssl/evp.h>
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -101,34 +99,6 @@ bool isWifiToolPlace(const fs::path& resolved) {
     const fs::path folder = resolved.parent_path();
     return resolved.filename() == kWifiToolName && folder.filename() == "MacOS" &&
            folder.parent_path().filename() == "Contents" && folder.parent_path().parent_path().extension() == ".app";
-}
-
-ContentDigest::ContentDigest() : context_(EVP_MD_CTX_new()) {
-    if (context_)
-        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
-}
-
-ContentDigest::~ContentDigest() {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
-}
-
-void ContentDigest::add(const char* bytes, std::size_t size) {
-    if (context_)
-        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes, size);
-}
-
-std::string ContentDigest::hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!context_ || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), md, &length) != 1)
-        return {};
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += kDigits[md[i] >> 4];
-        out += kDigits[md[i] & 0xF];
-    }
-    return out;
 }
 
 std::optional<std::string> contentDigest(int fd) {

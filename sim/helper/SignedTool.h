@@ -7,6 +7,7 @@
 // client: a write, copy, move, unpacking or link there is refused unless it brings the signed
 // tool of a bundle whose signature verifies.
 
+#include "mac/CodeSignature.h"
 #include "mac/ConfinedTree.h"
 
 #include <sys/stat.h>
@@ -30,19 +31,8 @@ bool isWifiToolPlace(const std::filesystem::path& resolved);
 // cannot be read.
 std::optional<std::string> contentDigest(int fd);
 
-// A SHA-256 fed piece by piece.
-class ContentDigest {
-public:
-    ContentDigest();
-    ~ContentDigest();
-    ContentDigest(const ContentDigest&) = delete;
-    ContentDigest& operator=(const ContentDigest&) = delete;
-    void add(const char* bytes, std::size_t size);
-    std::string hex();
-
-private:
-    void* context_;
-};
+// A SHA-256 fed piece by piece (lower-case hex, as signatures keep digests).
+using ContentDigest = mac::ContentDigest;
 
 // When the item at the resolved path is "Contents/MacOS/DeruDediza" of a bundle whose code
 // signature verifies, the digest the signature gives it; nothing otherwise (why says so).

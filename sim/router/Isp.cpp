@@ -82,8 +82,11 @@ bool wanInsideLan(const std::string& lanAddress, const std::string& lanMask, con
     auto lan = ipv4Number(lanAddress), wan = ipv4Number(wanAddress);
     if (!lan || !wan || *wan == 0)
         return false;
-    const std::uint32_t mask = ipv4Number(lanMask).value_or(0) | ipv4Number(wanMask).value_or(0);
-    return ((*lan ^ *wan) & mask) == 0;
+    const std::uint32_t ownMask = ipv4Number(lanMask).value_or(0);
+    const std::uint32_t differing = *lan ^ *wan;
+    // Equal under the longer mask of the two; or, however wide the LAN, the WAN address inside it.
+    return (differing & (ownMask | ipv4Number(wanMask).value_or(0))) == 0 ||
+           (ownMask != 0 && (differing & ownMask) == 0);
 }
 
 void shiftLanSubnet(mac::Value& lan) {

@@ -37,8 +37,8 @@ std::string normalMac(const std::string& text);
 // IPv4 text as a number (first part highest) and back; nothing for text that is no address.
 std::optional<std::uint32_t> ipv4Number(const std::string& text);
 std::string ipv4Text(std::uint32_t address);
-// Whether a WAN address falls into a LAN: the two addresses agree on every bit that either mask sets;
-// a WAN on 127.0.0.1 always does.
+// Whether a WAN address falls into a LAN: the two addresses agree on every bit that either mask sets, or
+// on every bit the LAN's own mask sets (a /16 LAN holds a /24 WAN inside it); a WAN on 127.0.0.1 always does.
 bool wanInsideLan(const std::string& lanAddress, const std::string& lanMask, const std::string& wanAddress,
                   const std::string& wanMask);
 // Moves a LAN (GetRouterLanSettings2 members) to its neighbouring subnet: the lowest bit the mask sets

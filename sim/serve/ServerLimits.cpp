@@ -4,11 +4,19 @@
 
 #include <httplib.h>
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace simserve {
 
@@ -17,6 +25,203 @@ namespace {
 bool bodyNeverRead(const std::string& method) {
     return method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
 }
+
+// An accepted connection: its descriptor, and its socket's inode, so a descriptor number used again for
+// another connection is never taken for it.
+struct AcceptedSocket {
+    int fd = -1;
+    ino_t inode = 0;
+    bool operator==(const AcceptedSocket&) const = default;
+};
+
+// The connections accepted on the listening socket that are open now.
+std::vector<AcceptedSocket> acceptedSockets(int listening) {
+    sockaddr_in server{};
+    socklen_t size = sizeof server;
+    if (::getsockname(listening, reinterpret_cast<sockaddr*>(&server), &size) != 0 || server.sin_family != AF_INET)
+        return {};
+    std::vector<AcceptedSocket> found;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return {};
+    while (const dirent* item = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(item->d_name, &end, 10);
+        if (end == item->d_name || *end != '\0' || fd == ::dirfd(folder) || fd == listening)
+            continue;
+        sockaddr_in local{}, peer{};
+        size = sizeof local;
+        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || local.sin_port != server.sin_port ||
+            (server.sin_addr.s_addr != INADDR_ANY && local.sin_addr.s_addr != server.sin_addr.s_addr))
+            continue;
+        size = sizeof peer;
+        struct stat status {};
+        if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            ::fstat(static_cast<int>(fd), &status) != 0)
+            continue;
+        found.push_back({static_cast<int>(fd), status.st_ino});
+    }
+    ::closedir(folder);
+    return found;
+}
+
+// The whole deadline of request heads. A connection is known from the moment it is accepted (the kernel
+// hands it over with its first bytes); once a worker has taken it up, it is shut down when its head has
+// not been read by its deadline, whatever arrived in between. A connection that waited for a worker past
+// its deadline (every worker held by slow clients) still has a second from then, so a client that sent
+// its head at once is served once the slow ones are cut. The deadline is on real time, as the read
+// time-outs are: it guards the socket, and a test's virtual clock must not cut a head on its way.
+class HeadDeadlines {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit HeadDeadlines(std::chrono::milliseconds deadline) : deadline_(deadline) {}
+    ~HeadDeadlines() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+    HeadDeadlines(const HeadDeadlines&) = delete;
+    HeadDeadlines& operator=(const HeadDeadlines&) = delete;
+
+    // On the listening thread, just after it accepted a connection: the one open connection on the
+    // listening socket not known yet, with its deadline from now; none when it cannot be told apart.
+    std::optional<AcceptedSocket> accepted(int listening) {
+        // Under the lock, so no connection ends and leaves the table between the look and the comparison.
+        std::lock_guard lock(mutex_);
+        const std::vector<AcceptedSocket> open = acceptedSockets(listening);
+        std::optional<AcceptedSocket> added;
+        for (const AcceptedSocket& socket : open) {
+            const bool known = std::any_of(entries_.begin(), entries_.end(),
+                                           [&](const Entry& entry) { return entry.socket == socket; });
+            if (known)
+                continue;
+            if (added)
+                return std::nullopt;
+            added = socket;
+        }
+        if (!added)
+            return std::nullopt;
+        entries_.push_back({*added, Clock::now() + deadline_});
+        if (!watcher_.joinable())
+            watcher_ = std::thread([this] { watch(); });
+        return added;
+    }
+
+    // On the worker that takes the connection up, before it reads anything.
+    void started(const AcceptedSocket& socket) {
+        tServing = {this, socket};
+        {
+            std::lock_guard lock(mutex_);
+            if (Entry* entry = find(socket)) {
+                entry->started = true;
+                entry->deadline =
+                    std::max(entry->deadline, Clock::now() + std::min<Clock::duration>(deadline_, kGrace));
+            }
+        }
+        wake_.notify_all();
+    }
+
+    // On the worker, once it is done with the connection (httplib has closed it).
+    void finished(const AcceptedSocket& socket) {
+        tServing = {};
+        std::lock_guard lock(mutex_);
+        std::erase_if(entries_, [&](const Entry& entry) { return entry.socket == socket; });
+    }
+
+    // On the worker, when the head of its connection's request has been read.
+    void headRead() {
+        if (tServing.watch != this)
+            return;
+        std::lock_guard lock(mutex_);
+        if (Entry* entry = find(tServing.socket))
+            entry->settled = true;
+    }
+
+private:
+    static constexpr std::chrono::seconds kGrace{1};
+
+    struct Entry {
+        AcceptedSocket socket;
+        Clock::time_point deadline;
+        bool started = false;
+        bool settled = false;
+    };
+    struct Serving {
+        const HeadDeadlines* watch = nullptr;
+        AcceptedSocket socket;
+    };
+    static thread_local Serving tServing;
+
+    Entry* find(const AcceptedSocket& socket) {
+        const auto found =
+            std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.socket == socket; });
+        return found == entries_.end() ? nullptr : &*found;
+    }
+
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (Entry& entry : entries_) {
+                if (!entry.started || entry.settled)
+                    continue;
+                if (entry.deadline > now) {
+                    next = std::min(next, entry.deadline);
+                    continue;
+                }
+                // Still the same socket (its worker has not closed it): its reads end at once.
+                struct stat status {};
+                if (::fstat(entry.socket.fd, &status) == 0 && status.st_ino == entry.socket.inode)
+                    ::shutdown(entry.socket.fd, SHUT_RDWR);
+                entry.settled = true;
+            }
+            if (next == Clock::time_point::max())
+                wake_.wait(lock);
+            else
+                wake_.wait_until(lock, next);
+        }
+    }
+
+    const std::chrono::milliseconds deadline_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Entry> entries_;
+    bool stopping_ = false;
+    std::thread watcher_;
+};
+
+thread_local HeadDeadlines::Serving HeadDeadlines::tServing;
+
+// The worker pool of a server whose heads have a deadline: each connection is known as it is queued.
+class HeadDeadlinePool : public OnDemandPool {
+public:
+    HeadDeadlinePool(std::size_t workers, std::shared_ptr<HeadDeadlines> deadlines, int listening)
+        : OnDemandPool(workers), deadlines_(std::move(deadlines)), listening_(listening) {}
+
+    void enqueue(std::function<void()> task) override {
+        const std::optional<AcceptedSocket> socket = listening_ >= 0 ? deadlines_->accepted(listening_) : std::nullopt;
+        if (!socket) {
+            OnDemandPool::enqueue(std::move(task));
+            return;
+        }
+        OnDemandPool::enqueue([deadlines = deadlines_, socket = *socket, task = std::move(task)] {
+            deadlines->started(socket);
+            task();
+            deadlines->finished(socket);
+        });
+    }
+
+private:
+    std::shared_ptr<HeadDeadlines> deadlines_;
+    int listening_;
+};
 
 } // namespace
 
@@ -27,10 +232,11 @@ void serveBounded(httplib::Server& server, const std::vector<std::string>& patte
     // connections are handed over at once, silent or not. The listening socket gets a wide backlog
     // when the accept loop starts (where httplib makes its task queue).
     auto listening = std::make_shared<int>(-1);
-    server.new_task_queue = [workers, listening] {
+    auto deadlines = std::make_shared<HeadDeadlines>(limits.headDeadline);
+    server.new_task_queue = [workers, listening, deadlines] {
         if (*listening >= 0)
             ::listen(*listening, SOMAXCONN);
-        return new OnDemandPool(workers);
+        return new HeadDeadlinePool(workers, deadlines, *listening);
     };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(limits.readTimeout);
@@ -43,7 +249,8 @@ void serveBounded(httplib::Server& server, const std::vector<std::string>& patte
         httplib::default_socket_options(socket);
         ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &silent, sizeof silent);
     });
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    server.set_pre_routing_handler([deadlines](const httplib::Request& request, httplib::Response& response) {
+        deadlines->headRead();
         // httplib would read these bodies whole before finding that nothing serves them.
         if (bodyNeverRead(request.method)) {
             response.status = 405;

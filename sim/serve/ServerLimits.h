@@ -5,6 +5,10 @@
 //   connection back: a TLS client that never says hello, an idle socket), and every read (request
 //   head, TLS handshake, body) times out after readTimeout; workers start as connections need them,
 //   up to more than any test or demo keeps busy, so clients dribbling their headers do not fill them;
+// - a request head has a whole deadline, headDeadline from the connection's first bytes whatever
+//   arrives in between: a client dripping a header line now and then is cut there and its worker freed,
+//   so dripping clients hold the workers for no longer than that (a connection that waited that long
+//   for a worker still has a second from the moment one takes it up);
 // - one request per connection;
 // - a request body longer than maxBodyBytes is refused (413) whether it comes with a Content-Length
 //   or chunked: the chunked one is counted as it is read and never held beyond the cap;
@@ -29,6 +33,7 @@ struct ServerLimits {
     std::size_t workers = 64;
     std::size_t maxBodyBytes = 1u << 20;
     std::chrono::seconds readTimeout{5};
+    std::chrono::milliseconds headDeadline{10000};
     // How long the kernel holds back a connection that has sent nothing before handing it over anyway.
     std::chrono::seconds silentConnection{5};
 };

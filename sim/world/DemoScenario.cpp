@@ -1,5 +1,6 @@
 #include "world/DemoScenario.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace sim {
@@ -54,6 +55,23 @@ mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario) {
         }
         world.set("Routers", routers);
     }
+    return world;
+}
+
+mac::Value preferLanguage(mac::Value world, const std::string& language) {
+    // A language code: letters, then region or script parts after "-" or "_" ("de", "pt-BR", "zh_Hans").
+    bool code = !language.empty() && language.size() <= 35 && std::isalpha(static_cast<unsigned char>(language[0]));
+    for (const char c : language)
+        code = code && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
+    if (!code)
+        throw std::runtime_error("\"" + language + "\" is not a language code");
+    mac::Value languages = mac::Value::array({language});
+    for (const mac::Value& other : world["Host"]["Languages"].arrayValue())
+        if (other.asString() != language)
+            languages.append(other);
+    mac::Value host = world["Host"];
+    host.set("Languages", languages);
+    world.set("Host", host);
     return world;
 }
 

@@ -11,6 +11,7 @@
 #include "mac/Value.h"
 
 #include <filesystem>
+#include <string>
 
 namespace sim {
 
@@ -18,5 +19,8 @@ namespace sim {
 mac::Value loadDemoScenario(const std::filesystem::path& file);
 // The world with the scenario applied.
 mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario);
+// The world whose Mac prefers the language ("de"): first among the Host's "Languages", the others after it
+// in their order. Throws std::runtime_error for a name that is not a language code.
+mac::Value preferLanguage(mac::Value world, const std::string& language);
 
 } // namespace sim

@@ -135,8 +135,10 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
     if (root.empty() || fs::absolute(root) == fs::path("/"))
         throw std::runtime_error("refusing to lay out a world at " + root.string());
     checkLayoutTarget(root);
-    if (options.fresh && fs::exists(root))
-        fs::remove_all(root);
+    // The folder itself stays (./run holds a lock on it while a run uses the world); what is in it goes.
+    if (options.fresh && fs::is_directory(root))
+        for (const fs::directory_entry& entry : fs::directory_iterator(root))
+            fs::remove_all(entry.path());
     fs::create_directories(root);
     // The marker first, so that a layout that fails half way can be run again over what it left.
     if (!mac::PlatformRoot::makePrivateFolders(root / ".sim"))

@@ -42,9 +42,13 @@ bool SubnetsConflict(std::uint32_t lanAddress, std::uint32_t lanMask, std::uint3
         return true;
     if (lanAddress == 0 || wanAddress == 0)
         return false;
-    // The two agree on every bit of the union of the masks: the wider mask alone would also call two
-    // neighbouring /24 networks inside a /16 one network.
-    return ((lanAddress ^ wanAddress) & (lanMask | wanMask)) == 0;
+    const std::uint32_t differing = lanAddress ^ wanAddress;
+    // The two agree on every bit of the union of the masks (the longer one): the wider mask alone would also
+    // call a /24 LAN inside a /16 WAN one network.
+    if ((differing & (lanMask | wanMask)) == 0)
+        return true;
+    // The router's own WAN address inside its LAN: the LAN's mask alone decides, however short it is.
+    return lanMask != 0 && (differing & lanMask) == 0;
 }
 
 namespace {

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// Whether the networks clash: either one holds the other's address under its own mask (a side with
-// no address or no mask holds nothing), or the WAN address is 127.0.0.1. Engine IPv4 form.
+// Whether the networks clash: the two addresses agree under the longer of the two masks, or the WAN
+// address lies in the LAN's subnet under the LAN's own mask (a LAN without a mask holds nothing), or the
+// WAN address is 127.0.0.1. No address on either side is no clash. Engine IPv4 form.
 bool SubnetsConflict(std::uint32_t lanAddress, std::uint32_t lanMask, std::uint32_t wanAddress, std::uint32_t wanMask);
 
 // Reads the WAN address and the LAN settings (into lan) and tests them; returns the LAN read's result

@@ -21,26 +21,16 @@ std::optional<std::string> fileDigest(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
+    ContentDigest digest;
     char buffer[16384];
     while (in) {
         in.read(buffer, sizeof buffer);
-        if (in.gcount() > 0 && EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(in.gcount())) != 1)
-            return std::nullopt;
+        if (in.gcount() > 0)
+            digest.add(buffer, static_cast<std::size_t>(in.gcount()));
     }
-    if (in.bad())
+    std::string hex = digest.hex();
+    if (in.bad() || hex.empty())
         return std::nullopt;
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), md, &length) != 1)
-        return std::nullopt;
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += text::hexDigit(md[i] >> 4, text::HexCase::Lower);
-        hex += text::hexDigit(md[i], text::HexCase::Lower);
-    }
     return hex;
 }
 
@@ -57,6 +47,33 @@ bool verifyEd25519(const Data& publicKey, const std::string& message, const Data
 }
 
 } // namespace
+
+ContentDigest::ContentDigest() : context_(EVP_MD_CTX_new()) {
+    ok_ = context_ && EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) == 1;
+}
+
+ContentDigest::~ContentDigest() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+}
+
+bool ContentDigest::add(const char* bytes, std::size_t size) {
+    ok_ = ok_ && EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes, size) == 1;
+    return ok_;
+}
+
+std::string ContentDigest::hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), md, &length) != 1)
+        return {};
+    ok_ = false;
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += text::hexDigit(md[i] >> 4, text::HexCase::Lower);
+        hex += text::hexDigit(md[i], text::HexCase::Lower);
+    }
+    return hex;
+}
 
 bool CollectSignedItems(const std::string& hostBundlePath, Value* files, Value* links, std::string* why) {
     *files = Value(Dictionary{});
@@ -149,10 +166,7 @@ std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPat
     return identity;
 }
 
-bool HasSigningIdentityOfRunningApplication(const std::string& bundleMacPath, std::string* why) {
-    auto identity = VerifyBundleSignature(bundleMacPath, why);
-    if (!identity)
-        return false;
+bool IsRunningApplicationIdentity(const std::string& identity, std::string* why) {
     auto running = Bundle::main();
     std::string runningWhy;
     auto own = running ? VerifyBundleSignature(running->bundlePath(), &runningWhy) : std::nullopt;
@@ -160,11 +174,16 @@ bool HasSigningIdentityOfRunningApplication(const std::string& bundleMacPath, st
         *why = "the running application's signature does not verify: " + runningWhy;
         return false;
     }
-    if (*own != *identity) {
-        *why = "signed by \"" + *identity + "\", not by \"" + *own + "\"";
+    if (*own != identity) {
+        *why = "signed by \"" + identity + "\", not by \"" + *own + "\"";
         return false;
     }
     return true;
+}
+
+bool HasSigningIdentityOfRunningApplication(const std::string& bundleMacPath, std::string* why) {
+    auto identity = VerifyBundleSignature(bundleMacPath, why);
+    return identity && IsRunningApplicationIdentity(*identity, why);
 }
 
 } // namespace mac

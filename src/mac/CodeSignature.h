@@ -6,6 +6,8 @@
 // public key ({ Identities = { "<identity>" = <32 bytes> } }); the private keys stay with the tool that
 // signs bundles when a world is laid out.
 #include "mac/Value.h"
+
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,23 @@ namespace mac {
 inline constexpr const char* kCodeSignatureFile = "Contents/_CodeSignature/CodeResources";
 inline constexpr const char* kCodeSignatureFolder = "Contents/_CodeSignature";
 inline constexpr const char* kCodeSigningDocument = "CodeSigning";
+
+// A SHA-256 fed piece by piece and answered as the signature keeps digests (lower-case hex).
+class ContentDigest {
+public:
+    ContentDigest();
+    ~ContentDigest();
+    ContentDigest(const ContentDigest&) = delete;
+    ContentDigest& operator=(const ContentDigest&) = delete;
+    // False once any step failed.
+    bool add(const char* bytes, std::size_t size);
+    // The digest of everything added; empty after a failure.
+    std::string hex();
+
+private:
+    void* context_;
+    bool ok_;
+};
 
 // What a signature covers: every item of the bundle (host path) but the signature folder, walked
 // without following a link. files: relative path -> lower-case hex SHA-256; links: relative path ->
@@ -28,6 +47,9 @@ std::string CodeSignatureMessage(const std::string& identity, const Value& files
 // receives the digests the signature vouches for (relative path -> lower-case hex SHA-256).
 std::optional<std::string> VerifyBundleSignature(const std::string& bundleMacPath, std::string* why,
                                                  Value* signedFiles = nullptr);
+
+// The running application's bundle verifies and is signed with the identity.
+bool IsRunningApplicationIdentity(const std::string& identity, std::string* why);
 
 // The bundle's signature verifies, the running application's bundle verifies too, and both name the
 // same identity.

@@ -344,6 +344,14 @@ bool ConfinedTree::isWithin(int folderFd, const FileIdentity& outer) const {
     return false;
 }
 
+namespace {
+std::atomic<bool> gFlushReplacedFiles{true};
+}
+
+void setReplacedFilesReachDisk(bool flush) {
+    gFlushReplacedFiles = flush;
+}
+
 bool replaceFileAt(int folderFd, const std::string& name, const std::string& bytes, mode_t mode, std::string* why) {
     static std::atomic<unsigned> counter{0};
     const std::string temp =
@@ -371,7 +379,8 @@ bool replaceFileAt(int folderFd, const std::string& name, const std::string& byt
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(out.get()) != 0)
+    const bool flush = gFlushReplacedFiles;
+    if (flush && ::fsync(out.get()) != 0)
         return fail("flush");
     if (::fchmod(out.get(), mode & 07777) != 0)
         return fail("set the mode of");
@@ -380,6 +389,8 @@ bool replaceFileAt(int folderFd, const std::string& name, const std::string& byt
     if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0)
         return fail("replace");
     // The rename itself reaches the disk with the folder.
+    if (!flush)
+        return true;
     FileDescriptor folder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder)
         ::fsync(folder.get());

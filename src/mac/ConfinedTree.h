@@ -112,6 +112,10 @@ private:
 // *why says which step failed.
 bool replaceFileAt(int folderFd, const std::string& name, const std::string& bytes, mode_t mode,
                    std::string* why = nullptr);
+// Whether replaceFileAt flushes the new file and its folder to the disk (it does unless told otherwise). A
+// program that writes a tree it makes afresh each time (the world tool) needs no flush, which costs most
+// of its time on a busy disk; it turns it off for the whole process.
+void setReplacedFilesReachDisk(bool flush);
 
 // Whether a link whose target is `target`, standing in the folder at `folder` (components beneath
 // the top folder's descriptor), leads somewhere beneath the top. Links met on the way are read and

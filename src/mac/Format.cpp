@@ -229,6 +229,47 @@ void appendPlainPointer(std::string& out, const void* pointer) {
     appendPlainInteger(out, reinterpret_cast<std::uintptr_t>(pointer), false, 16, false);
 }
 
+// A width or precision with one more digit; past kMaximumFormatWidth the format is refused (a text meant for a
+// screen never needs more, and printf would otherwise build strings of gigabytes).
+int boundedFieldDigit(int value, char digit, const char* what) {
+    value = value * 10 + (digit - '0');
+    if (value > kMaximumFormatWidth)
+        throw FormatError(std::string(what) + " past " + std::to_string(kMaximumFormatWidth));
+    return value;
+}
+
+// Whether a wide printf format writes a width or precision past kMaximumFormatWidth in its text.
+bool wideFormatHasHugeField(const wchar_t* format) {
+    const auto fieldPastBound = [](const wchar_t*& p) {
+        long value = 0;
+        for (; *p >= L'0' && *p <= L'9'; ++p) {
+            value = value * 10 + (*p - L'0');
+            if (value > kMaximumFormatWidth)
+                return true;
+        }
+        return false;
+    };
+    for (const wchar_t* p = format; *p; ++p) {
+        if (*p != L'%' || *++p == L'%')
+            continue;
+        while (*p && std::wcschr(L"-+ #0'", *p))
+            ++p;
+        if (*p == L'*')
+            ++p;
+        else if (fieldPastBound(p))
+            return true;
+        if (*p == L'.') {
+            if (*++p == L'*')
+                ++p;
+            else if (fieldPastBound(p))
+                return true;
+        }
+        if (!*p)
+            break;
+    }
+    return false;
+}
+
 // Appends the formatted text to out.
 void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
     out.reserve(out.size() + fmt.size() + 32);
@@ -255,7 +296,10 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
         if (i < fmt.size() && fmt[i] == '*') {
             if (va)
                 va->length.clear();
-            width = static_cast<int>(src.nextSigned());
+            const std::int64_t given = src.nextSigned();
+            if (given < -kMaximumFormatWidth || given > kMaximumFormatWidth)
+                throw FormatError("width past " + std::to_string(kMaximumFormatWidth));
+            width = static_cast<int>(given);
             if (width < 0) {
                 flags += '-';
                 width = -width;
@@ -263,7 +307,7 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
             ++i;
         } else {
             while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
-                width = (width < 0 ? 0 : width) * 10 + (fmt[i++] - '0');
+                width = boundedFieldDigit(width < 0 ? 0 : width, fmt[i++], "width");
         }
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
@@ -271,11 +315,15 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
             if (i < fmt.size() && fmt[i] == '*') {
                 if (va)
                     va->length.clear();
-                precision = static_cast<int>(src.nextSigned());
+                // A negative precision is taken as none, as printf takes it.
+                const std::int64_t given = src.nextSigned();
+                if (given > kMaximumFormatWidth)
+                    throw FormatError("precision past " + std::to_string(kMaximumFormatWidth));
+                precision = given < 0 ? -1 : static_cast<int>(given);
                 ++i;
             } else {
                 while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
-                    precision = precision * 10 + (fmt[i++] - '0');
+                    precision = boundedFieldDigit(precision, fmt[i++], "precision");
             }
         }
         std::string length;
@@ -406,7 +454,7 @@ void appendFormatV(std::string& out, const char* format, va_list args) {
 }
 
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args) {
-    if (!format || capacity == 0)
+    if (!format || capacity == 0 || wideFormatHasHugeField(format))
         return {};
     std::vector<wchar_t> buf(std::max<std::size_t>(capacity, 256));
     for (;;) {

@@ -75,6 +75,11 @@ private:
     const Value* object_ = nullptr;
 };
 
+// The largest width or precision a format may give, in its text or through "*": a larger one is a format
+// error (FormatError; formatLocalized answers the text as it stands), so a localized text cannot make
+// printf build a string of gigabytes.
+inline constexpr int kMaximumFormatWidth = 4096;
+
 std::string formatArgs(std::string_view format, std::span<const FormatArg> args);
 
 // A localized text used as a format (a string table's text, whose conversions a translator wrote):
@@ -106,7 +111,9 @@ template <typename... Args> std::string formatLocalized(std::string_view text, c
 }
 
 // Wide printf formatting into a bounded buffer; output longer than capacity - 1 characters is cut
-// at that length (glibc's vswprintf fails outright instead of truncating).
+// at that length (glibc's vswprintf fails outright instead of truncating). A format whose text gives a
+// width or precision past kMaximumFormatWidth formats nothing (vswprintf would pad the whole width first,
+// seconds for "%999999999d", whatever the buffer).
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args);
 
 // UTF-8 <-> UTF-32 without the C library's locale: what is not UTF-8 (or not a character) becomes

@@ -2,6 +2,7 @@
 
 #include "mac/Bundle.h"
 #include "mac/Clock.h"
+#include "mac/ConfinedTree.h"
 #include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/PlatformRoot.h"
@@ -141,7 +142,9 @@ void Task::launch() {
         throw Exception(kInvalidArgumentException, "task already launched");
     std::string error;
     std::filesystem::path program;
-    if (hostLaunchPath_) {
+    if (launchDescriptor_ >= 0) {
+        program = descriptorPath(launchDescriptor_);
+    } else if (hostLaunchPath_) {
         program = *hostLaunchPath_;
     } else {
         auto mapped = PlatformRoot::tryMap(launchPath_, &error);
@@ -149,7 +152,7 @@ void Task::launch() {
             throw Exception(kInvalidArgumentException, "launch path not accessible: " + error);
         program = *mapped;
     }
-    const std::string shownPath = hostLaunchPath_ ? program.string() : launchPath_;
+    const std::string shownPath = hostLaunchPath_ && launchDescriptor_ < 0 ? program.string() : launchPath_;
     if (::access(program.c_str(), X_OK) != 0)
         throw Exception(kInvalidArgumentException, "launch path not accessible: " + shownPath);
     std::optional<std::filesystem::path> cwd = hostCurrentDirectory_;
@@ -189,6 +192,9 @@ void Task::launch() {
         posix_spawn_file_actions_addchdir_np(&spawn.actions, cwd->c_str());
     if (detached_)
         posix_spawnattr_setflags(&spawn.attributes, POSIX_SPAWN_SETSID);
+    // A descriptor duplicated onto itself loses close-on-exec in the child only.
+    if (launchDescriptor_ >= 0)
+        posix_spawn_file_actions_adddup2(&spawn.actions, launchDescriptor_, launchDescriptor_);
 
     std::vector<std::string> argStore;
     argStore.push_back(program.string());
@@ -201,7 +207,9 @@ void Task::launch() {
 
     // The child knows the Mac path it runs as, also where a wrapper hands over to a program of the host.
     std::string macLaunchPath;
-    if (!hostLaunchPath_) {
+    if (launchDescriptor_ >= 0) {
+        macLaunchPath = launchPath_;
+    } else if (!hostLaunchPath_) {
         auto resolved = FileManager::makeRef(launchPath_);
         macLaunchPath = resolved ? resolved->path : launchPath_;
     }

@@ -57,6 +57,13 @@ public:
     // A program of the host itself instead of a Mac path (the real tools that stand-ins run on
     // paths they have mapped, or a program a stand-in has mapped already).
     void setHostLaunchPath(const std::filesystem::path& hostPath) { hostLaunchPath_ = hostPath; }
+    // The program open at a descriptor (a sealed copy, say), never looked up by a path, standing for
+    // the Mac path the child is told it runs as. The child keeps the descriptor open at its number, so
+    // the interpreter of a script can read the script from it. The descriptor stays the caller's.
+    void setLaunchDescriptor(int fd, const std::string& macPath) {
+        launchDescriptor_ = fd;
+        launchPath_ = macPath;
+    }
     void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
     const std::vector<std::string>& arguments() const { return arguments_; }
     void setCurrentDirectoryPath(const std::string& macPath) { currentDirectory_ = macPath; }
@@ -123,6 +130,7 @@ private:
 
     std::string launchPath_;
     std::optional<std::filesystem::path> hostLaunchPath_;
+    int launchDescriptor_ = -1;
     std::vector<std::string> arguments_;
     std::string currentDirectory_;
     std::optional<std::filesystem::path> hostCurrentDirectory_;

@@ -4,6 +4,7 @@
 #include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/Journal.h"
+#include "mac/SignedApplication.h"
 #include "mac/Task.h"
 #include "mac/WorldState.h"
 
@@ -135,13 +136,8 @@ std::string bundleOfApplication(const std::string& macPath, bool* isBundle) {
     return macPath.substr(0, at);
 }
 
-// Starts the application as a process of this Mac with the bundle as its main bundle; its pid, or -1.
-pid_t startApplication(const std::string& macPath) {
-    bool isBundle = false;
-    const std::string bundle = bundleOfApplication(macPath, &isBundle);
-    const std::string program = isBundle ? Bundle::atPath(bundle)->executablePath() : macPath;
-    if (program.empty())
-        return -1;
+// This process's environment with the bundle as the child's main bundle (none: the child has none).
+std::map<std::string, std::string> environmentWithMainBundle(const std::string& bundle) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string text = *entry;
@@ -153,9 +149,12 @@ pid_t startApplication(const std::string& macPath) {
         environment.erase("RS_MAIN_BUNDLE");
     else
         environment["RS_MAIN_BUNDLE"] = bundle;
-    Task task;
-    task.setLaunchPath(program);
-    task.setEnvironment(std::move(environment));
+    return environment;
+}
+
+// Starts the prepared task detached, as a process of this Mac; its pid, or -1.
+pid_t startDetached(Task& task, const std::string& bundle) {
+    task.setEnvironment(environmentWithMainBundle(bundle));
     task.setStandardInputNull();
     task.setCaptureOutput(false);
     task.setCaptureError(false);
@@ -169,6 +168,27 @@ pid_t startApplication(const std::string& macPath) {
     return task.processIdentifier();
 }
 
+// Starts the application as a process of this Mac with the bundle as its main bundle; its pid, or -1.
+pid_t startApplication(const std::string& macPath) {
+    bool isBundle = false;
+    const std::string bundle = bundleOfApplication(macPath, &isBundle);
+    const std::string program = isBundle ? Bundle::atPath(bundle)->executablePath() : macPath;
+    if (program.empty())
+        return -1;
+    Task task;
+    task.setLaunchPath(program);
+    return startDetached(task, bundle);
+}
+
+bool recordLaunch(const std::string& macPath, pid_t pid) {
+    if (pid <= 0)
+        return false;
+    Journal::record(
+        kWorkspaceLaunchApplicationJournalKind,
+        Value::dictionary({{"Path", macPath}, {"ProcessIdentifier", Value(static_cast<std::int64_t>(pid))}}));
+    return true;
+}
+
 } // namespace
 
 bool Workspace::launchApplication(const std::string& macPath) {
@@ -176,13 +196,15 @@ bool Workspace::launchApplication(const std::string& macPath) {
         return recordExisting(kWorkspaceLaunchApplicationJournalKind, macPath);
     if (macPath.empty() || macPath[0] != '/' || !FileManager::fileExistsAtPath(macPath))
         return false;
-    const pid_t pid = startApplication(macPath);
-    if (pid <= 0)
-        return false;
-    Journal::record(
-        kWorkspaceLaunchApplicationJournalKind,
-        Value::dictionary({{"Path", macPath}, {"ProcessIdentifier", Value(static_cast<std::int64_t>(pid))}}));
-    return true;
+    return recordLaunch(macPath, startApplication(macPath));
+}
+
+bool Workspace::launchSignedApplication(const SignedApplication& application) {
+    if (!startsApplications())
+        return recordExisting(kWorkspaceLaunchApplicationJournalKind, application.bundlePath);
+    Task task;
+    task.setLaunchDescriptor(application.image.get(), application.executablePath);
+    return recordLaunch(application.bundlePath, startDetached(task, application.bundlePath));
 }
 
 bool Workspace::startsApplications() {

@@ -7,7 +7,9 @@
 // A world whose "Workspace" document says StartsApplications = true has applications really started: the
 // bundle's executable (or the executable named), detached, as a process of this Mac whose main bundle
 // (RS_MAIN_BUNDLE) is the bundle, with this process's display and other environment; its pid is
-// recorded with the launch as "ProcessIdentifier". An application that cannot be started is refused.
+// recorded with the launch as "ProcessIdentifier". An application that cannot be started is refused. A
+// checked application (mac/SignedApplication.h) starts from the sealed copy of its executable, never
+// from the file.
 //
 // Refused, with nothing recorded: a text that does not form an absolute URL (a scheme, then only URL
 // characters with well-formed "%" escapes; http and https need a host), a file URL or a file whose
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace mac {
+
+struct SignedApplication;
 
 inline constexpr const char* kWorkspaceOpenURLJournalKind = "WorkspaceOpenURL";
 inline constexpr const char* kWorkspaceOpenFileJournalKind = "WorkspaceOpenFile";
@@ -30,6 +34,9 @@ public:
     static bool openFile(const std::string& macPath);
     // launchApplication: the application (a bundle or an executable) at an absolute Mac path.
     static bool launchApplication(const std::string& macPath);
+    // The bundle of a checked application, its program started from the sealed copy of the bytes that
+    // were checked (never read from the bundle again); recorded under the bundle's path.
+    static bool launchSignedApplication(const SignedApplication& application);
     // Whether launched applications are really started (the world's "Workspace" document).
     static bool startsApplications();
 

@@ -134,6 +134,11 @@ std::optional<XmlDocument> XmlDocument::fromFile(const std::string& macPath, Xml
 
 std::optional<std::vector<XmlXPathResult>> XmlDocument::nodesForXPath(const std::string& xpath,
                                                                       const std::shared_ptr<XmlNode>& context) const {
+    return mac::nodesForXPath(context ? context : root_, xpath);
+}
+
+std::optional<std::vector<XmlXPathResult>> nodesForXPath(const std::shared_ptr<XmlNode>& context,
+                                                         const std::string& xpath) {
     bool absolute = false;
     std::size_t at = 0;
     if (xpath.compare(0, 2, "//") == 0) {
@@ -163,19 +168,21 @@ std::optional<std::vector<XmlXPathResult>> XmlDocument::nodesForXPath(const std:
         return std::nullopt;
 
     std::vector<XmlXPathResult> results;
-    const std::shared_ptr<XmlNode> start = absolute || !context ? root_ : context;
-    if (!start)
+    if (!context)
         return results;
     std::vector<std::shared_ptr<XmlNode>> current;
     std::size_t first = 0;
     if (absolute) {
+        std::shared_ptr<XmlNode> root = context;
+        while (std::shared_ptr<XmlNode> parent = root->parent.lock())
+            root = std::move(parent);
         // "//Name" matches the root too.
-        if (matches(*root_, steps.front()))
-            current.push_back(root_);
-        collectDescendants(root_, steps.front(), current);
+        if (matches(*root, steps.front()))
+            current.push_back(root);
+        collectDescendants(root, steps.front(), current);
         first = 1;
     } else {
-        current.push_back(start);
+        current.push_back(context);
     }
     for (std::size_t i = first; i < steps.size(); ++i) {
         const XPathStep& step = steps[i];

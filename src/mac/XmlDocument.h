@@ -48,6 +48,11 @@ private:
     std::shared_ptr<XmlNode> root_;
 };
 
+// The same from an element of a document: an absolute expression starts at the element's root (its topmost
+// ancestor), a relative one at the element itself.
+std::optional<std::vector<XmlXPathResult>> nodesForXPath(const std::shared_ptr<XmlNode>& context,
+                                                         const std::string& xpath);
+
 // Whether a value may be quoted in an XPath predicate of the subset (no apostrophe).
 bool isQuotableInXPath(const std::string& value);
 

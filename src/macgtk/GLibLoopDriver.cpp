@@ -61,6 +61,17 @@ struct GLibLoopDriver::Source {
     // most nestedTimeoutMs.
     bool nested;
     int nestedTimeoutMs;
+    // Main thread only: set while the source serves the loop; and set when the main thread queued work outside
+    // that (while GTK handled an event), for the event work source.
+    bool dispatching;
+    bool eventWork;
+};
+
+// Serves the loop before GTK's next event when the handling of an event queued work (a text change that moves
+// the focus on): of two keys typed in quick succession, the second goes where the first's work sent the focus.
+struct GLibLoopDriver::EventWorkSource {
+    GSource base;
+    Source* main;
 };
 
 GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(loop), mode_(std::move(mode)) {
@@ -72,20 +83,33 @@ GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(lo
     new (&source->woken) std::atomic<bool>(false);
     source->nested = false;
     source->nestedTimeoutMs = -1;
+    source->dispatching = false;
+    source->eventWork = false;
     // A nested run started from this source's own dispatch iterates GLib again: the source must take part.
     g_source_set_can_recurse(source_, TRUE);
     g_source_attach(source_, nullptr);
+    // Above GTK's events (GDK_PRIORITY_EVENTS is the default priority): in an iteration where it is ready, GTK's
+    // next event waits for the next iteration.
+    static GSourceFuncs eventWorkFuncs = {prepareEventWork, checkEventWork, dispatchEventWork,
+                                          nullptr,          nullptr,        nullptr};
+    eventWorkSource_ = g_source_new(&eventWorkFuncs, sizeof(EventWorkSource));
+    reinterpret_cast<EventWorkSource*>(eventWorkSource_)->main = source;
+    g_source_set_priority(eventWorkSource_, G_PRIORITY_HIGH);
+    g_source_attach(eventWorkSource_, nullptr);
     // The handler may be called by a thread that copied it just before the driver went: it keeps the source.
     std::shared_ptr<GSource> kept(g_source_ref(source_), g_source_unref);
     loop_.setWakeHandler(
         [kept] {
-            reinterpret_cast<Source*>(kept.get())->woken = true;
+            auto* source = reinterpret_cast<Source*>(kept.get());
+            source->woken = true;
             // The thread iterating the context is not waiting in it: its next iteration prepares the source
             // again and finds it woken. Only another thread, or this one between iterations, must interrupt
             // GLib's wait (a write the next iteration reads back, two system calls per wake).
             GMainContext* context = g_source_get_context(kept.get());
             if (!g_main_context_is_owner(context))
                 g_main_context_wakeup(context);
+            else if (!source->dispatching && !source->nested)
+                source->eventWork = true; // queued by GTK's handling of an event, or by another source of GLib
         },
         mode_);
     loop_.setNestedWaitHandler([this](std::chrono::microseconds timeout) { iterateNested(timeout); });
@@ -94,6 +118,8 @@ GLibLoopDriver::GLibLoopDriver(mac::MainLoop& loop, std::string mode) : loop_(lo
 GLibLoopDriver::~GLibLoopDriver() {
     loop_.setNestedWaitHandler(nullptr);
     loop_.setWakeHandler(nullptr);
+    g_source_destroy(eventWorkSource_);
+    g_source_unref(eventWorkSource_);
     g_source_destroy(source_);
     g_source_unref(source_);
 }
@@ -150,9 +176,23 @@ gboolean GLibLoopDriver::check(GSource* base) {
     return source->deadline && *source->deadline <= mac::Clock::monotonicMs();
 }
 
+gboolean GLibLoopDriver::prepareEventWork(GSource* base, gint* timeout) {
+    *timeout = -1;
+    return reinterpret_cast<EventWorkSource*>(base)->main->eventWork;
+}
+
+gboolean GLibLoopDriver::checkEventWork(GSource* base) {
+    return reinterpret_cast<EventWorkSource*>(base)->main->eventWork;
+}
+
+gboolean GLibLoopDriver::dispatchEventWork(GSource* base, GSourceFunc, gpointer) {
+    return dispatch(&reinterpret_cast<EventWorkSource*>(base)->main->base, nullptr, nullptr);
+}
+
 gboolean GLibLoopDriver::dispatch(GSource* base, GSourceFunc, gpointer) {
     auto* source = reinterpret_cast<Source*>(base);
     source->woken = false;
+    source->eventWork = false;
     if (source->nested) {
         // The nested run serves the loop when this iteration returns; once it ends, the driven mode is looked
         // at again (its work may have been queued meanwhile).
@@ -163,6 +203,9 @@ gboolean GLibLoopDriver::dispatch(GSource* base, GSourceFunc, gpointer) {
     // timer's tick asks for) is served in the same dispatch, a few iterations at most: every GLib iteration
     // looks at each source and at the X connection again, a few system calls. GTK's events wait no longer
     // than those few iterations.
+    // A dispatch nested in this one (a modal run's) ends with the outer one still going.
+    const bool outer = source->dispatching;
+    source->dispatching = true;
     for (int iteration = 0; iteration < kIterationsPerDispatch; ++iteration) {
         // Work queued from here on wakes the source again; what this iteration takes, it serves.
         source->woken = false;
@@ -171,6 +214,7 @@ gboolean GLibLoopDriver::dispatch(GSource* base, GSourceFunc, gpointer) {
             break;
     }
     runDispatchEndHooks();
+    source->dispatching = outer;
     return G_SOURCE_CONTINUE;
 }
 

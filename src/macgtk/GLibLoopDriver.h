@@ -30,15 +30,20 @@ public:
 
 private:
     struct Source;
+    struct EventWorkSource;
     static gboolean prepare(GSource* source, gint* timeout);
     static gboolean check(GSource* source);
     static gboolean dispatch(GSource* source, GSourceFunc, gpointer);
+    static gboolean prepareEventWork(GSource* source, gint* timeout);
+    static gboolean checkEventWork(GSource* source);
+    static gboolean dispatchEventWork(GSource* source, GSourceFunc, gpointer);
     // One GLib iteration for a nested run of the loop, blocking at most timeout.
     void iterateNested(std::chrono::microseconds timeout);
 
     mac::MainLoop& loop_;
     std::string mode_;
     GSource* source_;
+    GSource* eventWorkSource_;
 };
 
 // Work GTK would do in its next iteration because of what the loop's work changed (a window's native widgets

@@ -5,6 +5,7 @@
 #include "qel/String.h"
 
 #include "qel/StringBlock.h"
+#include "text/XmlEscape.h"
 
 #include <cstring>
 #include <string_view>
@@ -293,51 +294,17 @@ String String::UrlEncode() const {
     });
 }
 
-namespace {
-
-std::u16string_view XmlEntity(char16_t u) {
-    switch (u) {
-    case u'\n':
-        return u"&#10;";
-    case u'\r':
-        return u"&#13;";
-    case u'"':
-        return u"&quot;";
-    case u'&':
-        return u"&amp;";
-    case u'\'':
-        return u"&apos;";
-    case u'<':
-        return u"&lt;";
-    case u'>':
-        return u"&gt;";
-    case u'\u00A0':
-        return u"&#160;";
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
+// The five entities; line feeds, carriage returns and no-break spaces as numeric references.
 String String::XmlEscape() const {
-    const std::int32_t n = GetLength();
-    const char16_t* units = GetBuffer();
-    std::int32_t first = 0;
-    while (first < n && XmlEntity(units[first]).empty())
-        ++first;
-    if (first == n)
-        return *this;
-    return Build([&](auto& out) {
-        out.Put(units, first);
-        for (std::int32_t i = first; i < n; ++i) {
-            const std::u16string_view entity = XmlEntity(units[i]);
-            if (entity.empty())
-                out.Put(units[i]);
-            else
-                out.Put(entity.data(), static_cast<std::int32_t>(entity.size()));
-        }
-    });
+    const std::u16string escaped =
+        text::escapeXml(std::u16string_view(GetBuffer(), static_cast<size_t>(GetLength())),
+                        text::XmlEscapes::FiveEntities | text::XmlEscapes::LineFeed | text::XmlEscapes::CarriageReturn |
+                            text::XmlEscapes::NoBreakSpace);
+    if (escaped.size() == static_cast<size_t>(GetLength()))
+        return *this; // every reference is longer than its character: nothing was escaped
+    if (escaped.size() > INT32_MAX)
+        return String();
+    return Build([&](auto& out) { out.Put(escaped.data(), static_cast<std::int32_t>(escaped.size())); });
 }
 
 } // namespace Qel

@@ -4,6 +4,7 @@
 #include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "mac/PlatformRoot.h"
+#include "mac/SignedApplication.h"
 #include "mac/Value.h"
 #include "mac/Workspace.h"
 #include "platform/helper/SMJobBlessAppController.h"
@@ -46,6 +47,11 @@ bool LaunchApplicationAtPath(const std::string& path) {
         return false;
     TeskLog(kTeskLogInfo, "Registering application with URL.. %@", path);
     return mac::Workspace::launchApplication(path);
+}
+
+bool LaunchSignedApplication(const mac::SignedApplication& application) {
+    TeskLog(kTeskLogInfo, "Registering application with URL.. %@", application.bundlePath);
+    return mac::Workspace::launchSignedApplication(application);
 }
 
 bool LaunchInstalledTool() {

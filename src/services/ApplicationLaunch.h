@@ -4,12 +4,19 @@
 
 #include <string>
 
+namespace mac {
+struct SignedApplication;
+}
+
 // Sets the item's access and modification times to now; false (and an Error line) on failure.
 bool touchPath(const std::string& path);
 
 // False, with nothing logged, when nothing exists at the path; otherwise the workspace's answer to
 // launching it.
 bool LaunchApplicationAtPath(const std::string& path);
+// The checked application's bundle, its program started from the sealed copy of the bytes that were
+// checked (mac/SignedApplication.h); the workspace's answer.
+bool LaunchSignedApplication(const mac::SignedApplication& application);
 // The management tool inside the installed bundle.
 bool LaunchInstalledTool();
 

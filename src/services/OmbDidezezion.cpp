@@ -3,6 +3,7 @@
 #include "mac/NotificationCenter.h"
 #include "platform/log/TeskLog.h"
 #include "services/ServiceSettings.h"
+#include "text/XmlEscape.h"
 
 #include <any>
 #include <utility>
@@ -12,30 +13,13 @@ namespace {
 
 constexpr const char* kClientTypeCodeElement = "clientTypeCode";
 
-// The text with &, < and > written as entities.
-std::string xmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string indent(int spaces) {
     return std::string(static_cast<std::size_t>(spaces), ' ');
 }
 
-// One line: the indentation, then <name>text</name> with the text escaped.
+// One line: the indentation, then <name>text</name> with &, < and > of the text written as entities.
 std::string valueLine(int spaces, const std::string& name, const std::string& text) {
-    return indent(spaces) + "<" + name + ">" + xmlText(text) + "</" + name + ">";
+    return indent(spaces) + "<" + name + ">" + text::escapeXml(text, text::XmlEscapes::Markup) + "</" + name + ">";
 }
 
 // The whole message around the method element and its child lines (each already indented); one line

@@ -15,6 +15,7 @@
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
+#include "platform/util/TeskAssertionHandler.h"
 #include "platform/xml/DyvFile.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
@@ -221,6 +222,8 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
         return kScreenReviewNothingToReview;
     }
     mac::MainLoop::setMainThread();
+    // As in the application: a review file that names a missing screen is reported and the run goes on.
+    TeskAssertionHandler::installForCurrentThread();
     mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
     {
         // The catalogue names kinds this build may not have; a page that uses one is reported as it loads.

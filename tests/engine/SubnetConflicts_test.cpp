@@ -3,6 +3,7 @@
 
 #include "engine/SubnetConflicts.h"
 
+#include "Isp.h"
 #include "WanWorld.h"
 #include "engine/WanConfiguration.h"
 
@@ -13,16 +14,18 @@ namespace {
 using namespace enginetest;
 namespace Core = Zek::Kelmarstrand_HNAP1;
 
-TEST(SubnetsConflict, AddressesAgreeingUnderBothMasksClash) {
+TEST(SubnetsConflict, AddressesAgreeingUnderBothMasksOrAWanInsideTheLanClash) {
     struct Case {
         const char *lan, *lanMask, *wan, *wanMask;
         bool conflict;
     } cases[] = {
         {"192.168.1.1", "255.255.255.0", "192.168.1.50", "255.255.255.0", true},
-        // The union of the masks is /24, which tells these apart though the wider network holds both.
+        // The union of the masks is /24, which tells a /24 LAN from the WAN's wider network around it.
         {"192.168.1.1", "255.255.255.0", "192.168.0.5", "255.255.0.0", false},
-        {"192.168.0.1", "255.255.0.0", "192.168.5.5", "255.255.255.0", false},
+        // The router's own WAN address inside its /16 LAN clashes, though the union tells the /24s apart.
+        {"192.168.0.1", "255.255.0.0", "192.168.5.5", "255.255.255.0", true},
         {"192.168.0.1", "255.255.0.0", "192.168.0.5", "255.255.255.0", true},
+        {"192.168.0.1", "0.0.0.0", "192.168.5.5", "255.255.255.0", false}, // a LAN without a mask holds nothing
         {"10.1.2.3", "255.255.0.0", "10.1.200.9", "255.255.0.0", true},
         {"192.168.1.1", "255.255.255.0", "192.168.2.5", "255.255.255.0", false},
         {"192.168.1.1", "255.255.255.0", "10.0.0.5", "255.0.0.0", false},
@@ -139,6 +142,58 @@ TEST_F(SubnetMove, ALanThatCannotMoveIsNotWrittenAndTheClashIsReported) {
     EXPECT_EQ(shared_.routerIP, kLanRouterAddress);
     EXPECT_NE(logText().find("cannot move out of the WAN's subnet"), std::string::npos);
 }
+
+// The four ways a WAN can lie beside the factory LAN 192.168.0.1: the engine's check and the router's own
+// view of its WAN (no Internet while the WAN lies inside the LAN) take the same rule.
+struct ClashCase {
+    const char* name;
+    const char* lanMask;
+    const char* wan;
+    const char* wanMask;
+    bool conflict;
+    // What EnsureHotspotSubnetsDoNotConflictWithWAN answers; none for the move (AWanInsideTheLanMoves... above).
+    std::optional<SetupResultCode> ensured;
+};
+
+void PrintTo(const ClashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SubnetClash : public SubnetMove, public ::testing::WithParamInterface<ClashCase> {};
+
+TEST_P(SubnetClash, TheNetworksClashWhenEqualUnderTheLongerMaskOrWhenTheWanLiesInsideTheLan) {
+    const ClashCase& c = GetParam();
+    startLanRouter("factory-fresh.plist",
+                   mac::Value::dictionary(
+                       {{"LAN", mac::Value::dictionary({{"RouterSubnetMask", c.lanMask}})},
+                        {"ISP", mac::Value::dictionary({{"WANAddress", c.wan}, {"WANSubnetMask", c.wanMask}})}}));
+    Core::GetRouterLanSettings2Response lan;
+    bool conflict = !c.conflict;
+    EXPECT_EQ(CheckHotspotSubnetsConflictWithWAN(&shared_, &lan, &conflict), 0);
+    EXPECT_EQ(conflict, c.conflict);
+    EXPECT_EQ(lan.GetRouterSubnetMask().ToString(), c.lanMask);
+    const mac::Value wan = simrouter::evaluateWan(lanRouter().state(), false);
+    EXPECT_EQ(wan["IPAddress"].asString(), c.wan);
+    EXPECT_EQ(wan["LanConflict"].asBool(), c.conflict) << "the router takes the same rule";
+    EXPECT_EQ(wan["Internet"].asBool(), !c.conflict);
+    if (!c.ensured)
+        return;
+    EXPECT_EQ(EnsureHotspotSubnetsDoNotConflictWithWAN(&shared_), *c.ensured);
+    EXPECT_TRUE(lanRouter().calls("SetRouterLanSettings2").empty());
+    EXPECT_EQ(shared_.routerIP, kLanRouterAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FourCases, SubnetClash,
+    ::testing::Values(ClashCase{"SameSubnet", "255.255.255.0", "192.168.0.57", "255.255.255.0", true, std::nullopt},
+                      ClashCase{"LanInsideTheWansWiderNetwork", "255.255.255.0", "192.168.1.5", "255.255.0.0", false,
+                                kSetupResultNoEffect},
+                      // A /16 LAN has no neighbouring subnet to move to: the clash is reported, nothing sent.
+                      ClashCase{"WanInsideTheLansWiderNetwork", "255.255.0.0", "192.168.5.5", "255.255.255.0", true,
+                                kSetupResultSubnetConflictLeft},
+                      ClashCase{"Apart", "255.255.255.0", "203.0.113.17", "255.255.255.0", false,
+                                kSetupResultNoEffect}),
+    [](const ::testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SubnetMove, AWanOnLoopbackAlwaysClashes) {
     startLanRouter("factory-fresh.plist",

@@ -155,8 +155,9 @@ TEST(ClockTest, AlarmArmedForAnotherThreadHoldsOnlyWhileThatThreadIsBusy) {
     work.armFor(owner.get_id(), start);
     std::uint64_t sleeperWokeAt = 0;
     std::thread sleeper([&] { sleeperWokeAt = Clock::sleepUntilMs(start + 1000); });
+    // A sleeper registers its deadline and tries to move time in one step under the clock's lock: once it
+    // counts, it has tried, and the reached alarm of the busy owner has held it.
     waitForWaiters(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Clock::monotonicMs(), start);
     {
         std::lock_guard<std::mutex> g(lock);

@@ -86,6 +86,49 @@ TEST(Format, ALocalizedTextThatDoesNotFitItsArgumentsStandsAsItIs) {
     EXPECT_EQ(mac::formatLocalized("%d routers", 3), "3 routers");
 }
 
+// A translator's text with a width or precision no screen needs ("%999999999d") would make printf build a
+// string of gigabytes: past the bound it is a format error, and the localized text stands as it is.
+TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
+    const std::string pastBound = std::to_string(mac::kMaximumFormatWidth + 1);
+    const struct {
+        std::string text;
+        bool fits; // formatted with 7, else it stands as it is
+    } cases[] = {
+        {"%999999999d", false},
+        {"%.999999999f", false},
+        {"%2147483647d", false},
+        {"%99999999999999999999d", false}, // more digits than an int holds
+        {"%" + pastBound + "d", false},
+        {"%." + pastBound + "f", false},
+        {"%-" + pastBound + "@", false},
+        {"%1." + pastBound + "x", false},
+        {"%" + std::to_string(mac::kMaximumFormatWidth) + "d", true},
+        {"%." + std::to_string(mac::kMaximumFormatWidth) + "f", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string got = mac::formatLocalized(c.text, 7);
+        if (c.fits)
+            EXPECT_GE(got.size(), static_cast<std::size_t>(mac::kMaximumFormatWidth));
+        else
+            EXPECT_EQ(got, c.text);
+    }
+    // A width or precision taken from the arguments ("*") is bounded alike.
+    EXPECT_THROW(mac::format("%*d", 999999999, 7), mac::FormatError);
+    EXPECT_THROW(mac::format("%*d", -999999999, 7), mac::FormatError);
+    EXPECT_THROW(mac::format("%.*f", 999999999, 7.0), mac::FormatError);
+    EXPECT_THROW(viaVaList("%*d", 2147483647, 7), mac::FormatError);
+    EXPECT_THROW(viaVaList("%2147483647d", 7), mac::FormatError);
+    EXPECT_EQ(mac::format("%.*s|", -1, "all"), "all|") << "a negative precision is none";
+    // Wide formats with such a field in their text format nothing, at once.
+    for (const wchar_t* format : {L"%999999999d", L"%.999999999f", L"%-2147483647ls", L"%1.4097d"}) {
+        SCOPED_TRACE(mac::wideToUtf8(format));
+        EXPECT_EQ(wideBounded(4096, format, 7), L"");
+    }
+    EXPECT_EQ(wideBounded(8, L"%4096d", 7), L"       ");
+    EXPECT_EQ(wideBounded(16, L"%%999999999d %d", 7), L"%999999999d 7");
+}
+
 TEST(Format, VaListSourceHonoursLengthModifiers) {
     mac::Value v("obj");
     EXPECT_EQ(viaVaList("%d %ld %lld %u %s %@ %.1f", -3, -4L, -5LL, 6u, "s", &v, 2.25), "-3 -4 -5 6 s obj 2.2");

@@ -183,6 +183,32 @@ TEST_F(DrivenLoopTest, EndlessWorkOfTheLoopLeavesGLibItsTurn) {
     }
 }
 
+// Work queued while GLib's other sources run (GTK handling an event) is served before GLib's next event: of two
+// keys typed in quick succession, the second goes where the first one's work sent the focus. The events' source
+// comes before the driver's in GLib's list at their priority, as GDK's does.
+TEST_F(DrivenLoopTest, WorkQueuedByAnEventRunsBeforeTheNextEvent) {
+    struct Events {
+        mac::MainLoop* loop = nullptr;
+        std::vector<std::string> ran;
+        int left = 3;
+    } events;
+    events.loop = &loop_;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+            auto* e = static_cast<Events*>(data);
+            const std::string n = std::to_string(e->left);
+            e->ran.push_back("event " + n);
+            e->loop->perform([e, n] { e->ran.push_back("work " + n); }, false);
+            return --e->left > 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        &events, nullptr);
+    drive();
+    for (int i = 0; i < 20 && events.ran.size() < 6; ++i)
+        g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(events.ran, (std::vector<std::string>{"event 3", "work 3", "event 2", "work 2", "event 1", "work 1"}));
+}
+
 // What the loop's work leaves for GTK's next iteration is done at the end of its dispatch: the hooks run after the
 // loop's work, in the order they were added, once per dispatch; one that removes another (or itself) is safe.
 TEST_F(DrivenLoopTest, DispatchEndHooksRunAfterTheLoopsWork) {

@@ -149,15 +149,22 @@ void GuiRobot::type(const std::string& text) {
         macgtk::test::typeText(gtk_widget_get_toplevel(canvas), text.c_str());
 }
 
-std::optional<std::filesystem::path> GuiRobot::screenshot(const std::string& name) const {
-    GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
+namespace {
+
+// The canvas's pixels as the screen shows them (native widgets included); none when it is not shown.
+GdkPixbuf* grabCanvas(GtkWidget* canvas) {
     if (!canvas || !gtk_widget_get_window(canvas))
-        return std::nullopt;
+        return nullptr;
     int originX = 0, originY = 0;
     gdk_window_get_origin(gtk_widget_get_window(canvas), &originX, &originY);
-    GdkPixbuf* shot =
-        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX, originY,
-                                   gtk_widget_get_allocated_width(canvas), gtk_widget_get_allocated_height(canvas));
+    return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX, originY,
+                                      gtk_widget_get_allocated_width(canvas), gtk_widget_get_allocated_height(canvas));
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> GuiRobot::screenshot(const std::string& name) const {
+    GdkPixbuf* shot = grabCanvas(canvas_ ? canvas_() : nullptr);
     if (!shot)
         return std::nullopt;
     const std::filesystem::path folder = std::filesystem::path(RS_BINARY_DIR) / "gui-screenshots";
@@ -166,6 +173,36 @@ std::optional<std::filesystem::path> GuiRobot::screenshot(const std::string& nam
     const bool saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(shot);
     return saved ? std::optional(path) : std::nullopt;
+}
+
+std::optional<std::string> GuiRobot::screenshotPng() const {
+    GdkPixbuf* shot = grabCanvas(canvas_ ? canvas_() : nullptr);
+    if (!shot)
+        return std::nullopt;
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    const bool saved = gdk_pixbuf_save_to_buffer(shot, &bytes, &size, "png", nullptr, nullptr);
+    g_object_unref(shot);
+    std::optional<std::string> png;
+    if (saved)
+        png.emplace(bytes, size);
+    g_free(bytes);
+    return png;
+}
+
+std::optional<std::array<int, 3>> GuiRobot::pixel(int x, int y) const {
+    GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
+    if (!canvas || !gtk_widget_get_window(canvas))
+        return std::nullopt;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(canvas), &originX, &originY);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
+    if (!shot)
+        return std::nullopt;
+    const guchar* p = gdk_pixbuf_get_pixels(shot);
+    const std::array<int, 3> rgb{p[0], p[1], p[2]};
+    g_object_unref(shot);
+    return rgb;
 }
 
 } // namespace testsupport

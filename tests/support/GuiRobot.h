@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,10 @@ public:
 
     // The window's pixels as the screen shows them, saved as a PNG in gui-screenshots/NAME; the path, or none.
     std::optional<std::filesystem::path> screenshot(const std::string& name) const;
+    // The same pixels as the bytes of a PNG file, kept in memory; none when the window is not there.
+    std::optional<std::string> screenshotPng() const;
+    // One pixel of the canvas as the screen shows it (red, green, blue); none when it cannot be read.
+    std::optional<std::array<int, 3>> pixel(int x, int y) const;
     const std::string& lastProblem() const { return problem_; }
 
 private:

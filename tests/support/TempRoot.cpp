@@ -6,12 +6,19 @@
 #include "mac/UserDefaults.h"
 #include "world/World.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -47,7 +54,14 @@ void TempRoot::init(const mac::Value& world) {
 #ifdef RS_BINARY_DIR
     options.programFolder = RS_BINARY_DIR;
 #endif
-    sim::layoutRoot(world, path_, options);
+    try {
+        sim::layoutRoot(world, path_, options);
+    } catch (...) {
+        // The destructor does not run for an object whose constructor throws.
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        throw;
+    }
     makeCurrent();
 }
 
@@ -87,6 +101,60 @@ void TempRoot::writeFile(const std::string& macPath, const std::string& contents
 void TempRoot::writeExecutable(const std::string& macPath, const std::string& scriptBody) const {
     writeFile(macPath, "#!/bin/sh\n" + scriptBody);
     fs::permissions(host(macPath), fs::perms::owner_all);
+}
+
+std::vector<fs::path> TempRoot::leftBehindBy(const std::vector<std::string>& argv, int& status) {
+    std::random_device rd;
+    const fs::path folder =
+        fs::temp_directory_path() / ("rs-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+    fs::create_directories(folder);
+    std::vector<std::string> words = argv;
+    std::vector<char*> args;
+    for (auto& word : words)
+        args.push_back(word.data());
+    args.push_back(nullptr);
+    // Not this shard's share of the cases (GTEST_SHARD_INDEX): the ones its filter names.
+    std::vector<std::string> variables{"TMPDIR=" + folder.string()};
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view text(*variable);
+        if (text.rfind("TMPDIR=", 0) != 0 && text.rfind("GTEST_", 0) != 0)
+            variables.emplace_back(text);
+    }
+    std::vector<char*> env;
+    for (auto& variable : variables)
+        env.push_back(variable.data());
+    env.push_back(nullptr);
+    // A reaper between: every process the program starts becomes its child when its parent ends, and it ends
+    // once the last of them has; it ends as the program did. Only calls that are safe after a fork of a process
+    // with threads.
+    const pid_t reaper = ::fork();
+    if (reaper == 0) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            ::execve(args[0], args.data(), env.data());
+            ::_exit(127);
+        }
+        int raw = 0, each = 0;
+        for (pid_t ended; (ended = ::waitpid(-1, &each, 0)) != -1 || errno == EINTR;)
+            if (ended == program)
+                raw = each;
+        if (program < 0 || WIFEXITED(raw))
+            ::_exit(program < 0 ? 127 : WEXITSTATUS(raw));
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        ::sigaction(WTERMSIG(raw), &plain, nullptr);
+        ::kill(::getpid(), WTERMSIG(raw));
+        ::_exit(128 + WTERMSIG(raw));
+    }
+    int raw = 0;
+    status = reaper > 0 && ::waitpid(reaper, &raw, 0) == reaper && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::vector<fs::path> left;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        left.push_back(entry.path());
+    fs::remove_all(folder, ec);
+    return left;
 }
 
 } // namespace testsupport

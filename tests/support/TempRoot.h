@@ -1,8 +1,11 @@
 #pragma once
-// A temporary platform root laid out from a world file, made current for the test's lifetime.
+// A temporary platform root laid out from a world file, made current for the test's lifetime. The folder goes
+// with the object, and with a constructor that throws (a world that cannot be laid out); a process that ends
+// past the destructor (std::exit in a death test's child) removes it before.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "mac/Value.h"
 
@@ -30,6 +33,11 @@ public:
 
     static mac::Value smallWorld();
     static std::filesystem::path sourceDir();
+
+    // Runs a program (a test program with a filter, unsharded) with a temporary folder of its own and waits for
+    // it and every process it started; what they left there. Its exit status goes to status (-1 when it did
+    // not exit).
+    static std::vector<std::filesystem::path> leftBehindBy(const std::vector<std::string>& argv, int& status);
 
 private:
     void init(const mac::Value& world);

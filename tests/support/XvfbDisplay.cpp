@@ -2,18 +2,24 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace macgtk::test {
 
@@ -49,10 +55,61 @@ Display* announceWindowManager() {
     return display;
 }
 
+// The display's access control: a fresh random cookie (MIT-MAGIC-COOKIE-1) in an authority file of mode 0600,
+// in a folder of mode 0700 made for this display. The server takes it with -auth; this process's clients (and
+// the programs it starts) find it through XAUTHORITY. The one entry holds for any address and display number,
+// so it serves the number the server picks. A client without the cookie (another user, whom the folder keeps
+// out) is refused.
+struct Authority {
+    std::string folder, file;
+
+    bool make(std::string& why) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rs-display-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            why = "cannot make a private folder for the display's authority: " + std::string(std::strerror(errno));
+            return false;
+        }
+        folder = pattern;
+        file = folder + "/Xauthority";
+        unsigned char cookie[16];
+        if (getrandom(cookie, sizeof cookie, 0) != static_cast<ssize_t>(sizeof cookie)) {
+            why = "no random bytes for the display's cookie";
+            return false;
+        }
+        // The file's entry: a family (any), an address and a display number (both empty: any), the
+        // protocol's name and the cookie, each a big-endian 16-bit length and the bytes.
+        std::string entry = {'\xff', '\xff'};
+        auto counted = [&entry](std::string_view bytes) {
+            entry += static_cast<char>(bytes.size() >> 8);
+            entry += static_cast<char>(bytes.size() & 0xff);
+            entry += bytes;
+        };
+        counted("");
+        counted("");
+        counted("MIT-MAGIC-COOKIE-1");
+        counted(std::string_view(reinterpret_cast<const char*>(cookie), sizeof cookie));
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+        if (fd >= 0)
+            close(fd);
+        if (!written)
+            why = "cannot write the display's authority file " + file;
+        return written;
+    }
+
+    void remove() const {
+        if (!file.empty())
+            unlink(file.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+};
+
 struct Server {
-    pid_t pid = -1;
+    pid_t pid = -1; // the keeper's
     bool ready = false;
     std::string why;
+    Authority authority;
     Display* windowManager = nullptr;
 
     Server(int width, int height) { start(width, height); }
@@ -63,25 +120,25 @@ struct Server {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        authority.remove();
     }
 
     void start(int width, int height) {
+        if (!authority.make(why)) {
+            authority.remove();
+            return;
+        }
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         int fds[2];
         if (pipe(fds) != 0) {
             why = "no pipe";
             return;
         }
+        const std::string fd = std::to_string(fds[1]);
+        const pid_t parent = getpid();
         pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            // A process killed before its exit (a deadline's signal) takes its display with it.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pid == 0)
+            keep(parent, fds, fd, screen);
         close(fds[1]);
         if (pid < 0) {
             close(fds[0]);
@@ -108,6 +165,7 @@ struct Server {
             return;
         }
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("XAUTHORITY", authority.file.c_str(), 1);
         // A fixed look: the built-in theme, no animations, settings in memory only.
         setenv("GTK_THEME", "Adwaita", 1);
         setenv("GSETTINGS_BACKEND", "memory", 1);
@@ -121,6 +179,48 @@ struct Server {
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, "gtk-font-name", "DejaVu Sans 10",
                      nullptr);
         ready = true;
+    }
+
+    // The forked keeper of the server: starts Xvfb, and when this process ends (its exit, or the kernel's
+    // signal when it dies without one) or the server does, ends the server and removes the authority. Only
+    // calls that are safe after a fork of a process with threads.
+    [[noreturn]] void keep(pid_t parent, const int fds[2], const std::string& fd, const std::string& screen) {
+        close(fds[0]);
+        sigset_t awaited;
+        sigemptyset(&awaited);
+        sigaddset(&awaited, SIGTERM);
+        sigaddset(&awaited, SIGCHLD);
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigaction(SIGTERM, &plain, nullptr);
+        sigaction(SIGCHLD, &plain, nullptr);
+        sigprocmask(SIG_BLOCK, &awaited, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const pid_t keeper = getpid();
+        const pid_t xvfb = getppid() == parent ? fork() : -1;
+        if (xvfb == 0) {
+            sigprocmask(SIG_UNBLOCK, &awaited, nullptr);
+            // The keeper's end (were it killed) takes the server with it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != keeper)
+                _exit(1);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-auth", authority.file.c_str(),
+                   "-screen", "0", screen.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        while (xvfb > 0) {
+            const int signal = sigwaitinfo(&awaited, nullptr);
+            if (signal == SIGTERM) {
+                kill(xvfb, SIGTERM);
+                waitpid(xvfb, nullptr, 0);
+                break;
+            }
+            if (signal == SIGCHLD && waitpid(xvfb, nullptr, WNOHANG) == xvfb)
+                break;
+        }
+        authority.remove();
+        _exit(0);
     }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// A private X display for the GUI tests of one test process: its own Xvfb (no TCP, chosen by -displayfd),
-// DISPLAY pointed at it, GTK initialised with a fixed theme and no animations; ended by its pid at exit, or by
-// the kernel when the process dies without its exit.
+// A private X display for the GUI tests of one test process: its own Xvfb (no TCP, chosen by -displayfd) that
+// only clients with its random cookie may use (XAUTHORITY names the 0600 file, in a 0700 folder of its own),
+// DISPLAY pointed at it, GTK initialised with a fixed theme and no animations. A keeper process ends the server
+// and removes the cookie's folder when this process exits, or dies without its exit.
 
 #include <sys/types.h>
 

@@ -12,6 +12,8 @@
 // Exit status 1, with "file:line: ..." on standard error, for a reference to a string that a table
 // lacks, a malformed reference, or a file that cannot be read or written; nothing is left half written.
 
+#include "text/XmlEscape.h"
+
 #include <expat.h>
 
 #include <cstdio>
@@ -81,38 +83,6 @@ StringTable readTable(const fs::path& path) {
     return table;
 }
 
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string localized(const std::string& source, const fs::path& file, const StringTable& table,
                       const std::string& language) {
     std::string out;
@@ -150,7 +120,10 @@ std::string localized(const std::string& source, const fs::path& file, const Str
         std::string text = found->second;
         if (title)
             replaceAll(text, "&", "");
-        out += escaped(text);
+        // A reference may stand in an attribute value: its line feeds and tabs are written as references,
+        // which a parser keeps where it would read the characters as spaces.
+        out +=
+            text::escapeXml(text, text::XmlEscapes::FiveEntities | text::XmlEscapes::LineFeed | text::XmlEscapes::Tab);
         at = close + 1;
     }
     return out;

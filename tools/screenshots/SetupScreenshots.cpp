@@ -3,11 +3,13 @@
 // DIR/NN-<page>.png, and all of them as DIR/overview.png. The platform root and the simulators are the
 // caller's (./run --screenshots).
 //   setup-screenshots DIR ANSWERS [--time real|N]
+// Each picture is a new file of mode 0600 (a page shows what was typed) renamed over its name, never written
+// through a link; DIR must be the user's own and not writable by others unless sticky.
 // Exit status: 0 when the set-up reached its success or failure page and every picture was written; 1 with the
-// reason on standard error otherwise (2: a wrong command line or answers file). A walk that is still going
-// after kOverallDeadline is ended with status 1.
+// reason on standard error otherwise (2: a wrong command line or answers file, or a DIR that is not fit). A walk that
+// is still going after kOverallDeadline is ended with status 1.
 
-#include "app/shell/HSWindowPresenter.h"
+#include "appshell/HSWindowPresenter.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/MainLoop.h"
@@ -101,6 +103,8 @@ int main(int argc, char** argv) {
     fs::create_directories(folder, error);
     if (error)
         return fail("cannot make " + folder.string() + ": " + error.message(), 2);
+    if (const auto why = screenshots::unfitFolder(folder))
+        return fail(*why, 2);
     // Before any thread exists: the whole walk keeps one pace, the simulators' (--time).
     if (scale != 1.0)
         mac::Clock::setMode(mac::ClockMode::Scaled, scale);

@@ -1,10 +1,10 @@
 #include "screenshots/SetupWalk.h"
 
 #include "app/delegate/HSApplicationMain.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
 #include "app/state/SetupWizardState.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowPeer.h"
@@ -15,10 +15,16 @@
 #include "zinq/element/ZinqElement.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace screenshots {
 
@@ -46,6 +52,19 @@ bool movesOnByItself(const std::string& page) {
 
 bool endsTheSetUp(const std::string& page) {
     return page == "SuccessPage" || page == "FailurePage";
+}
+
+// Why pictures may not be written in the folder open at fd (unfitFolder), or none.
+std::optional<std::string> unfitFolder(int fd, const fs::path& folder) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return folder.string() + ": " + std::strerror(errno);
+    if (st.st_uid != ::geteuid())
+        return folder.string() + " belongs to another user; the pictures go only in a folder of your own";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return folder.string() + " may be written by other users (and is not sticky); the pictures go only in a "
+                                 "folder that only you may write to";
+    return std::nullopt;
 }
 
 // The application's windows as the walk sees them: the licence while it is open, else the wizard.
@@ -138,21 +157,16 @@ private:
         robot_.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
     }
 
-    // The robot keeps its pictures in its own folder: each one moves to the walk's under its number and page.
+    // The page's picture, under its number and page name in the walk's folder.
     bool keep(const std::string& page) {
         char name[160];
         std::snprintf(name, sizeof name, "%02zu-%s.png", outcome_.pictures.size() + 1, page.c_str());
-        const auto shot = robot_.screenshot(std::string("walk-") + name);
-        std::error_code error;
-        if (shot)
-            fs::rename(*shot, options_.folder / name, error);
-        if (!shot || error) {
-            // A rename across file systems fails: copy instead.
-            if (!shot || !fs::copy_file(*shot, options_.folder / name, fs::copy_options::overwrite_existing, error)) {
-                outcome_.problem = "the picture of " + page + " could not be saved in " + options_.folder.string();
-                return false;
-            }
-            fs::remove(*shot, error);
+        const auto shot = robot_.screenshotPng();
+        const auto why = shot ? writePicture(options_.folder, name, *shot) : std::optional<std::string>("no window");
+        if (why) {
+            outcome_.problem =
+                "the picture of " + page + " could not be saved in " + options_.folder.string() + ": " + *why;
+            return false;
         }
         outcome_.pictures.push_back({page, options_.folder / name});
         return true;
@@ -322,9 +336,69 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
         cairo_surface_destroy(cells[i].image);
     }
     cairo_destroy(cr);
-    const bool written = cairo_surface_write_to_png(sheet, out.c_str()) == CAIRO_STATUS_SUCCESS;
+    std::string png;
+    const bool drawn = cairo_surface_write_to_png_stream(
+                           sheet,
+                           [](void* into, const unsigned char* data, unsigned int length) {
+                               static_cast<std::string*>(into)->append(reinterpret_cast<const char*>(data), length);
+                               return CAIRO_STATUS_SUCCESS;
+                           },
+                           &png) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(sheet);
-    return written;
+    return drawn && !writePicture(out.has_parent_path() ? out.parent_path() : ".", out.filename().string(), png);
+}
+
+std::optional<std::string> unfitFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return folder.string() + ": " + std::strerror(errno);
+    auto why = unfitFolder(fd, folder);
+    ::close(fd);
+    return why;
+}
+
+std::optional<std::string> writePicture(const fs::path& folder, const std::string& name, std::string_view png) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return "\"" + name + "\" is not a file name";
+    // Everything below goes through the folder opened once: its checks hold for the folder written into.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return folder.string() + ": " + std::strerror(errno);
+    std::optional<std::string> why = unfitFolder(dir, folder);
+    std::string temporary;
+    int fd = -1;
+    if (!why) {
+        // A name of our own that nothing stands at yet (O_EXCL), never a link followed (O_NOFOLLOW).
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = "." + name + "." + std::to_string(random()) + ".part";
+            fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            why = "cannot make a new file in " + folder.string() + ": " + std::strerror(errno);
+    }
+    if (fd >= 0) {
+        std::size_t done = 0;
+        while (done < png.size()) {
+            const ssize_t wrote = ::write(fd, png.data() + done, png.size() - done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                break;
+            done += static_cast<std::size_t>(wrote);
+        }
+        const bool closed = ::close(fd) == 0;
+        if (done != png.size() || !closed)
+            why = "cannot write " + (folder / name).string() + ": " + std::strerror(errno);
+        else if (::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0)
+            why = "cannot put the picture at " + (folder / name).string() + ": " + std::strerror(errno);
+        if (why)
+            ::unlinkat(dir, temporary.c_str(), 0);
+    }
+    ::close(dir);
+    return why;
 }
 
 } // namespace screenshots

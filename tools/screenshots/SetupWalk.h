@@ -2,8 +2,8 @@
 // Setup's wizard walked in this process as a user without a mouse walks it: the licence accepted when it
 // shows, then on each page the button an answers file names for that page's question (Next on every other
 // page), pressed by the keyboard through XTest, until the success or the failure page. Each page shown is kept
-// as a picture, and all of them make one overview sheet. The screenshots program runs it against the demo's
-// simulators; the GUI tests run it in their world.
+// as a picture (mode 0600: a page shows what was typed), and all of them make one overview sheet. The screenshots
+// program runs it against the demo's simulators; the GUI tests run it in their world.
 //
 // The caller owns the display: the private Xvfb started, a display session attached and the window presenter
 // handing windows to the shelf, before the walk; the application is ended when the walk returns.
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace macgtk {
@@ -46,8 +47,19 @@ std::optional<std::string> unwalkable(const headless::AnswersScript& script);
 
 WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script, const WalkOptions& options);
 
-// Every picture scaled down in a grid, each under its number and page name, on one sheet; false when no
-// picture could be read or the sheet not written.
+// Every picture scaled down in a grid, each under its number and page name, on one sheet written as
+// writePicture writes; false when no picture could be read or the sheet not written.
 bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out);
+
+// Pictures show what was typed (a wireless password), so their folder must be the user's own: why it is not
+// (another user owns it, or may write to it and it is not sticky, where names could be planted or swapped
+// under the walk), or none.
+std::optional<std::string> unfitFolder(const std::filesystem::path& folder);
+
+// Writes a picture as folder/name: a new file of mode 0600 in the folder, renamed over the name, so that
+// whatever was planted there (a link to a file elsewhere) is replaced, never written through. Why it could
+// not be written (an unfit folder too), or none.
+std::optional<std::string> writePicture(const std::filesystem::path& folder, const std::string& name,
+                                        std::string_view png);
 
 } // namespace screenshots

@@ -18,6 +18,8 @@ public:
     // Only the worker's two answers to Back and Cancel; nothing goes to the base's routing.
     void handleNotification(const mac::Notification& notification) override;
     bool exitDisabled() const { return disableExit_; }
+    // Ctrl-C again while the router is put back: the restore goes on; the application ends after it.
+    InterruptAnswer cancelOnInterrupt() override { return InterruptAnswer::AlreadyCancelling; }
 
 private:
     bool disableExit_ = false;

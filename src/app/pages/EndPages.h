@@ -2,7 +2,8 @@
 // The two last pages of a set-up run. The success page hands over to the installed management tool
 // when the set-up key's router is the one the installed product knows (same serial number); the
 // failure page offers the error details and quits without asking. Both have no next page: leaving
-// them ends the application.
+// them ends the application. The failure page says the recorded error's own text (its string) where the
+// error has one ("FailureReason"), and the general advice only where nothing more is known.
 
 #include "app/state/SetupWizardState.h"
 

@@ -3,10 +3,10 @@
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/ConnectingPages.h"
 #include "engine/HotspotModels.h"
-#include "mac/CodeSignature.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "mac/MainLoop.h"
+#include "mac/SignedApplication.h"
 #include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
@@ -139,13 +139,16 @@ bool HotspotPreemptiveUpdatePageState::launchTool(const std::string& folderPath)
         candidate = folder + "/Setup.app";
     if (!mac::FileManager::fileExistsAtPath(candidate))
         return false;
+    // What starts is the executable exactly as it was checked here: the Update folder's items could
+    // be changed after the check, but not the sealed copy that is run.
     std::string why;
-    if (!mac::HasSigningIdentityOfRunningApplication(candidate, &why)) {
+    auto application = mac::OpenApplicationSignedLikeRunningOne(candidate, &why);
+    if (!application) {
         TeskLog(kTeskLogError, "HotspotPreemptiveUpdatePageState : %s not launched, its signature failed: %s",
                 candidate.c_str(), why.c_str());
         return false;
     }
-    return LaunchApplicationAtPath(candidate);
+    return LaunchSignedApplication(*application);
 }
 
 void RegisterHotspotPreemptiveUpdatePage() {

@@ -46,7 +46,8 @@ public:
     void runPreemptiveUpdateDownloadThread(const std::string& url, std::uint32_t crc);
     void finishedPreemptiveUpdateDownloadThread(BackgroundThread* thread);
     // Launches the folder's "Rurarud.app", else its "Setup.app", when that bundle carries the running
-    // application's signature; false otherwise, or when the workspace refuses it.
+    // application's signature, its program from a sealed copy of the very bytes checked; false
+    // otherwise, or when the workspace refuses it.
     bool launchTool(const std::string& folderPath);
 
     bool launchedPreemptiveUpdate() const { return launchedPreemptiveUpdate_; }

@@ -10,6 +10,7 @@
 #include "platform/setup/HSSettings.h"
 #include "setup/headless/PageProtocol.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace {
@@ -219,6 +220,9 @@ void SetupWizardState::handleEndOfRun(const std::string& name) {
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     const std::string adminPassword = current->stringThreadValueForKey(WorkerKey::kCurrentAdminPassword);
     setGlobalBinding(adminPassword, "AdminPassword");
+    // The success page shows the new network's name beside the password.
+    const std::shared_ptr<HSSettings> settings = current->settings();
+    setGlobalBinding(settings ? settings->wirelessSSID().value_or(std::string()) : std::string(), "NetworkName");
     const std::string routerAddress = Zek::IPv4Address(current->hotspotIPAddress()).ToString();
     if (wizard::WizardSessionData* session = sessionData()) {
         session->sessionDictionary()[kHSWizardStateAdminPasswordKey] = adminPassword;
@@ -272,10 +276,30 @@ void SetupWizardState::openBackCancelPrompt(const char* promptFile) {
     detachFromReceiver();
     worker()->pauseThread();
     std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
-    runEasyTeskSheet(promptFile, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
+    prompt_ = runEasyTeskSheet(promptFile, [weakSelf](const std::shared_ptr<ZinqElement>& button) {
         if (auto self = std::dynamic_pointer_cast<SetupWizardState>(weakSelf.lock()))
             self->backCancelPromptFinished(button);
     });
+}
+
+SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
+    std::shared_ptr<VazavevAduroroThreadObject> current = worker();
+    if (!current->threadRunning())
+        return InterruptAnswer::NothingRuns;
+    setGlobalBinding(std::string("false"), "GoingBack");
+    // The prompt open over the page (the worker paused) is answered with its Cancel button.
+    const std::shared_ptr<wizard::EasyTeskSheet> prompt = prompt_.lock();
+    const std::shared_ptr<ZinqElement> root = prompt && prompt->sheet() ? prompt->sheet()->rootElement() : nullptr;
+    if (const std::shared_ptr<ZinqElement> ok = root ? root->findElementWithId("Ok") : nullptr) {
+        prompt->controlHit(ok);
+        return InterruptAnswer::Cancelling;
+    }
+    detachFromReceiver();
+    current->pauseThread();
+    headless::signalWorker(*current, headless::PageSignal::Cancel);
+    autoAdvanceToState(std::string(kCancellingPageIdentifier));
+    current->resumeThreadAfterPause();
+    return InterruptAnswer::Cancelling;
 }
 
 bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
@@ -313,6 +337,7 @@ void SetupWizardState::showCustomerSupportSheet(const std::shared_ptr<HSSettings
 }
 
 void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElement>& button) {
+    prompt_.reset();
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     if (button && button->elementId() == "Ok") {
         const bool goingBack = valueForBinding("GoingBack") == "true";

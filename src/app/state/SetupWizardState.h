@@ -9,7 +9,7 @@
 // The worker is always the current global one (VazavevAduroroThreadObject::globalObject()); the page
 // reads its values through the thread dictionary and answers through its setters and signals.
 
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 #include "mac/Value.h"
 #include "services/VazavevAduroroError.h"
 #include "setup/worker/NotificationReceiver.h"
@@ -70,6 +70,13 @@ public:
     // The Cancel or Back prompt closed with this button.
     void backCancelPromptFinished(const std::shared_ptr<ZinqElement>& button);
 
+    // What Ctrl-C (SIGINT, SIGTERM) did while this page showed.
+    enum class InterruptAnswer { Cancelling, AlreadyCancelling, NothingRuns };
+    // Ctrl-C: with the worker's chain running, Cancel as if confirmed in its prompt (an open Cancel or Back
+    // prompt is answered with its Cancel button): the worker puts the router back while the cancelling page
+    // shows. Without a running chain nothing is done here.
+    virtual InterruptAnswer cancelOnInterrupt();
+
     void setPromptForBack(bool prompt) { promptForBack_ = prompt; }
     bool promptForBack() const { return promptForBack_; }
 
@@ -107,4 +114,5 @@ protected:
 
 private:
     bool promptForBack_ = false;
+    std::weak_ptr<wizard::EasyTeskSheet> prompt_; // the Cancel or Back prompt while it is open
 };

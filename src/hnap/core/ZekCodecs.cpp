@@ -9,7 +9,7 @@
 #include <string>
 
 size_t Zek_EscapeXML(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const char* text, size_t length) {
-    return text::escapeXml(emit, context, writer, text, length);
+    return text::escapeXml(emit, context, writer, text, length, text::XmlEscapes::FiveEntities);
 }
 
 size_t Zek_Base64Encode(Zek_EmitFn emit, void* context, Zek_WriteFn writer, const unsigned char* data, size_t length,

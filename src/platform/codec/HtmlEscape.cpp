@@ -1,29 +1,9 @@
 #include "platform/codec/HtmlEscape.h"
 
 #include "text/Utf8.h"
+#include "text/XmlEscape.h"
 
 #include <cwchar>
-
-namespace {
-
-const wchar_t* entityFor(wchar_t c) {
-    switch (c) {
-    case L'&':
-        return L"&amp;";
-    case L'<':
-        return L"&lt;";
-    case L'>':
-        return L"&gt;";
-    case L'"':
-        return L"&quot;";
-    case L'\'':
-        return L"&#39;";
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
 
 std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
     std::wstring result;
@@ -57,9 +37,10 @@ std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
             continue;
         }
         previousWasSpace = false;
-        if (const wchar_t* entity = entityFor(c)) {
+        const std::string_view entity = text::xmlEntity(static_cast<char32_t>(c), text::XmlEscapes::Html);
+        if (!entity.empty()) {
             flushStretch(i);
-            result += entity;
+            result.append(entity.begin(), entity.end());
         }
     }
     result.append(text + stretchStart, length - stretchStart);

@@ -1,12 +1,13 @@
 #include "platform/util/TeskAssertionHandler.h"
 
 #include "mac/AssertionConsole.h"
+#include "mac/ThreadDictionary.h"
 
 #include <memory>
 
 namespace {
 
-thread_local std::unique_ptr<TeskAssertionHandler> tCurrentHandler;
+constexpr const char* kAssertionHandlerKey = "NSAssertionHandler";
 
 } // namespace
 
@@ -22,16 +23,18 @@ void TeskAssertionHandler::handleFailureInFunction(const std::string& functionNa
 }
 
 TeskAssertionHandler* TeskAssertionHandler::currentHandler() {
-    return tCurrentHandler.get();
+    const auto handler =
+        mac::ThreadDictionary::current()->getAs<std::shared_ptr<TeskAssertionHandler>>(kAssertionHandlerKey);
+    return handler ? handler->get() : nullptr;
 }
 
 void TeskAssertionHandler::installForCurrentThread() {
-    if (!tCurrentHandler)
-        tCurrentHandler = std::make_unique<TeskAssertionHandler>();
+    if (!currentHandler())
+        mac::ThreadDictionary::current()->set(kAssertionHandlerKey, std::make_shared<TeskAssertionHandler>());
 }
 
 void TeskAssertionHandler::uninstallForCurrentThread() {
-    tCurrentHandler.reset();
+    mac::ThreadDictionary::current()->remove(kAssertionHandlerKey);
 }
 
 void TeskAssertionFailedInMethod(const std::string& selector, const std::string& objectClassName,

@@ -38,7 +38,8 @@ public:
         handleFailureInFunction(functionName, fileName, lineNumber, describe(format, args...));
     }
 
-    // The handler of the calling thread ("NSAssertionHandler" in its thread dictionary), or null.
+    // The handler of the calling thread ("NSAssertionHandler" in its thread dictionary, held as a
+    // std::shared_ptr<TeskAssertionHandler>), or null.
     static TeskAssertionHandler* currentHandler();
     // Installs one handler for the calling thread (the main thread at start-up); later calls keep it.
     static void installForCurrentThread();

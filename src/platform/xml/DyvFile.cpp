@@ -25,7 +25,7 @@ std::string withoutMnemonicMarks(std::string text) {
 } // namespace
 
 std::shared_ptr<DyvFile> DyvFile::initWithPath(const std::string& macPath) {
-    auto bytes = ReadWizardFileBytes(macPath, kDyvFileWhat);
+    auto bytes = ReadWizardFileBytes(macPath, kDyvFileWhat, kMaximumStringTableBytes);
     return bytes ? dyvFileFromBytes(*bytes, macPath) : nullptr;
 }
 

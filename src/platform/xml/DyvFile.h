@@ -1,7 +1,8 @@
 #pragma once
 // The wizard's localized string file ("resource_strings.dyv" in an LCID folder of the bundle's
 // resources), read once into a dictionary. It lives here, below the wizard, because the application
-// services read it too. A file that cannot be read or does not parse gives no object and one warning in
+// services read it too. A file that cannot be read, does not parse or has more than
+// kMaximumStringTableBytes (ResourceReaders.h; it is then not read) gives no object and one warning in
 // the application log. Paths are Mac paths; URLs are file URLs of Mac paths.
 
 #include "mac/Value.h"

@@ -12,10 +12,17 @@
 
 namespace {
 
-std::unique_ptr<XmlElement> load(const std::optional<std::string>& path, const char* what) {
+std::unique_ptr<XmlElement> load(const std::optional<std::string>& path, const char* what,
+                                 std::uintmax_t maxBytes = UINTMAX_MAX) {
     if (!path)
         return nullptr;
     std::string error;
+    if (const auto hostPath = mac::PlatformRoot::tryMap(*path)) {
+        if (const std::optional<std::string> tooLarge = FileTooLarge(*hostPath, maxBytes)) {
+            TeskLog(kTeskLogWarning, "Could not read %s \"%@\": %@", what, *path, *tooLarge);
+            return nullptr;
+        }
+    }
     auto root = LoadXmlFile(*path, &error);
     if (!root)
         TeskLog(kTeskLogWarning, "Could not read %s \"%@\": %@", what, *path, error);
@@ -149,7 +156,7 @@ void CollectWizardSwitches(const XmlElement& root, mac::Value& switches) {
 
 mac::Value ReadLocalizedStringTable(const std::optional<std::string>& path) {
     mac::Value table(mac::Dictionary{});
-    auto root = load(path, "string table");
+    auto root = load(path, "string table", kMaximumStringTableBytes);
     if (!root)
         return table;
     for (const auto& child : root->children) {
@@ -203,12 +210,22 @@ mac::Value ReadDiagnosticsSwitches(const std::optional<std::string>& path) {
     return switches;
 }
 
-std::optional<std::string> ReadWizardFileBytes(const std::string& macPath, const char* what) {
+std::optional<std::string> FileTooLarge(const std::filesystem::path& hostPath, std::uintmax_t maxBytes) {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(hostPath, failed);
+    if (failed || size <= maxBytes)
+        return std::nullopt;
+    return "the file is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " it may have";
+}
+
+std::optional<std::string> ReadWizardFileBytes(const std::string& macPath, const char* what, std::uintmax_t maxBytes) {
     std::string error;
     auto hostPath = mac::PlatformRoot::tryMap(macPath, &error);
     if (hostPath) {
         std::ifstream in(*hostPath, std::ios::binary);
-        if (in) {
+        if (const std::optional<std::string> tooLarge = FileTooLarge(*hostPath, maxBytes)) {
+            error = *tooLarge;
+        } else if (in) {
             std::ostringstream bytes;
             bytes << in.rdbuf();
             if (!bytes.str().empty())

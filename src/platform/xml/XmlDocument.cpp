@@ -64,13 +64,8 @@ std::unique_ptr<XmlElement> LoadXmlFile(const std::string& macPath, std::string*
 
 namespace {
 
-void appendTo(void* stream, const char* data, size_t length) {
-    static_cast<std::string*>(stream)->append(data, length);
-}
-
 void appendEscaped(std::string& out, const std::string& text) {
-    text::EmitContext context{&out, false};
-    text::escapeXml(text::emitToStream, &context, appendTo, text.data(), text.size());
+    out += text::escapeXml(text, text::XmlEscapes::FiveEntities);
 }
 
 void appendElement(std::string& out, const XmlElement& element, size_t depth) {

@@ -15,9 +15,13 @@
 
 namespace headless {
 
-const char* const kHeadlessUsage = "usage: Setup --headless [--answers FILE] [--time real|N]";
+const char* const kHeadlessUsage =
+    "usage: Setup --headless [--answers FILE [--check]] [--time real|N] [--show-password]\n"
+    "       Setup [--time real|N]   (the wizard)";
 
 std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options) {
+    bool timed = false;
+    std::vector<std::string> others;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -25,13 +29,18 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             options.headless = true;
         } else if (a == "--help" || a == "-h") {
             options.help = true;
+        } else if (a == "--show-password") {
+            options.showPassword = true;
         } else if (a == "--answers") {
             if (!hasValue)
                 return "--answers needs a file";
             options.answersFile = args[++i];
+        } else if (a == "--check") {
+            options.checkAnswers = true;
         } else if (a == "--time") {
             if (!hasValue)
                 return "--time needs \"real\" or a scale";
+            timed = true;
             const std::string& value = args[++i];
             if (value == "real") {
                 options.timeScale = 1.0;
@@ -42,12 +51,27 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
             if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(scale) || scale <= 0)
                 return "--time takes \"real\" or a positive number, not \"" + value + "\"";
             options.timeScale = scale;
+        } else if (a.rfind("--", 0) != 0) {
+            others.push_back(a);
         } else {
             return "unknown option " + a;
         }
     }
-    if (!options.headless && (!options.answersFile.empty() || options.timeScale != kDefaultTimeScale))
-        return "--answers and --time belong to --headless";
+    if (options.headless) {
+        if (!others.empty())
+            return "unknown option " + others.front();
+        if (options.checkAnswers && options.answersFile.empty())
+            return "--check needs --answers FILE";
+        return std::nullopt;
+    }
+    if (!options.answersFile.empty() || options.checkAnswers || options.showPassword)
+        return "--answers, --check and --show-password belong to --headless";
+    // The wizard keeps the true pace unless --time is given; its own arguments ("-xml FILE") are the
+    // application's.
+    if (!timed)
+        options.timeScale = 1.0;
+    options.applicationArguments = {args.empty() ? std::string("Setup") : args.front()};
+    options.applicationArguments.insert(options.applicationArguments.end(), others.begin(), others.end());
     return std::nullopt;
 }
 
@@ -77,10 +101,11 @@ RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& en
     HeadlessSetup setup(worker, loader, view);
     setup.setScript(script);
     setup.setLogPath(environment.logPath);
+    setup.setShowPassword(environment.showPassword);
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    InterruptWatcher watcher([&setup] { setup.interrupt(); });
+    InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
     return setup.run();
 }
 

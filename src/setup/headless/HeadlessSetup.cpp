@@ -5,7 +5,6 @@
 #include "mac/Clock.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
-#include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <sys/stat.h>
@@ -33,13 +32,6 @@ const char* actionName(AnswerAction action) {
         return "quit";
     }
     return "answer";
-}
-
-std::string hostPath(const std::string& macPath) {
-    if (macPath.empty())
-        return {};
-    auto host = mac::PlatformRoot::tryMap(macPath);
-    return host ? host->string() : macPath;
 }
 
 } // namespace
@@ -73,7 +65,6 @@ RunOutcome HeadlessSetup::run() {
         mac::MainLoop::main().stop();
     });
     worker_->setResourceLoader(loader_);
-    installedSettingsBefore_ = installedSettingsStamp();
     watchRoot();
     worker_->startThread();
     loop.run();
@@ -99,16 +90,6 @@ RunOutcome HeadlessSetup::run() {
     const RunOutcome result = outcome();
     view_.showOutcome(result);
     return result;
-}
-
-// The installed product's settings file as it stands (size and time of change), empty when there is none.
-std::string HeadlessSetup::installedSettingsStamp() {
-    const std::string host = hostPath(HSSettings::settingsFilePathForInstalledTool());
-    struct stat info {};
-    if (host.empty() || ::stat(host.c_str(), &info) != 0)
-        return {};
-    return std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + "/" + std::to_string(info.st_ino);
 }
 
 // Everything the run reads and writes lives in the platform root: a root removed (or replaced) under
@@ -161,18 +142,8 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     } else if (name == kHSCProgressBarStop) {
         timer_.StopTimer();
     } else if (name == kHSCThreadFinishedSuccessfully) {
-        // The run's settings live in the worker's thread, which ends after this.
-        succeeded_ = true;
         timer_.StopTimer();
         view_.completeBar();
-        if (std::shared_ptr<HSSettings> settings = worker_->settings()) {
-            networkName_ = settings->wirelessSSID().value_or(std::string());
-            settingsPath_ = hostPath(settings->filePath());
-        }
-    } else if (name == kHSCBackCancelSucceeded) {
-        cancelSucceeded_ = true;
-    } else if (name == kHSCBackCancelFailed) {
-        cancelFailed_ = true;
     } else if (isQuestion(name)) {
         onQuestion(name);
     }
@@ -207,9 +178,9 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     unanswered_.push_back(question);
-    ScriptedAnswer cancel{question, AnswerAction::Cancel, {}};
-    view_.showLines({"No answer for \"" + questionText(question) + "\" (" + question + "): the set-up is cancelled."});
-    give(cancel, false);
+    ShownAnswer cancelled{question, actionName(AnswerAction::Cancel), {}, false, true};
+    view_.showAnswer(cancelled);
+    act(AnswerAction::Cancel);
 }
 
 void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
@@ -260,46 +231,19 @@ ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal
 }
 
 RunOutcome HeadlessSetup::outcome() const {
-    RunOutcome out;
-    out.logPath = logPath_;
-    VazavevAduroroErrorRef error = worker_->lastError();
-    const auto describe = [&](int code) {
-        out.code = code;
-        out.errorText = VazavevAduroroErrorText(code);
-        std::optional<int> id = VazavevAduroroErrorStringID(code);
-        if (out.errorText.rfind("Unknown error code", 0) == 0 && id && loader_)
-            if (auto localized = loader_->localizedStringForID(*id))
-                out.errorText = *localized;
-    };
     if (rootGone_) {
+        RunOutcome out;
         out.kind = RunOutcome::Kind::RootGone;
         out.detail = rootPath_;
-        out.logPath.clear();
-    } else if (!ended_) {
-        out.kind = RunOutcome::Kind::Unfinished;
-    } else if (cancelFailed_) {
-        out.kind = RunOutcome::Kind::CancelFailed;
-        describe(error ? static_cast<int>(error->code()) : 0);
-    } else if (cancelSucceeded_) {
-        out.kind = RunOutcome::Kind::Cancelled;
-        // A cancel resets the router and removes the network's profile; the product this run installed
-        // keeps its settings (the cancelled network's name and password).
-        if (const std::string after = installedSettingsStamp(); !after.empty() && after != installedSettingsBefore_)
-            out.kept.push_back("the installed product's settings, with the cancelled network's name and password: " +
-                               hostPath(HSSettings::settingsFilePathForInstalledTool()));
-    } else if (error) {
-        out.kind = RunOutcome::Kind::Failed;
-        describe(static_cast<int>(error->code()));
-        out.detail = error->userInfo()[VazavevAduroroError::kDetailKey].asString();
-    } else if (succeeded_) {
-        out.kind = RunOutcome::Kind::Succeeded;
-        out.networkName = networkName_;
-        out.settingsPath = settingsPath_;
-    } else {
-        // Ended without an error, a success or a restore: quit.
-        out.kind = RunOutcome::Kind::Quit;
+        return out;
     }
-    return out;
+    if (!ended_) {
+        RunOutcome out;
+        out.kind = RunOutcome::Kind::Unfinished;
+        out.logPath = logPath_;
+        return out;
+    }
+    return recorder_.outcome(logPath_, loader_.get());
 }
 
 } // namespace headless

@@ -12,10 +12,11 @@
 // Main thread only; the clock seam's mode is the caller's (real, scaled or virtual time).
 
 #include "engine/ProgressTimer.h"
+#include "services/ResourceLoader.h"
 #include "setup/headless/AnswersScript.h"
+#include "setup/headless/RunRecorder.h"
 #include "setup/headless/TerminalView.h"
 #include "setup/worker/NotificationReceiver.h"
-#include "setup/worker/ResourceLoader.h"
 
 #include "mac/MainLoop.h"
 
@@ -59,6 +60,8 @@ public:
     // None (the default): an unanswered question is cancelled.
     void setAsker(std::shared_ptr<QuestionAsker> asker) { asker_ = std::move(asker); }
     void setLogPath(std::string hostPath) { logPath_ = std::move(hostPath); }
+    // The outcome of a set-up shows the new network's password (else only where it was saved).
+    void setShowPassword(bool show) { recorder_.setShowPassword(show); }
     // Called after each notification has been handled (for callers that follow the run).
     void setObserver(std::function<void(const std::string&)> observer) { observer_ = std::move(observer); }
 
@@ -82,7 +85,6 @@ private:
     ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
     RunOutcome outcome() const;
     void watchRoot();
-    static std::string installedSettingsStamp();
 
     std::shared_ptr<VazavevAduroroThreadObject> worker_;
     std::shared_ptr<ResourceLoader> loader_;
@@ -100,15 +102,10 @@ private:
     mac::TimerId rootTimer_ = 0;
     std::string rootPath_;
     bool rootGone_ = false;
-    std::string installedSettingsBefore_;
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
     bool ended_ = false;
-    bool succeeded_ = false;
-    bool cancelSucceeded_ = false;
-    bool cancelFailed_ = false;
-    std::string networkName_;
-    std::string settingsPath_;
+    RunRecorder recorder_; // how the run ended
 };
 
 } // namespace headless

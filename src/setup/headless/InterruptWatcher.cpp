@@ -23,14 +23,14 @@ std::mutex gHandedOverLock;
 std::condition_variable gHandedOverChanged;
 std::uint64_t gHandedOver = 0;
 
-constexpr char kSignalled = 's';
+// A signal is written as its number (SIGINT 2, SIGTERM 15); the watcher's end as a byte no signal has.
 constexpr char kStop = 'q';
 
-void onSignal(int) {
+void onSignal(int signal) {
     const int saved = errno;
     const int fd = gSignalPipe.load();
     if (fd >= 0) {
-        const char byte = kSignalled;
+        const char byte = static_cast<char>(signal);
         [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
     }
     errno = saved;
@@ -38,7 +38,7 @@ void onSignal(int) {
 
 } // namespace
 
-InterruptWatcher::InterruptWatcher(std::function<void()> onInterrupt) : onInterrupt_(std::move(onInterrupt)) {
+InterruptWatcher::InterruptWatcher(std::function<void(int signal)> onInterrupt) : onInterrupt_(std::move(onInterrupt)) {
     if (::pipe2(pipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make the interrupt pipe");
     gSignalPipe.store(pipe_[1]);
@@ -73,10 +73,11 @@ void InterruptWatcher::watch() {
             return;
         auto handler = onInterrupt_;
         auto alive = alive_;
+        const int signal = byte;
         mac::MainLoop::performOnMain(
-            [handler, alive] {
+            [handler, alive, signal] {
                 if (*alive)
-                    handler();
+                    handler(signal);
             },
             false);
         {

@@ -2,6 +2,7 @@
 
 #include "mac/Bundle.h"
 #include "mac/PlatformRoot.h"
+#include "platform/xml/ResourceReaders.h"
 #include "services/GeneratedIdentifiers.h"
 #include "services/ProductIdentity.h"
 
@@ -54,7 +55,11 @@ std::shared_ptr<PlistResourceLoader> PlistResourceLoader::fromMainBundle(int lci
     std::optional<std::string> path = bundle ? bundle->pathForResource(kStringsFile, "plist", folder) : std::nullopt;
     std::optional<std::filesystem::path> host = path ? mac::PlatformRoot::tryMap(*path) : std::nullopt;
     std::string why;
-    std::optional<mac::Value> strings = host ? mac::readPlistFile(*host, &why) : std::nullopt;
+    std::optional<mac::Value> strings;
+    if (const std::optional<std::string> tooLarge = host ? FileTooLarge(*host, kMaximumStringTableBytes) : std::nullopt)
+        why = *tooLarge;
+    else if (host)
+        strings = mac::readPlistFile(*host, &why);
     if (!strings || !strings->isDictionary()) {
         if (error)
             *error = std::string("no readable ") + kStringsFile + ".plist in the bundle's " + folder +

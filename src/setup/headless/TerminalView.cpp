@@ -86,8 +86,11 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
     lines.push_back("? " + questionText(answer.question));
     for (const auto& [name, value] : answer.fields)
         lines.push_back("    " + name + ": " + value);
-    lines.push_back(std::string("  -> ") + answer.action +
-                    (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
+    if (answer.unanswered)
+        lines.push_back("  -> no answer (no terminal): cancelling");
+    else
+        lines.push_back(std::string("  -> ") + answer.action +
+                        (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
     return lines;
 }
 
@@ -99,8 +102,10 @@ std::vector<std::string> renderOutcome(const RunOutcome& outcome) {
     switch (outcome.kind) {
     case RunOutcome::Kind::Succeeded:
         lines.push_back("Set-up complete. Your network is \"" + outcome.networkName + "\".");
+        if (!outcome.password.empty())
+            lines.push_back("Its password is \"" + outcome.password + "\".");
         if (!outcome.settingsPath.empty())
-            lines.push_back("Its settings were saved to " + outcome.settingsPath);
+            lines.push_back("Its settings, the password among them, were saved to " + outcome.settingsPath);
         break;
     case RunOutcome::Kind::Failed:
         lines.push_back("Set-up failed: " + error);

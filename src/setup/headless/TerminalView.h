@@ -38,6 +38,8 @@ struct ShownAnswer {
     std::string action;   // "answer", "cancel", "back", "quit"
     std::vector<std::pair<std::string, std::string>> fields;
     bool fromTerminal = false;
+    // Nothing answered it and there was no terminal to ask on: the run is cancelled.
+    bool unanswered = false;
 };
 std::vector<std::string> renderAnswer(const ShownAnswer& answer);
 
@@ -53,6 +55,8 @@ struct RunOutcome {
     std::string detail;       // what the failing step found (Failed), or the platform root (RootGone)
     // Cancelled: what the Mac keeps of the run (a saved network, a settings file), one line each.
     std::vector<std::string> kept;
+    // Succeeded, and only when asked to show it (--show-password): the new network's password.
+    std::string password;
 };
 std::vector<std::string> renderOutcome(const RunOutcome& outcome);
 // The program's exit status: 0 set up, 1 failed (or the restore failed, or the platform root was

@@ -4,7 +4,6 @@
 #include "mac/ConfinedTree.h"
 #include "mac/FileManager.h"
 #include "mac/PlatformRoot.h"
-#include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
 #include "services/UserUnzip.h"
@@ -48,6 +47,24 @@ bool linksStayInside(const fs::path& folder, std::string* offending) {
     return !ec;
 }
 
+// Gives every item beneath the folder (links not followed) and then the folder itself the mode 0755:
+// nothing in it is writable by anyone but its owner. The folder is still 0700 while its items are
+// changed, so nobody else can reach one before its mode is set.
+bool setInstalledModes(const fs::path& folder, std::string* why) {
+    constexpr auto kMode = static_cast<fs::perms>(0755);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (!ec && !fs::is_symlink(status) && (status.permissions() & fs::perms::all) != kMode)
+            fs::permissions(it->path(), kMode, fs::perm_options::replace | fs::perm_options::nofollow, ec);
+    }
+    if (!ec)
+        fs::permissions(folder, kMode, fs::perm_options::replace, ec);
+    if (ec)
+        *why = ec.message();
+    return !ec;
+}
+
 void removeFolder(const std::string& macPath) {
     mac::FileManager::removeItemAtPath(macPath);
 }
@@ -61,7 +78,8 @@ std::string GetUnpackingFolderPath() {
 UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const std::function<bool()>& stopQuestion) {
     const std::string unpacking = GetUnpackingFolderPath();
     removeFolder(unpacking);
-    if (!mac::FileManager::createDirectory(unpacking, 0755)) {
+    // Only the user can reach what is unpacked until it is checked and its modes are set.
+    if (!mac::FileManager::createDirectory(unpacking, 0700)) {
         TeskLog(kTeskLogError, "Cannot make the folder %@ to unpack the update into.", unpacking);
         return UpdatePackageResult::UnpackFailed;
     }
@@ -99,6 +117,12 @@ UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const s
         return UpdatePackageResult::SignatureFailed;
     }
 
+    if (!setInstalledModes(mac::PlatformRoot::map(unpacking), &why)) {
+        removeFolder(unpacking);
+        TeskLog(kTeskLogError, "Cannot set the modes of the unpacked update: %@", why);
+        return UpdatePackageResult::PlaceFailed;
+    }
+
     const std::string update = withoutTrailingSlash(kUpdateFolderPath);
     removeFolder(update);
     std::error_code ec;
@@ -108,7 +132,5 @@ UpdatePackageResult InstallUpdatePackage(const std::string& packagePath, const s
         TeskLog(kTeskLogError, "Cannot put the unpacked update in place of %@: %@", update, ec.message());
         return UpdatePackageResult::PlaceFailed;
     }
-    // The answer is not looked at: closed modes do not stop the update.
-    SMJobBlessAppController::helperAppController()->chmodOnFile(kUpdateFolderPath, 775, true);
     return UpdatePackageResult::Installed;
 }

@@ -2,6 +2,7 @@
 
 #include "services/HTTPRequest.h"
 #include "services/RedirectURLs.h"
+#include "text/XmlEscape.h"
 
 #include <memory>
 
@@ -10,24 +11,7 @@ std::string GetSoftwareUpdateURL() {
 }
 
 std::string UpdateXmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return text::escapeXml(text, text::XmlEscapes::Markup);
 }
 
 std::string UpdateXmlElement(const std::string& name, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "platform/log/TeskLog.h"
+#include "platform/xml/NSXMLElement_Extension.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/resources/ResourceLoader.h"
@@ -16,6 +17,20 @@ namespace wizard {
 namespace {
 
 const char* const kReviewClass = "ShowAllScreensController";
+
+using Xml = NSXMLElement_Extension;
+
+std::string attributeText(const std::shared_ptr<mac::XmlNode>& node, const std::string& name) {
+    return Xml::valueFromAttributeName(*node, name).value_or(std::string());
+}
+
+// The one element the expression selects from context (an assertion when there is none or more than one).
+std::shared_ptr<mac::XmlNode> navigate(const std::shared_ptr<mac::XmlNode>& context, const std::string& xpath) {
+    if (!context)
+        return nullptr;
+    const std::optional<mac::XmlXPathResult> found = Xml::nodeForXPath(context, xpath);
+    return found ? found->element : nullptr;
+}
 
 bool isWordCharacter(unsigned char c) {
     // Bytes of multi-byte UTF-8 characters count as letters, so a word in any script stays whole.
@@ -137,11 +152,12 @@ ShowAllScreensController::select(const std::string& xpath, const std::shared_ptr
 void ShowAllScreensController::buildIndex() {
     if (!showAllXml_)
         return;
-    for (const std::shared_ptr<mac::XmlNode>& item : select("./Item", showAllXml_->rootElement())) {
-        const std::string itemName = item->attribute("Name").value_or(std::string());
+    for (const std::shared_ptr<mac::XmlNode>& item :
+         Xml::enumerateChildrenByName(*showAllXml_->rootElement(), "Item")) {
+        const std::string itemName = attributeText(item, "Name");
         std::vector<std::string> states;
-        for (const std::shared_ptr<mac::XmlNode>& state : select("./State", item)) {
-            const std::string stateName = state->attribute("Name").value_or(std::string());
+        for (const std::shared_ptr<mac::XmlNode>& state : Xml::enumerateChildrenByName(*item, "State")) {
+            const std::string stateName = attributeText(state, "Name");
             states.push_back(stateName);
             const auto pages = select("./SetPage[@PageId]", state);
             if (pages.empty() && select("./AddSubItem", state).empty()) {
@@ -165,7 +181,7 @@ void ShowAllScreensController::buildStringTable() {
     if (!showAllXml_)
         return;
     for (const std::shared_ptr<mac::XmlNode>& entry : select("./StringTableEntry", showAllXml_->rootElement())) {
-        const std::optional<std::string> name = entry->attribute("Name");
+        const std::optional<std::string> name = Xml::valueFromAttributeName(*entry, "Name");
         if (!name)
             continue;
         if (name->empty()) {
@@ -174,7 +190,7 @@ void ShowAllScreensController::buildStringTable() {
             continue;
         }
         const unsigned stringId =
-            static_cast<unsigned>(std::strtoul(entry->attribute("StringTableId").value_or("0").c_str(), nullptr, 10));
+            static_cast<unsigned>(std::strtoul(attributeText(entry, "StringTableId").c_str(), nullptr, 10));
         if (!resourceLoader_)
             continue;
         if (std::optional<std::string> text = resourceLoader_->localizedStringForID(stringId))
@@ -189,13 +205,12 @@ bool ShowAllScreensController::loadItem(const std::string& item, const std::stri
         return false;
     }
     releaseCachedSheet();
-    const auto stateNodes = select("//Item[@Name='" + item + "']/State[@Name='" + state + "']");
-    const std::shared_ptr<mac::XmlNode> stateNode = stateNodes.empty() ? nullptr : stateNodes.front();
+    const std::shared_ptr<mac::XmlNode> reviewRoot = showAllXml_ ? showAllXml_->rootElement() : nullptr;
+    const std::shared_ptr<mac::XmlNode> stateNode =
+        navigate(reviewRoot, "//Item[@Name='" + item + "']/State[@Name='" + state + "']");
     std::shared_ptr<mac::XmlNode> itemNode = stateNode ? stateNode->parent.lock() : nullptr;
-    if (!itemNode) {
-        const auto items = select("//Item[@Name='" + item + "']");
-        itemNode = items.empty() ? nullptr : items.front();
-    }
+    if (!itemNode)
+        itemNode = navigate(reviewRoot, "//Item[@Name='" + item + "']");
     currentPage_.reset();
     if (stateNode && showAllXml_)
         if (const auto pageIds = showAllXml_->nodesForXPath("./SetPage/@PageId", stateNode);
@@ -204,7 +219,7 @@ bool ShowAllScreensController::loadItem(const std::string& item, const std::stri
 
     const std::shared_ptr<ZinqParser> parser = wizard_->zinqParser();
     parser->setLocalizer(shared_from_this());
-    const std::string resourceId = itemNode ? itemNode->attribute("ResourceId").value_or(std::string()) : std::string();
+    const std::string resourceId = itemNode ? attributeText(itemNode, "ResourceId") : std::string();
     const std::optional<std::string> contentUrl =
         resourceLoader_ && !resourceId.empty() ? resourceLoader_->urlForResource(resourceId) : std::nullopt;
     if (contentUrl)
@@ -251,10 +266,10 @@ void ShowAllScreensController::addSubItems(const std::shared_ptr<mac::XmlNode>& 
                                            std::shared_ptr<ZinqElement> parent, std::shared_ptr<ZinqElement> disable,
                                            const std::shared_ptr<ZinqParser>& parser) {
     for (const std::shared_ptr<mac::XmlNode>& add : select("./AddSubItem", stateNode)) {
-        const std::string subItem = add->attribute("SubItem").value_or(std::string());
+        const std::string subItem = attributeText(add, "SubItem");
         const std::string subState =
-            add->attribute("State").value_or(stateNode->attribute("Name").value_or(std::string()));
-        const std::string containerId = add->attribute("ContainerId").value_or(std::string());
+            Xml::valueFromAttributeName(*add, "State").value_or(attributeText(stateNode, "Name"));
+        const std::string containerId = attributeText(add, "ContainerId");
         const std::optional<std::string> url =
             resourceLoader_ && !subItem.empty() ? resourceLoader_->urlForResource(subItem) : std::nullopt;
         if (!url)
@@ -288,12 +303,10 @@ void ShowAllScreensController::addSubItems(const std::shared_ptr<mac::XmlNode>& 
         }
         if (!mac::isQuotableInXPath(subItem) || !mac::isQuotableInXPath(subState))
             continue;
-        const auto descriptions = select("//SubItem[@ResourceId='" + subItem + "']");
-        if (descriptions.empty())
-            continue;
-        const auto states = select("./State[@Name='" + subState + "']", descriptions.front());
-        if (!states.empty())
-            addSubItems(states.front(), parent, disable, parser);
+        const std::shared_ptr<mac::XmlNode> description = navigate(add, "//SubItem[@ResourceId='" + subItem + "']");
+        if (const std::shared_ptr<mac::XmlNode> subStateNode =
+                navigate(description, "./State[@Name='" + subState + "']"))
+            addSubItems(subStateNode, parent, disable, parser);
     }
 }
 
@@ -316,7 +329,7 @@ void ShowAllScreensController::applySettings(const std::shared_ptr<mac::XmlNode>
         return;
     const std::shared_ptr<ZinqElement> panel = wizard_->contentPanel();
     for (const std::shared_ptr<mac::XmlNode>& set : select("./SetProperty", node)) {
-        const std::string targetId = set->attribute("TargetId").value_or(std::string());
+        const std::string targetId = attributeText(set, "TargetId");
         if (targetId == "PopupLayer")
             continue;
         const std::shared_ptr<ZinqElement> target = element->findElementWithId(targetId);
@@ -324,23 +337,23 @@ void ShowAllScreensController::applySettings(const std::shared_ptr<mac::XmlNode>
             ZINQ_ASSERTION_FAILURE(kReviewClass, "applySettings:", "Target element could not be found: '%@'", targetId);
             continue;
         }
-        const std::string property = set->attribute("Property").value_or(std::string());
-        const std::optional<std::string> value = set->attribute("Value");
+        const std::string property = attributeText(set, "Property");
+        const std::optional<std::string> value = Xml::valueFromAttributeName(*set, "Value");
         target->setProperty(value, property);
         if (property == "Visible" && value == "true" && panel && target->parent() == panel)
             currentPage_ = target->elementId();
     }
     for (const std::shared_ptr<mac::XmlNode>& expression : select("./SetExpression", node)) {
-        const std::string name = expression->attribute("Name").value_or(std::string());
+        const std::string name = attributeText(expression, "Name");
         if (name == "IsPopupShowing")
             continue;
-        std::optional<std::string> value = expression->attribute("StringValue");
+        std::optional<std::string> value = Xml::valueFromAttributeName(*expression, "StringValue");
         if (!value)
-            value = expression->attribute("BooleanValue");
+            value = Xml::valueFromAttributeName(*expression, "BooleanValue");
         if (!value)
-            value = expression->attribute("NumberValue");
+            value = Xml::valueFromAttributeName(*expression, "NumberValue");
         if (!value)
-            if (const std::optional<std::string> entry = expression->attribute("StringTableValue"))
+            if (const std::optional<std::string> entry = Xml::valueFromAttributeName(*expression, "StringTableValue"))
                 if (const auto found = stringTable_.find(*entry); found != stringTable_.end())
                     value = found->second;
         if (!value) {
@@ -358,20 +371,20 @@ void ShowAllScreensController::applyStateSettings(const std::shared_ptr<mac::Xml
     if (cachedSheet_)
         applySettings(stateNode, cachedSheet_->rootElement());
     for (const std::shared_ptr<mac::XmlNode>& add : select("./AddSubItem", stateNode)) {
-        const std::string subItem = add->attribute("SubItem").value_or(std::string());
+        const std::string subItem = attributeText(add, "SubItem");
         const std::string subState =
-            add->attribute("State").value_or(stateNode->attribute("Name").value_or(std::string()));
+            Xml::valueFromAttributeName(*add, "State").value_or(attributeText(stateNode, "Name"));
         if (!mac::isQuotableInXPath(subItem) || !mac::isQuotableInXPath(subState))
             continue;
-        const auto descriptions = select("//SubItem[@ResourceId='" + subItem + "']");
-        if (descriptions.empty())
+        const std::shared_ptr<mac::XmlNode> description = navigate(add, "//SubItem[@ResourceId='" + subItem + "']");
+        if (!description)
             continue;
-        applySettings(descriptions.front(), wizard_->rootElement());
+        applySettings(description, wizard_->rootElement());
         if (cachedSheet_)
-            applySettings(descriptions.front(), cachedSheet_->rootElement());
-        const auto states = select("./State[@Name='" + subState + "']", descriptions.front());
-        if (!states.empty())
-            applyStateSettings(states.front());
+            applySettings(description, cachedSheet_->rootElement());
+        if (const std::shared_ptr<mac::XmlNode> subStateNode =
+                navigate(description, "./State[@Name='" + subState + "']"))
+            applyStateSettings(subStateNode);
     }
 }
 

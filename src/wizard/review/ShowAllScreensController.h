@@ -5,7 +5,9 @@
 // pseudo-localized (words lengthened with "#") to test layouts for longer languages.
 //
 // Names from the menu or the command line go into the file's XPath lookups only when they hold no "'" (a name
-// with one is refused with an Error line). Main thread only.
+// with one is refused with an Error line). An item, state or sub-item the lookups find missing or more than once
+// is an assertion failure (NSXMLElement_Extension::nodeForXPath) for the thread's assertion handler, which the
+// application and the review program install; the first match is used. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>

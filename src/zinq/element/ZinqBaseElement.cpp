@@ -105,7 +105,12 @@ int ZinqBaseElement::insertChild(const Pointer& child, int index) {
     // A full element refuses every child, its own included, and changes nothing.
     if (children_.size() >= maxChildren())
         return kZinqElementFull;
-    const auto current = std::find(children_.begin(), children_.end(), child);
+    // Only an element whose parent is this one is in the list, so only its place is searched for (a child
+    // added at the end of a long list costs no walk through it).
+    const std::shared_ptr<ZinqElementParent> parent = element->parent_.lock();
+    const auto current = parent.get() == static_cast<ZinqElementParent*>(this)
+                             ? std::find(children_.begin(), children_.end(), child)
+                             : children_.end();
     if (current != children_.end()) {
         // Already a child: only its place changes.
         children_.erase(current);

@@ -3,6 +3,7 @@
 #include "mac/SystemLog.h"
 #include "zinq/host/ZinqHost.h"
 #include "zinq/parser/ZinqParser.h"
+#include "zinq/parser/ZinqParserImp.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 #include "zinq/util/ZinqAssertion.h"
 #include "zinq/util/ZinqFiles.h"
@@ -28,6 +29,9 @@ void ZinqInclude::finishCreateElement() {
             content = ZinqParser::parserWithHost(host)->loadFile(*location);
     }
     if (content && addChild(content) == kZinqChildAdded)
+        return;
+    // A load that passed a bound of its expansion is reported once, by the parser, and is abandoned whole.
+    if (ZinqParserImp::loadPassedBound())
         return;
     ZINQ_ASSERTION_FAILURE("ZinqInclude", "finishCreateElement", "%@", std::string(kIncludeFailed));
     mac::SystemLog::log("%@", std::string(kIncludeFailed));

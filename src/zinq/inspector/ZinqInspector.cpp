@@ -289,7 +289,9 @@ const std::vector<std::string>& ZinqInspector::allProperties() {
 #define ZINQ_PROPERTY(name, type)                                                                                      \
     if (std::string_view(#name) != ZinqPropertyName::CaretPosition)                                                    \
         all.emplace_back(#name);
+#define ZINQ_TYPED_ONLY(name, type)
 #include "zinq/properties/ZinqPropertyTable.inc"
+#undef ZINQ_TYPED_ONLY
 #undef ZINQ_PROPERTY
         std::sort(all.begin(), all.end());
         return all;

@@ -71,7 +71,8 @@ public:
     // sheet.
     std::shared_ptr<ZinqElement> attachedRoot() const { return attachedRoot_ ? attachedRoot_ : root_; }
 
-    // Every property name of the toolkit's table but CaretPosition.
+    // Every name constant of the toolkit's property table but CaretPosition (187 names, sorted); the four
+    // border colours that are typed but have no constant are not among them.
     static const std::vector<std::string>& allProperties();
     // Natural order, case-insensitive: negative, 0 or positive.
     static int compareNatural(const std::string& a, const std::string& b);

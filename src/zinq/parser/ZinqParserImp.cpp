@@ -44,10 +44,100 @@ public:
     LoadChainEntry& operator=(const LoadChainEntry&) = delete;
 };
 
+// What the outermost load on this thread has made so far, with every load it led to (includes of includes):
+// elements and bytes of files read. Once a bound is passed the budget is spent: the load that passed it is
+// reported once, and every load still under way stops and answers none.
+struct LoadBudget {
+    std::string outermost; // the file the outermost load was asked for
+    std::uintmax_t elements = 0;
+    std::uintmax_t bytes = 0;
+    std::uintmax_t depth = 0; // elements open now, in every file of the chain
+    bool spent = false;
+};
+thread_local LoadBudget* tLoadBudget = nullptr;
+
+// Made by every load: the outermost one opens the thread's budget and closes it when it ends; nested loads
+// spend from it.
+class LoadBudgetScope {
+public:
+    explicit LoadBudgetScope(const std::string& location) {
+        if (tLoadBudget)
+            return;
+        own_.emplace();
+        own_->outermost = zinq::macPathOf(location);
+        tLoadBudget = &*own_;
+    }
+    ~LoadBudgetScope() {
+        if (own_)
+            tLoadBudget = nullptr;
+    }
+    LoadBudgetScope(const LoadBudgetScope&) = delete;
+    LoadBudgetScope& operator=(const LoadBudgetScope&) = delete;
+
+private:
+    std::optional<LoadBudget> own_;
+};
+
+bool budgetIsSpent() {
+    return tLoadBudget && tLoadBudget->spent;
+}
+
+// One of the budget's counts and its bound, with what passing it means ("... more than <bound> ...").
+struct LoadBound {
+    std::uintmax_t LoadBudget::*count;
+    std::uintmax_t bound;
+    const char* before;
+    const char* after;
+};
+constexpr LoadBound kElements{&LoadBudget::elements, ZinqParserImp::kMaximumLoadElements,
+                              "its markup and includes make more than ", " elements"};
+constexpr LoadBound kBytes{&LoadBudget::bytes, ZinqParserImp::kMaximumLoadBytes,
+                           "its markup and includes are more than ", " bytes"};
+constexpr LoadBound kDepth{&LoadBudget::depth, ZinqParserImp::kMaximumNestingDepth,
+                           "its elements are nested more than ", " deep"};
+
+// Whether `amount` more may still be spent by the load under way (always outside any load). The first
+// spending past a bound is reported, naming the outermost file and, when it is another, the file the load
+// was in, and spends the whole budget.
+bool spend(const LoadBound& what, std::uintmax_t amount, const std::string& location, const char* selector) {
+    if (!tLoadBudget)
+        return true;
+    LoadBudget& budget = *tLoadBudget;
+    if (budget.spent)
+        return false;
+    std::uintmax_t& count = budget.*what.count;
+    if (amount <= what.bound - count) {
+        count += amount;
+        return true;
+    }
+    budget.spent = true;
+    const std::string passed = what.before + std::to_string(what.bound) + what.after;
+    const std::string file = zinq::macPathOf(location);
+    if (file == budget.outermost)
+        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: %@.", file, passed);
+    else
+        ZINQ_ASSERTION_FAILURE("ZinqParserImp", selector, "%@ is not loaded: %@ (passed in %@).", budget.outermost,
+                               passed, file);
+    return false;
+}
+
+void leaveElement() {
+    if (tLoadBudget && tLoadBudget->depth > 0)
+        --tLoadBudget->depth;
+}
+
+// The elements the load under way may still make (no bound outside any load).
+std::size_t elementsLeft() {
+    return tLoadBudget ? static_cast<std::size_t>(ZinqParserImp::kMaximumLoadElements - tLoadBudget->elements)
+                       : SIZE_MAX;
+}
+
 // The identity of a file that may be loaded now; none for a missing file, or (reported) one that is already
-// being loaded on this thread or would nest the loads too deep.
+// being loaded on this thread, would nest the loads too deep or would pass the load's bound on bytes read.
 std::optional<FileIdentity> identityToLoad(const std::filesystem::path& path, const std::string& location,
                                            const char* selector) {
+    if (budgetIsSpent())
+        return std::nullopt;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return std::nullopt;
@@ -63,6 +153,8 @@ std::optional<FileIdentity> identityToLoad(const std::filesystem::path& path, co
                                zinq::macPathOf(location), static_cast<unsigned long>(ZinqParserImp::kMaximumLoadDepth));
         return std::nullopt;
     }
+    if (!spend(kBytes, static_cast<std::uintmax_t>(std::max<off_t>(status.st_size, 0)), location, selector))
+        return std::nullopt;
     return file;
 }
 
@@ -84,6 +176,7 @@ std::pair<std::string_view, std::string_view> splitName(std::string_view name) {
 
 struct ReaderState {
     ZinqParserImp* parser;
+    XML_Parser reader;
     int cdataDepth = 0;
 };
 
@@ -94,6 +187,9 @@ void XMLCALL onStart(void* user, const XML_Char* name, const XML_Char** attribut
         list.emplace_back(std::string(splitName(attribute[0]).second), attribute[1] ? attribute[1] : "");
     const auto [namespaceURI, localName] = splitName(name);
     state->parser->startElement(localName, namespaceURI, list);
+    // A load whose expansion passed a bound (here, or in a file this element included) ends now.
+    if (budgetIsSpent())
+        XML_StopParser(state->reader, XML_FALSE);
 }
 
 void XMLCALL onEnd(void* user, const XML_Char* name) {
@@ -125,7 +221,7 @@ bool parseMarkup(const std::string& document, ZinqParserImp& parser) {
     XML_Parser reader = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
     if (!reader)
         return false;
-    ReaderState state{&parser};
+    ReaderState state{&parser, reader};
     XML_SetUserData(reader, &state);
     XML_SetElementHandler(reader, onStart, onEnd);
     XML_SetCharacterDataHandler(reader, onCharacters);
@@ -185,6 +281,10 @@ void ZinqParserImp::unregisterAllElements() {
 
 // Loading.
 
+bool ZinqParserImp::loadPassedBound() {
+    return budgetIsSpent();
+}
+
 void ZinqParserImp::setLocalizer(std::shared_ptr<Localizer> localizer) {
     localizer_ = std::move(localizer);
 }
@@ -197,6 +297,9 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
 
     bool complete = false;
     std::string error;
+    const LoadBudgetScope budget(location);
+    // Elements a broken file leaves open are not open in the file that included it.
+    const std::uintmax_t depth = tLoadBudget->depth;
     const std::optional<std::filesystem::path> path = zinq::hostPathOf(location, &error);
     const std::optional<FileIdentity> file = path ? identityToLoad(*path, location, "loadFile:") : std::nullopt;
     if (file) {
@@ -205,7 +308,8 @@ std::shared_ptr<ZinqElement> ZinqParserImp::loadFile(const std::string& location
             complete = parseMarkup(*contents, *this);
         }
     }
-    if (!complete)
+    tLoadBudget->depth = depth;
+    if (!complete || budgetIsSpent())
         rootElement_.reset();
     elementStack_.clear();
     textBuffer_.clear();
@@ -285,6 +389,10 @@ void ZinqParserImp::startElement(std::string_view localName, std::string_view na
         handleDataElement(localName, attributes);
         return;
     }
+    // The element counts as open while it is made: an Include loads its file inside it.
+    const std::string location = parseURL_.value_or(std::string());
+    if (!spend(kElements, 1, location, "loadFile:") || !spend(kDepth, 1, location, "loadFile:"))
+        return;
     const std::shared_ptr<ZinqBaseElement> element = createElementWithAttributes(localName, &attributes);
     elementStack_.push_back(element);
     if (!rootElement_)
@@ -309,6 +417,7 @@ void ZinqParserImp::endElement(std::string_view, std::string_view namespaceURI) 
         return;
     const std::shared_ptr<ZinqBaseElement> element = std::move(elementStack_.back());
     elementStack_.pop_back();
+    leaveElement();
     localize(element);
     if (const std::shared_ptr<ZinqBaseElement> parent = topElement())
         parent->addChild(element);
@@ -395,6 +504,7 @@ void ZinqParserImp::replaceZinqIncludesWithContent(ZinqXmlNode& node) {
 }
 
 void ZinqParserImp::replaceZinqIncludesWithContent(ZinqXmlNode& node, const std::string& location) {
+    const LoadBudgetScope budget(location);
     // The document's own file counts as being loaded, so an instruction naming it is refused.
     std::optional<LoadChainEntry> own;
     struct stat status {};
@@ -448,8 +558,13 @@ std::unique_ptr<ZinqXmlNode> ZinqParserImp::loadIncludedDocument(const std::stri
     if (!file)
         return nullptr;
     const std::optional<std::string> contents = zinq::readHostFile(*path, error);
-    std::unique_ptr<ZinqXmlNode> root = contents ? ZinqXmlNode::parseDocument(*contents, "US-ASCII") : nullptr;
-    if (!root)
+    if (!contents)
+        return nullptr;
+    // Read no further than the elements the load may still make, and spend those read.
+    std::size_t elements = 0;
+    std::unique_ptr<ZinqXmlNode> root =
+        ZinqXmlNode::parseDocument(*contents, "US-ASCII", nullptr, elementsLeft(), &elements);
+    if (!spend(kElements, elements, macPath, "replaceZinqIncludesWithContent:") || !root)
         return nullptr;
     const LoadChainEntry entry(*file);
     expandIncludes(*root, folderOf(macPath));

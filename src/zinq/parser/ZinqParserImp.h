@@ -12,7 +12,16 @@
 // Files are parsed on the caller's thread while it waits; an Include inside a file loads its own file through a
 // new parser meanwhile. A file that is already being loaded further up that chain, or a chain deeper than
 // kMaximumLoadDepth, is refused, so include cycles end.
+//
+// The whole expansion of one load is bounded too, so files that include the next one twice (no cycle, but
+// doubling at each step) or one huge file cannot keep the caller busy: the outermost load and every load it
+// leads to may make at most kMaximumLoadElements elements, nest them at most kMaximumNestingDepth deep (an
+// included file's elements inside its Include) and read at most kMaximumLoadBytes bytes of files between
+// them. Elements are counted as they are made and files before they are read, so the load stops at the first
+// one past a bound: that is reported once (naming the outermost file, the bound and the file where it was
+// passed), and the outermost load answers none.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +42,12 @@ class ZinqParserImp : public ZinqParser {
 public:
     static constexpr std::string_view kDataNamespace = "urn:schemas:tarvolk:zinq:expressions";
     static constexpr std::size_t kMaximumLoadDepth = 32;
+    // The largest shipped file (every page of the set-up wizard) makes about 320 elements, nested 6 deep, from
+    // 26 KB of markup: these leave room for ten to forty times as much, and keep the cost of reaching them (a
+    // layout costs time by elements, and by the square of the depth) a small fraction of a second.
+    static constexpr std::size_t kMaximumLoadElements = 4096;
+    static constexpr std::size_t kMaximumNestingDepth = 128;
+    static constexpr std::uintmax_t kMaximumLoadBytes = std::uintmax_t{1} << 20;
 
     explicit ZinqParserImp(const std::shared_ptr<ZinqHost>& host);
     ~ZinqParserImp() override;
@@ -48,6 +63,10 @@ public:
     // The registered class, or the unknown-name class.
     static const ZinqElementClass& classForElement(std::string_view elementName);
     static bool elementIsRegistered(std::string_view elementName);
+
+    // Whether the load under way on this thread has passed a bound of its expansion (it is reported already;
+    // every load of it answers none).
+    static bool loadPassedBound();
     static void unregisterAllElements();
 
     // Expands include instructions in a document tree below an element node: every processing instruction
@@ -55,7 +74,8 @@ public:
     // "ResourceId" (ResourceId='Banner.zinq') is replaced by the root element of the file named between its
     // first and last "'", read from the folder of the file being loaded as ASCII text, with its own instructions
     // expanded in turn. A name that is not plain, a file already being expanded or loaded further up, or a chain
-    // deeper than kMaximumLoadDepth is refused with a report; the instruction is then only removed.
+    // deeper than kMaximumLoadDepth is refused with a report; the instruction is then only removed. The included
+    // files share the bounds on elements and bytes of the load they belong to (a load of their own outside one).
     void replaceZinqIncludesWithContent(ZinqXmlNode& node);
     // The same for a document read from `location` (outside any load).
     void replaceZinqIncludesWithContent(ZinqXmlNode& node, const std::string& location);

@@ -5,6 +5,9 @@
 namespace {
 
 struct Builder {
+    XML_Parser parser = nullptr;
+    std::size_t maximumElements = SIZE_MAX;
+    std::size_t elements = 0;
     std::unique_ptr<ZinqXmlNode> root;
     std::vector<ZinqXmlNode*> open;
 
@@ -17,6 +20,14 @@ struct Builder {
 
 void XMLCALL onNodeStart(void* user, const XML_Char* name, const XML_Char** attributes) {
     auto* builder = static_cast<Builder*>(user);
+    if (builder->elements == builder->maximumElements) {
+        ++builder->elements;
+        XML_StopParser(builder->parser, XML_FALSE);
+        return;
+    }
+    if (builder->elements > builder->maximumElements)
+        return;
+    ++builder->elements;
     auto node = ZinqXmlNode::element(name);
     for (const XML_Char** attribute = attributes; attribute && attribute[0]; attribute += 2)
         node->attributes.emplace_back(attribute[0], attribute[1] ? attribute[1] : "");
@@ -29,7 +40,9 @@ void XMLCALL onNodeStart(void* user, const XML_Char* name, const XML_Char** attr
 }
 
 void XMLCALL onNodeEnd(void* user, const XML_Char*) {
-    static_cast<Builder*>(user)->open.pop_back();
+    auto* builder = static_cast<Builder*>(user);
+    if (!builder->open.empty())
+        builder->open.pop_back();
 }
 
 void XMLCALL onText(void* user, const XML_Char* text, int length) {
@@ -79,7 +92,8 @@ std::unique_ptr<ZinqXmlNode> ZinqXmlNode::processingInstruction(std::string targ
 }
 
 std::unique_ptr<ZinqXmlNode> ZinqXmlNode::parseDocument(const std::string& bytes, const char* encoding,
-                                                        std::string* error) {
+                                                        std::string* error, std::size_t maximumElements,
+                                                        std::size_t* elements) {
     XML_Parser parser = XML_ParserCreate(encoding);
     if (!parser) {
         if (error)
@@ -87,6 +101,8 @@ std::unique_ptr<ZinqXmlNode> ZinqXmlNode::parseDocument(const std::string& bytes
         return nullptr;
     }
     Builder builder;
+    builder.parser = parser;
+    builder.maximumElements = maximumElements;
     XML_SetUserData(parser, &builder);
     XML_SetElementHandler(parser, onNodeStart, onNodeEnd);
     XML_SetCharacterDataHandler(parser, onText);
@@ -96,7 +112,11 @@ std::unique_ptr<ZinqXmlNode> ZinqXmlNode::parseDocument(const std::string& bytes
     XML_SetExternalEntityRefHandler(parser, refuseNodeEntity);
     const bool complete = bytes.size() <= static_cast<std::size_t>(INT32_MAX) &&
                           XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
-    if (!complete && error) {
+    if (elements)
+        *elements = builder.elements;
+    if (builder.elements > maximumElements && error) {
+        *error = "more than " + std::to_string(maximumElements) + " elements";
+    } else if (!complete && error) {
         *error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                  std::to_string(XML_GetCurrentLineNumber(parser));
     }

@@ -3,6 +3,8 @@
 // than on an element tree (include instructions are expanded in it, see ZinqParserImp). Names are kept as
 // written; no namespace processing.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +23,12 @@ struct ZinqXmlNode {
     static std::unique_ptr<ZinqXmlNode> element(std::string name);
     static std::unique_ptr<ZinqXmlNode> processingInstruction(std::string target, std::string content);
 
-    // The document's root element, or none (error filled) when the text is not well-formed. An encoding
-    // overrides the document's declaration ("US-ASCII" refuses any other byte). External entities are refused.
+    // The document's root element, or none (error filled) when the text is not well-formed or has more than
+    // maximumElements elements (the reading stops at the first one past it). `elements` is told how many were
+    // read (one more than the maximum for a document that has too many). An encoding overrides the document's
+    // declaration ("US-ASCII" refuses any other byte). External entities are refused.
     static std::unique_ptr<ZinqXmlNode> parseDocument(const std::string& bytes, const char* encoding = nullptr,
-                                                      std::string* error = nullptr);
+                                                      std::string* error = nullptr,
+                                                      std::size_t maximumElements = SIZE_MAX,
+                                                      std::size_t* elements = nullptr);
 };

@@ -7,7 +7,9 @@
 
 namespace ZinqPropertyName {
 #define ZINQ_PROPERTY(name, type) inline constexpr std::string_view name = #name;
+#define ZINQ_TYPED_ONLY(name, type)
 #include "zinq/properties/ZinqPropertyTable.inc"
+#undef ZINQ_TYPED_ONLY
 #undef ZINQ_PROPERTY
 } // namespace ZinqPropertyName
 

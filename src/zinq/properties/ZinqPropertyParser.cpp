@@ -16,7 +16,9 @@ constexpr std::string_view kClassName = "ZinqPropertyParser";
 
 constexpr ZinqTypedProperty kPropertyTypes[] = {
 #define ZINQ_PROPERTY(name, type) {#name, ZinqPropertyType::type},
+#define ZINQ_TYPED_ONLY(name, type) ZINQ_PROPERTY(name, type)
 #include "zinq/properties/ZinqPropertyTable.inc"
+#undef ZINQ_TYPED_ONLY
 #undef ZINQ_PROPERTY
 };
 

@@ -13,6 +13,13 @@
 #include "setup/update/UpdateWorld.h"
 #include "support/ServeMainLoop.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace updatetest;
@@ -263,6 +270,87 @@ TEST_F(UpdatePageTest, onlyAnApplicationSignedLikeTheRunningOneIsLaunched) {
     std::filesystem::remove_all(root_.host(folder));
     std::filesystem::create_directories(root_.host(folder));
     EXPECT_FALSE(page()->launchTool(folder));
+}
+
+// The update's application really started, in the small update world (whose running bundle is quick to
+// verify).
+class UpdateLaunchRace : public UpdateFixture {
+protected:
+    void SetUp() override {
+        UpdateFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        mac::WorldState::write(mac::kWorkspaceWorldDocument, mac::Value::dictionary({{"StartsApplications", true}}));
+        std::filesystem::create_directories(root_.host("/private/tmp"));
+    }
+
+    // A program that says it ran, in the file the test reads afterwards.
+    static std::string program(const std::string& word) {
+        return "#!/bin/sh\necho " + word + " >> \"$RS_PLATFORM_ROOT/private/tmp/started\"\n";
+    }
+    // Writes the file beside the bundle, then renames it over the executable.
+    static void replace(const std::filesystem::path& spare, const std::filesystem::path& executable,
+                        const std::string& bytes) {
+        const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+        if (fd < 0)
+            return;
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        if (written)
+            ::rename(spare.c_str(), executable.c_str());
+    }
+};
+
+// A writer of the Update folder, racing the launch, swaps the application's executable for one the
+// signature does not cover and back, again and again: what starts is the checked program, or nothing.
+TEST_F(UpdateLaunchRace, aSwappedExecutableNeverStartsInPlaceOfTheCheckedOne) {
+    Items items = signedApplication();
+    items["Rurarud.app/Contents/MacOS/Rurarud"] = program("checked");
+    for (const auto& [relative, contents] : items) {
+        const auto host = root_.host(kUpdateFolder + "/" + relative);
+        std::filesystem::create_directories(host.parent_path());
+        if (contents.rfind("->", 0) == 0)
+            std::filesystem::create_symlink(contents.substr(2), host);
+        else
+            root_.writeFile(kUpdateFolder + "/" + relative, contents);
+    }
+    const auto executable = root_.host(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud");
+    std::filesystem::permissions(executable, static_cast<std::filesystem::perms>(0755));
+    sim::signBundle(root_.path(), kUpdateFolder + "/Rurarud.app", kIdentity);
+    mac::Journal::clear();
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const auto spare = root_.host(kUpdateFolder + "/spare");
+        while (!stop) {
+            replace(spare, executable, program("swapped"));
+            replace(spare, executable, program("checked"));
+        }
+    });
+    HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier");
+    std::size_t launches = 0;
+    for (int attempt = 0; attempt < 60; ++attempt)
+        launches += page.launchTool(kUpdateFolder) ? 1 : 0;
+    stop = true;
+    writer.join();
+    // Once the writer has stopped, the checked program starts.
+    EXPECT_TRUE(page.launchTool(kUpdateFolder));
+    ++launches;
+
+    const auto started = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+    ASSERT_EQ(started.size(), launches);
+    for (const mac::Value& entry : started) {
+        const auto pid = static_cast<pid_t>(entry["ProcessIdentifier"].asInteger(0));
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const std::string said = root_.readFile("/private/tmp/started");
+    std::size_t checked = 0;
+    for (std::size_t at = said.find("checked\n"); at != std::string::npos; at = said.find("checked\n", at + 1))
+        ++checked;
+    EXPECT_EQ(said.find("swapped"), std::string::npos) << said;
+    EXPECT_EQ(checked, launches) << said;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The shared progress bar's wrapper: it connects the engine's timer to the wizard's bindings, the
 // loader's titles and the controller's updates, and survives those objects going away.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/progress/ProgressTimerWrapper.h"
 #include "wizard/bindings/Bindings.h"
@@ -45,14 +45,22 @@ TEST_F(ProgressTimerWrapperTest, rangePublishesTheTitleAndMovesWithTicks) {
     EXPECT_FALSE(wrapper.timer().isInitialized());
 }
 
-TEST_F(ProgressTimerWrapperTest, goneBindingsAndControllerAreSkipped) {
+TEST_F(ProgressTimerWrapperTest, goneBindingsAndControllerAreSkippedAndTheBarGoesOn) {
     initialize();
+    // The wrapper holds them weakly: dropping the test's references ends them.
+    const std::weak_ptr<wizard::Bindings> goneBindings = bindings;
+    const std::weak_ptr<CountingController> goneController = controller;
     bindings.reset();
     controller.reset();
+    EXPECT_TRUE(goneBindings.expired());
+    EXPECT_TRUE(goneController.expired());
     wrapper.setRange(0, 50, 5, 10091);
     for (int i = 0; i < 3; ++i)
         wrapper.tick();
-    SUCCEED();
+    EXPECT_GT(wrapper.timer().currentTick(), 0);
+    // The page's callback still runs every refresh period of the virtual clock.
+    mac::MainLoop::main().runUntil(mac::Clock::monotonicMs() + 350);
+    EXPECT_EQ(callbacks, 3);
 }
 
 TEST_F(ProgressTimerWrapperTest, initialisingAgainRebindsTheBar) {

@@ -5,6 +5,7 @@
 #include "app/pages/QuestionPageFixture.h"
 
 #include "app/pages/AccountAndNetworkPages.h"
+#include "app/pages/DslSettingsPages.h"
 #include "app/pages/WirelessSettingsPages.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
@@ -17,6 +18,7 @@
 #include "zinq/elements/ZinqComplexButton.h"
 #include "zinq/elements/ZinqEdit.h"
 
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -81,6 +83,26 @@ protected:
                               height - static_cast<int>(frame.minY() + frame.size.height / 2));
         return true;
     }
+    std::shared_ptr<MultipleHotspotSSIDsFoundPageState> showNetworkChoice();
+    // Printable characters typed as a quick typist does: each key pressed before the one before it is let go
+    // (the same key twice is let go in between).
+    void typeRolledOver(const std::string& text) {
+        GtkWidget* window = peer_->gtkWindow();
+        macgtk::test::KeySym down = 0;
+        for (const char c : text) {
+            const auto key = static_cast<macgtk::test::KeySym>(static_cast<unsigned char>(c));
+            if (down == key) {
+                macgtk::test::keyUp(window, down);
+                down = 0;
+            }
+            macgtk::test::keyDown(window, key);
+            if (down)
+                macgtk::test::keyUp(window, down);
+            down = key;
+        }
+        if (down)
+            macgtk::test::keyUp(window, down);
+    }
     void photograph(const std::string& name) {
         wizard_->updateZinqNow();
         const int before = peer_->frames();
@@ -139,7 +161,8 @@ TEST_F(QuestionPagesScreen, PPPoEAccountAskedAgain) {
     EXPECT_FALSE(answeredFlag(WorkerKey::kSkipCredentials));
 }
 
-TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
+// The network choice page on screen, the worker asking with three routers' networks (listed last first).
+std::shared_ptr<MultipleHotspotSSIDsFoundPageState> QuestionPagesScreen::showNetworkChoice() {
     MultipleHotspotSSIDsFoundPageState::resetFirstInitializeForTesting();
     askQuestion(kHSCMultipleHotspotSSIDsFound, [](VazavevAduroroThreadObject& w) {
         mac::Value list(mac::Array{});
@@ -149,6 +172,12 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
     });
     auto page = makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage");
     show(page, "MultipleHotspotSSIDsFoundPage");
+    return HasFatalFailure() ? nullptr : page;
+}
+
+TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
+    auto page = showNetworkChoice();
+    ASSERT_TRUE(page);
     photograph("network-choice");
     // Ctrl-click on the selected first row clears the selection: nothing to hand on, Next disabled.
     const auto list = robot.frameOnCanvas("AvailableHotspots");
@@ -163,6 +192,69 @@ TEST_F(QuestionPagesScreen, NetworkChosenByDoubleClick) {
     ASSERT_TRUE(robot.doubleClick("AvailableHotspots")) << robot.lastProblem();
     ASSERT_TRUE(workerTookAnswer());
     EXPECT_EQ(answeredText(WorkerKey::kOriginalSSID), "TarvolkBBBBB");
+}
+
+// A double click on a row other than the selected one chooses that row and presses the default button: Next's
+// work is done (the wizard busy, Next taken out of use) and the worker has the row's network.
+TEST_F(QuestionPagesScreen, NetworkRowDoubleClickedPressesNext) {
+    auto page = showNetworkChoice();
+    ASSERT_TRUE(page);
+    auto list = wizard_->findElementWithId("AvailableHotspots");
+    ASSERT_EQ(list->childCount(), 3);
+    EXPECT_EQ(list->intValueForProperty("SelectedIndex"), 0);
+    // The last row lists the worker's first network.
+    list->childAtIndex(2)->setValueForProperty(std::string("LastNetworkRow"), "Id");
+    ASSERT_TRUE(robot.doubleClick("LastNetworkRow")) << robot.lastProblem();
+    ASSERT_TRUE(workerTookAnswer());
+    EXPECT_EQ(answeredText(WorkerKey::kOriginalSSID), "TarvolkAAAAA");
+    EXPECT_EQ(list->intValueForProperty("SelectedIndex"), 2);
+    EXPECT_EQ(globalBinding("Working"), "true");
+    EXPECT_EQ(pageBinding(*page, "NextButtonEnabled"), "false");
+    photograph("network-row-double-clicked");
+}
+
+// The sixteen address boxes typed in one go, keys rolled over: the third digit of a box hands the focus to the
+// next box before the next key is taken, and the last DNS box keeps it (a fourth digit is refused there).
+TEST_F(QuestionPagesScreen, FixedAddressesTypedInOneGo) {
+    askQuestion(kHSCNeedDSLSettings);
+    auto page = makePage<DSLStaticSettingsPageState>("DSLStaticSettingsPage");
+    show(page, "DSLStaticSettingsPage");
+    struct Row {
+        const char* name;
+        std::array<const char*, 4> bytes;
+    };
+    const Row rows[] = {{"IP", {"192", "168", "001", "010"}},
+                        {"Subnet", {"255", "255", "255", "000"}},
+                        {"Gateway", {"192", "168", "001", "001"}},
+                        {"DNS", {"010", "000", "000", "001"}}};
+    std::vector<std::pair<std::string, std::string>> boxes; // id, what it must hold
+    std::string digits;
+    for (const Row& row : rows)
+        for (std::size_t i = 0; i < 4; ++i) {
+            boxes.emplace_back(std::string("DSLStaticSettings") + row.name + "Byte" + std::to_string(i + 1),
+                               row.bytes[i]);
+            digits += row.bytes[i];
+        }
+    const auto text = [&](const std::string& id) {
+        return page->findStateElementWithId(id)->stringValueForProperty("Text");
+    };
+    // Every key typed so far handled: nothing left for GLib to do.
+    const auto settled = [&] { return robot.waitFor([] { return !g_main_context_pending(nullptr); }); };
+    ASSERT_TRUE(robot.waitFor([&] { return robot.hasFocus(boxes[0].first); }));
+    // Two digits leave the focus where it is.
+    robot.type(digits.substr(0, 2));
+    ASSERT_TRUE(robot.waitFor([&] { return text(boxes[0].first) == "19"; })) << text(boxes[0].first);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(robot.hasFocus(boxes[0].first));
+    // The rest in one burst, and a digit more for the last box.
+    typeRolledOver(digits.substr(2) + "7");
+    ASSERT_TRUE(robot.waitFor([&] { return !text(boxes.back().first).empty(); }));
+    ASSERT_TRUE(settled());
+    for (const auto& [id, held] : boxes)
+        EXPECT_EQ(text(id), held) << id;
+    EXPECT_TRUE(robot.hasFocus(boxes.back().first));
+    EXPECT_EQ(pageBinding(*page, "NextButtonEnabled"), "true");
+    photograph("dsl-fixed-addresses-typed");
 }
 
 TEST_F(QuestionPagesScreen, GeneratedSettingsChanged) {

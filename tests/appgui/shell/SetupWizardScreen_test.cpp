@@ -1,16 +1,18 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
 // reloaded in German and in mirrored Hebrew by its language drop-down with the menus and the menu bar's titles
-// retitled, Cancel quitting (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box
-// opening the wizard on the update page, or with an already-set-up settings file on the connecting page; the
-// wizard's window keeping one size and one centre from page to page in each language. Screenshots of every window
-// are kept.
+// retitled, Cancel quitting (hidden first, torn down in order); the Hebrew window and agreement sheet as the English
+// ones mirrored; the agreement's sheet, reached and closed by the keyboard alone (Tab, Return, Escape); OK after the
+// acceptance box opening the wizard on the update page, or with an already-set-up settings file on the connecting
+// page; the wizard's window keeping one size and one centre from page to page in each language. Screenshots of every
+// window are kept.
 
-#include "app/AppTestSupport.h"
+#include "appgui/MirrorCheck.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
 #include "mac/StringCase.h"
@@ -29,8 +31,10 @@
 #include "setup/worker/StartupChecks.h"
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqControl.h"
+#include "zinq/elements/ZinqHyperLink.h"
 #include "zinq/views/JovPopUpButton.h"
 
 namespace {
@@ -103,8 +107,15 @@ protected:
         ASSERT_TRUE(display_->attached());
         shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
         HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+        sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
+            wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& n) {
+                if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
+                    sheetRoot_ = (*sheet)->rootElement();
+            });
     }
     void TearDown() override {
+        mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
+        sheetRoot_.reset();
         auto& application = mac::Application::shared();
         if (launch_.delegate && !application.hasTerminated()) {
             application.terminate();
@@ -258,11 +269,51 @@ protected:
         }
     }
 
+    GtkWidget* sheetCanvas() const {
+        macgtk::GtkWindowPeer* peer = frontPeer();
+        return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
+    }
+
+    // What the licence window in one language shows, and its agreement's sheet (opened by its link, closed by
+    // Return); both are photographed.
+    struct LicenceLook {
+        mirrortest::Placed ok, cancel, close;
+        mirrortest::Edges licence, sheetLicence;
+        bool introductionRightToLeft = false, sheetTitleRightToLeft = false;
+        std::optional<mac::Image> arrow;
+    };
+    void lookAtTheLicence(const std::string& language, LicenceLook& look) {
+        ASSERT_TRUE(robot.waitFor([&] { return robot.isShown("EulaText") && robot.isShown("ViewEula"); }));
+        look.ok = mirrortest::placed(robot.frameOnCanvas("OkButton"), frontRoot());
+        look.cancel = mirrortest::placed(robot.frameOnCanvas("CancelButton"), frontRoot());
+        look.licence = mirrortest::rtfEdges(robot.find("EulaText"));
+        look.introductionRightToLeft = mirrortest::readsRightToLeft(robot.find("EulaIntroduction"));
+        const auto link = std::dynamic_pointer_cast<ZinqHyperLink>(robot.find("ViewEula"));
+        ASSERT_TRUE(link);
+        look.arrow = link->icon();
+        EXPECT_TRUE(robot.screenshot("setup-licence-mirror-" + language + ".png"));
+
+        ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() != nullptr; }));
+        ASSERT_TRUE(sheetRobot.waitForShown("CloseEula")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitFor([&] { return sheetRobot.isShown("ViewEulaText"); }));
+        look.close = mirrortest::placed(sheetRobot.frameOnCanvas("CloseEula"), sheetRoot_);
+        look.sheetLicence = mirrortest::rtfEdges(sheetRobot.find("ViewEulaText"));
+        look.sheetTitleRightToLeft = mirrortest::readsRightToLeft(sheetRobot.find("ViewEulaTitle"));
+        robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->sheet()->frames() > 0; }, 2000);
+        EXPECT_TRUE(robot.screenshot("setup-licence-sheet-mirror-" + language + ".png"));
+        robot.key(XK_Return);
+        ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
+    }
+
     std::unique_ptr<testsupport::AppLog> log_;
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
     HSLaunch launch_;
+    std::shared_ptr<ZinqElement> sheetRoot_;
+    mac::ObserverToken sheetShown_ = 0;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+    testsupport::GuiRobot sheetRobot{[this] { return sheetRoot_; }, [this] { return sheetCanvas(); }};
 };
 
 TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) {
@@ -332,6 +383,91 @@ TEST_F(SetupWizardScreenTest, theAdditionalLicenceInformationOpensTheNoticeBesid
     ASSERT_TRUE(robot.click("AdditionalLicenseInfo")) << robot.lastProblem();
     ASSERT_TRUE(robot.waitFor([] { return !mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty(); }));
     EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).front()["URL"].asString(), "file://" + notice);
+}
+
+// The Hebrew licence window is the English one mirrored: its buttons stand where the English ones stand in the
+// mirror, the agreement's lines and the introduction start at the right edge, the links' arrow is the English one
+// mirrored; the agreement's sheet likewise.
+TEST_F(SetupWizardScreenTest, theHebrewLicenceIsTheEnglishOneMirrored) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    LicenceLook english, hebrew;
+    ASSERT_NO_FATAL_FAILURE(lookAtTheLicence("1033", english));
+    // Hebrew is the language after English in the drop-down.
+    const auto englishWindow = licenceWindow();
+    chooseLanguage(1);
+    ASSERT_TRUE(waitForLicenceIn(1037, englishWindow)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
+    ASSERT_NO_FATAL_FAILURE(lookAtTheLicence("1037", hebrew));
+
+    mirrortest::expectMirrored(english.ok, hebrew.ok, "OK");
+    mirrortest::expectMirrored(english.cancel, hebrew.cancel, "Cancel");
+    mirrortest::expectMirrored(english.close, hebrew.close, "the sheet's Close");
+    const struct {
+        const char* what;
+        mirrortest::Edges english, hebrew;
+    } texts[] = {{"the agreement", english.licence, hebrew.licence},
+                 {"the agreement in the sheet", english.sheetLicence, hebrew.sheetLicence}};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.what);
+        EXPECT_GT(text.english.lines, 20);
+        EXPECT_GT(text.hebrew.lines, 20);
+        EXPECT_TRUE(text.english.flushLeft && !text.english.flushRight);
+        EXPECT_TRUE(text.hebrew.flushRight && !text.hebrew.flushLeft);
+    }
+    EXPECT_FALSE(english.introductionRightToLeft || english.sheetTitleRightToLeft);
+    EXPECT_TRUE(hebrew.introductionRightToLeft && hebrew.sheetTitleRightToLeft);
+
+    // The arrow points the way the text reads: the Hebrew picture is the English one mirrored, pixel for pixel.
+    ASSERT_TRUE(english.arrow && hebrew.arrow);
+    const int wide = static_cast<int>(english.arrow->size().width);
+    const int high = static_cast<int>(english.arrow->size().height);
+    ASSERT_EQ(hebrew.arrow->size(), english.arrow->size());
+    int differing = 0, unmirrored = 0;
+    for (int y = 0; y < high; ++y)
+        for (int x = 0; x < wide; ++x) {
+            differing += english.arrow->pixelAt(x, y) != english.arrow->pixelAt(wide - 1 - x, y);
+            unmirrored += hebrew.arrow->pixelAt(x, y) != english.arrow->pixelAt(wide - 1 - x, y);
+        }
+    EXPECT_GT(differing, 0) << "an arrow is not its own mirror image";
+    EXPECT_EQ(unmirrored, 0);
+}
+
+// Without a mouse: Tab reaches the agreement's text, whose box shows the focus ring, then the link to the whole
+// agreement, which Return follows (OK, the default button, stays unpressed); Escape closes the agreement's sheet
+// and only it; Escape on the licence window then is its Cancel, which quits. The focused steps are photographed.
+TEST_F(SetupWizardScreenTest, theKeyboardAloneOpensTheWholeAgreementAndEscapeClosesIt) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    const auto licence = licenceWindow();
+    // Two pixels left of an element, beside the middle of its left edge: the focus ring's colour there.
+    const auto ringBeside = [&](const std::string& elementId) {
+        return robot.waitFor([&] {
+            const std::optional<GdkRectangle> frame = robot.frameOnCanvas(elementId);
+            const auto rgb = frame ? robot.pixel(frame->x - 2, frame->y + frame->height / 2) : std::nullopt;
+            return rgb && (*rgb)[2] > 180 && (*rgb)[2] - (*rgb)[0] > 100;
+        });
+    };
+    ASSERT_TRUE(robot.focusByTab("EulaText")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("EulaText")) << "the agreement's box shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-text-focused.png"));
+    ASSERT_TRUE(robot.focusByTab("ViewEula")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("ViewEula")) << "the link shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-link-focused.png"));
+
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() != nullptr; }));
+    ASSERT_TRUE(sheetRobot.waitForShown("CloseEula")) << sheetRobot.lastProblem();
+    EXPECT_FALSE(IsEulaHashCurrent());
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
+    auto& application = mac::Application::shared();
+    EXPECT_FALSE(application.hasTerminated());
+    EXPECT_EQ(licenceWindow(), licence);
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    EXPECT_FALSE(IsEulaHashCurrent());
 }
 
 TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePage) {

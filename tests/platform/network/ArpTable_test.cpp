@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -225,9 +226,22 @@ TEST(ArpTableDeathTest, ASocketThatCannotBeOpenedIsAFailureNotAnExit) {
             testsupport::TempRoot root;
             const bool deleted = ArpDeleteEntry("10.0.1.1");
             std::fprintf(stderr, "still here\n");
+            std::error_code ec;
+            std::filesystem::remove_all(root.path(), ec); // exit skips the root's own clean-up
             std::exit(deleted ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), "socket: .*\nstill here");
+}
+
+// The fresh process's root goes with it.
+TEST(ArpTableLeftRoots, theDeathTestLeavesNoRoot) {
+    int status = -1;
+    const auto left = testsupport::TempRoot::leftBehindBy(
+        {std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=ArpTableDeathTest.ASocketThatCannotBeOpenedIsAFailureNotAnExit"},
+        status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
 }
 
 } // namespace

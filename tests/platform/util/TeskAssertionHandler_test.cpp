@@ -3,11 +3,13 @@
 #include "platform/util/TeskAssertionHandler.h"
 
 #include "mac/SystemLog.h"
+#include "mac/ThreadDictionary.h"
 #include "platform/util/RandomText.h"
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -49,6 +51,19 @@ TEST_F(AssertionHandlerTest, MethodFailureNamesClassAndSelector) {
     std::string text = console();
     EXPECT_NE(text.find("*** Assertion failure in - [HSSettings saveToPath:], "), std::string::npos) << text;
     EXPECT_NE(text.find("could not save Settings.xml"), std::string::npos) << text;
+}
+
+TEST_F(AssertionHandlerTest, AHandlerPutInTheThreadDictionaryIsTheThreadsHandler) {
+    // As the application delegate installs it at start-up.
+    TeskAssertionHandler::uninstallForCurrentThread();
+    EXPECT_EQ(TeskAssertionHandler::currentHandler(), nullptr);
+    const auto handler = std::make_shared<TeskAssertionHandler>();
+    mac::ThreadDictionary::current()->set("NSAssertionHandler", handler);
+    EXPECT_EQ(TeskAssertionHandler::currentHandler(), handler.get());
+    EXPECT_NO_THROW(TeskAssert(false, "HSAppDelegate", "testInspect:", "Unhandled window for inspector"));
+    EXPECT_NE(console().find("Unhandled window for inspector"), std::string::npos);
+    TeskAssertionHandler::uninstallForCurrentThread();
+    EXPECT_FALSE(mac::ThreadDictionary::current()->contains("NSAssertionHandler"));
 }
 
 TEST_F(AssertionHandlerTest, OtherThreadsKeepTheDefaultHandling) {

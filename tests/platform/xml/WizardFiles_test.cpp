@@ -92,6 +92,49 @@ TEST_F(WizardFilesTest, AStringFileIsReadByNumberAndName) {
     EXPECT_EQ(viaData->strings(), file->strings());
 }
 
+// A string table larger than any a translator writes (the shipped ones are about 30 KB), as someone who
+// can write the resources would make it: refused before it is read, with a warning naming the file and the
+// bound; one at the bound is read. Both readers of string tables alike.
+TEST_F(WizardFilesTest, AStringTableLargerThanTheBoundIsRefusedUnread) {
+    // A string file of exactly size bytes: one string, and a comment to fill it.
+    const auto paddedFile = [](std::uintmax_t size) {
+        const std::string head = "<LocalizableStrings><LocalizableString RcFileId=\"1\" BaseText=\"Hello\"/><!--";
+        const std::string tail = "--></LocalizableStrings>";
+        return head + std::string(static_cast<std::size_t>(size) - head.size() - tail.size(), 'x') + tail;
+    };
+    const std::uintmax_t bound = kMaximumStringTableBytes;
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        bool read;
+    } cases[] = {
+        {"20 MB", std::uintmax_t{20} << 20, false},
+        {"one byte past the bound", bound + 1, false},
+        {"at the bound", bound, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write("resource_strings.dyv", paddedFile(c.size));
+        const std::string before = log.text();
+        const std::shared_ptr<DyvFile> file = DyvFile::initWithPath(path);
+        const mac::Value table = ReadLocalizedStringTable(path);
+        const std::string added = log.text().substr(before.size());
+        if (c.read) {
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->localizedStringForID(1), "Hello");
+            EXPECT_EQ(table["1"].asString(), "Hello");
+            EXPECT_EQ(added, "");
+            continue;
+        }
+        EXPECT_FALSE(file);
+        EXPECT_EQ(table.size(), 0u);
+        const std::string why = "\"" + path + "\": the file is " + std::to_string(c.size) + " bytes, more than the " +
+                                std::to_string(bound) + " it may have";
+        for (const char* what : {"the string file", "string table"})
+            EXPECT_NE(added.find(std::string("Could not read ") + what + " " + why), std::string::npos) << added;
+    }
+}
+
 TEST_F(WizardFilesTest, ASettingsFileMapsElementNamesToTheirText) {
     const std::string path = write("settings.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <Settings>

@@ -18,8 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <set>
 
 namespace {
 
@@ -135,32 +133,10 @@ protected:
             EXPECT_EQ(screen.code, headless.code);
         }
         EXPECT_EQ(screen.setUp, headless.setUp);
-        if (one.world == World::DslLine) {
-            // How many rounds the line's detection takes depends on when the router finds the line against the
-            // worker's polls, which the robot's pace moves: the calls outside the detection must be the same, in
-            // order, and the detection must have made the same calls, however often.
-            EXPECT_EQ(outsideLineDetection(screen.routerCalls), outsideLineDetection(headless.routerCalls));
-            EXPECT_EQ(distinctCalls(screen.routerCalls), distinctCalls(headless.routerCalls));
-        } else {
-            EXPECT_EQ(screen.routerCalls, headless.routerCalls);
-        }
+        // The same calls in the same order, the DSL line's detection rounds included: the router's detection
+        // counts the worker's polls, and only the worker's own sleeps move virtual time while it runs.
+        EXPECT_EQ(screen.routerCalls, headless.routerCalls);
         EXPECT_EQ(screen.files, headless.files);
-    }
-    static bool isLineDetection(const std::string& call) {
-        for (const char* method : {"GetWANDidezezionInfo ", "StartWANDidezezionDetection ", "GetDSLSettings ",
-                                   "SetDSLSettings ", "StartPPPDetection ", "GetPPPDetectionStatus ", "IsDeviceReady "})
-            if (call.rfind(method, 0) == 0)
-                return true;
-        return false;
-    }
-    static std::vector<std::string> outsideLineDetection(const std::vector<std::string>& calls) {
-        std::vector<std::string> out;
-        std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
-                     [](const std::string& call) { return !isLineDetection(call); });
-        return out;
-    }
-    static std::set<std::string> distinctCalls(const std::vector<std::string>& calls) {
-        return std::set<std::string>(calls.begin(), calls.end());
     }
 };
 

@@ -2,13 +2,13 @@
 
 #include "setup/endtoendgui/PageAnswers.h"
 
-#include "app/AppTestSupport.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/ConnectingPages.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
 #include "app/state/SetupWizardState.h"
+#include "appshell/AppTestSupport.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
@@ -461,6 +461,11 @@ const ScreenRun& SetupOnScreen::playOnScreen(const std::string& scenario, const 
         // pages the same one); an instruction page is passed with Next.
         if (whilePageShows)
             whilePageShows(shown);
+        // Ended meanwhile (a signal the case sent while the page showed).
+        if (mac::Application::shared().hasTerminated()) {
+            run_.ended = run_.quit = true;
+            break;
+        }
         testsupport::PageAction action = testsupport::PageAction::Answer;
         const testsupport::PageAnswer* answer = nullptr;
         if (nextAnswer < script.answers.size() && (pageAsking(script.answers[nextAnswer].question) == shown ||

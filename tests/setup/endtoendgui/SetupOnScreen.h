@@ -120,9 +120,11 @@ protected:
     ScreenRun run_;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
 
+    // While no worker thread exists and nothing is left to draw, the virtual clock moves a step on.
+    void letTimeMoveWhenIdle() const;
+
 private:
     GtkWidget* sheetCanvas() const;
-    void letTimeMoveWhenIdle() const;
 
     // Each worker run the connecting page started, in order.
     std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;

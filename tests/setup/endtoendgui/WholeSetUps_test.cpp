@@ -5,6 +5,8 @@
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "app/delegate/HSRunReport.h"
+
 #include "mac/Journal.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,8 @@ struct ScreenCase {
     const char* lastPage;                   // "" when the application quits (after a Cancel)
     std::vector<std::string> passesThrough; // pages shown on the way
     std::vector<std::string> prompts;       // prompts confirmed on the way
+    const char* told;                       // how the terminal is told the run ended (its first line's start)
+    int status;                             // the program's exit status
 };
 
 void PrintTo(const ScreenCase& one, std::ostream* out) {
@@ -54,6 +58,9 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     };
     const RunRecord headless =
         playHeadlessFirst(one.scenario, one.router, one.link, one.overrides, one.keyAttributes, prepare);
+    // What Setup's program tells its terminal of the run once the wizard ends.
+    std::ostringstream told;
+    HSRunReport report(told, "/log");
     const ScreenRun& run = playOnScreen(one.scenario);
     EXPECT_TRUE(run.ended) << run.problem << " after " << testing::PrintToString(run.pages) << "\n" << log_->text();
     ASSERT_FALSE(run.pages.empty());
@@ -71,6 +78,17 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
     EXPECT_EQ(screen.code, headless.code);
     EXPECT_EQ(screen.routerCalls, headless.routerCalls);
     EXPECT_EQ(screen.files, headless.files);
+    EXPECT_EQ(report.finish(0), one.status) << told.str();
+    EXPECT_EQ(told.str().rfind(one.told, 0), 0u) << told.str();
+    EXPECT_NE(told.str().find("Log: /log\n"), std::string::npos) << told.str();
+    if (one.status == 1)
+        EXPECT_NE(told.str().find("error " + std::to_string(headless.code) + ": "), std::string::npos) << told.str();
+    if (one.status == 0)
+        EXPECT_NE(told.str().find("Its settings, the password among them, were saved to " +
+                                  root_->host(std::string(workertest::kMedia) + "/Settings/Settings.xml").string() +
+                                  "\n"),
+                  std::string::npos)
+            << told.str();
     if (run.pages.back() != "FailurePage")
         return;
     // The failure page shows the worker's error, and its details (asked of the router afterwards) are copied
@@ -91,39 +109,73 @@ TEST_P(WholeSetUpsOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, WholeSetUpsOnScreen,
-    testing::Values(
-        ScreenCase{"factory-fresh-wifi", "factory-fresh.plist", Link::WiFi, {}, "", false, "SuccessPage", {}, {}},
-        ScreenCase{
-            "wrong-model", "factory-fresh.plist", Link::WiFi, {}, "ModelName=\"Pz31\"", false, "FailurePage", {}, {}},
-        ScreenCase{"no-installer", "factory-fresh.plist", Link::WiFi, {}, "", true, "FailurePage", {}, {}},
-        ScreenCase{"cancel-at-password",
-                   "wrong-password.plist",
-                   Link::WiFi,
-                   {},
-                   kKeyOfAnOtherPassword,
-                   false,
-                   "",
-                   {"WrongAdminPasswordPage", "CancellingPage"},
-                   {"cancel"}},
-        // The reset router is off the air for 100 s.
-        ScreenCase{"back-after-reset-wifi",
-                   "factory-fresh.plist",
-                   Link::WiFi,
-                   mac::Value::dictionary({{"Reboot", mac::Value::dictionary({{"Seconds", 100}})}}),
-                   "",
-                   false,
-                   "HotspotInstructionsPage",
-                   {"EditGeneratedSettingsPage", "CancellingPage"},
-                   {"back"}},
-        ScreenCase{"already-set-up-ethernet",
-                   "already-set-up.plist",
-                   Link::Cable,
-                   {},
-                   kKeyOfTheRouter,
-                   false,
-                   "SuccessPage",
-                   {"DidezezingPage"},
-                   {}}),
+    testing::Values(ScreenCase{"factory-fresh-wifi",
+                               "factory-fresh.plist",
+                               Link::WiFi,
+                               {},
+                               "",
+                               false,
+                               "SuccessPage",
+                               {},
+                               {},
+                               "Set-up complete. Your network is \"",
+                               0},
+                    ScreenCase{"wrong-model",
+                               "factory-fresh.plist",
+                               Link::WiFi,
+                               {},
+                               "ModelName=\"Pz31\"",
+                               false,
+                               "FailurePage",
+                               {},
+                               {},
+                               "Set-up failed: error 2034: Wrong model name. The set-up key is for model Pz31",
+                               1},
+                    ScreenCase{"no-installer",
+                               "factory-fresh.plist",
+                               Link::WiFi,
+                               {},
+                               "",
+                               true,
+                               "FailurePage",
+                               {},
+                               {},
+                               "Set-up failed: error ",
+                               1},
+                    ScreenCase{"cancel-at-password",
+                               "wrong-password.plist",
+                               Link::WiFi,
+                               {},
+                               kKeyOfAnOtherPassword,
+                               false,
+                               "",
+                               {"WrongAdminPasswordPage", "CancellingPage"},
+                               {"cancel"},
+                               "Set-up cancelled. The router was put back as it was found.",
+                               130},
+                    // The reset router is off the air for 100 s.
+                    ScreenCase{"back-after-reset-wifi",
+                               "factory-fresh.plist",
+                               Link::WiFi,
+                               mac::Value::dictionary({{"Reboot", mac::Value::dictionary({{"Seconds", 100}})}}),
+                               "",
+                               false,
+                               "HotspotInstructionsPage",
+                               {"EditGeneratedSettingsPage", "CancellingPage"},
+                               {"back"},
+                               "Set-up cancelled. The router was put back as it was found.",
+                               130},
+                    ScreenCase{"already-set-up-ethernet",
+                               "already-set-up.plist",
+                               Link::Cable,
+                               {},
+                               kKeyOfTheRouter,
+                               false,
+                               "SuccessPage",
+                               {"DidezezingPage"},
+                               {},
+                               "Set-up complete. Your network is \"",
+                               0}),
     [](const testing::TestParamInfo<ScreenCase>& info) {
         std::string name = info.param.scenario;
         std::replace(name.begin(), name.end(), '-', '_');

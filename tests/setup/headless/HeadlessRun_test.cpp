@@ -33,11 +33,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -45,42 +48,139 @@ namespace {
 using headless::RunOutcome;
 
 TEST(HeadlessOptions, TheCommandLine) {
+    using Args = std::vector<std::string>;
     const struct {
-        std::vector<std::string> args;
+        Args args;
         bool headless;
         std::string answers;
         double scale;
         std::string error;
+        Args application; // the wizard's command line
     } cases[] = {
-        {{"Setup"}, false, "", 10.0, ""},
-        {{"Setup", "--headless"}, true, "", 10.0, ""},
-        {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, ""},
-        {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, ""},
+        // The wizard keeps the true pace unless --time is given (./run gives it the simulators' pace).
+        {{"Setup"}, false, "", 1.0, "", {"Setup"}},
+        {{"Setup", "--time", "25"}, false, "", 25.0, "", {"Setup"}},
+        {{"Setup", "-xml", "page.xml", "--time", "real"}, false, "", 1.0, "", {"Setup", "-xml", "page.xml"}},
+        {{"Setup", "/mode", "Expert"}, false, "", 1.0, "", {"Setup", "/mode", "Expert"}},
+        {{"Setup", "--headless"}, true, "", 10.0, "", {}},
+        {{"Setup", "--headless", "--answers", "a.answers", "--time", "real"}, true, "a.answers", 1.0, "", {}},
+        {{"Setup", "--time", "25", "--headless"}, true, "", 25.0, "", {}},
         {{"Setup", "--headless", "--time", "0"},
          true,
          "",
          10.0,
-         "--time takes \"real\" or a positive number, not \"0\""},
+         "--time takes \"real\" or a positive number, not \"0\"",
+         {}},
         {{"Setup", "--headless", "--time", "fast"},
          true,
          "",
          10.0,
-         "--time takes \"real\" or a positive number, not \"fast\""},
-        {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale"},
-        {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file"},
-        {{"Setup", "--answers", "a"}, false, "a", 10.0, "--answers and --time belong to --headless"},
-        {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard"},
+         "--time takes \"real\" or a positive number, not \"fast\"",
+         {}},
+        {{"Setup", "--headless", "--time"}, true, "", 10.0, "--time needs \"real\" or a scale", {}},
+        {{"Setup", "--headless", "--answers"}, true, "", 10.0, "--answers needs a file", {}},
+        {{"Setup", "--headless", "-xml", "page.xml"}, true, "", 10.0, "unknown option -xml", {}},
+        {{"Setup", "--answers", "a"},
+         false,
+         "a",
+         10.0,
+         "--answers, --check and --show-password belong to --headless",
+         {}},
+        {{"Setup", "--show-password"},
+         false,
+         "",
+         10.0,
+         "--answers, --check and --show-password belong to --headless",
+         {}},
+        {{"Setup", "--wizard"}, false, "", 10.0, "unknown option --wizard", {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(testing::PrintToString(c.args));
         headless::HeadlessOptions options;
         const auto error = headless::parseHeadlessOptions(c.args, options);
         EXPECT_EQ(error.value_or(""), c.error);
         EXPECT_EQ(options.headless, c.headless);
         EXPECT_EQ(options.answersFile, c.answers);
         EXPECT_EQ(options.timeScale, c.scale);
+        EXPECT_EQ(options.applicationArguments, c.application);
     }
 }
+
+// --check: ./run has a user's answers file read whole before it lays out a world.
+TEST(HeadlessOptions, CheckingAnAnswersFile) {
+    const struct {
+        std::vector<std::string> args;
+        bool check;
+        std::string error;
+    } cases[] = {
+        {{"Setup", "--headless", "--answers", "mine.answers", "--check"}, true, ""},
+        {{"Setup", "--check", "--headless", "--answers", "mine.answers"}, true, ""},
+        {{"Setup", "--headless", "--answers", "mine.answers"}, false, ""},
+        {{"Setup", "--headless", "--check"}, true, "--check needs --answers FILE"},
+        {{"Setup", "--check"}, true, "--answers, --check and --show-password belong to --headless"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        headless::HeadlessOptions options;
+        EXPECT_EQ(headless::parseHeadlessOptions(c.args, options).value_or(""), c.error);
+        EXPECT_EQ(options.checkAnswers, c.check);
+    }
+    headless::HeadlessOptions options;
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless"}, options));
+    EXPECT_FALSE(options.showPassword);
+    EXPECT_FALSE(headless::parseHeadlessOptions({"Setup", "--headless", "--show-password"}, options));
+    EXPECT_TRUE(options.showPassword);
+}
+
+// A real-time limit on one whole run of the demo (seconds each, a minute at most on a loaded machine). Past it
+// the run's loop is stopped, so that the run returns unfinished and the test fails saying where the run stood,
+// instead of waiting for ever on a worker that never ends; a run that does not return even then (its main thread
+// stuck outside the loop) ends the program with that message.
+class RunDeadline {
+public:
+    RunDeadline(std::chrono::seconds limit, std::function<std::string()> where)
+        : where_(std::move(where)), thread_([this, limit] { watch(limit); }) {}
+    ~RunDeadline() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            returned_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RunDeadline(const RunDeadline&) = delete;
+    RunDeadline& operator=(const RunDeadline&) = delete;
+
+    // What the run was doing when the limit passed; empty while it has not.
+    std::string passed() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return said_;
+    }
+
+    static constexpr std::chrono::seconds kStopGrace{60};
+
+private:
+    void watch(std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (changed_.wait_for(hold, limit, [this] { return returned_; }))
+            return;
+        said_ = "the run did not end within " + std::to_string(limit.count()) + " s of real time: " + where_();
+        hold.unlock();
+        mac::MainLoop::main().stop();
+        hold.lock();
+        if (changed_.wait_for(hold, kStopGrace, [this] { return returned_; }))
+            return;
+        std::fprintf(stderr, "%s; it did not return once its loop was stopped either\n", said_.c_str());
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::function<std::string()> where_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool returned_ = false;
+    std::string said_;
+    std::thread thread_;
+};
 
 std::filesystem::path scenarioFolder() {
     return testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "scenarios";
@@ -153,12 +253,33 @@ protected:
         return static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
     }
 
-    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr) {
+    RunOutcome run(std::function<void(const std::string&)> observer = {}, std::istream* terminal = nullptr,
+                   bool showPassword = false) {
         headless::HeadlessEnvironment environment(out_);
         environment.in = terminal;
+        environment.showPassword = showPassword;
         environment.logPath = "/log";
-        environment.observer = std::move(observer);
-        return headless::runHeadlessSetup(script_, environment);
+        environment.observer = [this, observer = std::move(observer)](const std::string& notification) {
+            {
+                std::lock_guard<std::mutex> hold(lastLock_);
+                last_ = notification;
+            }
+            if (observer)
+                observer(notification);
+        };
+        RunOutcome outcome;
+        std::string passed;
+        {
+            RunDeadline deadline(kRunLimit, [this, start = mac::Clock::monotonicMs()] {
+                std::lock_guard<std::mutex> hold(lastLock_);
+                return "the last notification handled was " + (last_.empty() ? std::string("none") : last_) + ", " +
+                       std::to_string(mac::Clock::monotonicMs() - start) + " ms of virtual time into the run";
+            });
+            outcome = headless::runHeadlessSetup(script_, environment);
+            passed = deadline.passed();
+        }
+        EXPECT_EQ(passed, "") << out_.str();
+        return outcome;
     }
 
     std::vector<mac::Value> routerCalls(const std::string& method) const {
@@ -196,6 +317,8 @@ protected:
         return titles;
     }
 
+    static constexpr std::chrono::seconds kRunLimit{300};
+
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     std::unique_ptr<testsupport::TempRoot> root_;
     std::unique_ptr<testsupport::AppLog> log_;
@@ -204,6 +327,8 @@ protected:
     headless::AnswersScript script_;
     std::ostringstream out_;
     pid_t helper_ = 0; // the helper, once the root that names it is gone
+    std::mutex lastLock_;
+    std::string last_; // the last worker notification the run handled
 };
 
 TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
@@ -230,14 +355,24 @@ TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_FALSE(password.empty());
     EXPECT_FALSE(shown(password));
     EXPECT_TRUE(shown("    password: " + headless::dots(password) + "\n"));
+    // Where the password is kept instead: the saved settings.
+    ASSERT_FALSE(outcome.settingsPath.empty());
+    EXPECT_TRUE(shown("Its settings, the password among them, were saved to " + outcome.settingsPath + "\n"))
+        << out_.str();
     // Nothing went wrong, and the log says so: no line at the Error level.
     EXPECT_EQ(errorLines(), "");
 }
 
 TEST_F(DemoRun, APPPoELineGetsTheCredentialsOfTheAnswersFile) {
     ASSERT_NO_FATAL_FAILURE(start("pppoe"));
-    const RunOutcome outcome = run();
+    // Asked to (--show-password), the outcome shows the new network's password, the provider's stays dots.
+    const RunOutcome outcome = run({}, nullptr, true);
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+    const std::string password = HSSettings::siblingSettings()->wirelessPassword().value_or("");
+    ASSERT_FALSE(password.empty());
+    EXPECT_TRUE(shown("Set-up complete. Your network is \"" + outcome.networkName + "\".\nIts password is \"" +
+                      password + "\".\n"))
+        << out_.str();
     EXPECT_TRUE(
         shown("? Your Internet provider's user name and password.\n    user: robin@isp.example\n    password: " +
               headless::dots("ppp-secret") + "\n"));
@@ -267,7 +402,10 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     const RunOutcome outcome = run();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(headless::exitStatus(outcome), 130);
-    EXPECT_TRUE(shown("No answer for \"The new network's name and password.\" (HSCEditGeneratedSettings)"));
+    // Said as it is: nothing answered and no terminal to ask, not an answer from the file.
+    EXPECT_TRUE(shown("? The new network's name and password.\n  -> no answer (no terminal): cancelling\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("(from the answers file)")) << out_.str();
     // The wireless network was never written; past the Internet step a cancel resets the router, once.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);

@@ -1,19 +1,21 @@
 // ./run as a person meets it, on a copy of the script with stand-ins for what it calls (the package
 // query, CMake, sleep, the world tool, the simulators, Setup): a wrong command line ends at once with
 // the run's own message and status 2; a run whose tree is current starts Setup without configuring
-// anew, with one package query and no polling for the simulators; the helper the set-up started in the
-// root stops with the simulators.
+// anew, with one package query and no polling for the simulators; the simulators' logs are private; the helper
+// the set-up started in the root stops with the simulators.
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +44,13 @@ bool running(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
+// Where ./run is called from and what RS_PLATFORM_ROOT says (the fixture's root unless given).
+struct RunCaller {
+    std::string folder = "."; // below the checkout
+    std::string root;
+    std::string display; // DISPLAY, where an X server answers (none unless given)
+};
+
 class RunScript : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,7 +59,7 @@ protected:
         const fs::path source = testsupport::TempRoot::sourceDir();
         fs::create_directories(top_ / "scripts");
         fs::copy_file(source / "run", top_ / "run");
-        for (const char* script : {"install-deps.sh", "release-tree.sh"})
+        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh"})
             fs::copy_file(source / "scripts" / script, top_ / "scripts" / script);
         fs::create_directories(top_ / "sim" / "worlds");
         fs::copy(source / "sim" / "worlds" / "scenarios", top_ / "sim" / "worlds" / "scenarios");
@@ -62,34 +71,79 @@ protected:
   case $p in -*) ;; *) case "$*" in *Status-Abbrev*) echo "ii  $p" ;; *) printf 'install ok installed' ;; esac ;; esac
 done
 )");
-        writeProgram(top_ / "bin" / "cmake", note + R"(if [ "$1" = -S ]; then
+        // A build prints ninja's lines: three steps while the checkout holds a file "work", a failing step
+        // while it holds "broken", else none.
+        writeProgram(top_ / "bin" / "cmake", note + "top='" + top_.string() + "'\n" + R"(if [ "$1" = -S ]; then
   mkdir -p build
   : >build/build.ninja
   printf 'CMAKE_BUILD_TYPE:STRING=Release\nRS_BUILD_TESTS:BOOL=OFF\nRS_BUILD_BENCH:BOOL=OFF\n' >build/CMakeCache.txt
+elif [ -e "$top/broken" ]; then
+  printf '[0/2] Re-checking globbed directories...\n[1/2] Building CXX object x.o\nFAILED: x.o\n'
+  printf 'x.cpp:1:1: error: oops\nninja: build stopped: subcommand failed.\n'
+  exit 1
+elif [ -e "$top/work" ]; then
+  printf '[0/2] Re-checking globbed directories...\n[1/3] Building CXX object a.o\n'
+  printf 'a.cpp:2:3: warning: unused variable\n[2/3] Linking CXX static library liba.a\n[3/3] Linking CXX executable Setup\n'
+else
+  printf '[0/2] Re-checking globbed directories...\nninja: no work to do.\n'
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
-        writeProgram(top_ / "build" / "sim" / "sim-world",
-                     note + R"(while [ $# -gt 0 ]; do [ "$1" = --root ] && mkdir -p "$2"; shift; done
+        writeProgram(top_ / "build" / "tools" / "setup-screenshots", note);
+        // An X server answers on any display.
+        writeProgram(top_ / "bin" / "xdpyinfo", "exit 0\n");
+        // The world tool empties the root, keeping the folder itself.
+        writeProgram(top_ / "build" / "sim" / "sim-world", note + R"(while [ $# -gt 0 ]; do
+  [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete
+  shift
+done
 )");
         // The simulators say they serve a moment after they start, and serve until SIGTERM.
         writeProgram(top_ / "build" / "sim" / "router" / "router-sim",
-                     "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\nexec /bin/sleep 600\n");
+                     note + "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\nexec /bin/sleep 600\n");
         writeProgram(top_ / "build" / "sim" / "maker" / "maker-sim",
-                     "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
-                     "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
-        // Setup blesses a helper: a program in the root, started on its own, its PID in launchd's state.
+                     note + "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
+                            "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
+        // Setup blesses a helper: a program in the root, started on its own with the root as an absolute
+        // path, its PID in launchd's state. While the checkout holds a file "hold", the first Setup takes it
+        // away, says so in "held" and waits for a line on the pipe "release".
+        const std::string hold = "top='" + top_.string() + "'\n" + R"(if [ -e "$top/hold" ]; then
+  rm "$top/hold"
+  : >"$top/held"
+  read -r _ <"$top/release"
+fi
+)";
+        // Setup --check refuses an answers file that says "broken".
+        const std::string check = R"(if [ "${4:-}" = --check ]; then
+  if grep -q broken "$3"; then echo "Setup: $3: line 1: broken" >&2; exit 2; fi
+  exit 0
+fi
+)";
         writeProgram(top_ / "build" / "src" / "app" / "Setup",
-                     note + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
+                     note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
-setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
-printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tarvolk.helper</key>\n\t\t<dict>\n\t\t\t<key>PID</key>\n\t\t\t<integer>%d</integer>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n' $! >"$RS_PLATFORM_ROOT/.sim/state/launchd.plist"
-echo "Set-up complete."
+RS_PLATFORM_ROOT=$(realpath -ms "$RS_PLATFORM_ROOT") setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
+helper=$!
+printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tarvolk.helper</key>\n\t\t<dict>\n\t\t\t<key>PID</key>\n\t\t\t<integer>%d</integer>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n' $helper >"$RS_PLATFORM_ROOT/.sim/state/launchd.plist"
+)" + R"sh(# Like the blessing service, Setup goes on once the helper runs its own program.
+exe=$(realpath "$tools/tarvolk.helper")
+for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; /bin/sleep 0.01; done
+)sh" + hold + R"(echo "Set-up complete."
 )");
     }
 
     void TearDown() override {
+        if (started_ > 0) {
+            // A run still held in Setup (the test failed on the way) is let go and ended.
+            const int release = ::open((top_ / "release").c_str(), O_WRONLY | O_NONBLOCK);
+            if (release >= 0) {
+                [[maybe_unused]] const ssize_t written = ::write(release, "\n", 1);
+                ::close(release);
+            }
+            ::kill(started_, SIGTERM);
+            ::waitpid(started_, nullptr, 0);
+        }
         if (helper_ > 1)
             ::kill(helper_, SIGKILL);
         fs::remove_all(top_);
@@ -100,19 +154,60 @@ echo "Set-up complete."
         std::string out, err;
     };
 
-    Result run(const std::vector<std::string>& args) {
-        fs::remove(top_ / "calls");
-        std::string command = "cd '" + top_.string() + "' && PATH='" + (top_ / "bin").string() + "':\"$PATH\" " +
-                              "RS_PLATFORM_ROOT='" + root_.string() + "' timeout 120 bash ./run";
+    // The shell command that runs ./run, its output in the checkout's files NAME.out and NAME.err.
+    std::string command(const std::vector<std::string>& args, const RunCaller& caller, const std::string& name) {
+        const fs::path folder = top_ / caller.folder;
+        fs::create_directories(folder);
+        std::string command = "cd '" + folder.string() + "' && " +
+                              (caller.display.empty() ? "unset DISPLAY; " : "DISPLAY='" + caller.display + "' ") +
+                              "PATH='" + (top_ / "bin").string() + "':\"$PATH\" " + "RS_PLATFORM_ROOT='" +
+                              (caller.root.empty() ? root_.string() : caller.root) + "' timeout 120 bash '" +
+                              (top_ / "run").string() + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
-        command += " >'" + (top_ / "out").string() + "' 2>'" + (top_ / "err").string() + "' </dev/null";
-        const int raw = std::system(command.c_str());
+        return command + " >'" + (top_ / (name + ".out")).string() + "' 2>'" + (top_ / (name + ".err")).string() +
+               "' </dev/null";
+    }
+    Result result(int raw, const std::string& name) const {
         Result result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readText(top_ / "out");
-        result.err = readText(top_ / "err");
+        result.out = readText(top_ / (name + ".out"));
+        result.err = readText(top_ / (name + ".err"));
         return result;
+    }
+
+    Result run(const std::vector<std::string>& args, const RunCaller& caller = {}) {
+        fs::remove(top_ / "calls");
+        return result(std::system(command(args, caller, "run").c_str()), "run");
+    }
+
+    // A run that goes on beside the test; finish() waits for its end.
+    pid_t start(const std::vector<std::string>& args, const RunCaller& caller = {}) {
+        const std::string line = command(args, caller, "started");
+        started_ = ::fork();
+        if (started_ == 0) {
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return started_;
+    }
+    Result finish(pid_t pid) {
+        int raw = 0;
+        ::waitpid(pid, &raw, 0);
+        started_ = -1;
+        return result(raw, "started");
+    }
+    // Whether the helper the stand-in Setup left in the root still runs (it is then ended here).
+    bool helperRunsIn(const fs::path& root) {
+        std::smatch pid;
+        const std::string state = readText(root / ".sim" / "state" / "launchd.plist");
+        if (!std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>")))
+            return false;
+        helper_ = static_cast<pid_t>(std::stoi(pid[1].str()));
+        const bool runs = running(helper_);
+        if (runs)
+            ::kill(helper_, SIGKILL);
+        return runs;
     }
     std::vector<std::string> calls(const std::string& program) const {
         std::vector<std::string> out;
@@ -125,6 +220,7 @@ echo "Set-up complete."
 
     fs::path top_, root_;
     pid_t helper_ = -1;
+    pid_t started_ = -1;
 };
 
 TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
@@ -142,6 +238,14 @@ TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
         {{"--scenario", "nonesuch"}, "run: no scenario \"nonesuch\""},
         {{"--scenario", "../scenarios/pppoe"}, "run: no scenario \"../scenarios/pppoe\""},
         {{"--fast"}, "run: unknown option --fast"},
+        {{"--language"}, "run: --language needs de, en or he"},
+        {{"--language", "fr"}, "run: --language takes de, en or he, not \"fr\""},
+        {{"--language", "../de"}, "run: --language takes de, en or he, not \"../de\""},
+        {{"--answers"}, "run: --answers needs a file"},
+        {{"--answers", "missing.answers"}, "run: no answers file \"missing.answers\""},
+        {{"--answers", "sim"}, "run: no answers file \"sim\""},
+        {{"--screenshots", "pictures", "--answers", "sim/worlds/scenarios/factory-fresh.answers"},
+         "run: --answers is for a headless set-up; --screenshots walks the scenario's answers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -163,8 +267,8 @@ TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
 TEST_F(RunScript, TheHelpNamesEveryForm) {
     const Result result = run({"--help"});
     EXPECT_EQ(result.status, 0);
-    for (const char* form :
-         {"./run [--scenario NAME] [--time real|N]", "./run FILE.xml", "./run --help", "factory-fresh", "wrong-model"})
+    for (const char* form : {"./run [--scenario NAME] [--time real|N]", "[--language de|en|he]", "./run --answers FILE",
+                             "./run FILE.xml", "./run --help", "factory-fresh", "wrong-model"})
         EXPECT_NE(result.out.find(form), std::string::npos) << form << "\n" << result.out;
 }
 
@@ -184,13 +288,216 @@ TEST_F(RunScript, ASecondRunStartsSetupAtOnceAndTheHelperStopsWithTheSimulators)
         EXPECT_EQ(configures, round == 1 ? 1u : 0u) << readText(top_ / "calls");
         EXPECT_TRUE(calls("sleep").empty()) << readText(top_ / "calls");
         EXPECT_EQ(calls("Setup").size(), 1u);
+        // The simulators' logs are the user's alone, whatever the umask.
+        struct stat logs {};
+        ASSERT_EQ(::stat((root_ / ".sim" / "logs").c_str(), &logs), 0);
+        EXPECT_EQ(logs.st_mode & 07777, 0700u);
 
         // The helper Setup left running in the root is gone once ./run has ended.
-        std::smatch pid;
-        const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
-        ASSERT_TRUE(std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>"))) << state;
-        helper_ = static_cast<pid_t>(std::stoi(pid[1].str()));
-        EXPECT_FALSE(running(helper_));
+        ASSERT_TRUE(fs::exists(root_ / ".sim" / "state" / "launchd.plist"));
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+// One clock for the whole run: Setup gets the simulators' --time, in the wizard as in the headless mode.
+TEST_F(RunScript, EveryPartOfARunKeepsOnePace) {
+    const struct {
+        std::vector<std::string> args;
+        std::string display, setup;
+    } cases[] = {
+        {{}, ":7", "Setup --time 10"},
+        {{"--time", "real"}, ":7", "Setup --time real"},
+        {{"--time", "2.5"}, ":7", "Setup --time 2.5"},
+        {{"--time", "real"}, "", "Setup --headless --answers sim/worlds/scenarios/factory-fresh.answers --time real"},
+        {{"--headless"}, ":7", "Setup --headless --answers sim/worlds/scenarios/factory-fresh.answers --time 10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const Result result = run(c.args, {.display = c.display});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(calls("Setup"), std::vector<std::string>{c.setup});
+        const std::string time = c.setup.substr(c.setup.rfind(' ') + 1);
+        for (const char* simulator : {"router-sim", "maker-sim"})
+            EXPECT_NE(readText(top_ / "calls")
+                          .find(std::string(simulator) + " --root " + root_.string() + " --time " + time + "\n"),
+                      std::string::npos)
+                << readText(top_ / "calls");
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+TEST_F(RunScript, TheMacsLanguageIsPickedOnTheCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        std::string layout; // what the world tool is told
+        std::string program;
+    } cases[] = {
+        {{}, "--scenario sim/worlds/scenarios/factory-fresh.plist --root", "Setup"},
+        {{"--language", "de"}, "--scenario sim/worlds/scenarios/factory-fresh.plist --language de --root", "Setup"},
+        {{"--language", "he", "--headless", "--scenario", "pppoe"},
+         "--scenario sim/worlds/scenarios/pppoe.plist --language he --root",
+         "Setup"},
+        {{"--screenshots", "pictures", "--language", "en"},
+         "--scenario sim/worlds/scenarios/factory-fresh.plist --language en --root",
+         "setup-screenshots"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const Result result = run(c.args);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        ASSERT_EQ(calls("sim-world").size(), 1u);
+        EXPECT_NE(calls("sim-world")[0].find(" " + c.layout + " "), std::string::npos) << calls("sim-world")[0];
+        EXPECT_EQ(calls(c.program).size(), 1u) << readText(top_ / "calls");
+        helperRunsIn(root_);
+    }
+}
+
+// ./run --answers FILE: the headless set-up with one's own answers, read whole before a world is laid out.
+TEST_F(RunScript, YourOwnAnswersFileIsCheckedBeforeTheWorldIsLaidOut) {
+    const fs::path mine = top_ / "elsewhere" / "mine.answers";
+    fs::create_directories(mine.parent_path());
+    std::ofstream(mine) << "answer HSCEditGeneratedSettings\n";
+    const Result good = run({"--answers", "mine.answers"}, {.folder = "elsewhere", .display = ":7"});
+    ASSERT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_EQ(calls("Setup"), (std::vector<std::string>{"Setup --headless --answers " + mine.string() + " --check",
+                                                        "Setup --headless --answers " + mine.string() + " --time 10"}));
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    fs::remove_all(root_);
+    std::ofstream(mine) << "broken\n";
+    const Result broken = run({"--answers", "mine.answers"}, {.folder = "elsewhere"});
+    EXPECT_EQ(broken.status, 2) << broken.out << broken.err;
+    EXPECT_EQ(broken.err.rfind("run: " + mine.string() + ": line 1: broken\n", 0), 0u) << broken.err;
+    EXPECT_EQ(calls("Setup"), std::vector<std::string>{"Setup --headless --answers " + mine.string() + " --check"});
+    for (const char* program : {"sim-world", "router-sim", "maker-sim"})
+        EXPECT_TRUE(calls(program).empty()) << program;
+    EXPECT_TRUE(!fs::exists(root_) || fs::is_empty(root_));
+}
+
+// One line of progress while something is built, none when nothing is; the compiler's lines in the log,
+// and on the error output when the build fails.
+TEST_F(RunScript, TheBuildShowsOneLineOfProgress) {
+    const fs::path log = top_ / "build" / "build-output.log";
+    const Result idle = run({});
+    ASSERT_EQ(idle.status, 0) << idle.out << idle.err;
+    EXPECT_EQ(idle.out.find("Building"), std::string::npos) << idle.out;
+    EXPECT_EQ(idle.out.find("ninja"), std::string::npos) << idle.out;
+    EXPECT_EQ(idle.out.find("[0/2]"), std::string::npos) << idle.out;
+    EXPECT_NE(readText(log).find("ninja: no work to do."), std::string::npos);
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    std::ofstream(top_ / "work").close();
+    const Result built = run({});
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+    EXPECT_EQ(built.out.rfind("Building (3 steps, the compiler's lines in build/build-output.log)...\n", 0), 0u)
+        << built.out;
+    EXPECT_EQ(built.out.find("Building", 1), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("[1/3]"), std::string::npos) << built.out;
+    EXPECT_EQ(built.out.find("warning"), std::string::npos) << built.out;
+    EXPECT_EQ(built.err, "");
+    EXPECT_NE(readText(log).find("a.cpp:2:3: warning: unused variable"), std::string::npos);
+    EXPECT_FALSE(helperRunsIn(root_));
+
+    std::ofstream(top_ / "broken").close();
+    const Result broken = run({});
+    EXPECT_EQ(broken.status, 1) << broken.out << broken.err;
+    EXPECT_NE(broken.err.find("FAILED: x.o\nx.cpp:1:1: error: oops\n"), std::string::npos) << broken.err;
+    EXPECT_EQ(broken.err.find("[1/2]"), std::string::npos) << broken.err;
+    EXPECT_TRUE(calls("sim-world").empty());
+    EXPECT_TRUE(calls("Setup").empty());
+}
+
+// ./test's fuzz run: the fuzzer's progress goes to its log; the terminal gets the summary, or the report of a
+// crash.
+TEST_F(RunScript, TheFuzzRunShowsItsSummary) {
+    const fs::path build = top_ / "fuzz-build";
+    writeProgram(build / "hnap_parse_fuzz", R"sh(for i in $(seq 1 1000); do echo "#$i	NEW    cov: 12 ft: 34" >&2; done
+if [ -e "$(dirname "$0")/crash" ]; then
+  echo "==7==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x1" >&2
+  echo "SUMMARY: AddressSanitizer: heap-buffer-overflow" >&2
+  exit 1
+fi
+echo "Done 1000 runs in 1 second(s)" >&2
+echo "stat::number_of_executed_units: 1000" >&2
+echo "stat::new_units_added:          12" >&2
+)sh");
+    const auto fuzz = [&] {
+        const std::string command = "cd '" + top_.string() + "' && PATH='" + (top_ / "bin").string() +
+                                    "':\"$PATH\" RS_FUZZ_BUILD='" + build.string() + "' RS_FUZZ_SECONDS=1 " +
+                                    "bash scripts/run-fuzz.sh >'" + (top_ / "fuzz.out").string() + "' 2>'" +
+                                    (top_ / "fuzz.err").string() + "' </dev/null";
+        return result(std::system(command.c_str()), "fuzz");
+    };
+    const Result summary = fuzz();
+    EXPECT_EQ(summary.status, 0) << summary.out << summary.err;
+    EXPECT_EQ(summary.err, "");
+    EXPECT_EQ(summary.out, "Fuzzing the HNAP response parser for 1 s (its output: " + build.string() +
+                               "/fuzz.log)\nDone 1000 runs in 1 second(s)\nstat::number_of_executed_units: 1000\n"
+                               "stat::new_units_added:          12\n");
+
+    std::ofstream(build / "crash").close();
+    const Result crash = fuzz();
+    EXPECT_EQ(crash.status, 1) << crash.out << crash.err;
+    EXPECT_NE(crash.err.find("==7==ERROR: AddressSanitizer: heap-buffer-overflow"), std::string::npos) << crash.err;
+    EXPECT_EQ(crash.err.find("#1"), std::string::npos) << crash.err.substr(0, 500);
+}
+
+TEST_F(RunScript, ASecondRunInTheSameWorldIsRefusedBeforeItTouchesAnything) {
+    ASSERT_EQ(::mkfifo((top_ / "release").c_str(), 0600), 0);
+    std::ofstream(top_ / "hold").close();
+    const pid_t first = start({"--headless"});
+    // The first run is in Setup once "held" is there (or it ended before: its status tells why).
+    int raw = 0;
+    for (int waited = 0; !fs::exists(top_ / "held") && waited < 60000; waited += 10) {
+        ASSERT_EQ(::waitpid(first, &raw, WNOHANG), 0) << readText(top_ / "started.err");
+        ::usleep(10 * 1000);
+    }
+    ASSERT_TRUE(fs::exists(top_ / "held"));
+    const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
+    ASSERT_NE(state, "");
+
+    const Result second = run({"--headless"});
+    EXPECT_EQ(second.status, 2) << second.out << second.err;
+    EXPECT_EQ(second.err.rfind("run: a set-up is already running in the world at " + root_.string(), 0), 0u)
+        << second.err;
+    EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+    EXPECT_EQ(readText(root_ / ".sim" / "state" / "launchd.plist"), state);
+
+    // A run in a world of its own goes on beside it.
+    const Result beside = run({"--headless"}, {.root = (top_ / "another").string()});
+    EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
+    EXPECT_FALSE(helperRunsIn(top_ / "another"));
+
+    std::ofstream(top_ / "release") << "go\n";
+    const Result firstResult = finish(first);
+    EXPECT_EQ(firstResult.status, 0) << firstResult.out << firstResult.err;
+    EXPECT_NE(firstResult.out.find("Set-up complete."), std::string::npos) << firstResult.out;
+    EXPECT_FALSE(helperRunsIn(root_));
+    // Once it has ended, the world is free again.
+    EXPECT_EQ(run({"--headless"}).status, 0);
+    EXPECT_FALSE(helperRunsIn(root_));
+}
+
+TEST_F(RunScript, ARelativeRootIsTheCallersAndItsHelperStopsWithTheRun) {
+    const struct {
+        std::string root, world; // RS_PLATFORM_ROOT, and the world's folder below the checkout
+    } cases[] = {
+        {"myfiles", "elsewhere/myfiles"},
+        {"./a/../myfiles/", "elsewhere/myfiles"},
+        {"../sideways", "sideways"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        const Result result = run({"--headless"}, {.folder = "elsewhere", .root = c.root});
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        const fs::path world = top_ / c.world;
+        EXPECT_EQ(calls("sim-world").size(), 1u);
+        EXPECT_NE(readText(top_ / "calls").find("--root " + world.string() + " "), std::string::npos)
+            << readText(top_ / "calls");
+        EXPECT_FALSE(fs::exists(top_ / "myfiles"));
+        ASSERT_TRUE(fs::exists(world / ".sim" / "state" / "launchd.plist"));
+        EXPECT_FALSE(helperRunsIn(world));
+        fs::remove_all(world);
     }
 }
 

@@ -44,6 +44,10 @@ TEST(TerminalView, PasswordsAreShownAsOneDotPerCharacter) {
                                                "  -> answer (from the answers file)"};
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(headless::renderAnswer({"HSCUpdateSettings", "cancel", {}, true}).back(), "  -> cancel (typed)");
+    // Nothing answered it and no terminal could ask: not said to come from the answers file.
+    EXPECT_EQ(headless::renderAnswer({"HSCUpdateSettings", "cancel", {}, false, true}),
+              (std::vector<std::string>{"? " + headless::questionText("HSCUpdateSettings"),
+                                        "  -> no answer (no terminal): cancelling"}));
 }
 
 TEST(TerminalView, TheOutcomeAndTheExitStatus) {
@@ -59,21 +63,36 @@ TEST(TerminalView, TheOutcomeAndTheExitStatus) {
           "/r/Volumes/Tarvolk/Settings/Settings.xml",
           "/r/log",
           "",
-          {}},
+          {},
+          ""},
          {"Set-up complete. Your network is \"AmberRiver\".",
-          "Its settings were saved to /r/Volumes/Tarvolk/Settings/Settings.xml", "Log: /r/log"},
+          "Its settings, the password among them, were saved to /r/Volumes/Tarvolk/Settings/Settings.xml",
+          "Log: /r/log"},
          0},
-        {{RunOutcome::Kind::Failed, 2034, "Wrong model name.", "", "", "/r/log", "", {}},
+        // --show-password: the password too.
+        {{RunOutcome::Kind::Succeeded,
+          0,
+          "",
+          "AmberRiver",
+          "/r/Volumes/Tarvolk/Settings/Settings.xml",
+          "",
+          "",
+          {},
+          "lantern-fig"},
+         {"Set-up complete. Your network is \"AmberRiver\".", "Its password is \"lantern-fig\".",
+          "Its settings, the password among them, were saved to /r/Volumes/Tarvolk/Settings/Settings.xml"},
+         0},
+        {{RunOutcome::Kind::Failed, 2034, "Wrong model name.", "", "", "/r/log", "", {}, ""},
          {"Set-up failed: error 2034: Wrong model name.", "Log: /r/log"},
          1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}},
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, ""},
          {"Set-up cancelled. The router was put back as it was found."},
          130},
-        {{RunOutcome::Kind::CancelFailed, 3003, "t", "", "", "", "", {}},
+        {{RunOutcome::Kind::CancelFailed, 3003, "t", "", "", "", "", {}, ""},
          {"Set-up cancelled, but the router could not be restored: error 3003: t"},
          1},
-        {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}}, {"Set-up quit before it finished."}, 130},
-        {{RunOutcome::Kind::Unfinished, 0, "", "", "", "", "", {}}, {"Set-up did not finish."}, 3},
+        {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}, ""}, {"Set-up quit before it finished."}, 130},
+        {{RunOutcome::Kind::Unfinished, 0, "", "", "", "", "", {}, ""}, {"Set-up did not finish."}, 3},
         // What the failing step found follows the table's text.
         {{RunOutcome::Kind::Failed,
           2034,
@@ -82,16 +101,17 @@ TEST(TerminalView, TheOutcomeAndTheExitStatus) {
           "",
           "/r/log",
           "The set-up key is for model Pz31; the router in range is model Kv21.",
-          {}},
+          {},
+          ""},
          {"Set-up failed: error 2034: Wrong model name. The set-up key is for model Pz31; the router in range is model "
           "Kv21.",
           "Log: /r/log"},
          1},
         // The log lay in the root: no path that names nothing.
-        {{RunOutcome::Kind::RootGone, 0, "", "", "", "/r/log", "/r", {}},
+        {{RunOutcome::Kind::RootGone, 0, "", "", "", "/r/log", "/r", {}, ""},
          {"Set-up stopped: the platform root /r was removed while it ran."},
          1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {"the settings file /r/s.xml"}},
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {"the settings file /r/s.xml"}, ""},
          {"Set-up cancelled. The router was put back as it was found.",
           "This Mac keeps:", "    the settings file /r/s.xml"},
          130},

@@ -8,6 +8,12 @@
 #include "mac/Journal.h"
 #include "mac/Workspace.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace updatetest;
@@ -48,18 +54,75 @@ TEST_F(PreemptiveUpdateTest, CheckFindsTheOfferOrFailsWithoutAModel) {
 
 TEST_F(PreemptiveUpdateTest, DownloadUnpacksAVerifiedPackageInPlaceOfTheEarlierOne) {
     earlierUpdate();
-    publishPackage(signedApplication());
+    Items items = signedApplication();
+    // Bytes that spell the test's climbing-name marker are data like any other (a signature's
+    // base64 may hold them too).
+    items["Rurarud.app/Contents/Resources/Notes"] = "zz/ is no name here";
+    publishPackage(items);
     auto thread = download(packageCRC());
-    EXPECT_TRUE(thread->succeeded());
+    EXPECT_TRUE(thread->succeeded()) << log_->text();
     EXPECT_EQ(thread->extractedPath(), kUpdateFolderPath);
     EXPECT_EQ(root_.readFile(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud"), "#!/bin/sh\n");
+    EXPECT_EQ(root_.readFile(kUpdateFolder + "/Rurarud.app/Contents/Resources/Notes"), "zz/ is no name here");
     EXPECT_FALSE(exists(kUpdateFolder + "/Setup.app")) << "the earlier update is replaced whole";
     EXPECT_TRUE(std::filesystem::is_symlink(root_.host(kUpdateFolder + "/Rurarud.app/Contents/Resources/Current")));
     EXPECT_FALSE(exists(kDownloaded));
     EXPECT_FALSE(exists(GetUnpackingFolderPath()));
-    const auto mode =
-        std::filesystem::status(root_.host(kUpdateFolder + "/Rurarud.app/Contents/MacOS/Rurarud")).permissions();
-    EXPECT_EQ(mode & std::filesystem::perms::all, static_cast<std::filesystem::perms>(0775));
+}
+
+// What the user's unzip made writable by everybody (as an archive's modes may ask) is 0755 once
+// installed, the Update folder too: another user of the files' group can neither add, write nor remove
+// an item.
+TEST_F(PreemptiveUpdateTest, NobodyButTheUserCanWriteInTheInstalledUpdate) {
+    publishPackage(signedApplication());
+    root_.writeExecutable("/usr/bin/unzip",
+                          "cp -R \"$RS_PLATFORM_ROOT/private/tmp/package/.\" \"$RS_PLATFORM_ROOT$2\" &&\n"
+                          "chmod -R a+w \"$RS_PLATFORM_ROOT$2\"\n");
+    auto thread = download(packageCRC());
+    ASSERT_TRUE(thread->succeeded()) << log_->text();
+
+    namespace fs = std::filesystem;
+    const fs::path update = root_.host(kUpdateFolder);
+    EXPECT_EQ(fs::status(update).permissions(), static_cast<fs::perms>(0755));
+    std::size_t items = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(update)) {
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            continue;
+        ++items;
+        EXPECT_EQ(status.permissions(), static_cast<fs::perms>(0755)) << entry.path().lexically_relative(update);
+    }
+    EXPECT_GE(items, 6u);
+
+    if (::geteuid() != 0)
+        return; // only root can act as another user
+    const fs::path folder = update / "Rurarud.app/Contents/MacOS";
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    // The folder is reached through a descriptor: the folders above it are not the question.
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t group = st.st_gid;
+        if (::setgroups(1, &group) != 0 || ::setgid(group) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        int done = 0;
+        if (const int fd = ::openat(folderFd, "Rurarud", O_WRONLY | O_CLOEXEC); fd >= 0)
+            done |= 1;
+        if (const int fd = ::openat(folderFd, "Added", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755); fd >= 0)
+            done |= 2;
+        if (::unlinkat(folderFd, "Rurarud", 0) == 0)
+            done |= 4;
+        ::_exit(done);
+    }
+    ::close(folderFd);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrote the executable, 2: added an item, 4: removed the executable "
+                                         "(100: could not become the other user)";
 }
 
 TEST_F(PreemptiveUpdateTest, AFailedPackageLeavesTheEarlierUpdateAndLaunchesNothing) {

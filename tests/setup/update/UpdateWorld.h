@@ -139,16 +139,40 @@ public:
         }
         for (const auto& [name, contents] : extraEntries)
             entries.set(name, contents);
-        // The layout's zip writer refuses names that climb; "zz/" in an extra entry's name is turned
-        // into "../" in the archive's bytes (the same length, and the CRC covers only the contents).
-        std::string zip = sim::makeStoredZip(entries);
-        for (std::size_t at = zip.find("zz/"); at != std::string::npos; at = zip.find("zz/", at))
-            zip.replace(at, 3, "../");
-        sim::files::put(kPackageName, zip);
+        sim::files::put(kPackageName, withClimbingNames(sim::makeStoredZip(entries)));
+    }
+
+    // The layout's zip writer refuses names that climb: "zz/" in an entry's name is turned into "../"
+    // in the stored archive (the same length, and the CRC covers only the contents). Only the names
+    // are touched, in the central directory and in each local header: the same bytes in a member's
+    // data (a signature's base64 may spell them) stay as they are.
+    static std::string withClimbingNames(std::string zip) {
+        auto number = [&](std::size_t at, int bytes) {
+            std::size_t value = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(zip.at(at + static_cast<std::size_t>(i)));
+            return value;
+        };
+        auto rename = [&](std::size_t at, std::size_t length) {
+            for (std::size_t i = at; i + 3 <= at + length; ++i)
+                if (zip.compare(i, 3, "zz/") == 0)
+                    zip.replace(i, 3, "../");
+        };
+        const std::size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+        std::size_t entry = number(end + 16, 4);
+        for (std::size_t count = number(end + 10, 2); count > 0; --count) {
+            const std::size_t nameLength = number(entry + 28, 2);
+            const std::size_t local = number(entry + 42, 4);
+            rename(entry + 46, nameLength);
+            rename(local + 30, number(local + 26, 2));
+            entry += 46 + nameLength + number(entry + 30, 2) + number(entry + 32, 2);
+        }
+        return zip;
     }
 
     static Items signedApplication(const std::string& bundleName = "Rurarud.app") {
-        return {{bundleName + "/Contents/Info.plist", "<plist><dict/></plist>"},
+        return {{bundleName + "/Contents/Info.plist",
+                 "<plist><dict><key>CFBundleExecutable</key><string>Rurarud</string></dict></plist>"},
                 {bundleName + "/Contents/MacOS/Rurarud", "#!/bin/sh\n"},
                 {bundleName + "/Contents/Resources/Current", "->../MacOS/Rurarud"}};
     }

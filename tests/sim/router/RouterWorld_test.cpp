@@ -8,11 +8,13 @@
 #include "mac/WorldState.h"
 #include "support/ChildProgram.h"
 #include "support/TempRoot.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -207,6 +209,33 @@ TEST(RouterSimProgramTest, ASecondSimulatorOnATakenAddressRefusesToStart) {
         EXPECT_EQ(client.get().members["ModelName"].asString(), "Rq230");
     EXPECT_EQ(mac::WorldState::read("Endpoints")["192.168.0.1:80"].asString(), "127.0.0.9:" + std::to_string(port));
     EXPECT_EQ(first.terminate(), 0);
+}
+
+// Two checkouts on one machine run the demo side by side: the demo world's router takes a free port on its
+// loopback address, so a second world's router starts next to the first.
+TEST(RouterSimProgramTest, TheDemoWorldsRoutersServeInTwoWorldsAtOnce) {
+    const mac::Value demo =
+        sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist")["Routers"];
+    ASSERT_TRUE(demo.isArray() && demo.size() > 0);
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    world.set("Routers", demo);
+    testsupport::TempRoot first(world);
+    testsupport::TempRoot second(world);
+    std::vector<std::unique_ptr<testsupport::ChildProgram>> programs;
+    std::set<std::string> endpoints;
+    for (const testsupport::TempRoot* root : {&first, &second}) {
+        programs.push_back(std::make_unique<testsupport::ChildProgram>(
+            ROUTER_SIM_PROGRAM, std::vector<std::string>{"--root", root->path().string()}, true));
+        for (std::size_t i = 0; i < demo.size(); ++i) {
+            const std::string line = programs.back()->readLine();
+            const auto arrow = line.find(" -> ");
+            ASSERT_TRUE(line.starts_with("router-sim: ") && arrow != std::string::npos) << line;
+            endpoints.insert(line.substr(arrow + 4));
+        }
+    }
+    EXPECT_EQ(endpoints.size(), 2 * demo.size());
+    for (auto& program : programs)
+        EXPECT_EQ(program->terminate(), 0);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What one client may take of a simulator's server: bodies over the cap are refused whether they come
-// with a length or chunked, bodies nothing reads are never read, and connections that send nothing
-// take no worker.
+// with a length or chunked, bodies nothing reads are never read, connections that send nothing take no
+// worker, and request heads have a whole deadline.
 #include "serve/JournalBounds.h"
 #include "serve/ServerLimits.h"
 #include "support/RawConnection.h"
@@ -109,6 +109,33 @@ TEST(ServerLimits, ConnectionsThatSendNothingTakeNoWorker) {
     RawConnection client("127.0.0.1", server.port());
     ASSERT_TRUE(client.send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(testsupport::httpStatus(client.read(30s, "\r\n\r\n")), 200);
+}
+
+// Clients that drip their request heads, a line at a time, each within the read time-out, as a slow
+// client or an attacker would, and more of them than there are workers: each is cut at the head deadline
+// whatever it sent meanwhile, and a client that sends its request at once, queued behind them for a
+// worker, is served.
+TEST(ServerLimits, DrippedHeadsAreCutAtTheirDeadlineAndWholeOnesServed) {
+    simserve::ServerLimits limits;
+    limits.workers = 2;
+    limits.readTimeout = 120s; // every line of a drip arrives within it
+    limits.headDeadline = 500ms;
+    LimitedServer server(limits);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RawConnection>> drips;
+    for (int i = 0; i < 4; ++i) {
+        drips.push_back(std::make_unique<RawConnection>("127.0.0.1", server.port()));
+        ASSERT_TRUE(drips.back()->send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    RawConnection client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    for (const auto& drip : drips)
+        drip->send("X-Drip: more\r\n");
+    EXPECT_EQ(testsupport::httpStatus(client.read(30s, "\r\n\r\n")), 200);
+    for (const auto& drip : drips)
+        EXPECT_TRUE(drip->closedWithin(30s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, limits.headDeadline) << "no head is cut before its deadline";
+    EXPECT_EQ(server.handled(), 1);
 }
 
 TEST(JournalBounds, TheJournalStopsAtItsCapKeepingTheNewest) {

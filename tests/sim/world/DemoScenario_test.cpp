@@ -51,6 +51,32 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
     }
 }
 
+// ./run --language: the Mac prefers the language named, its other languages after it.
+TEST(DemoScenario, TheMacPrefersTheLanguageNamed) {
+    const mac::Value plain = sim::loadWorld(worlds() / "default.plist");
+    ASSERT_EQ(plain["Host"]["Languages"], mac::Value::array({"en", "de"}));
+    const struct {
+        std::string language;
+        mac::Value languages;
+    } cases[] = {
+        {"de", mac::Value::array({"de", "en"})},
+        {"en", mac::Value::array({"en", "de"})},
+        {"he", mac::Value::array({"he", "en", "de"})},
+        {"pt-BR", mac::Value::array({"pt-BR", "en", "de"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const mac::Value world = sim::preferLanguage(plain, c.language);
+        EXPECT_EQ(world["Host"]["Languages"], c.languages);
+        mac::Value host = world["Host"];
+        host.set("Languages", plain["Host"]["Languages"]);
+        EXPECT_EQ(host, plain["Host"]) << "the rest of the Mac stays";
+        EXPECT_EQ(world["Routers"], plain["Routers"]);
+    }
+    for (const char* wrong : {"", "../de", "de en", "1de", "-de"})
+        EXPECT_THROW(sim::preferLanguage(plain, wrong), std::runtime_error) << wrong;
+}
+
 TEST(DemoScenario, TheWrongModelKeyIsLaidOutBesideTheSetupBundle) {
     testsupport::TempRoot root(demoWorld("wrong-model"));
     std::ifstream in(root.host("/Volumes/Tarvolk/Settings/Settings.xml"));

@@ -2,6 +2,9 @@
 
 #include "support/TempRoot.h"
 
+#include "mac/Journal.h"
+#include "mac/Workspace.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -134,6 +138,44 @@ TEST(World, LaysOutOnlyInAMissingOrEmptyFolderOrOverAnEarlierWorld) {
     }
 }
 
+// A run holds a lock on its world's folder while it uses it: a layout over an earlier world keeps the folder
+// itself and replaces what is in it.
+TEST(World, ALayoutOverAnEarlierWorldKeepsTheFolderItself) {
+    const mac::Value world = testsupport::TempRoot::smallWorld();
+    std::string pattern = (fs::temp_directory_path() / "rs-world-again.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = fs::path(pattern) / "root";
+    sim::layoutRoot(world, dir);
+    std::ofstream(dir / "left-by-a-run") << "gone after the next layout";
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.c_str(), &before), 0);
+
+    sim::layoutRoot(world, dir);
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fs::exists(dir / "left-by-a-run"));
+    EXPECT_TRUE(fs::exists(dir / "System/Library/CoreServices/SystemVersion.plist"));
+    fs::remove_all(pattern);
+}
+
+// The demo world's Setup bundle carries the management tool the success page starts (the install copies the
+// bundle's executables), and its applications really start: the stand-in journals that it ran, from its bundle.
+TEST(World, TheDemoWorldsManagementToolReallyStarts) {
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    ASSERT_TRUE(mac::Workspace::startsApplications());
+    const std::string tool = "/Volumes/Tarvolk/Setup.app/Contents/MacOS/Lantrove";
+    ASSERT_TRUE(mac::Workspace::launchApplication(tool));
+    std::vector<mac::Value> started;
+    for (int tries = 0; tries < 6000 && started.empty(); ++tries) {
+        started = mac::Journal::entries("LantroveStarted");
+        if (started.empty())
+            ::usleep(10000); // another process's start: up to a minute
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0]["Bundle"].asString(), "/Volumes/Tarvolk/Setup.app");
+}
+
 TEST(World, BundleExecutablesRunTheNamedProgram) {
     mac::Value world = testsupport::TempRoot::smallWorld();
     mac::Value bundle = world["Bundles"].at(0);
@@ -183,8 +225,6 @@ TEST(World, InstallsHelpersAndToolsFromTheBuildFolder) {
 #include "mac/sysconfig/SCPreferences.h"
 #include "mac/url/LoopbackStall.h"
 #include "world/Files.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,9 @@
 
 #include "wizard/review/ShowAllScreensController.h"
 
+#include "mac/SystemLog.h"
 #include "mac/appkit/Window.h"
+#include "platform/util/TeskAssertionHandler.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
@@ -164,6 +166,77 @@ TEST_F(ShowAllScreensTest, ANameWithAnApostropheIsRefusedBeforeAnyLookup) {
     EXPECT_FALSE(review->loadItem("x'] | //*[@Name='", "Plain"));
     EXPECT_EQ(review->currentState(), "Plain");
     EXPECT_TRUE(log_.contains("a name holds an apostrophe"));
+}
+
+const char* const kNavigationReviewFile = R"(<ShowAll>
+  <Item Name="Lonely" ResourceId="Welcome.zinq"/>
+  <Item Name="Doubled" ResourceId="Welcome.zinq">
+    <State Name="Plain"><SetPage PageId="WelcomePane"/></State>
+    <State Name="Plain"><SetPage PageId="OtherPane"/></State>
+  </Item>
+  <Item Name="Undescribed" ResourceId="Welcome.zinq">
+    <State Name="Asking"><SetPage PageId="WelcomePane"/>
+      <AddSubItem SubItem="Ask.zinq" ContainerId="PopupContainer"/></State>
+  </Item>
+</ShowAll>)";
+
+TEST_F(ShowAllScreensTest, AMissingOrDoubledItemOrStateIsReportedAndTheRestStillLoads) {
+    // The application's assertion handler reports to the console and lets the tool carry on.
+    mac::SystemLog::setEchoToStderr(false);
+    TeskAssertionHandler::installForCurrentThread();
+    auto navigation = ShowAllScreensController::create(resource("navigation.xml", kNavigationReviewFile), {},
+                                                       std::make_shared<ReviewLoader>());
+    const auto console = [&] { return root_.readFile(mac::SystemLog::logFileMacPath()); };
+    // The descriptions of the navigation assertions in a piece of the console, without their time stamps.
+    const auto navigationReports = [](const std::string& text) {
+        std::vector<std::string> reports;
+        const std::string header = "*** Assertion failure in - [NSXMLElement nodeForXPath:error:]";
+        for (std::size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) {
+            const std::size_t start = text.find("] ", text.find('\n', at)) + 2;
+            reports.push_back(text.substr(start, text.find('\n', start) - start));
+        }
+        return reports;
+    };
+    struct Case {
+        const char *item, *state;
+        std::vector<std::string> reported;
+        const char* title;
+    } cases[] = {
+        // An item without states is listed in its own name as its state: the state is not found, the item is.
+        {"Lonely",
+         "Lonely",
+         {"No matches for navigated xpath '//Item[@Name='Lonely']/State[@Name='Lonely']'"},
+         "Test: Lonely / Lonely"},
+        {"Doubled",
+         "Plain",
+         {"Multiple matches for navigated xpath '//Item[@Name='Doubled']/State[@Name='Plain']'"},
+         "Test: Doubled / Plain"},
+        {"Ghost",
+         "Plain",
+         {"No matches for navigated xpath '//Item[@Name='Ghost']/State[@Name='Plain']'",
+          "No matches for navigated xpath '//Item[@Name='Ghost']'"},
+         "Test: Ghost / Plain"},
+        // The sheet is shown; its description is looked up when its sub-items are added and for its settings.
+        {"Undescribed",
+         "Asking",
+         {"No matches for navigated xpath '//SubItem[@ResourceId='Ask.zinq']'",
+          "No matches for navigated xpath '//SubItem[@ResourceId='Ask.zinq']'"},
+         "Test: Undescribed / Asking"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " / " + c.state);
+        const std::size_t before = console().size();
+        EXPECT_TRUE(navigation->loadItem(c.item, c.state));
+        EXPECT_EQ(navigationReports(console().substr(before)), c.reported);
+        EXPECT_EQ(navigation->reviewWizard()->rootElement()->stringPropertyWithName("Title"), c.title);
+        EXPECT_EQ(navigation->currentState(), c.state);
+    }
+    EXPECT_TRUE(navigation->cachedSheet());
+    // Of the two states of one name the first is shown.
+    navigation->loadItem("Doubled", "Plain");
+    EXPECT_EQ(navigation->currentPage(), "WelcomePane");
+    TeskAssertionHandler::uninstallForCurrentThread();
+    mac::SystemLog::setEchoToStderr(true);
 }
 
 TEST_F(ShowAllScreensTest, ForcedBindingsReachTheWindowNowAndOnEveryLoad) {

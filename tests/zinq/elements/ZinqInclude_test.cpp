@@ -147,4 +147,80 @@ TEST_F(ZinqIncludeTest, AChainDeeperThanTheLimitIsCut) {
                                                ".zinq is not loaded: files are nested more than 32 deep.");
 }
 
+// Loads whose whole expansion passes a bound, as someone who can drop files in the markup folder would write
+// them: every one stops at the bound, is reported once naming the file it was asked for, and answers none.
+TEST_F(ZinqIncludeTest, AnExpansionPastItsBoundsIsAbandonedWhole) {
+    const std::string over = std::to_string(ZinqParserImp::kMaximumLoadElements);
+    const std::string overBytes = std::to_string(ZinqParserImp::kMaximumLoadBytes);
+    // Half the byte bound and one, padded with a comment: two of them pass it.
+    const std::string half = [] {
+        const std::string open = "<VerticalPanel><!--", close = "--></VerticalPanel>";
+        return open + std::string(ZinqParserImp::kMaximumLoadBytes / 2 + 1 - open.size() - close.size(), ' ') + close;
+    }();
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // the first is loaded
+        std::string reported;
+    } cases[] = {
+        {"each file includes the next twice, 31 deep (2^31 copies of the last)",
+         [] {
+             // Some text of each file's own beside the includes brings the bound within a few hundred files.
+             std::string own;
+             for (int i = 0; i < 15; ++i)
+                 own += "<Text/>";
+             std::vector<std::pair<std::string, std::string>> files;
+             for (int i = 0; i < 31; ++i) {
+                 const std::string next = "D" + std::to_string(i + 1) + ".zinq";
+                 files.emplace_back("D" + std::to_string(i) + ".zinq",
+                                    R"(<VerticalPanel><Include ResourceId=")" + next + R"("/>)" + own +
+                                        R"(<Include ResourceId=")" + next + R"("/></VerticalPanel>)");
+             }
+             files.emplace_back("D31.zinq", "<VerticalPanel/>");
+             return files;
+         }(),
+         "/private/tmp/zinq/D0.zinq is not loaded: its markup and includes make more than " + over +
+             " elements (passed in /private/tmp/zinq/D"},
+        {"files nested 100 deep that include the next inside",
+         [] {
+             std::vector<std::pair<std::string, std::string>> files;
+             for (int i = 0; i < 3; ++i) {
+                 std::string markup;
+                 for (int level = 0; level < 99; ++level)
+                     markup += "<VerticalPanel>";
+                 markup += R"(<Include ResourceId="N)" + std::to_string(i + 1) + R"(.zinq"/>)";
+                 for (int level = 0; level < 99; ++level)
+                     markup += "</VerticalPanel>";
+                 files.emplace_back("N" + std::to_string(i) + ".zinq", markup);
+             }
+             files.emplace_back("N3.zinq", "<VerticalPanel/>");
+             return files;
+         }(),
+         "/private/tmp/zinq/N0.zinq is not loaded: its elements are nested more than " +
+             std::to_string(ZinqParserImp::kMaximumNestingDepth) + " deep (passed in /private/tmp/zinq/N1.zinq)."},
+        {"two includes of half the bytes each",
+         {{"Halves.zinq",
+           R"(<VerticalPanel><Include ResourceId="H1.zinq"/><Include ResourceId="H2.zinq"/></VerticalPanel>)"},
+          {"H1.zinq", half},
+          {"H2.zinq", half}},
+         "/private/tmp/zinq/Halves.zinq is not loaded: its markup and includes are more than " + overBytes +
+             " bytes (passed in /private/tmp/zinq/H2.zinq)."},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [name, markup] : c.files)
+            file(name, markup);
+    }
+    const std::string small = file("Small.zinq", R"(<VerticalPanel><Include ResourceId="H1.zinq"/></VerticalPanel>)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        assertions.take();
+        EXPECT_EQ(parser()->loadFile(host->resourceFiles.at(c.files.front().first)), nullptr);
+        const std::vector<std::string> reported = assertions.take();
+        ASSERT_EQ(reported.size(), 1u) << reported.back();
+        EXPECT_EQ(reported[0].substr(0, c.reported.size()), c.reported);
+        EXPECT_EQ(occurrences(systemLog(), kIncludeFailed), 0u) << "the parser's report is the only one";
+        // Nothing is left of the load: the next one has the whole budget again.
+        EXPECT_TRUE(parser()->loadFile(small));
+    }
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/ZinqImagePageSupport.h"
 #include "zinq/properties/ZinqPropertyNames.h"
+#include "zinq/properties/ZinqPropertyParser.h"
 #include "zinq/views/TeskView.h"
 
 namespace {
@@ -71,7 +72,14 @@ TEST_F(ZinqInspectorTest, DisplayAllListsEveryPropertyAndAnEditReachesTheElement
     inspector->setDisplaysAll(true);
     const std::vector<std::string> all = inspector->rowNames(Section::Properties);
     EXPECT_EQ(all.size(), ZinqInspector::allProperties().size());
-    EXPECT_EQ(std::count(all.begin(), all.end(), "CaretPosition"), 0);
+    // Every name constant but CaretPosition; the four side border colours are typed but have no constant.
+    EXPECT_EQ(all.size(), 187u);
+    for (const char* unlisted :
+         {"CaretPosition", "BottomBorderColor", "LeftBorderColor", "RightBorderColor", "TopBorderColor"}) {
+        EXPECT_EQ(std::count(all.begin(), all.end(), unlisted), 0) << unlisted;
+        if (std::string_view(unlisted) != "CaretPosition")
+            EXPECT_EQ(ZinqPropertyParser::typeOfProperty(unlisted), ZinqPropertyType::Color) << unlisted;
+    }
     std::size_t withValues = 0;
     for (std::size_t row = 0; row < all.size(); ++row)
         withValues += inspector->objectValue(Section::Properties, Column::Value, row).empty() ? 0 : 1;

@@ -308,4 +308,78 @@ TEST_F(ParserTest, IncludeInstructionsThatFormACycleAreRefused) {
             "/private/tmp/zinq/B.xml is already being loaded; a file that includes itself is not loaded again."}));
 }
 
+// One file past a bound of a load's expansion, as an attacker would write it (sized just past the bound): the
+// load stops there, is reported once naming the file and the bound, and answers none; at the bound it loads.
+TEST_F(ParserTest, AFileThatMakesTooManyElementsOrBytesIsNotLoaded) {
+    const std::size_t elements = ZinqParserImp::kMaximumLoadElements;
+    const auto nested = [](std::size_t count) {
+        std::string markup;
+        for (std::size_t i = 0; i < count; ++i)
+            markup += "<VerticalPanel>";
+        for (std::size_t i = 0; i < count; ++i)
+            markup += "</VerticalPanel>";
+        return markup;
+    };
+    const auto siblings = [](std::size_t count) {
+        std::string markup = "<VerticalPanel>";
+        for (std::size_t i = 1; i < count; ++i)
+            markup += "<Text/>";
+        return markup + "</VerticalPanel>";
+    };
+    const auto bytes = [](std::uintmax_t count) {
+        const std::string open = "<VerticalPanel><!--", close = "--></VerticalPanel>";
+        return open + std::string(count - open.size() - close.size(), ' ') + close;
+    };
+    const std::size_t depth = ZinqParserImp::kMaximumNestingDepth;
+    const std::string tooMany = "its markup and includes make more than " + std::to_string(elements) + " elements";
+    const std::string tooDeep = "its elements are nested more than " + std::to_string(depth) + " deep";
+    const std::string tooLarge =
+        "its markup and includes are more than " + std::to_string(ZinqParserImp::kMaximumLoadBytes) + " bytes";
+    const struct {
+        const char* name;
+        std::string markup;
+        std::string passed; // none: it loads
+    } cases[] = {
+        {"nested panels", nested(depth + 1), tooDeep},
+        {"sibling elements", siblings(elements + 1), tooMany},
+        {"a file too large", bytes(ZinqParserImp::kMaximumLoadBytes + 1), tooLarge},
+        {"nested panels at the bound", nested(depth), {}},
+        {"sibling elements at the bound", siblings(elements), {}},
+        {"a file at the bound", bytes(ZinqParserImp::kMaximumLoadBytes), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<ZinqBaseElement> page = load("Bounded.zinq", c.markup);
+        EXPECT_EQ(page == nullptr, !c.passed.empty());
+        EXPECT_EQ(assertions.take(), c.passed.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"/private/tmp/zinq/Bounded.zinq is "
+                                                                                 "not loaded: " +
+                                                                                 c.passed + "."});
+    }
+}
+
+TEST_F(ParserTest, IncludeInstructionsThatDoubleAtEachStepStopAtTheBound) {
+    // 2^31 copies of the last file; each file has some elements of its own, so the bound comes within a few
+    // hundred files.
+    std::string own;
+    for (int i = 0; i < 15; ++i)
+        own += "<Own/>";
+    for (int i = 0; i < 31; ++i) {
+        const std::string next = "D" + std::to_string(i + 1) + ".xml";
+        file("D" + std::to_string(i) + ".xml",
+             "<D><?Zinq-Include ResourceId='" + next + "'?>" + own + "<?Zinq-Include ResourceId='" + next + "'?></D>");
+    }
+    file("D31.xml", "<Leaf/>");
+    const std::string top = "/private/tmp/zinq/D0.xml";
+    std::unique_ptr<ZinqXmlNode> document = ZinqXmlNode::parseDocument(root.readFile(top));
+    ASSERT_TRUE(document);
+    ZinqParserImp(host).replaceZinqIncludesWithContent(*document, top);
+    const std::vector<std::string> reported = assertions.take();
+    ASSERT_EQ(reported.size(), 1u);
+    const std::string expected = top + " is not loaded: its markup and includes make more than " +
+                                 std::to_string(ZinqParserImp::kMaximumLoadElements) +
+                                 " elements (passed in /private/tmp/zinq/D";
+    EXPECT_EQ(reported[0].substr(0, expected.size()), expected);
+}
+
 } // namespace

@@ -1,0 +1,55 @@
+#include "app/delegate/HSRunReport.h"
+
+#include "app/delegate/HSAppDelegate.h"
+#include "appshell/HSResourceLoader.h"
+#include "mac/appkit/Application.h"
+#include "platform/log/TeskLog.h"
+
+#include <csignal>
+
+HSRunReport::HSRunReport(std::ostream& out, std::string logPath) : out_(out), logPath_(std::move(logPath)) {}
+
+headless::RunOutcome HSRunReport::outcome() const {
+    return recorder_.outcome(logPath_, HSResourceLoader::resourceLoader().get());
+}
+
+int HSRunReport::finish(int applicationStatus) {
+    watcher_.reset();
+    const headless::RunOutcome result = outcome();
+    for (const std::string& line : headless::renderOutcome(result))
+        out_ << headless::terminalText(line) << "\n";
+    out_.flush();
+    if (applicationStatus != 0)
+        return applicationStatus;
+    const int status = headless::exitStatus(result);
+    // Cancelled or quit by a signal: the shell's status for that signal.
+    return signal_ != 0 && status == 130 ? 128 + signal_ : status;
+}
+
+void HSRunReport::watchInterrupts() {
+    watcher_ = std::make_unique<headless::InterruptWatcher>([this](int signal) { interrupt(signal); });
+}
+
+void HSRunReport::interrupt(int signal) {
+    auto& application = mac::Application::shared();
+    auto delegate = std::dynamic_pointer_cast<HSAppDelegate>(application.delegate());
+    if (!delegate || application.hasTerminated())
+        return;
+    if (signal_ == 0)
+        signal_ = signal;
+    const char* name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    std::string said;
+    switch (delegate->interruptRun()) {
+    case HSAppDelegate::InterruptAnswer::Cancelling:
+        said = "Cancelling: the router is put back as it was found...";
+        break;
+    case HSAppDelegate::InterruptAnswer::StillCancelling:
+        said = "Still putting the router back: Setup ends once it is done.";
+        break;
+    case HSAppDelegate::InterruptAnswer::Quitting:
+        said = "Quitting.";
+        break;
+    }
+    TeskLog(kTeskLogInfo, "%@: %@", name, said);
+    out_ << said << "\n" << std::flush;
+}
