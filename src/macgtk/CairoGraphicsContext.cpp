@@ -1,5 +1,6 @@
 #include "macgtk/CairoGraphicsContext.h"
 
+#include "mac/appkit/View.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/PangoText.h"
 
@@ -464,11 +465,21 @@ void CairoGraphicsContext::paintKept(cairo_surface_t* picture, int height, KeptC
 }
 
 void CairoGraphicsContext::drawFocusRing(const mac::BezierPath& path) {
+    // A stroke twice the ring's width along the path, of which only the half outside the path is kept: the ring
+    // stands round the view and leaves what the view shows alone.
+    cairo_save(cr_);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr_, &x1, &y1, &x2, &y2);
     appendPath(path);
-    const mac::Color ring = mac::Color::selectedControlColor();
-    cairo_set_source_rgba(cr_, ring.redComponent(), ring.greenComponent(), ring.blueComponent(), 0.75);
-    cairo_set_line_width(cr_, 3.0);
+    cairo_rectangle(cr_, x1, y1, x2 - x1, y2 - y1);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+    appendPath(path);
+    const mac::Color ring = mac::Color::keyboardFocusIndicatorColor();
+    cairo_set_source_rgba(cr_, ring.redComponent(), ring.greenComponent(), ring.blueComponent(), 0.85);
+    cairo_set_line_width(cr_, 2.0 * mac::kFocusRingWidth);
     cairo_stroke(cr_);
+    cairo_restore(cr_);
 }
 
 } // namespace macgtk

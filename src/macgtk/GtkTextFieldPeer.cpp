@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "macgtk/PangoText.h"
+
 namespace macgtk {
 
 GtkTextFieldPeer::GtkTextFieldPeer(std::shared_ptr<mac::TextField> field) : field_(field), entry_(gtk_entry_new()) {
@@ -61,6 +63,14 @@ void GtkTextFieldPeer::update() {
                                      : direction == mac::WritingDirection::LeftToRight ? GTK_TEXT_DIR_LTR
                                                                                        : GTK_TEXT_DIR_NONE);
     gtk_entry_set_alignment(entry, xalign(field->alignment(), direction));
+    // The text in the field's own font, as the toolkit measures and draws every text (not the theme's font).
+    if (shownFont_ != field->font()) {
+        shownFont_ = field->font();
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pangoFontAttribute(*shownFont_));
+        gtk_entry_set_attributes(entry, attributes);
+        pango_attr_list_unref(attributes);
+    }
     if (field->isEditing() && entrySelection() != field->selectedRange()) {
         const mac::TextRange selection = field->selectedRange();
         // The caret goes to the first bound, the selection's other end to the second.

@@ -47,14 +47,7 @@ void addRunAttributes(PangoAttrList* list, const mac::TextAttributes& attributes
         attribute->end_index = end;
         pango_attr_list_insert(list, attribute);
     };
-    const mac::Font font = attributes.font.value_or(mac::Font::systemFontOfSize(mac::Font::systemFontSize()));
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, font.familyName().c_str());
-    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
-    pango_font_description_set_weight(description, static_cast<PangoWeight>(pangoWeight(font.weight())));
-    pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    add(pango_attr_font_desc_new(description));
-    pango_font_description_free(description);
+    add(pangoFontAttribute(attributes.font.value_or(mac::Font::systemFontOfSize(mac::Font::systemFontSize()))));
     const mac::Color colour = attributes.foregroundColor.value_or(mac::Color::textColor());
     add(pango_attr_foreground_new(channel(colour.redComponent()), channel(colour.greenComponent()),
                                   channel(colour.blueComponent())));
@@ -65,6 +58,17 @@ void addRunAttributes(PangoAttrList* list, const mac::TextAttributes& attributes
 }
 
 } // namespace
+
+PangoAttribute* pangoFontAttribute(const mac::Font& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, font.familyName().c_str());
+    pango_font_description_set_absolute_size(description, font.pointSize() * PANGO_SCALE);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(pangoWeight(font.weight())));
+    pango_font_description_set_style(description, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoAttribute* attribute = pango_attr_font_desc_new(description);
+    pango_font_description_free(description);
+    return attribute;
+}
 
 std::optional<mac::TextLines> linesAtAnotherWidth(const mac::TextLines& laidOut, const mac::AttributedString& text,
                                                   float maxWidth) {

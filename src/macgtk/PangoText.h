@@ -15,6 +15,9 @@
 
 namespace macgtk {
 
+// The font as a Pango attribute over the whole text (family, size in pixels, weight, slant), as text is laid out here.
+PangoAttribute* pangoFontAttribute(const mac::Font& font);
+
 class PangoText {
 public:
     // Laid out for cr (which may be a measuring context); maxWidth 0 leaves lines unbroken.

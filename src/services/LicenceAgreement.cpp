@@ -59,23 +59,43 @@ void StoreEulaHash() {
         HSStoredPreferences::storedPreferences()->setLastEULAHash(*bundleHash);
 }
 
+namespace {
+
+// The model's notice beside the running bundle: the PDF, else the HTML document; none without either.
+struct AdditionalNotice {
+    std::string path;
+    bool pdf = false;
+};
+
+std::optional<AdditionalNotice> additionalNoticeForModel(const std::string& modelName) {
+    const std::string base = folderOf(mac::Bundle::main()->bundlePath());
+    const std::string model = mac::lowercaseString(modelName);
+    if (std::string pdf = existingNotice(base, model + ".license.notice.pdf"); !pdf.empty())
+        return AdditionalNotice{std::move(pdf), true};
+    if (std::string html = existingNotice(base, model + ".license.notice.html"); !html.empty())
+        return AdditionalNotice{std::move(html), false};
+    return std::nullopt;
+}
+
+} // namespace
+
 void LaunchAdditionalLicense() {
     LaunchAdditionalLicenseForModel(GetSiblingModelName());
 }
 
-void LaunchAdditionalLicenseForModel(const std::string& modelName) {
-    const std::string base = folderOf(mac::Bundle::main()->bundlePath());
-    const std::string model = mac::lowercaseString(modelName);
+bool AdditionalLicenseExists() {
+    return additionalNoticeForModel(GetSiblingModelName()).has_value();
+}
 
-    const std::string pdf = existingNotice(base, model + ".license.notice.pdf");
-    if (!pdf.empty()) {
-        TeskLog(kTeskLogInfo, "LaunchAdditionalLicense: Launching License PDF path:%@", pdf);
-        mac::Workspace::openFile(pdf);
+void LaunchAdditionalLicenseForModel(const std::string& modelName) {
+    const std::optional<AdditionalNotice> notice = additionalNoticeForModel(modelName);
+    if (!notice)
+        return;
+    if (notice->pdf) {
+        TeskLog(kTeskLogInfo, "LaunchAdditionalLicense: Launching License PDF path:%@", notice->path);
+        mac::Workspace::openFile(notice->path);
         return;
     }
-    const std::string html = existingNotice(base, model + ".license.notice.html");
-    if (!html.empty()) {
-        TeskLog(kTeskLogInfo, "LaunchAdditionalLicense: Launching License HTML path:%@", html);
-        mac::Workspace::openURL(mac::fileURLForPath(html));
-    }
+    TeskLog(kTeskLogInfo, "LaunchAdditionalLicense: Launching License HTML path:%@", notice->path);
+    mac::Workspace::openURL(mac::fileURLForPath(notice->path));
 }

@@ -19,5 +19,7 @@ void StoreEulaHash();
 // "Documentation", in the folder that holds the running bundle, with the workspace's default
 // application; without such a PDF the ".html" notice the same way as a file URL; without either nothing.
 void LaunchAdditionalLicense();
+// Whether LaunchAdditionalLicense has a notice to open (a licence window offers the notice only then).
+bool AdditionalLicenseExists();
 // The same for the given model (the updater's is the installed product's).
 void LaunchAdditionalLicenseForModel(const std::string& modelName);

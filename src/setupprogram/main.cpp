@@ -4,9 +4,9 @@
 
 #include "app/delegate/HSApplicationMain.h"
 #include "app/delegate/HSRunReport.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "hnap/object/ZekCallLock.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"

@@ -8,7 +8,7 @@
 // A real worker (the global one) can run a chain whose first step is the test's own code on the
 // worker thread (ScriptedSteps): it posts, asks and bails as the real steps do, in virtual time.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/progress/ProgressTimerWrapper.h"
 #include "app/state/SetupWizardState.h"

@@ -136,6 +136,26 @@ TEST_F(GtkTextFieldPeerTest, ReturnAndEscapeGoThroughTheWindow) {
     EXPECT_TRUE(hasFocus(*field_));
 }
 
+// What the user types shows in the field's font, as large as a label's text in that font is drawn, for the font it
+// has from the start and for one it is given later.
+TEST_F(GtkTextFieldPeerTest, TypedTextShowsInTheFieldsFontAsLabelsDo) {
+    focusField();
+    test::typeText(peer_->gtkWindow(), "Wireless");
+    ASSERT_TRUE(iterateUntil([&] { return field_->stringValue() == "Wireless"; })) << field_->stringValue();
+    for (const double size : {mac::Font::systemFontSize(), 18.0}) {
+        SCOPED_TRACE(size);
+        field_->setFont(mac::Font::systemFontOfSize(size));
+        settle();
+        mac::TextAttributes attributes;
+        attributes.font = field_->font();
+        const mac::Size label = mac::Backend::current().sizeOfText(mac::AttributedString("Wireless", attributes), 0);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(gtk_entry_get_layout(entry()), &width, &height);
+        EXPECT_NEAR(width, label.width, 1);
+        EXPECT_NEAR(height, label.height, 1);
+    }
+}
+
 TEST_F(GtkTextFieldPeerTest, EnabledAlignmentAndDirectionReachTheEntry) {
     const struct {
         mac::TextAlignment alignment;

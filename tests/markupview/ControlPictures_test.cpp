@@ -117,12 +117,13 @@ TEST_F(ControlPicturesTest, StripsAndGridsHaveTheSizesTheControlsCut) {
         const char* name;
         int width, height;
     } pictures[] = {
-        {"button.png", 5 * 21, 23},                                 // five odd faces
-        {"checkbox.png", 8 * 18, 18},                               // eight frames
-        {"radiobutton.png", 8 * 18, 18}, {"dropdown.png", 25, 21},  // an odd nine-grid
-        {"progressbar.png", 2 * 21, 13},                            // two odd halves
-        {"link-arrow.png", 4 * 16, 16},                             // four states: width four times the height
-        {"link-help.png", 16, 16},       {"popup_mac.png", 61, 61}, // the sheets' odd nine-grid
+        {"button.png", 5 * 21, 23},                                    // five odd faces
+        {"checkbox.png", 8 * 18, 18},                                  // eight frames
+        {"radiobutton.png", 8 * 18, 18},    {"dropdown.png", 25, 21},  // an odd nine-grid
+        {"progressbar.png", 2 * 21, 13},                               // two odd halves
+        {"link-arrow.png", 4 * 16, 16},                                // four states: width four times the height
+        {"link-arrow-rtl.png", 4 * 16, 16},                            // the same, mirrored
+        {"link-help.png", 16, 16},          {"popup_mac.png", 61, 61}, // the sheets' odd nine-grid
     };
     for (const auto& picture : pictures) {
         SCOPED_TRACE(picture.name);
@@ -131,6 +132,27 @@ TEST_F(ControlPicturesTest, StripsAndGridsHaveTheSizesTheControlsCut) {
         EXPECT_EQ(rep->pixelsWide(), picture.width);
         EXPECT_EQ(rep->pixelsHigh(), picture.height);
     }
+}
+
+// The arrow of right-to-left links points the other way: each of its four states is the same state of the arrow
+// mirrored left to right, pixel for pixel.
+TEST_F(ControlPicturesTest, TheRightToLeftArrowIsTheArrowMirroredStateByState) {
+    const auto arrow = mac::BitmapImageRep::fromPngFile(fs::path(RS_PICTURES_DIR) / "link-arrow.png");
+    const auto mirrored = mac::BitmapImageRep::fromPngFile(fs::path(RS_PICTURES_DIR) / "link-arrow-rtl.png");
+    ASSERT_TRUE(arrow && mirrored && arrow->pixels() && mirrored->pixels());
+    const int wide = arrow->pixelsWide(), high = arrow->pixelsHigh(), cell = high;
+    ASSERT_EQ(mirrored->pixelsWide(), wide);
+    ASSERT_EQ(mirrored->pixelsHigh(), high);
+    int asymmetric = 0, unmirrored = 0;
+    for (int y = 0; y < high; ++y)
+        for (int x = 0; x < wide; ++x) {
+            const int across = (x / cell) * cell + (cell - 1 - x % cell);
+            const std::uint32_t original = arrow->pixels()[y * wide + x];
+            asymmetric += original != arrow->pixels()[y * wide + across];
+            unmirrored += mirrored->pixels()[y * wide + across] != original;
+        }
+    EXPECT_GT(asymmetric, 0) << "the arrow points one way";
+    EXPECT_EQ(unmirrored, 0);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The control sampler (resources/zinq/ControlSampler.zinq: one of each control) under Xvfb, driven by XTest alone:
-// Tab reaches every control and Shift-Tab goes back; Space clicks the focused control; Return and keypad Enter
-// click the default button once each, a held key once; a press dragged out and released outside clicks nothing;
+// Tab reaches every control and Shift-Tab goes back, the focused one showing a clear ring round it; Space clicks the
+// focused control; Return and keypad Enter click the default button once each, a held key once, or follow a focused
+// link; a press dragged out and released outside clicks nothing;
 // radio buttons of a group exclude each other, other groups and other roots keep theirs; a drop-down choice made
 // by the user is one hit, one made in code none. The five button faces are kept as screenshots.
 
 #include "markupview/MarkupScreenFixture.h"
 
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include "macgtk/XTestInput.h"
@@ -157,6 +159,75 @@ TEST_F(ControlSamplerScreenTest, ReturnAndEnterClickTheDefaultButtonOnceAndAHeld
     EXPECT_TRUE(iterateUntil([&] { return samplerFirstResponder() != nullptr; }, kSamplerDeadlineMs));
     EXPECT_EQ(samplerHits("ok"), 3);
     EXPECT_EQ(samplerHits("cancel"), 0);
+}
+
+// Tabbed to, as a user without a mouse does, a link follows itself on Return and keypad Enter as on the space bar,
+// once for a held key, and the default button stays unpressed; from another control Return presses the default.
+TEST_F(ControlSamplerScreenTest, ReturnFollowsAFocusedLinkAndElsewherePressesTheDefaultButton) {
+    const auto link = sampler<ZinqHyperLink>("help")->button();
+    for (int i = 0; i < 3; ++i)
+        samplerKey(XK_Tab);
+    ASSERT_TRUE(iterateUntil([&] { return samplerFirstResponder() == link; }, kSamplerDeadlineMs));
+    samplerKey(XK_Return);
+    EXPECT_TRUE(iterateUntil([&] { return samplerHits("help") == 1; }, kSamplerDeadlineMs)) << samplerHits("help");
+    samplerKey(XK_KP_Enter);
+    EXPECT_TRUE(iterateUntil([&] { return samplerHits("help") == 2; }, kSamplerDeadlineMs)) << samplerHits("help");
+    GtkWidget* window = page_->peer().gtkWindow();
+    xtest::keyDown(window, XK_Return);
+    xtest::keyDown(window, XK_Return);
+    xtest::keyUp(window, XK_Return);
+    // Back to Cancel, a button that is not the default: Return there is the default button's.
+    samplerKey(XK_Tab, true);
+    const auto cancel = sampler<ZinqButton>("cancel")->focusButton();
+    ASSERT_TRUE(iterateUntil([&] { return samplerFirstResponder() == cancel; }, kSamplerDeadlineMs));
+    EXPECT_EQ(samplerHits("help"), 3);
+    EXPECT_EQ(samplerHits("ok"), 0);
+    samplerKey(XK_Return);
+    EXPECT_TRUE(iterateUntil([&] { return samplerHits("ok") == 1; }, kSamplerDeadlineMs));
+    EXPECT_EQ(samplerHits("cancel"), 0);
+    EXPECT_EQ(samplerHits("help"), 3);
+}
+
+// Each control Tab reaches shows the focus as a ring of the focus colour round it (round mark and label for a check
+// box or radio button), outside its frame, where neither its own content nor its neighbours cover it. Each is
+// photographed.
+TEST_F(ControlSamplerScreenTest, TheFocusedControlShowsAClearRingRoundIt) {
+    const std::vector<std::string> controls = {"ok", "cancel", "help", "remember", "wired"};
+    std::set<std::string> ringed;
+    for (int tab = 0; tab < 8 && ringed.size() < controls.size(); ++tab) {
+        samplerKey(XK_Tab);
+        ASSERT_TRUE(iterateUntil([&] { return samplerFirstResponder() != nullptr; }, kSamplerDeadlineMs));
+        samplerSettle();
+        const std::shared_ptr<mac::View> focused = samplerFirstResponder();
+        for (const std::string& id : controls) {
+            const auto control = sampler<ZinqBaseElement>(id);
+            ASSERT_TRUE(control);
+            if (!control->isFocused())
+                continue;
+            SCOPED_TRACE(id);
+            const std::shared_ptr<mac::View> shows = focused->focusRingHost() ? focused->focusRingHost() : focused;
+            const GdkRectangle frame = onCanvas(*shows);
+            // Two pixels out of the frame, beside its left edge and below its bottom edge (the drop-down's native
+            // widget above the check box reaches over the gap).
+            const auto ringShows = [&] {
+                for (const auto& [x, y] : {std::pair{frame.x - 2, frame.y + frame.height / 2},
+                                           std::pair{frame.x + frame.width / 2, frame.y + frame.height + 1}}) {
+                    const markupscreen::ScreenRgb rgb = pixel(x, y);
+                    if (!(rgb[2] > 180 && rgb[2] - rgb[0] > 100))
+                        return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE(iterateUntil(ringShows, kSamplerDeadlineMs))
+                << "red and blue beside the left edge: " << pixel(frame.x - 2, frame.y + frame.height / 2)[0] << " "
+                << pixel(frame.x - 2, frame.y + frame.height / 2)[2];
+            screenshot(("control-sampler-" + id + "-focused.png").c_str());
+            if (id == "help")
+                screenshot("control-sampler-link-focused.png");
+            ringed.insert(id);
+        }
+    }
+    EXPECT_EQ(ringed.size(), controls.size());
 }
 
 TEST_F(ControlSamplerScreenTest, APressDraggedOutAndReleasedOutsideClicksNothing) {

@@ -1,6 +1,7 @@
 // The licence page under Xvfb (tests/data/zinq/LicencePage.zinq: our own licence text, several screens long, in
 // an RTF viewer): the wheel over the text scrolls it, and after a click on it Page Down, the down arrow, End and
-// Home scroll it as the platform's text view does; the screen follows each step. Screenshots are kept.
+// Home scroll it as the platform's text view does; the screen follows each step. While the text has the keyboard
+// focus a ring shows round the whole box. Screenshots are kept.
 
 #include "markupview/MarkupScreenFixture.h"
 
@@ -83,6 +84,33 @@ TEST_F(RtfViewerScreenTest, TheLicenceScrollsByWheelAndByKeys) {
         if (step.key == XK_End)
             screenshot("rtf-viewer-licence-end.png");
     }
+    EXPECT_TRUE(assertions.failures.empty());
+}
+
+// The text inside the box takes the keyboard focus; the box shows it with a ring of the focus colour round it,
+// outside the bezel, on every side.
+TEST_F(RtfViewerScreenTest, TheFocusedTextShowsARingRoundTheBox) {
+    ASSERT_TRUE(open());
+    const auto licence = element("licence");
+    ASSERT_TRUE(licence);
+    viewer_ = std::dynamic_pointer_cast<ZinqScrollingTextView>(licence->contentView());
+    ASSERT_TRUE(viewer_);
+    const GdkRectangle area = onCanvas(*viewer_);
+    macgtk::test::clickAt(canvas(), area.x + area.width / 3, area.y + area.height / 2);
+    ASSERT_TRUE(iterateUntil([&] { return page_->window()->firstResponder() == viewer_->textView(); }));
+    const std::pair<int, int> outside[] = {{area.x - 2, area.y + area.height / 2},
+                                           {area.x + area.width + 1, area.y + area.height / 2},
+                                           {area.x + area.width / 2, area.y - 2},
+                                           {area.x + area.width / 2, area.y + area.height + 1}};
+    for (const auto& [x, y] : outside) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_TRUE(iterateUntil([&] {
+            const markupscreen::ScreenRgb rgb = pixel(x, y);
+            return rgb[2] > 180 && rgb[2] - rgb[0] > 100;
+        })) << pixel(x, y)[0]
+            << " " << pixel(x, y)[2];
+    }
+    screenshot("rtf-viewer-licence-focused.png");
     EXPECT_TRUE(assertions.failures.empty());
 }
 

@@ -134,6 +134,7 @@ TEST_F(LicenceAgreementTest, TheNoticeIsThePdfFromLegalOrDocumentationBeforeAnyH
         }
         mac::Journal::clear();
         testsupport::AppLog log;
+        EXPECT_EQ(AdditionalLicenseExists(), !c.opened.empty());
         LaunchAdditionalLicense();
         const auto files = mac::Journal::entries(mac::kWorkspaceOpenFileJournalKind);
         const auto urls = mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind);

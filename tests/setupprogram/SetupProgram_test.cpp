@@ -1,7 +1,7 @@
 // The Setup program as ./run starts it: what it writes to the system console (NSLog's lines) goes to the
 // root's system.log only, never to the terminal the run shows.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "mac/SystemLog.h"
 

@@ -190,4 +190,19 @@ std::optional<std::string> GuiRobot::screenshotPng() const {
     return png;
 }
 
+std::optional<std::array<int, 3>> GuiRobot::pixel(int x, int y) const {
+    GtkWidget* canvas = canvas_ ? canvas_() : nullptr;
+    if (!canvas || !gtk_widget_get_window(canvas))
+        return std::nullopt;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(canvas), &originX, &originY);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
+    if (!shot)
+        return std::nullopt;
+    const guchar* p = gdk_pixbuf_get_pixels(shot);
+    const std::array<int, 3> rgb{p[0], p[1], p[2]};
+    g_object_unref(shot);
+    return rgb;
+}
+
 } // namespace testsupport

@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     std::optional<std::filesystem::path> screenshot(const std::string& name) const;
     // The same pixels as the bytes of a PNG file, kept in memory; none when the window is not there.
     std::optional<std::string> screenshotPng() const;
+    // One pixel of the canvas as the screen shows it (red, green, blue); none when it cannot be read.
+    std::optional<std::array<int, 3>> pixel(int x, int y) const;
     const std::string& lastProblem() const { return problem_; }
 
 private:

@@ -4,7 +4,8 @@
 // the launched management tool.
 
 #include "UpdaterWorld.h"
-#include "app/resources/HSResourceLoader.h"
+#include "app/bindings/SetupBindings.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"
 #include "services/LicenceAgreement.h"

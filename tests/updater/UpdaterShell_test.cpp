@@ -3,8 +3,8 @@
 // action, which in the updater knows no router, opens nothing and counts no use.
 
 #include "UpdaterWorld.h"
-#include "app/resources/HSResourceLoader.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSResourceLoader.h"
+#include "appshell/HSWizardShell.h"
 #include "engine/UsageMetrics.h"
 #include "services/LicenceAgreement.h"
 #include "services/ProductIdentity.h"

@@ -6,8 +6,8 @@
 
 #include "updater/UpdaterWorld.h"
 
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/appkit/Application.h"
 #include "mac/appkit/View.h"
 #include "macgtk/GtkDisplaySession.h"

@@ -1,9 +1,9 @@
 // The shipped screen-review file through the screen-review program, on the bundle's resources as the build lays
 // them out (the resources folder, the drawn pictures beside it, each language's markup in lcid/<n>): every item and
-// state is photographed in normal mode and pseudo-localized at 1.5x, and the layout check finds no text larger
-// than its frame, no view outside its window and no window larger than the screen, in mirrored Hebrew, in English
-// and in German as shipped and lengthened by half. The pictures
-// are kept in gui-screenshots/shipped-review-<lcid>/.
+// state is photographed in normal mode and pseudo-localized at 1.5x, and in both the layout check finds no text
+// larger than its frame or leaving empty lines in it, no button title off its face, no label touching its mark, no
+// view outside its window and no window larger than the screen, in mirrored Hebrew, in English and in German. The
+// pictures are kept in gui-screenshots/shipped-review-<lcid>/.
 
 #include <gtest/gtest.h>
 
@@ -89,25 +89,18 @@ protected:
     fs::path folder_;
 };
 
-struct ShippedReviewCase {
-    const char* lcid;
-    const char* checkedMode;
-};
+class ShippedReviewLanguages : public ShippedReviewTest, public ::testing::WithParamInterface<const char*> {};
 
-class ShippedReviewLanguages : public ShippedReviewTest, public ::testing::WithParamInterface<ShippedReviewCase> {};
-
-// Mirrored Hebrew and English as shipped, German as shipped and lengthened by half: every screen photographed,
-// every text fitting, every window within the screen.
+// Mirrored Hebrew, English and German, as shipped and lengthened by half: every screen photographed, every text and
+// control fitting, every window within the screen.
 TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
-    const ShippedReviewCase& c = GetParam();
+    const std::string lcid = GetParam();
     const std::set<std::string> expected = expectedShots();
     // Every page of the wizard's content file, the prompts and sheets among them.
     ASSERT_GT(expected.size(), 2u * 31u);
-    const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + std::string(c.lcid));
+    const fs::path shots = fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("shipped-review-" + lcid);
     fs::remove_all(shots);
-    const std::string check =
-        std::string(c.checkedMode) == "all" ? " --check-layout" : std::string(" --check-layout=") + c.checkedMode;
-    const Run run = review(std::string("--lcid ") + c.lcid + check, shots);
+    const Run run = review("--lcid " + lcid + " --check-layout", shots);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
@@ -117,9 +110,7 @@ TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
     EXPECT_EQ(taken, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReviewLanguages,
-                         ::testing::Values(ShippedReviewCase{"1037", "normal"}, ShippedReviewCase{"1031", "all"},
-                                           ShippedReviewCase{"1033", "normal"}),
-                         [](const auto& info) { return std::string("lcid") + info.param.lcid; });
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReviewLanguages, ::testing::Values("1037", "1031", "1033"),
+                         [](const auto& info) { return std::string("lcid") + info.param; });
 
 } // namespace

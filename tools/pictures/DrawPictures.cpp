@@ -1,8 +1,9 @@
 // Draws every picture the controls and the wizard's pages use, with cairo, into the folder named on the command
 // line: the control strips and grids (sizes as the controls cut them; faces of odd size, so nine-slicing keeps
-// their corners exactly), the link icons and the pages' pictures of the equipment. The build runs it; running it
-// again gives the same bytes (no text, no time in the files). Rows are written unfiltered: a program decodes each
-// picture the first time a page shows it, and undoing the row filters was half of that cost, for files of a few KB.
+// their corners exactly), the link icons (the arrow also mirrored, for right-to-left pages) and the pages' pictures
+// of the equipment. The build runs it; running it again gives the same bytes (no text, no time in the files). Rows
+// are written unfiltered: a program decodes each picture the first time a page shows it, and undoing the row
+// filters was half of that cost, for files of a few KB.
 //
 // draw-pictures FOLDER   exit status 0, or 1 with a message when a picture cannot be written.
 
@@ -139,6 +140,29 @@ void linkArrow(cairo_t* cr) {
         cairo_close_path(cr);
         cairo_fill(cr);
     }
+}
+
+// A strip of `states` pictures drawn by `draw`, each mirrored left to right within its own cell, pixel for pixel:
+// the picture that points the other way, for a right-to-left layout.
+void mirroredStates(cairo_t* cr, const std::function<void(cairo_t*)>& draw, int width, int height, int states) {
+    cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* original = cairo_create(strip);
+    draw(original);
+    cairo_destroy(original);
+    const int cell = width / states;
+    for (int i = 0; i < states; ++i) {
+        cairo_save(cr);
+        cairo_rectangle(cr, i * cell, 0, cell, height);
+        cairo_clip(cr);
+        // x becomes (2i + 1) * cell - x: the cell's own mirror image.
+        cairo_translate(cr, (2 * i + 1) * cell, 0);
+        cairo_scale(cr, -1, 1);
+        cairo_set_source_surface(cr, strip, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_destroy(strip);
 }
 
 void linkHelp(cairo_t* cr) {
@@ -366,6 +390,7 @@ const std::vector<Picture>& pictures() {
         {"dropdown.png", 25, 21, dropDown},
         {"progressbar.png", 42, 13, progressBar},
         {"link-arrow.png", 64, 16, linkArrow},
+        {"link-arrow-rtl.png", 64, 16, [](cairo_t* cr) { mirroredStates(cr, linkArrow, 64, 16, 4); }},
         {"link-help.png", 16, 16, linkHelp},
         {"router-front.png", 240, 80, routerFront},
         {"router-back.png", 240, 90, routerBack},

@@ -9,7 +9,7 @@
 // reason on standard error otherwise (2: a wrong command line or answers file, or a DIR that is not fit). A walk that
 // is still going after kOverallDeadline is ended with status 1.
 
-#include "app/shell/HSWindowPresenter.h"
+#include "appshell/HSWindowPresenter.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/MainLoop.h"

@@ -1,10 +1,10 @@
 #include "screenshots/SetupWalk.h"
 
 #include "app/delegate/HSApplicationMain.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
 #include "app/state/SetupWizardState.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowPeer.h"

@@ -42,30 +42,9 @@ HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::
         std::make_shared<HSAppDelegate>(std::move(controllerFactory), std::move(licenceWindowFactory)));
 }
 
-HSLaunch HSLaunchWithDelegate(const std::shared_ptr<HSAppDelegate>& delegate) {
-    auto& application = mac::Application::shared();
-    application.setDelegate(delegate);
-    application.setMainMenu(HSAppDelegate::makeMainMenu());
-    application.finishLaunching();
-    return {std::nullopt, delegate};
-}
-
-int HSApplicationEnd() {
-    Zek::Terminate();
-    return mac::Application::shared().exitStatus();
-}
-
 int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                       HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
     const HSLaunch launch =
         HSApplicationLaunch(std::move(arguments), std::move(controllerFactory), std::move(licenceWindowFactory));
     return HSRunLaunched(launch);
-}
-
-int HSRunLaunched(const HSLaunch& launch) {
-    if (launch.status)
-        return *launch.status;
-    while (!mac::Application::shared().hasTerminated())
-        mac::MainLoop::main().run();
-    return HSApplicationEnd();
 }

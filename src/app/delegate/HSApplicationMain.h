@@ -6,6 +6,7 @@
 // window to show, and the entry says so and ends with status 3 once the refusal checks have passed.
 
 #include "app/delegate/HSAppDelegate.h"
+#include "appshell/HSApplicationRun.h"
 
 #include <memory>
 #include <optional>
@@ -17,20 +18,10 @@ int HSApplicationMain(std::vector<std::string> arguments, HSAppDelegate::Control
 
 // The entry in two halves, for a caller that runs the main loop itself: the launch ends with a status
 // (handed over, refused, no kit, no window) or with the application launched and its delegate, which the
-// caller keeps while the application runs; once it has terminated, HSApplicationEnd ends the kit and
-// answers the exit status.
-struct HSLaunch {
-    std::optional<int> status;
-    std::shared_ptr<HSAppDelegate> delegate;
-};
+// caller keeps while the application runs; once it has terminated, HSApplicationEnd (HSApplicationRun.h)
+// ends the kit and answers the exit status.
 HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                              HSAppDelegate::LicenceWindowFactory licenceWindowFactory);
-int HSApplicationEnd();
-// The launch's last step, after the HNAP kit was started: the application launched with the delegate and
-// the standard main menu.
-HSLaunch HSLaunchWithDelegate(const std::shared_ptr<HSAppDelegate>& delegate);
-// The launch's status, or the main loop run until the application has terminated and then its end.
-int HSRunLaunched(const HSLaunch& launch);
 
 // Status of an entry that has no wizard window to show.
 inline constexpr int kNoWizardWindowStatus = 3;

@@ -1,7 +1,7 @@
 #include "app/delegate/HSRunReport.h"
 
 #include "app/delegate/HSAppDelegate.h"
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 #include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
 #include "setup/run/TerminalText.h"

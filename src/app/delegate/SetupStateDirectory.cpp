@@ -1,7 +1,7 @@
 #include "app/delegate/SetupStateDirectory.h"
 
 #include "app/pages/SetupPages.h"
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 
 #include <mutex>
 

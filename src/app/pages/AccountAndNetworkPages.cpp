@@ -5,7 +5,7 @@
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"
 #include "platform/log/TeskLog.h"
-#include "setup/worker/AlertPanels.h"
+#include "services/AlertPanels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqElement.h"

@@ -1,6 +1,6 @@
 #include "app/pages/CableInstructionPages.h"
 
-#include "app/bindings/HSBindings.h"
+#include "app/bindings/SetupBindings.h"
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/ConnectingPages.h"
 #include "mac/Value.h"

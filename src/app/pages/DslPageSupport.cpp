@@ -3,7 +3,7 @@
 #include "app/state/SetupWizardState.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/worker/AlertPanels.h"
+#include "services/AlertPanels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/answers/DslAnswers.h"
 #include "zinq/element/ZinqElement.h"

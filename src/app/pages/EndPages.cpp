@@ -6,12 +6,12 @@
 #include "mac/appkit/Window.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
+#include "services/AlertPanels.h"
 #include "services/ApplicationLaunch.h"
 #include "services/EmailValidator.h"
 #include "services/HSStoredPreferences.h"
 #include "services/OmbHelpers.h"
 #include "services/ProductIdentity.h"
-#include "setup/worker/AlertPanels.h"
 #include "setup/worker/MountedDriveHelper.h"
 #include "setup/worker/MountedDriveInfo.h"
 #include "wizard/hosts/TeskSheet.h"
@@ -56,6 +56,8 @@ void SuccessPageState::initializeUI() {
     setValueForBinding(std::string("false"), "BackNextButtonsVisible");
     setValueForBinding(std::string("false"), "CancelButtonEnabled");
     setValueForBinding(controlTitle(*this, kEndPagesCloseButtonString), "CancelButtonText");
+    // Close is the only button left: Return closes the page.
+    setValueForBinding(std::string("true"), "CancelButtonIsDefault");
     setValueForBinding(BindingSwitch(sibling && sibling->isAlreadySetUp()), "IsAlreadySetUp");
 }
 

@@ -9,7 +9,7 @@
 // The worker is always the current global one (VazavevAduroroThreadObject::globalObject()); the page
 // reads its values through the thread dictionary and answers through its setters and signals.
 
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 #include "mac/Value.h"
 #include "services/VazavevAduroroError.h"
 #include "setup/worker/NotificationReceiver.h"

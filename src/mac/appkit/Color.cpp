@@ -24,6 +24,8 @@ constexpr SystemColorEntry kSystemColors[] = {
     {SystemColor::Knob, "knobColor", Color::colorWithCalibratedRed(0.54, 0.6, 0.7)},
     {SystemColor::Shadow, "shadowColor", Color::colorWithCalibratedWhite(0.0)},
     {SystemColor::WindowBackground, "windowBackgroundColor", Color::colorWithCalibratedWhite(237.0 / 255.0)},
+    {SystemColor::KeyboardFocusIndicator, "keyboardFocusIndicatorColor",
+     Color::colorWithCalibratedRed(0.25, 0.50, 0.90)},
 };
 
 const SystemColorEntry& entryOf(SystemColor which) {

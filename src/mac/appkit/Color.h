@@ -16,6 +16,7 @@ enum class SystemColor {
     Knob,
     Shadow,
     WindowBackground,
+    KeyboardFocusIndicator,
 };
 
 class Color {
@@ -40,6 +41,7 @@ public:
     static Color knobColor() { return systemColor(SystemColor::Knob); }
     static Color shadowColor() { return systemColor(SystemColor::Shadow); }
     static Color windowBackgroundColor() { return systemColor(SystemColor::WindowBackground); }
+    static Color keyboardFocusIndicatorColor() { return systemColor(SystemColor::KeyboardFocusIndicator); }
     // The platform's name of a system colour ("textColor"), for backends and descriptions.
     static std::string_view systemColorName(SystemColor which);
 

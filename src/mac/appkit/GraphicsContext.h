@@ -74,7 +74,8 @@ public:
         static std::vector<ImagePiece> nineGrid(Size picture, Size area);
     };
     virtual void drawImagePieces(const Image& image, const std::vector<ImagePiece>& pieces, Size area, float fraction);
-    // The keyboard focus ring around the path (NSSetFocusRingStyle with ring only, then a fill).
+    // The keyboard focus ring around the path (NSSetFocusRingStyle with ring only, then a fill): a band
+    // kFocusRingWidth wide outside it, in the keyboard focus indicator colour.
     virtual void drawFocusRing(const BezierPath& path) = 0;
 
     // NSRectFill and NSFrameRect: the rect filled with the fill colour, or a frame one unit wide inside it.

@@ -62,6 +62,7 @@ struct GroupState {
     int color = 0; // 0: the automatic colour
     int unicodeSkip = 1;
     TextAlignment alignment = TextAlignment::Natural;
+    WritingDirection direction = WritingDirection::Natural;
 };
 
 class RtfParser {
@@ -317,6 +318,11 @@ private:
             s.color = 0;
         } else if (word == "pard") {
             s.alignment = TextAlignment::Natural;
+            s.direction = WritingDirection::Natural;
+        } else if (word == "rtlpar") {
+            s.direction = WritingDirection::RightToLeft;
+        } else if (word == "ltrpar") {
+            s.direction = WritingDirection::LeftToRight;
         } else if (word == "ql") {
             s.alignment = TextAlignment::Left;
         } else if (word == "qr") {
@@ -448,7 +454,8 @@ private:
     // they are (a long text asks for every character).
     const TextAttributes& attributesOfState() {
         const GroupState& s = state();
-        const StyleKey key{s.bold, s.italic, s.underline, s.font, s.halfPoints, s.color, s.alignment, tablesVersion_};
+        const StyleKey key{s.bold,  s.italic,    s.underline, s.font,        s.halfPoints,
+                           s.color, s.alignment, s.direction, tablesVersion_};
         if (!lastStyle_ || !(lastStyle_->first == key))
             lastStyle_.emplace(key, makeAttributes(s));
         return lastStyle_->second;
@@ -477,6 +484,7 @@ private:
             attributes.underlineStyle = kUnderlineStyleSingle;
         ParagraphStyle paragraph = ParagraphStyle::defaultParagraphStyle();
         paragraph.alignment = s.alignment;
+        paragraph.baseWritingDirection = s.direction;
         attributes.paragraphStyle = paragraph;
         return attributes;
     }
@@ -509,6 +517,7 @@ private:
         bool bold, italic, underline;
         int font, halfPoints, color;
         TextAlignment alignment;
+        WritingDirection direction;
         int tablesVersion;
         bool operator==(const StyleKey&) const = default;
     };

@@ -1,8 +1,9 @@
 #pragma once
 // Rich text (RTF) read into an attributed string (NSAttributedString's initWithRTF:documentAttributes:), for the
 // part of RTF that a formatted document such as a licence text uses: paragraphs and line breaks, bold, italic and
-// underline, the font table (names and sizes), the colour table, alignment, Unicode characters (\uN with its
-// fallback characters, surrogate pairs) and 8-bit characters (\'hh and raw bytes, read as Windows-1252).
+// underline, the font table (names and sizes), the colour table, alignment, the paragraphs' writing direction
+// (\rtlpar, \ltrpar), Unicode characters (\uN with its fallback characters, surrogate pairs) and 8-bit characters
+// (\'hh and raw bytes, read as Windows-1252).
 //
 // Everything else is read past safely: unknown control words are ignored, and the groups of destinations that
 // hold no text (style sheet, document information, pictures, headers and footers, every "\*" group) are skipped

@@ -2,6 +2,7 @@
 
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/GraphicsContext.h"
+#include "mac/appkit/ScrollView.h"
 #include "mac/appkit/Window.h"
 
 #include <algorithm>
@@ -129,6 +130,16 @@ bool View::isHiddenOrHasHiddenAncestor() const {
             return true;
     }
     return false;
+}
+
+std::optional<Rect> View::focusRingClipInWindow() const {
+    for (std::shared_ptr<View> current = superview(); current; current = current->superview()) {
+        if (dynamic_cast<const ClipView*>(current.get())) {
+            const Rect origin = current->frameInWindow();
+            return current->visibleRect().offsetBy(origin.origin.x, origin.origin.y);
+        }
+    }
+    return std::nullopt;
 }
 
 Rect View::frameInWindow() const {

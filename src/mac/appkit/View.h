@@ -6,6 +6,7 @@
 // Views are shared_ptr-owned (addSubview and the window need shared_from_this); make them with make_shared.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ enum AutoresizingMask : unsigned {
     kViewMinYMargin = 8,
     kViewHeightSizable = 16,
     kViewMaxYMargin = 32,
+};
+
+class View;
+
+// How far the keyboard focus ring stands out of the view that shows it.
+inline constexpr float kFocusRingWidth = 3.0f;
+
+// What draws a view's keyboard focus ring (the toolkit's view helpers). The window asks it once all its views are
+// drawn, in the view's own coordinates and clipped only by the scrolled area the view is in, so that the ring stands
+// around the view's frame as the platform's rings do and nothing in the view or beside it covers it.
+class FocusRingPainter {
+public:
+    virtual ~FocusRingPainter() = default;
+    // Draws the ring when the view shows the keyboard focus of `responder` (itself or the view it stands for).
+    virtual void drawFocusRing(const View& responder, GraphicsContext& context) = 0;
 };
 
 class View : public std::enable_shared_from_this<View> {
@@ -132,6 +148,9 @@ public:
     virtual bool becomeFirstResponder() { return true; }
     virtual bool resignFirstResponder() { return true; }
     virtual void keyDown(const Event&) {}
+    // A view that acts on Return itself while it has the keyboard focus (a focused link follows itself) gets Return
+    // and Enter in its keyDown before the window's default button does; a plain view leaves them to the button.
+    virtual bool takesReturnKey() { return false; }
     // What a button does when its key equivalent or the window's default-button key is pressed.
     virtual void performClick() {}
     // A key equivalent offered to the whole tree before the first responder sees the key: the base offers it to
@@ -168,6 +187,12 @@ public:
     // comes or goes. Kept weakly.
     std::shared_ptr<View> focusRingHost() const { return focusRingHost_.lock(); }
     void setFocusRingHost(const std::shared_ptr<View>& host) { focusRingHost_ = host; }
+    // What draws this view's focus ring; none draws none. Not owned: the painter takes itself away before it goes.
+    FocusRingPainter* focusRingPainter() const { return focusRingPainter_; }
+    void setFocusRingPainter(FocusRingPainter* painter) { focusRingPainter_ = painter; }
+    // The part of the window the view's ring may show in: the window's content, or the visible part of the nearest
+    // scrolled area that holds the view (window coordinates).
+    std::optional<Rect> focusRingClipInWindow() const;
 
 private:
     friend class Window;
@@ -178,6 +203,7 @@ private:
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;
     std::weak_ptr<View> focusRingHost_;
+    FocusRingPainter* focusRingPainter_ = nullptr;
     std::weak_ptr<Window> window_; // set on a window's content view only
     std::weak_ptr<View> nextKeyView_;
     std::string toolTip_;

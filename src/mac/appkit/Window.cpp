@@ -128,8 +128,41 @@ void Window::display() {
     context->setFillColor(backgroundColor_);
     context->fillRect(Rect{{}, frame_.size});
     context->restoreGraphicsState();
-    if (contentView_)
+    if (contentView_) {
         contentView_->displayInContext(*context);
+        drawFocusRings(*context);
+    }
+}
+
+std::vector<std::shared_ptr<View>> Window::viewsShowingTheFocus() const {
+    std::vector<std::shared_ptr<View>> views;
+    const std::shared_ptr<View> responder = firstResponder_.lock();
+    if (!responder)
+        return views;
+    // The view that stands for the responder first (a scroll view for the list inside it), then the responder.
+    if (const std::shared_ptr<View> host = responder->focusRingHost(); host && host != responder)
+        views.push_back(host);
+    views.push_back(responder);
+    return views;
+}
+
+void Window::drawFocusRings(GraphicsContext& context) {
+    // Beneath a sheet the window does not have the keyboard: its popup layer covers the focus too.
+    const std::shared_ptr<View> responder = firstResponder_.lock();
+    if (!responder || sheet_)
+        return;
+    for (const std::shared_ptr<View>& view : viewsShowingTheFocus()) {
+        FocusRingPainter* painter = view->focusRingPainter();
+        if (!painter || view->window().get() != this || view->isHiddenOrHasHiddenAncestor())
+            continue;
+        const Rect frame = view->frameInWindow();
+        context.saveGraphicsState();
+        if (const std::optional<Rect> clip = view->focusRingClipInWindow())
+            context.clipToRect(*clip);
+        context.translate(frame.origin.x, frame.origin.y);
+        painter->drawFocusRing(*responder, context);
+        context.restoreGraphicsState();
+    }
 }
 
 bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {
@@ -144,13 +177,17 @@ bool Window::makeFirstResponder(const std::shared_ptr<View>& view) {
     if (view && view->becomeFirstResponder())
         firstResponder_ = view;
     // Only the views that show the focus change: the one that lost it and the one that took it, each with the
-    // view that draws its ring. The peer is told all the same, so native widgets follow the focus.
+    // view that draws its ring, and the ring around each. The peer is told all the same, so native widgets follow
+    // the focus.
     for (const std::shared_ptr<View>& shown : {current, firstResponder_.lock()}) {
         if (!shown)
             continue;
-        shown->setNeedsDisplay(true);
-        if (const std::shared_ptr<View> host = shown->focusRingHost())
-            host->setNeedsDisplay(true);
+        for (const std::shared_ptr<View>& view : {shown, shown->focusRingHost()}) {
+            if (!view || view->window().get() != this)
+                continue;
+            view->setNeedsDisplay(true);
+            noteChangeInRect(view->frameInWindow().insetBy(-kFocusRingWidth, -kFocusRingWidth));
+        }
     }
     if (changeObserver_)
         changeObserver_();
@@ -161,6 +198,10 @@ bool Window::keyDown(const Event& event) {
     const bool pressesDefault = event.characters.size() == 1 && (event.characters[0] == kEnterCharacter ||
                                                                  event.characters[0] == kCarriageReturnCharacter);
     if (pressesDefault) {
+        if (const std::shared_ptr<View> focused = firstResponder_.lock(); focused && focused->takesReturnKey()) {
+            focused->keyDown(event);
+            return true;
+        }
         const std::shared_ptr<View> button = defaultButton_.lock();
         if (button && button->window().get() == this && !button->isHiddenOrHasHiddenAncestor()) {
             button->performClick();

@@ -101,7 +101,8 @@ public:
     Color backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(Color color) { backgroundColor_ = color; }
     // Fills the content rect with the background colour, then displays the content view, into the current
-    // graphics context.
+    // graphics context; last the keyboard focus ring, around the views that show the first responder's focus
+    // (FocusRingPainter), unless a sheet covers the window.
     void display();
 
     // The view with the keyboard focus; null when the window itself has it.
@@ -115,9 +116,10 @@ public:
     std::shared_ptr<View> defaultButton() const { return defaultButton_.lock(); }
     void setDefaultButton(const std::shared_ptr<View>& view) { defaultButton_ = view; }
 
-    // Key-down handling: Return or Enter presses a visible default button; the views' key equivalents come
-    // next (a Cancel button's Escape); Tab and back-tab walk the key-view loop; any other key goes to the first
-    // responder. Answers whether someone handled the event.
+    // Key-down handling: Return or Enter goes to a first responder that takes it (View::takesReturnKey), else
+    // presses a visible default button; the views' key equivalents come next (a Cancel button's Escape); Tab and
+    // back-tab walk the key-view loop; any other key goes to the first responder. Answers whether someone handled the
+    // event.
     bool keyDown(const Event& event);
     // Tab and back-tab: the focus moves to the next (previous) view of the key-view loop that accepts it.
     bool selectNextKeyView();
@@ -228,6 +230,9 @@ private:
     std::weak_ptr<View> initialFirstResponder_;
     std::shared_ptr<View> mouseView_; // the view tracking the mouse between its down and up
     void pointerMoved(std::optional<Point> location);
+    // The first responder's focus is shown by the view that stands for it (focusRingHost) and by itself.
+    std::vector<std::shared_ptr<View>> viewsShowingTheFocus() const;
+    void drawFocusRings(GraphicsContext& context);
     void showToLocalMonitors(const Event& event);
     std::optional<Point> mouseLocation_;
     Cursor cursor_;

@@ -12,11 +12,11 @@
 // Main thread only; the clock seam's mode is the caller's (real, scaled or virtual time).
 
 #include "engine/ProgressTimer.h"
+#include "services/ResourceLoader.h"
 #include "setup/headless/AnswersScript.h"
 #include "setup/headless/TerminalView.h"
 #include "setup/run/RunRecorder.h"
 #include "setup/worker/NotificationReceiver.h"
-#include "setup/worker/ResourceLoader.h"
 
 #include "mac/MainLoop.h"
 

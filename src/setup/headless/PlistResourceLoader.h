@@ -6,7 +6,7 @@
 // The headless Setup reads the bundle's "SetupStrings.plist" (resources, folder "lcid/<LCID>"); the
 // tests' fixture loader reads the same shape.
 
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 
 #include "mac/Value.h"
 

@@ -2,7 +2,7 @@
 
 #include "mac/PlatformRoot.h"
 #include "platform/setup/HSSettings.h"
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerNotifications.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/DslIspDatabase.h"
 #include "engine/VazavevAduroroShared.h"
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
 

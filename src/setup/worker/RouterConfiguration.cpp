@@ -16,8 +16,8 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "services/ProductIdentity.h"
+#include "services/ResourceLoader.h"
 #include "setup/worker/EngineResultCode.h"
-#include "setup/worker/ResourceLoader.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
 

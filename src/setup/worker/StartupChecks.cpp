@@ -8,7 +8,7 @@
 #include "mac/Workspace.h"
 #include "platform/lcid/TeskLCID.h"
 #include "platform/shims/SetupShims.h"
-#include "setup/worker/AlertPanels.h"
+#include "services/AlertPanels.h"
 
 #include <cstdint>
 #include <mutex>

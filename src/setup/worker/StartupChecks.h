@@ -6,7 +6,7 @@
 // it refuses. They may run before the application object exists.
 
 #include "platform/setup/SystemVersion.h" // GetSystemProductVersion, which the version check reads
-#include "setup/worker/ResourceLoader.h"
+#include "services/ResourceLoader.h"
 
 #include <optional>
 #include <string>

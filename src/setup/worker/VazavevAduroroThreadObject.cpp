@@ -1,12 +1,11 @@
-// The worker's object: lifetime, thread dictionary, signals, the question protocol, progress and
-// failure. The thread body and the chain are in WorkerThreadBody.cpp, the engine's callbacks in
-// WorkerEngineServices.cpp.
+// The worker's object: lifetime, signals, the question protocol, progress and failure, and the thread
+// dictionary's access by name (WorkerThreadDictionary holds it; WorkerNotificationPoster posts). The thread
+// body and the chain are in WorkerThreadBody.cpp, the engine's callbacks in WorkerEngineServices.cpp.
 
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
-#include "mac/NotificationCenter.h"
 #include "platform/log/TeskLog.h"
 
 #include <thread>
@@ -50,7 +49,8 @@ const std::vector<std::string>& VazavevAduroroThreadObject::notificationNames() 
     return WorkerNotificationNames();
 }
 
-VazavevAduroroThreadObject::VazavevAduroroThreadObject() : shared_(std::make_unique<VazavevAduroroShared>(this)) {
+VazavevAduroroThreadObject::VazavevAduroroThreadObject()
+    : notifications_(this, dictionary_), shared_(std::make_unique<VazavevAduroroShared>(this)) {
     TeskLog(kTeskLogVerbose, "VazavevAduroroThreadObject init");
 }
 
@@ -72,7 +72,7 @@ void VazavevAduroroThreadObject::setResourceLoader(std::shared_ptr<ResourceLoade
         std::lock_guard<std::mutex> lock(mutex_);
         resourceLoader_ = loader;
     }
-    if (auto dict = dictionary())
+    if (auto dict = dictionary_.current())
         dict->set(WorkerKey::kResourceLoader, loader ? std::any(loader) : std::any());
 }
 
@@ -83,7 +83,7 @@ std::shared_ptr<ResourceLoader> VazavevAduroroThreadObject::resourceLoader() con
 
 void VazavevAduroroThreadObject::setCurrentLCID(int lcid) {
     shared_->lcid = lcid;
-    if (auto dict = dictionary())
+    if (auto dict = dictionary_.current())
         dict->setInt(WorkerKey::kCurrentLCID, lcid);
 }
 
@@ -107,14 +107,10 @@ void VazavevAduroroThreadObject::setThreadEndHandler(std::function<void()> handl
 }
 
 void VazavevAduroroThreadObject::startThread() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (dictionary_)
-            return;
-        // The dictionary belongs to the thread from here on, so that a signal sent right after the
-        // start is not lost.
-        dictionary_ = std::make_shared<mac::ThreadDictionary>();
-    }
+    // The dictionary belongs to the thread from here on, so that a signal sent right after the start is
+    // not lost.
+    if (!dictionary_.open())
+        return;
     std::thread([self = shared_from_this()] { self->openThread(); }).detach();
 }
 
@@ -123,27 +119,27 @@ bool VazavevAduroroThreadObject::threadRunning() const {
 }
 
 bool VazavevAduroroThreadObject::threadExists() const {
-    return dictionary() != nullptr;
+    return dictionary_.exists();
 }
 
 // ---- signals
 
 void VazavevAduroroThreadObject::signalBACK() {
-    if (auto dict = dictionary()) {
+    if (auto dict = dictionary_.current()) {
         dict->setBool(WorkerKey::kBack, true);
         dict->setBool(WorkerKey::kWaitForUserInput, false);
     }
 }
 
 void VazavevAduroroThreadObject::signalCANCEL() {
-    if (auto dict = dictionary()) {
+    if (auto dict = dictionary_.current()) {
         dict->setBool(WorkerKey::kCancel, true);
         dict->setBool(WorkerKey::kWaitForUserInput, false);
     }
 }
 
 void VazavevAduroroThreadObject::signalTERM() {
-    auto dict = dictionary();
+    auto dict = dictionary_.current();
     if (!dict)
         return;
     cleanup();
@@ -151,7 +147,7 @@ void VazavevAduroroThreadObject::signalTERM() {
 }
 
 void VazavevAduroroThreadObject::pauseThread() {
-    auto dict = dictionary();
+    auto dict = dictionary_.current();
     if (!dict || dict->getBool(WorkerKey::kPauseThread))
         return;
     TeskLog(kTeskLogInfo, "VazavevAduroroThread: pausing background thread");
@@ -161,7 +157,7 @@ void VazavevAduroroThreadObject::pauseThread() {
 }
 
 void VazavevAduroroThreadObject::resumeThreadAfterPause() {
-    auto dict = dictionary();
+    auto dict = dictionary_.current();
     if (!dict || !dict->getBool(WorkerKey::kPauseThread))
         return;
     TeskLog(kTeskLogInfo, "VazavevAduroroThread: resuming background thread after pause");
@@ -192,11 +188,6 @@ RouterType VazavevAduroroThreadObject::getActualRouterType() const {
 
 // ---- thread dictionary
 
-std::shared_ptr<mac::ThreadDictionary> VazavevAduroroThreadObject::dictionary() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return dictionary_;
-}
-
 std::shared_ptr<SetupSteps> VazavevAduroroThreadObject::steps() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return steps_;
@@ -207,53 +198,12 @@ std::shared_ptr<ProgressPauseHook> VazavevAduroroThreadObject::pauseHook() const
     return pauseHook_;
 }
 
-std::any VazavevAduroroThreadObject::threadObjectForKey(const std::string& key) const {
-    auto dict = dictionary();
-    return dict ? dict->get(key) : std::any();
-}
-
-void VazavevAduroroThreadObject::setThreadObject(std::any value, const std::string& forKey) {
-    if (auto dict = dictionary())
-        dict->set(forKey, std::move(value));
-}
-
-void VazavevAduroroThreadObject::setBoolThreadValue(bool value, const std::string& forKey) {
-    if (auto dict = dictionary())
-        dict->setBool(forKey, value);
-}
-
-bool VazavevAduroroThreadObject::boolThreadValueForKey(const std::string& key) {
-    return flag(key.c_str());
-}
-
-std::string VazavevAduroroThreadObject::stringThreadValueForKey(const std::string& key) const {
-    auto dict = dictionary();
-    return dict ? dict->getString(key) : std::string();
-}
-
-bool VazavevAduroroThreadObject::flag(const char* key) const {
-    auto dict = dictionary();
-    return dict && dict->getBool(key);
-}
-
-bool VazavevAduroroThreadObject::flagsClear() const {
-    return !flag(WorkerKey::kTerm) && !flag(WorkerKey::kCancel) && !flag(WorkerKey::kBack);
-}
-
-bool VazavevAduroroThreadObject::cancelOrBack() const {
-    return flag(WorkerKey::kCancel) || flag(WorkerKey::kBack);
-}
-
 std::shared_ptr<HSSettings> VazavevAduroroThreadObject::settings() const {
-    auto dict = dictionary();
-    auto value = dict ? dict->getAs<std::shared_ptr<HSSettings>>(WorkerKey::kSettings) : std::nullopt;
-    return value ? *value : nullptr;
+    return dictionary_.valueAs<std::shared_ptr<HSSettings>>(WorkerKey::kSettings).value_or(nullptr);
 }
 
 std::shared_ptr<HSSettings> VazavevAduroroThreadObject::cachedSettings() const {
-    auto dict = dictionary();
-    auto value = dict ? dict->getAs<std::shared_ptr<HSSettings>>(WorkerKey::kCachedSettings) : std::nullopt;
-    return value ? *value : nullptr;
+    return dictionary_.valueAs<std::shared_ptr<HSSettings>>(WorkerKey::kCachedSettings).value_or(nullptr);
 }
 
 // ---- questions and answers
@@ -270,13 +220,13 @@ void VazavevAduroroThreadObject::waitForUserInput() {
     setBoolThreadValue(true, WorkerKey::kWaitForUserInput);
     // Quit stops the wait too, so that nothing runs on after the quit's clean-up. A Cancel or Back that came
     // between the check above and the flag being set has cleared the flag too early; its own flag ends the wait.
-    while (flag(WorkerKey::kWaitForUserInput) && flagsClear())
+    while (dictionary_.flag(WorkerKey::kWaitForUserInput) && flagsClear())
         mac::Clock::sleepMs(kAnswerPollMs);
     mac::Clock::sleepMs(kAfterAnswerMs);
 }
 
 void VazavevAduroroThreadObject::waitForPausedThread() {
-    while (flag(WorkerKey::kPauseThread) && !flag(WorkerKey::kTerm))
+    while (dictionary_.flag(WorkerKey::kPauseThread) && !dictionary_.flag(WorkerKey::kTerm))
         mac::Clock::sleepMs(kAnswerPollMs);
 }
 
@@ -301,7 +251,7 @@ void VazavevAduroroThreadObject::setSkipPPPOECredentials(bool skip) {
 }
 
 void VazavevAduroroThreadObject::setPPPoEUsername(const std::string& username, const std::string& andPassword) {
-    if (auto dict = dictionary()) {
+    if (auto dict = dictionary_.current()) {
         dict->setString(WorkerKey::kPPPoEUsername, username);
         dict->setString(WorkerKey::kPPPoEPassword, andPassword);
     }
@@ -309,7 +259,7 @@ void VazavevAduroroThreadObject::setPPPoEUsername(const std::string& username, c
 
 void VazavevAduroroThreadObject::setDSLSettingsVpi(const mac::Value& vpi, const mac::Value& vci,
                                                    const mac::Value& mux) {
-    if (auto dict = dictionary()) {
+    if (auto dict = dictionary_.current()) {
         dict->set(WorkerKey::kDslSettingsVpi, vpi);
         dict->set(WorkerKey::kDslSettingsVci, vci);
         dict->set(WorkerKey::kDslSettingsMux, mux);
@@ -322,7 +272,7 @@ void VazavevAduroroThreadObject::setDSLSettingsType(const mac::Value& type) {
 
 void VazavevAduroroThreadObject::setStaticDSLSettingsIpAddress(const mac::Value& ip, const mac::Value& subnet,
                                                                const mac::Value& gateway, const mac::Value& dns) {
-    if (auto dict = dictionary()) {
+    if (auto dict = dictionary_.current()) {
         dict->set(WorkerKey::kDslSettingsIp, ip);
         dict->set(WorkerKey::kDslSettingsSubnet, subnet);
         dict->set(WorkerKey::kDslSettingsGateway, gateway);
@@ -338,11 +288,7 @@ void VazavevAduroroThreadObject::setOverwriteInstall(bool overwrite) {
 
 void VazavevAduroroThreadObject::progressBarSetRange(std::uint16_t start, std::uint16_t end, std::uint16_t seconds,
                                                      std::int32_t titleId) {
-    setProgressBarData(mac::Value::dictionary({{WorkerKey::kStartPercentage, static_cast<int>(start)},
-                                               {WorkerKey::kEndPercentage, static_cast<int>(end)},
-                                               {WorkerKey::kSuggestedElapsedTimeInSeconds, static_cast<int>(seconds)},
-                                               {WorkerKey::kTitleId, static_cast<int>(titleId)}}));
-    postNotification(kHSCProgressBar);
+    notifications_.postProgressRange(start, end, seconds, titleId);
 }
 
 void VazavevAduroroThreadObject::progressBarStop() {
@@ -354,9 +300,7 @@ void VazavevAduroroThreadObject::setProgressBarData(const mac::Value& data) {
 }
 
 mac::Value VazavevAduroroThreadObject::getProgressBarData() const {
-    auto dict = dictionary();
-    auto value = dict ? dict->getAs<mac::Value>(WorkerKey::kProgressBarData) : std::nullopt;
-    return value ? *value : mac::Value();
+    return dictionary_.valueAs<mac::Value>(WorkerKey::kProgressBarData).value_or(mac::Value());
 }
 
 // ---- failure and notifications
@@ -377,10 +321,7 @@ void VazavevAduroroThreadObject::bailWithError(const VazavevAduroroErrorRef& err
 }
 
 void VazavevAduroroThreadObject::postNotification(const std::string& name) {
-    if (flag(WorkerKey::kCancel) && flag(WorkerKey::kBack) && name != kHSCBackCancelSucceeded &&
-        name != kHSCBackCancelFailed)
-        return;
-    mac::NotificationCenter::defaultCenter().postOnMain(name, std::any(static_cast<const void*>(this)), {}, true);
+    notifications_.post(name);
 }
 
 void VazavevAduroroThreadObject::setHotspotCurrentAdminPassword(const std::wstring& password) {

@@ -6,6 +6,9 @@
 // thread dictionary (WorkerKeys.h), and at the end restores the router or records the failure. It
 // owns the engine's state record and answers the engine's callbacks (VazavevAduroroOwner).
 //
+// Two parts of it are objects of their own that it holds: the thread dictionary (WorkerThreadDictionary)
+// and the posting of notifications (WorkerNotificationPoster); its methods of those names forward to them.
+//
 // Threads: the configuration, the signals, the answer setters and the results are called on the main
 // thread; the questions, the progress and the failure on the worker thread; the dictionary access
 // and the state queries on either. Each read or write of one dictionary key is atomic, no sequence
@@ -16,15 +19,16 @@
 
 #include "engine/VazavevAduroroOwner.h"
 #include "engine/VazavevAduroroShared.h"
-#include "mac/ThreadDictionary.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
+#include "services/ResourceLoader.h"
 #include "services/VazavevAduroroError.h"
 #include "setup/worker/ProgressPauseHook.h"
-#include "setup/worker/ResourceLoader.h"
 #include "setup/worker/SetupSteps.h"
 #include "setup/worker/WorkerKeys.h"
+#include "setup/worker/WorkerNotificationPoster.h"
 #include "setup/worker/WorkerNotifications.h"
+#include "setup/worker/WorkerThreadDictionary.h"
 
 #include <any>
 #include <atomic>
@@ -109,18 +113,18 @@ public:
     bool markFiredIsMainstream() { return !firedIsMainstream_.exchange(true); }
     bool wanTypeIsPPPAndWanIPIsValid() const { return wanTypeIsPPPAndWanIPIsValid_; }
 
-    // ---- thread dictionary (any thread)
+    // ---- thread dictionary (any thread; see WorkerThreadDictionary)
 
-    std::any threadObjectForKey(const std::string& key) const;
+    std::any threadObjectForKey(const std::string& key) const { return dictionary_.object(key); }
     // An empty value removes the key.
-    void setThreadObject(std::any value, const std::string& forKey);
-    void setBoolThreadValue(bool value, const std::string& forKey) override;
-    bool boolThreadValueForKey(const std::string& key) override;
-    std::string stringThreadValueForKey(const std::string& key) const;
+    void setThreadObject(std::any value, const std::string& forKey) { dictionary_.setObject(std::move(value), forKey); }
+    void setBoolThreadValue(bool value, const std::string& forKey) override { dictionary_.setBool(value, forKey); }
+    bool boolThreadValueForKey(const std::string& key) override { return dictionary_.flag(key); }
+    std::string stringThreadValueForKey(const std::string& key) const { return dictionary_.string(key); }
     // None of "TERM", "CANCEL" and "BACK" is set.
-    bool flagsClear() const;
+    bool flagsClear() const { return dictionary_.flagsClear(); }
     // "CANCEL" or "BACK" is set.
-    bool cancelOrBack() const;
+    bool cancelOrBack() const { return dictionary_.cancelOrBack(); }
     // "Settings" and "CachedSettings".
     std::shared_ptr<HSSettings> settings() const;
     std::shared_ptr<HSSettings> cachedSettings() const;
@@ -205,12 +209,10 @@ public:
     void cleanup();
 
 private:
-    std::shared_ptr<mac::ThreadDictionary> dictionary() const;
     std::shared_ptr<SetupSteps> steps() const;
     std::shared_ptr<ProgressPauseHook> pauseHook() const;
     // The PPP answers of the pages: 2042 when neither text was given and the credentials were not skipped.
     VazavevAduroroErrorCode takePPPCredentials(std::string* name, std::string* password);
-    bool flag(const char* key) const;
     void cacheSettings();
     void initCurrentThreadValues();
     void postRunningFromCDIfNeeded();
@@ -218,7 +220,8 @@ private:
     void endOfChain(VazavevAduroroErrorCode result, std::uint64_t startMs);
 
     mutable std::mutex mutex_;
-    std::shared_ptr<mac::ThreadDictionary> dictionary_; // while the thread exists
+    WorkerThreadDictionary dictionary_;
+    WorkerNotificationPoster notifications_;
     std::shared_ptr<ResourceLoader> resourceLoader_;
     std::shared_ptr<SetupSteps> steps_;
     std::shared_ptr<ProgressPauseHook> pauseHook_;

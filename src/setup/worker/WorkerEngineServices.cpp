@@ -34,15 +34,15 @@ mac::Value valueOf(const std::any& value) {
 // Quitting stops the engine too: once "TERM" is set, a WAN step in progress neither asks again nor
 // goes on writing to the router.
 bool VazavevAduroroThreadObject::isCancelling() {
-    return threadRunning() && (cancelOrBack() || flag(WorkerKey::kTerm));
+    return threadRunning() && (cancelOrBack() || dictionary_.flag(WorkerKey::kTerm));
 }
 
 bool VazavevAduroroThreadObject::wasConfigured() {
-    return flag(WorkerKey::kConfigured);
+    return dictionary_.flag(WorkerKey::kConfigured);
 }
 
 bool VazavevAduroroThreadObject::isUsingAirport() {
-    return flag(WorkerKey::kUseAirport);
+    return dictionary_.flag(WorkerKey::kUseAirport);
 }
 
 const wchar_t* VazavevAduroroThreadObject::hotspotCurrentAdminPassword() {
@@ -115,7 +115,7 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::getPPPName(std::string* name
 VazavevAduroroErrorCode VazavevAduroroThreadObject::takePPPCredentials(std::string* name, std::string* password) {
     std::string user = stringThreadValueForKey(WorkerKey::kPPPoEUsername);
     std::string secret = stringThreadValueForKey(WorkerKey::kPPPoEPassword);
-    if (user.empty() && secret.empty() && !flag(WorkerKey::kSkipCredentials))
+    if (user.empty() && secret.empty() && !dictionary_.flag(WorkerKey::kSkipCredentials))
         return kVAErrorNoInternet;
     *name = std::move(user);
     *password = std::move(secret);
@@ -155,7 +155,7 @@ VazavevAduroroErrorCode VazavevAduroroThreadObject::waitUntilHotspotIsReady() {
             return kVAErrorNone;
         mac::Clock::sleepMs(kReadyRetryMs);
         // Quitting ends the wait: nothing follows the quit's clean-up.
-        if (flag(WorkerKey::kTerm))
+        if (dictionary_.flag(WorkerKey::kTerm))
             break;
     }
     return kVAErrorRouterNeverReady;

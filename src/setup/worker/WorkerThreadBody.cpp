@@ -120,16 +120,13 @@ void VazavevAduroroThreadObject::openThread() {
     wanTypeIsPPPAndWanIPIsValid_ = false;
     doVazavevAduroro();
 
-    if (!flag(WorkerKey::kBack)) {
-        const bool failed =
-            threadObjectForKey(WorkerKey::kFailure).has_value() || flag(WorkerKey::kTerm) || flag(WorkerKey::kCancel);
+    if (!dictionary_.flag(WorkerKey::kBack)) {
+        const bool failed = threadObjectForKey(WorkerKey::kFailure).has_value() || dictionary_.flag(WorkerKey::kTerm) ||
+                            dictionary_.flag(WorkerKey::kCancel);
         postNotification(failed ? kHSCThreadFinishedWithFailure : kHSCThreadFinishedSuccessfully);
     }
 
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        dictionary_.reset();
-    }
+    dictionary_.close();
     mac::MainLoop::performOnMain(
         [self] {
             invalidateGlobalObjectIfCurrent(self.get());
@@ -188,7 +185,7 @@ void VazavevAduroroThreadObject::doVazavevAduroro() {
     }
 
     std::optional<VazavevAduroroErrorCode> configuration;
-    if (flag(WorkerKey::kConfigured)) {
+    if (dictionary_.flag(WorkerKey::kConfigured)) {
         if (go())
             configuration = result = runStep(&SetupSteps::configureHotspotSettingsIfNecessary);
     } else {
@@ -200,7 +197,7 @@ void VazavevAduroroThreadObject::doVazavevAduroro() {
 
     if (configuration && *configuration == kVAErrorNone) {
         // Once the application is quitting nothing is saved and the check's polling does not start.
-        if (!flag(WorkerKey::kTerm)) {
+        if (!dictionary_.flag(WorkerKey::kTerm)) {
             if (std::shared_ptr<HSSettings> current = settings()) {
                 current->setAlreadySetUp(true);
                 current->save();
@@ -231,7 +228,7 @@ void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std:
 
     if (cancelOrBack()) {
         const VazavevAduroroErrorCode code =
-            steps ? steps->cancelSetupWaitForDidezezion(*this, flag(WorkerKey::kBack)) : kVAErrorUndefined;
+            steps ? steps->cancelSetupWaitForDidezezion(*this, dictionary_.flag(WorkerKey::kBack)) : kVAErrorUndefined;
         if (code != kVAErrorNone) {
             postNotification(kHSCBackCancelFailed);
             bailWithError(VazavevAduroroError::errorWithCode(code));
@@ -249,7 +246,7 @@ void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std:
         setThreadObject({}, WorkerKey::kCachedDidezezionSSID);
         setBoolThreadValue(true, WorkerKey::kDontCleanupCachedSSID);
         std::shared_ptr<HSSettings> cached = cachedSettings();
-        if (cached && cached->isAlreadySetUp() && !flag(WorkerKey::kTerm)) {
+        if (cached && cached->isAlreadySetUp() && !dictionary_.flag(WorkerKey::kTerm)) {
             auto preferences = HSStoredPreferences::storedPreferences();
             preferences->setHideRegisterMessage(true);
             preferences->setHideFirmwareUpdateOptInMessage(true);
@@ -268,7 +265,7 @@ void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std:
 }
 
 void VazavevAduroroThreadObject::cleanup() {
-    auto dict = dictionary();
+    auto dict = dictionary_.current();
     if (!dict)
         return;
     auto helper = SMJobBlessAppController::helperAppController();

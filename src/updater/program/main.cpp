@@ -4,8 +4,8 @@
 // wizard is shown: the licence prompt (passed over when the agreement was accepted before), then the
 // installation's progress. Without a display it installs only an agreement accepted before.
 
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/MainLoop.h"
 #include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowShelf.h"

@@ -1,6 +1,5 @@
 #include "updater/shell/UpdaterAppDelegate.h"
 
-#include "app/delegate/HSApplicationMain.h"
 #include "hnap/object/ZekCallLock.h"
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
@@ -15,7 +14,7 @@
 #include "updater/wizard/UpdateWizardControllerDelegate.h"
 
 UpdaterAppDelegate::UpdaterAppDelegate(ControllerFactory controllerFactory, bool onScreen)
-    : HSAppDelegate(std::move(controllerFactory), nullptr), onScreen_(onScreen) {
+    : HSAppDelegateBase(std::move(controllerFactory), nullptr), onScreen_(onScreen) {
     SetUpdaterWizardAttended(onScreen);
 }
 
@@ -65,14 +64,14 @@ void UpdaterAppDelegate::persistLanguage(std::optional<int> lcid) {
 }
 
 HSLaunch UpdaterApplicationLaunch(std::vector<std::string> arguments,
-                                  HSAppDelegate::ControllerFactory controllerFactory, bool onScreen) {
+                                  HSAppDelegateBase::ControllerFactory controllerFactory, bool onScreen) {
     mac::UserDefaults::standard().setArguments(arguments);
     if (!Zek::Initialize())
         return {-1, nullptr};
     return HSLaunchWithDelegate(std::make_shared<UpdaterAppDelegate>(std::move(controllerFactory), onScreen));
 }
 
-int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegateBase::ControllerFactory controllerFactory,
                            bool onScreen) {
     return HSRunLaunched(UpdaterApplicationLaunch(std::move(arguments), std::move(controllerFactory), onScreen));
 }

@@ -9,13 +9,13 @@
 // Without a screen nobody could answer the licence prompt: the updater then installs only an agreement
 // accepted before, and otherwise says so in its log and ends. Main thread only.
 
-#include "app/delegate/HSAppDelegate.h"
-#include "app/delegate/HSApplicationMain.h"
+#include "appshell/HSAppDelegateBase.h"
+#include "appshell/HSApplicationRun.h"
 
 #include <string>
 #include <vector>
 
-class UpdaterAppDelegate : public HSAppDelegate {
+class UpdaterAppDelegate : public HSAppDelegateBase {
 public:
     UpdaterAppDelegate(ControllerFactory controllerFactory, bool onScreen);
 
@@ -38,8 +38,8 @@ private:
 // arguments into the argument domain, the HNAP kit, then the application with the updater's delegate
 // until it terminates; answers its exit status. onScreen: the wizard's windows reach a display. The
 // set-up application that started the updater has made the refusal checks.
-int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
+int UpdaterApplicationMain(std::vector<std::string> arguments, HSAppDelegateBase::ControllerFactory controllerFactory,
                            bool onScreen);
 // The same in two halves, for a caller that runs the main loop itself (then HSApplicationEnd).
 HSLaunch UpdaterApplicationLaunch(std::vector<std::string> arguments,
-                                  HSAppDelegate::ControllerFactory controllerFactory, bool onScreen);
+                                  HSAppDelegateBase::ControllerFactory controllerFactory, bool onScreen);

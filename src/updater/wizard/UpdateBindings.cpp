@@ -1,6 +1,6 @@
 #include "updater/wizard/UpdateBindings.h"
 
-#include "app/resources/HSResourceLoader.h"
+#include "appshell/HSResourceLoader.h"
 
 namespace {
 

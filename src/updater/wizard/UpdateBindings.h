@@ -2,7 +2,7 @@
 // The updater's global bindings: the application's base values (with "Mode" "Update", as the updater's
 // build writes it), then the Cancel button's text and state and the writing direction of the language.
 
-#include "app/bindings/HSBindings.h"
+#include "appshell/HSBindings.h"
 
 class UpdateBindings : public HSBindings {
 public:

@@ -7,7 +7,7 @@
 // installation fails it launches nothing: it shows the failure, its Close button ends the application,
 // and the process ends with status 1. Main thread only.
 
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 
 #include <memory>
 

@@ -23,9 +23,8 @@ void UpdateStateDirectory::registerStateObject(const std::shared_ptr<wizard::Wiz
         states_[state->stateIdentifier()] = state;
 }
 
-UpdateWizardControllerDelegate::UpdateWizardControllerDelegate() {
-    setBindings(std::make_shared<UpdateBindings>());
-}
+UpdateWizardControllerDelegate::UpdateWizardControllerDelegate()
+    : HSWizardControllerDelegateBase(std::make_shared<UpdateBindings>()) {}
 
 std::optional<std::string> UpdateWizardControllerDelegate::zinqContentFile() {
     return resourceLoader() ? resourceLoader()->urlForResource("Update", "zinq") : std::nullopt;

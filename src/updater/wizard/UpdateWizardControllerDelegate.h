@@ -4,7 +4,7 @@
 // handled: Cancel or Close ends the application, "AdditionalLicenseInfo" opens the installed model's
 // additional licence notice, anything else goes to the shared delegate's handling. Main thread only.
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
+#include "appshell/HSWizardControllerDelegateBase.h"
 
 #include <map>
 #include <memory>

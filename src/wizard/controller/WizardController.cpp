@@ -102,6 +102,8 @@ void WizardController::loadMainWizardUI() {
     delegate->wizardWillBecomeVisible();
     if (delegate->shouldInstallButtonBindings().value_or(true))
         installButtonBindings();
+    if (windowBuilt_)
+        windowBuilt_(*teskWizard_);
     navigator_->setCurrentStateToInitialState();
     teskWizard_->showWindowCentered();
     if (windowShown_)

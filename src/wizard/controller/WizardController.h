@@ -67,6 +67,8 @@ public:
 
     // Told after each (re)built window is shown, so that a display can put the new window on screen.
     void setWindowShownObserver(std::function<void(TeskWizard&)> observer) { windowShown_ = std::move(observer); }
+    // Told of each new window once it is built, before its first page is entered (a display fits it then).
+    void setWindowBuiltObserver(std::function<void(TeskWizard&)> observer) { windowBuilt_ = std::move(observer); }
     // How the application is asked to quit when the wizard runs out of pages (terminate:).
     void setTerminateHandler(std::function<void()> handler) { terminate_ = std::move(handler); }
 
@@ -107,6 +109,7 @@ private:
     LanguageDropdown languageDropdown_;
     std::shared_ptr<TeskWizard> teskWizard_;
     std::function<void(TeskWizard&)> windowShown_;
+    std::function<void(TeskWizard&)> windowBuilt_;
     std::function<void()> terminate_;
     bool usable_ = false;
 };

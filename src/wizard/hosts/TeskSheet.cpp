@@ -83,7 +83,6 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
                      {"PaddingTop", "30"},
                      {"MinWidth", "300"},
                      {"MinHeight", "200"}});
-    content->takeProperty("LayoutDirection", sheetElement_);
     if (const std::shared_ptr<mac::Window> beneath = parentWindow()) {
         const mac::Size size = beneath->frame().size;
         if (size.width > 0 && size.height > 0) {
@@ -115,6 +114,11 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
                     content->takeProperty(property, popup);
         }
     }
+    // The content's direction is the whole sheet's (its button row's too), taken before any layout; the content
+    // panel takes it from the root. So is the button that Escape clicks, which its buttons find at the root.
+    sheetElement_->takeProperty("LayoutDirection", contentRoot);
+    sheetElement_->takeProperty("EscapeKeyAction", contentRoot);
+    content->takeProperty("LayoutDirection", sheetElement_);
     if (contentRoot) {
         const std::string kind = contentRoot->elementName();
         if (kind == "TeskDialog" || kind == "Window") {

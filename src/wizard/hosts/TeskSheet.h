@@ -1,8 +1,9 @@
 #pragma once
 // Sheets: a modal panel built from a markup file around a content file (with an optional nine-grid background
 // and the text style and paddings of a template file), attached to the window of an element beneath, whose
-// tree is disabled and covered by its "PopupLayer" meanwhile. A control with a "KnownButton" value closes it,
-// with notifications that carry that value; the sheet can be shown again after.
+// tree is disabled and covered by its "PopupLayer" meanwhile. The content root's "LayoutDirection" is the whole
+// sheet's, its button row's too; its "EscapeKeyAction" names the button Escape clicks. A control with a "KnownButton"
+// value closes it, with notifications that carry that value; the sheet can be shown again after.
 //
 // EasyTeskSheet is the one-call form pages use: the named file, the standard template ("TeskDialogFrame.zinq")
 // and background ("popup_mac.png"); every button closes it with "Close" and the callback gets the button.

@@ -1,5 +1,8 @@
 #include "wizard/hosts/TeskWizard.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "mac/MainLoop.h"
 #include "mac/SystemLog.h"
 #include "mac/appkit/Window.h"
@@ -15,6 +18,10 @@ namespace {
 const char* const kContentPanelId = "DialogContent";
 const char* const kButtonsPanelId = "DialogButtons";
 const char* const kPopupContainerId = "PopupContainer";
+
+mac::Point centreOf(mac::Rect frame) {
+    return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
 
 } // namespace
 
@@ -155,8 +162,41 @@ void TeskWizard::showWindowCentered() {
     updateZinqNow();
     if (const std::shared_ptr<mac::Window> shown = window()) {
         shown->center();
+        placedFrame_ = shown->frame();
+        placedCentre_ = centreOf(*placedFrame_);
         shown->makeKeyAndOrderFront();
     }
+}
+
+void TeskWizard::fitContentToLargestPane() {
+    const auto content = std::dynamic_pointer_cast<ZinqBaseElement>(contentPanel());
+    if (!content || !windowElement_)
+        return;
+    const std::vector<std::shared_ptr<ZinqElement>> panes = content->children();
+    std::shared_ptr<ZinqElement> shown;
+    for (const std::shared_ptr<ZinqElement>& pane : panes)
+        if (!pane->boolPropertyWithName("Collapsed"))
+            shown = pane;
+    const auto showOnly = [&panes](const std::shared_ptr<ZinqElement>& only) {
+        for (const std::shared_ptr<ZinqElement>& pane : panes)
+            if (pane != only)
+                hidePane(pane);
+        showPane(only);
+    };
+    const std::shared_ptr<mac::Window> shownWindow = window();
+    const std::optional<mac::Rect> before = shownWindow ? std::optional(shownWindow->frame()) : std::nullopt;
+    mac::Size largest = content->elementSize();
+    for (const std::shared_ptr<ZinqElement>& pane : panes) {
+        showOnly(pane);
+        ++layoutPasses_;
+        windowElement_->updateLayoutAll();
+        largest.width = std::max(largest.width, content->elementSize().width);
+        largest.height = std::max(largest.height, content->elementSize().height);
+    }
+    showOnly(shown);
+    content->setProperty(std::to_string(static_cast<int>(std::ceil(largest.width))), "MinWidth");
+    content->setProperty(std::to_string(static_cast<int>(std::ceil(largest.height))), "MinHeight");
+    layOutKeepingCentre(before);
 }
 
 void TeskWizard::showPaneWithId(const std::optional<std::string>& paneId) {
@@ -249,8 +289,30 @@ void TeskWizard::updateZinqNow() {
             return;
     }
     layoutNeeded_ = false;
+    layOutKeepingCentre(std::nullopt);
+}
+
+void TeskWizard::layOutKeepingCentre(std::optional<mac::Rect> before) {
     ++layoutPasses_;
+    const std::shared_ptr<mac::Window> shown = window();
+    if (shown && !before)
+        before = shown->frame();
     windowElement_->updateLayoutAll();
+    if (shown && before && shown->isVisible() && shown->frame().size != before->size)
+        keepPlacedCentre(*shown, *before);
+}
+
+void TeskWizard::keepPlacedCentre(mac::Window& shown, mac::Rect before) {
+    // A window shown where it stood (not centred) grows from its origin, as any window does.
+    if (!placedCentre_)
+        return;
+    // Moved since it was placed: the centre it has now is the one it keeps.
+    if (!placedFrame_ || *placedFrame_ != before)
+        placedCentre_ = centreOf(before);
+    const mac::Size size = shown.frame().size;
+    shown.setFrame(mac::Rect{
+        {std::floor(placedCentre_->x - size.width / 2), std::floor(placedCentre_->y - size.height / 2)}, size});
+    placedFrame_ = shown.frame();
 }
 
 std::shared_ptr<ZinqParser> TeskWizard::zinqParser() {
@@ -267,6 +329,8 @@ void TeskWizard::invalidate() {
     host_.reset();
     contentPanel_.reset();
     buttonsPanel_.reset();
+    placedCentre_.reset();
+    placedFrame_.reset();
 }
 
 std::optional<std::vector<std::string>> TeskWizard::resourcesURLs() {

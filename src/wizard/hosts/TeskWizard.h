@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mac/appkit/Geometry.h"
 #include "wizard/state/WizardPageHosts.h"
 #include "zinq/host/ZinqHost.h"
 
@@ -52,9 +53,13 @@ public:
     std::shared_ptr<ZinqElement> backButton() const;
     std::shared_ptr<ZinqElement> buttonWithId(const std::string& buttonId) const;
 
-    // A layout pass now, then the window is made key and ordered front (centred first).
+    // A layout pass now, then the window is made key and ordered front (centred first). Once shown centred, a layout
+    // that changes the window's size keeps it centred where it was placed (or where it was moved to since).
     void showWindow();
     void showWindowCentered();
+    // Lays every pane out in turn and makes the largest pane's size the content area's least size, so that every
+    // page shows in a window of one size; the pane shown before is shown again. Once per window (per language).
+    void fitContentToLargestPane();
     void hideAllPanes() { showPaneWithId(std::nullopt); }
 
     std::shared_ptr<ZinqElement> findElementWithId(const std::string& elementId) const;
@@ -103,6 +108,11 @@ public:
 
 private:
     void loadAdditionalContent(const std::string& url, ZinqParser& parser);
+    // A layout pass; when it changes the shown window's size from the frame before (its frame now, unless given), the
+    // window is put back around the centre it keeps.
+    void layOutKeepingCentre(std::optional<mac::Rect> before);
+    // After a layout changed the shown window's size (its frame before is given): back around its centre.
+    void keepPlacedCentre(mac::Window& shown, mac::Rect before);
     std::shared_ptr<ZinqElement> elementAtPath(const std::vector<std::string>& path) const;
 
     std::shared_ptr<ZinqElement> windowElement_;
@@ -114,6 +124,10 @@ private:
     bool layoutNeeded_ = true;
     bool deferUpdates_ = false;
     int layoutPasses_ = 0;
+    // The centre the shown window keeps when a layout changes its size, and the frame it was given then (a window
+    // found elsewhere was moved since, and keeps its new centre).
+    std::optional<mac::Point> placedCentre_;
+    std::optional<mac::Rect> placedFrame_;
 };
 
 // Shared by the window hosts: hiding and showing a pane as the wizard and the review tool do.

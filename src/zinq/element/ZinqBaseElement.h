@@ -6,7 +6,7 @@
 // Property lookup, first answer wins: the explicit value (setValueForProperty), the element's own defaults set
 // (its markup attributes over its style and class defaults), the parent's value for an inheriting property,
 // then, when asked for, the global defaults over the type defaults. Looked-up values, absences included, are
-// cached per element; a binding is cached as itself and evaluated on every read.
+// cached per element (ZinqLoadedProperties); a binding is cached as itself and evaluated on every read.
 //
 // Lifetimes: make elements with std::make_shared (bindings and children need shared_from_this). A removed
 // child is kept alive until the end of the current main-loop iteration, so code that removed it while handling
@@ -14,7 +14,6 @@
 
 #include <any>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "mac/appkit/Geometry.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/element/ZinqGeometry.h"
+#include "zinq/element/ZinqLoadedProperties.h"
 #include "zinq/host/ZinqElementParent.h"
 #include "zinq/properties/ZinqPropertyValue.h"
 
@@ -388,55 +388,8 @@ private:
     Paddings paddings();
 
     using PropertyMap = std::map<std::string, ZinqPropertyValue, std::less<>>;
-    // A cached absence is an entry holding no value; the global default read for it is kept beside it (the global
-    // set never changes once made), so a layout's many reads of unset properties stay one look-up each.
-    struct LoadedProperty {
-        std::optional<ZinqPropertyValue> value;
-        std::optional<ZinqPropertyValue> globalDefault;
-    };
-    // Reading a property is the commonest thing a layout does, and an element reads a few dozen names: the entries
-    // and their hashes lie in runs of their own, found through a small open-addressed index (a power of two at least
-    // twice the entries, probed in turn), which costs neither a hash table's division nor its scattered nodes.
-    // Entries move when others are added or dropped.
-    class LoadedPropertyMap {
-    public:
-        using Entry = std::pair<std::string, LoadedProperty>;
-        // The hash find and add take: the name's length and its first and last eight bytes, mixed. Property names
-        // are short and come from the markup's own vocabulary, and equal hashes only cost a comparison more.
-        static std::size_t hashOf(std::string_view name) {
-            std::uint64_t head = 0, tail = 0;
-            if (name.size() >= 8) {
-                std::memcpy(&head, name.data(), 8);
-                std::memcpy(&tail, name.data() + name.size() - 8, 8);
-            } else {
-                for (const char c : name)
-                    head = head << 8 | static_cast<unsigned char>(c);
-                tail = head;
-            }
-            std::uint64_t hash = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
-            hash ^= hash >> 29;
-            return static_cast<std::size_t>(hash);
-        }
-        LoadedProperty* find(std::string_view name, std::size_t hash);
-        LoadedProperty& add(std::string_view name, std::size_t hash, LoadedProperty property);
-        // The entry taken out, if there was one.
-        std::optional<LoadedProperty> take(std::string_view name);
-        void clear();
-        std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-        std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-        std::size_t size() const { return entries_.size(); }
-
-    private:
-        // Puts entry `index` into the index at the first free slot of its probe run.
-        void place(std::size_t index);
-        void reindex();
-
-        std::vector<std::size_t> hashes_;
-        std::vector<Entry> entries_;
-        // One more than the entry each slot leads to; 0 for a free slot.
-        std::vector<std::uint32_t> slots_;
-    };
-    LoadedProperty& loadedEntry(std::string_view name);
+    // The name's loaded entry, looked up and stored first when it is not loaded.
+    ZinqLoadedProperties::Entry& loadedEntry(std::string_view name);
 
     bool isInSubtreeOf(const ZinqBaseElement& element) const;
     void storeExplicitValue(std::string_view name, ZinqPropertyValue value);
@@ -449,7 +402,8 @@ private:
     std::map<std::string, std::string, std::less<>> bindingValues_;
     std::optional<std::string> text_;
     std::shared_ptr<ZinqObjectCache> layoutCache_;
-    LoadedPropertyMap loadedProperties_;
+    // The cache of looked-up values; a full layout looks for changed bindings only where it holds some.
+    ZinqLoadedProperties loadedProperties_;
     // Collapsed as last read (a walk asks each element on its way), forgotten with the loaded value it was read from.
     // A plain value keeps; a bound one (`binding`) keeps while none of the names the binding reads has changed after
     // the change count taken before the read.
@@ -459,8 +413,6 @@ private:
         bool collapsed = false;
     };
     std::optional<KeptCollapsed> collapsed_;
-    // How many of the loaded values are bindings: a full layout looks for changed bindings only where there are some.
-    std::size_t loadedBindings_ = 0;
     // Whether the element or one below it may hold a loaded binding. Only a walk over the whole subtree that finds
     // none clears it; a binding loaded anywhere below, or a child added, sets it again on the way up (see
     // noteBindingsBelow), so a set flag's ancestors are set too and a cleared one's subtree holds no binding.

@@ -12,7 +12,6 @@
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/util/ZinqAssertion.h"
 
-#include <algorithm>
 #include <utility>
 
 ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::string_view name) const {
@@ -22,12 +21,7 @@ ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::strin
 // Lookup.
 
 std::vector<std::string> ZinqBaseElement::loadedPropertiesEnumerator() const {
-    std::vector<std::string> names;
-    names.reserve(loadedProperties_.size());
-    for (const auto& entry : loadedProperties_)
-        names.push_back(entry.first);
-    std::sort(names.begin(), names.end());
-    return names;
+    return loadedProperties_.names();
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::string_view name) {
@@ -44,91 +38,21 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadPropertyWithName(std::stri
     return std::nullopt;
 }
 
-ZinqBaseElement::LoadedProperty* ZinqBaseElement::LoadedPropertyMap::find(std::string_view name, std::size_t hash) {
-    if (slots_.empty())
-        return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t i = slots_[slot] - 1;
-        if (hashes_[i] == hash && entries_[i].first == name)
-            return &entries_[i].second;
-    }
-    return nullptr;
-}
-
-void ZinqBaseElement::LoadedPropertyMap::place(std::size_t index) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashes_[index] & mask;
-    while (slots_[slot] != 0)
-        slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(index + 1);
-}
-
-void ZinqBaseElement::LoadedPropertyMap::reindex() {
-    std::size_t size = 16;
-    while (size < entries_.size() * 2)
-        size *= 2;
-    slots_.assign(size, 0);
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        place(i);
-}
-
-ZinqBaseElement::LoadedProperty& ZinqBaseElement::LoadedPropertyMap::add(std::string_view name, std::size_t hash,
-                                                                         LoadedProperty property) {
-    hashes_.push_back(hash);
-    entries_.emplace_back(std::string(name), std::move(property));
-    if (entries_.size() * 2 > slots_.size())
-        reindex();
-    else
-        place(entries_.size() - 1);
-    return entries_.back().second;
-}
-
-std::optional<ZinqBaseElement::LoadedProperty> ZinqBaseElement::LoadedPropertyMap::take(std::string_view name) {
-    const std::size_t hash = hashOf(name);
-    for (std::size_t i = 0; i < hashes_.size(); ++i) {
-        if (hashes_[i] != hash || entries_[i].first != name)
-            continue;
-        std::optional<LoadedProperty> taken = std::move(entries_[i].second);
-        // The last entry fills the gap: the order of the entries means nothing. Dropping is rare beside reading,
-        // so the index is made again rather than mended.
-        if (i + 1 != entries_.size()) {
-            hashes_[i] = hashes_.back();
-            entries_[i] = std::move(entries_.back());
-        }
-        hashes_.pop_back();
-        entries_.pop_back();
-        reindex();
-        return taken;
-    }
-    return std::nullopt;
-}
-
-void ZinqBaseElement::LoadedPropertyMap::clear() {
-    hashes_.clear();
-    entries_.clear();
-    slots_.clear();
-}
-
-ZinqBaseElement::LoadedProperty& ZinqBaseElement::loadedEntry(std::string_view name) {
-    const std::size_t hash = LoadedPropertyMap::hashOf(name);
-    if (LoadedProperty* found = loadedProperties_.find(name, hash))
+ZinqLoadedProperties::Entry& ZinqBaseElement::loadedEntry(std::string_view name) {
+    const std::size_t hash = ZinqLoadedProperties::hashOf(name);
+    if (ZinqLoadedProperties::Entry* found = loadedProperties_.find(name, hash))
         return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    if (value && value->isBinding()) {
-        ++loadedBindings_;
+    if (value && value->isBinding())
         noteBindingsBelow();
-    }
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
-    if (LoadedProperty* found = loadedProperties_.find(name, hash)) {
+    if (ZinqLoadedProperties::Entry* found = loadedProperties_.find(name, hash)) {
         if (name == ZinqPropertyName::Collapsed)
             collapsed_.reset();
-        if (found->value && found->value->isBinding())
-            --loadedBindings_;
-        *found = LoadedProperty{std::move(value), std::nullopt};
+        loadedProperties_.replace(*found, std::move(value));
         return *found;
     }
-    return loadedProperties_.add(name, hash, LoadedProperty{std::move(value), std::nullopt});
+    return loadedProperties_.add(name, hash, std::move(value));
 }
 
 std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::string_view name) {
@@ -138,7 +62,7 @@ std::optional<ZinqPropertyValue> ZinqBaseElement::loadedPropertyWithName(std::st
 std::optional<ZinqPropertyValue> ZinqBaseElement::valueForProperty(std::string_view name, bool useGlobalDefault) {
     // A copy: evaluating a binding below may drop the entry.
     std::optional<ZinqPropertyValue> value;
-    LoadedProperty& entry = loadedEntry(name);
+    ZinqLoadedProperties::Entry& entry = loadedEntry(name);
     if (entry.value) {
         value = entry.value;
     } else if (useGlobalDefault) {
@@ -271,10 +195,7 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
     if (name == ZinqPropertyName::Collapsed)
         collapsed_.reset();
-    if (const std::optional<LoadedProperty> taken = loadedProperties_.take(name)) {
-        if (taken->value && taken->value->isBinding())
-            --loadedBindings_;
-    }
+    loadedProperties_.forget(name);
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
     const std::vector<Pointer> children = children_;
@@ -287,7 +208,6 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 void ZinqBaseElement::invalidateAllLoadedProperties() {
     loadedProperties_.clear();
     collapsed_.reset();
-    loadedBindings_ = 0;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
@@ -298,20 +218,10 @@ void ZinqBaseElement::invalidateAllLoadedProperties() {
 bool ZinqBaseElement::validateLoadedBindings(bool changedNamesOnly) {
     // Change handling may read and cache properties again, so the walk goes over the bindings found first
     // (most elements have none, and every full layout comes here).
-    if (loadedBindings_ == 0)
+    if (loadedProperties_.bindingCount() == 0)
         return false;
-    std::vector<std::pair<std::string, std::shared_ptr<ZinqBinding>>> bindings;
-    for (const auto& [name, entry] : loadedProperties_) {
-        if (!entry.value || !entry.value->isBinding())
-            continue;
-        std::shared_ptr<ZinqBinding> binding = entry.value->binding();
-        if (binding && (!changedNamesOnly || binding->namesChangedSinceChecked()))
-            bindings.emplace_back(name, std::move(binding));
-    }
-    // In name order, whatever the table's.
-    std::sort(bindings.begin(), bindings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     bool sizeMayChange = false;
-    for (const auto& [name, binding] : bindings) {
+    for (const auto& [name, binding] : loadedProperties_.bindings(changedNamesOnly)) {
         // Taken before the names are read: a change made meanwhile is newer than the look.
         const std::uint64_t generation = ZinqBindingChanges::generation();
         if (!binding->evaluationHasChanged()) {
@@ -334,7 +244,7 @@ bool ZinqBaseElement::validateLoadedBindingsInTree(bool changedNamesOnly) {
     bool sizeMayChange = validateLoadedBindings(changedNamesOnly);
     // Most of the elements that hold bindings are leaves: nothing below them to walk or to keep a mark for.
     if (children_.empty()) {
-        bindingsBelow_ = loadedBindings_ > 0;
+        bindingsBelow_ = loadedProperties_.bindingCount() > 0;
         return sizeMayChange;
     }
     // A collapsed subtree is not walked, so it keeps its mark.
@@ -351,7 +261,7 @@ bool ZinqBaseElement::validateLoadedBindingsInTree(bool changedNamesOnly) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
             sizeMayChange = element->validateLoadedBindingsInTree(changedNamesOnly) || sizeMayChange;
     }
-    bool below = loadedBindings_ > 0;
+    bool below = loadedProperties_.bindingCount() > 0;
     for (const Pointer& child : children_)
         below = below || !child || child->mayHoldLoadedBindings();
     bindingsBelow_ = below;
@@ -458,7 +368,7 @@ bool ZinqBaseElement::isCollapsed() {
     if (collapsed_ && !(collapsed_->binding && collapsed_->binding->namesChangedSince(collapsed_->readAt)))
         return collapsed_->collapsed;
     const std::uint64_t readAt = ZinqBindingChanges::generation();
-    const LoadedProperty& entry = loadedEntry(ZinqPropertyName::Collapsed);
+    const ZinqLoadedProperties::Entry& entry = loadedEntry(ZinqPropertyName::Collapsed);
     const bool bound = entry.value && entry.value->isBinding();
     std::shared_ptr<ZinqBinding> binding = bound ? entry.value->binding() : nullptr;
     const bool collapsed = boolPropertyWithName(ZinqPropertyName::Collapsed);

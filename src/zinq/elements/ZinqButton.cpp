@@ -165,6 +165,8 @@ void ZinqButton::updateView(const std::shared_ptr<mac::View>& view) {
     redraw();
     if (control) {
         control->setKeyEquivalent(keyEquivalent());
+        // The default button may be the escape key's action too (a prompt's Continue): it answers both keys.
+        control->setClicksForEscape(isEscapeKeyAction());
         const std::optional<ZinqPropertyValue> cursor = valueForProperty(ZinqPropertyName::Cursor);
         control->viewHelper()->setMouseOverCursor(cursor && cursor->isCursor() ? std::optional(cursor->cursor())
                                                                                : std::nullopt);
@@ -202,14 +204,20 @@ bool ZinqButton::handlePropertyChanged(std::string_view name) {
 std::string ZinqButton::keyEquivalent() {
     if (boolValueForProperty(ZinqPropertyName::IsDefaultButton))
         return "\r";
-    const std::string known = stringValueForProperty("KnownButton");
+    return isEscapeKeyAction() ? std::string(1, mac::kEscapeCharacter) : std::string();
+}
+
+bool ZinqButton::isEscapeKeyAction() {
+    // A sheet's buttons name themselves by their Id: a KnownButton would close the sheet before its host heard.
+    std::string known = stringValueForProperty("KnownButton");
     if (known.empty())
-        return {};
+        known = elementId();
+    if (known.empty())
+        return false;
     std::shared_ptr<ZinqElement> root = shared_from_this();
     while (const std::shared_ptr<ZinqElement> up = root->parent())
         root = up;
-    return root->stringValueForProperty("EscapeKeyAction") == known ? std::string(1, mac::kEscapeCharacter)
-                                                                    : std::string();
+    return root->stringValueForProperty("EscapeKeyAction") == known;
 }
 
 void ZinqButton::controlAction(mac::Control&) {

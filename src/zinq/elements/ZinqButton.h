@@ -3,7 +3,8 @@
 // pushed, disabled, default), showing its text as a centred title or its one markup child as its content. A
 // click opens a Target that begins with "http:" or "https:", else it is a control hit for the host; a truly
 // disabled button ignores clicks. With IsDefaultButton true, Return and Enter click it (not their repeats); Escape
-// clicks the button whose KnownButton the window's root names as its "EscapeKeyAction" (a wizard's Cancel).
+// clicks the button whose KnownButton the window's root names as its "EscapeKeyAction" (a wizard's Cancel), or
+// whose Id it names when the button has no KnownButton (a sheet's Continue or Close), the default button too.
 //
 // Its content view is a JovControlView (the element is its event target; it performs the click after a release
 // inside, for the key equivalent, or for a space while the button has the focus) holding the face's children in a
@@ -56,6 +57,9 @@ public:
     void controlAction(mac::Control& sender);
     // The key that clicks it: Return for the default button, Escape for the escape key's action, else none.
     std::string keyEquivalent();
+    // The window's root names this button as the escape key's action: by its KnownButton, else by its Id. Escape
+    // clicks it, the default button too.
+    bool isEscapeKeyAction();
     // The face and the title for the state.
     void redraw();
     // Loads and splits the strip once; whether the five faces are there.

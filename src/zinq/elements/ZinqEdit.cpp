@@ -133,6 +133,11 @@ void ZinqEdit::updateView(const std::shared_ptr<mac::View>& view) {
     ensureAppropriateTextFieldInView(view);
     if (!currentField_)
         return;
+    // What is typed shows in the element's text style, as its label beside it does.
+    const mac::Font typed = font();
+    for (const std::shared_ptr<mac::TextField>& field : {textField_, secureTextField_})
+        if (field && !(field->font() == typed))
+            field->setFont(typed);
     const std::string text = stringValueForProperty(ZinqPropertyName::Text);
     if (currentField_->stringValue() != text)
         currentField_->setStringValue(text);

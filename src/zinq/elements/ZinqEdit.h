@@ -8,7 +8,8 @@
 // The content view shows a plain or a masked field, by MaskCharacters; both are made at the first view update
 // and swapped in place keeping the text, the caret and selection and the focus. "PasswordEdit" masks by default
 // and swaps at once when MaskCharacters changes; "Edit" swaps at its next view update. HorizontalAlignment
-// "Left", "Center" and "Right" align the text, mirrored in a right-to-left layout.
+// "Left", "Center" and "Right" align the text, mirrored in a right-to-left layout. Both fields take the element's
+// font (its text style, as a label's), which also sizes the edit (sixteen "m").
 
 #include <memory>
 #include <optional>

@@ -65,7 +65,8 @@ void ZinqHyperLink::initializeView(const std::shared_ptr<mac::View>& view) {
         if (const std::shared_ptr<mac::Window> window = jovButton->window())
             window->setAcceptsMouseMovedEvents(true);
         jovButton->setTitle("");
-        // A keyboard click of the focused button reaches the link.
+        // A keyboard click of the focused button reaches the link: the space bar, and Return as on a web page.
+        jovButton->setClicksForReturn(true);
         std::weak_ptr<ZinqHyperLink> weakSelf = self;
         jovButton->setAction([weakSelf](mac::Control&) {
             if (const std::shared_ptr<ZinqHyperLink> link = weakSelf.lock())

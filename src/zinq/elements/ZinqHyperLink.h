@@ -3,8 +3,9 @@
 // is a borderless JovButton (the element its event target) and whose children are its "Text" and, with an icon,
 // two "Image" elements on either side of the text, the one on the far side collapsed. The text turns to
 // HoverTextColor while the mouse is over the link and back to TextColor when it leaves. A click (a release inside
-// the button, or a space while it has the focus) opens a Target beginning with "http:" or "https:", else it is a
-// control hit; a hidden or disabled link ignores clicks, and a disabled one shows the arrow cursor.
+// the button, or a space or Return while it has the focus, Return before the window's default button) opens a Target
+// beginning with "http:" or "https:", else it is a control hit; a hidden or disabled link ignores clicks, and a
+// disabled one shows the arrow cursor.
 //
 // The icon (IconImageId) is loaded at the first view update and kept: an image exactly four times as wide as
 // high is a strip of four states, of which the first is shown (HasIconStates then becomes true).

@@ -114,6 +114,10 @@ bool JovControlView::handleKeyEvent(const mac::Event& event) {
             return true;
         }
     }
+    if (clicksForEscape_ && !event.isARepeat && event.characters == std::string(1, mac::kEscapeCharacter)) {
+        forceMouseClick();
+        return true;
+    }
     const std::shared_ptr<ZinqEventTarget> target = eventTarget();
     if (target && target->targetIsFocused() && event.characters == " ") {
         forceMouseClick();
@@ -165,6 +169,16 @@ bool JovButton::resignFirstResponder() {
         return target->targetResignFirstResponder();
     }
     return mac::Button::resignFirstResponder();
+}
+
+void JovButton::keyDown(const mac::Event& event) {
+    const bool returnKey = event.characters == "\r" || event.characters == std::string(1, mac::kEnterCharacter);
+    if (clicksForReturn_ && returnKey) {
+        if (!event.isARepeat)
+            performClick();
+        return;
+    }
+    mac::Button::keyDown(event);
 }
 
 std::shared_ptr<mac::View> JovButton::hitTest(mac::Point point) {

@@ -60,10 +60,13 @@ public:
 
     const std::string& keyEquivalent() const { return keyEquivalent_; }
     void setKeyEquivalent(std::string key) { keyEquivalent_ = std::move(key); }
+    // Escape clicks it too, whatever its key equivalent (a default button that is also the escape key's action).
+    bool clicksForEscape() const { return clicksForEscape_; }
+    void setClicksForEscape(bool clicks) { clicksForEscape_ = clicks; }
     bool performKeyEquivalent(const mac::Event& event) override;
     void keyDown(const mac::Event& event) override;
-    // The key equivalent (not repeated; "\r" also answers Enter) or, while the target has the focus, a space
-    // (repeats too): the click. Answers whether it clicked.
+    // The key equivalent (not repeated; "\r" also answers Enter), Escape when it clicks for it (not repeated) or,
+    // while the target has the focus, a space (repeats too): the click. Answers whether it clicked.
     bool handleKeyEvent(const mac::Event& event);
 
     void setEventTarget(std::weak_ptr<ZinqEventTarget> target) { eventTarget_ = std::move(target); }
@@ -77,6 +80,7 @@ private:
     std::weak_ptr<ZinqEventTarget> eventTarget_;
     Action actionOverride_;
     std::string keyEquivalent_;
+    bool clicksForEscape_ = false;
     JovRolloverRect rollover_;
 };
 
@@ -97,6 +101,12 @@ public:
     bool acceptsFirstResponder() override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // A link's button: while it has the focus, Return and Enter click it as the space bar does (not their repeats),
+    // before the window's default button.
+    void setClicksForReturn(bool clicks) { clicksForReturn_ = clicks; }
+    bool clicksForReturn() const { return clicksForReturn_; }
+    bool takesReturnKey() override { return clicksForReturn_ && isEnabled(); }
+    void keyDown(const mac::Event& event) override;
 
     // The tracking loop; see the file comment.
     void mouseDown(const mac::Event& event) override;
@@ -122,4 +132,5 @@ private:
     std::weak_ptr<ZinqEventTarget> eventTarget_;
     JovRolloverRect rollover_;
     bool trackingPress_ = false;
+    bool clicksForReturn_ = false;
 };

@@ -10,6 +10,8 @@ std::shared_ptr<ZinqScrollingTextView> ZinqScrollingTextView::create(mac::Rect f
     view->setBorderType(mac::BorderType::BezelBorder);
     view->textView_->setFrame(mac::Rect{{}, view->contentSize()});
     view->setDocumentView(view->textView_);
+    // The text inside takes the keyboard focus; the scroll view shows it, with a ring round the whole box.
+    view->helper_->setInterceptFocusOfView(view->textView_.get());
     view->fitTextView();
     return view;
 }

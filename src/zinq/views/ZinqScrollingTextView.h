@@ -2,7 +2,7 @@
 // The view of an RTF viewer: a bezelled scroll view with a vertical scroller whose document is a read-only text view
 // (not editable, still selectable). The text view keeps the scroll view's content width and grows to its text's
 // height (at least the visible height); when the scroll view's frame changes it follows, keeping the same part
-// of the text at the top.
+// of the text at the top. While the text view has the keyboard focus the scroll view shows the ring.
 
 #include <memory>
 

@@ -27,6 +27,7 @@ std::shared_ptr<ZinqViewHelper> ZinqViewHelper::helperForView(mac::View& view) {
 
 ZinqViewHelper::ZinqViewHelper(mac::View& view) : view_(&view), focusInterceptView_(&view) {
     view.setPostsFrameChangedNotifications(true);
+    view.setFocusRingPainter(this);
     frameObserver_ = mac::NotificationCenter::defaultCenter().addObserverOfSender(
         mac::kViewFrameDidChangeNotification, static_cast<const mac::View*>(&view),
         [this](const mac::Notification& notification) {
@@ -38,6 +39,8 @@ ZinqViewHelper::ZinqViewHelper(mac::View& view) : view_(&view), focusInterceptVi
 
 ZinqViewHelper::~ZinqViewHelper() {
     mac::NotificationCenter::defaultCenter().removeObserver(frameObserver_);
+    if (view_ && view_->focusRingPainter() == this)
+        view_->setFocusRingPainter(nullptr);
 }
 
 void ZinqViewHelper::viewWillBeDestroyed() {
@@ -45,6 +48,8 @@ void ZinqViewHelper::viewWillBeDestroyed() {
     frameObserver_ = 0;
     if (focusInterceptView_ == view_)
         focusInterceptView_ = nullptr;
+    if (view_ && view_->focusRingPainter() == this)
+        view_->setFocusRingPainter(nullptr);
     view_ = nullptr;
     borderPath_.reset();
 }
@@ -106,13 +111,15 @@ void ZinqViewHelper::drawRect(mac::Rect) {
         context->setColor(mac::Color::colorWithCalibratedRed(1, 0, 0));
         context->frameRect(view_->bounds());
     }
-    const std::shared_ptr<mac::Window> window = view_->window();
-    if (window && focusInterceptView_ && window->firstResponder().get() == focusInterceptView_) {
-        // The ring goes round this view's own rect (its bounds: the drawing is in the view's coordinates).
-        context->saveGraphicsState();
-        context->drawFocusRing(mac::BezierPath::bezierPathWithRect(view_->bounds()));
-        context->restoreGraphicsState();
-    }
+}
+
+void ZinqViewHelper::drawFocusRing(const mac::View& responder, mac::GraphicsContext& context) {
+    if (!view_ || !focusInterceptView_ || &responder != focusInterceptView_)
+        return;
+    // The ring goes round this view's own rect (its bounds: the drawing is in the view's coordinates).
+    context.saveGraphicsState();
+    context.drawFocusRing(mac::BezierPath::bezierPathWithRect(view_->bounds()));
+    context.restoreGraphicsState();
 }
 
 bool ZinqViewHelper::isOpaque() const {

@@ -2,7 +2,9 @@
 // The companion of every toolkit view: paints the view's background and border (square or with rounded
 // corners), the keyboard focus ring while the view (or the view it stands for) has the focus, and the red
 // outline of every panel while panel drawing is on; installs the mouse-over cursor; tells whether the view is
-// opaque. The view owns its helper and draws it before its own content.
+// opaque. The view owns its helper and draws it before its own content; the focus ring comes once the whole
+// window is drawn (the helper is its view's FocusRingPainter), round the view's frame, so that neither the view's
+// own subviews (a scroll view's text, a link's words) nor its neighbours cover it.
 //
 // The helper knows its view by a plain pointer: the view creates the helper and outlives it in use, and tells
 // it when it goes (viewWillBeDestroyed). It watches the view's frame-change notifications, since the border path
@@ -16,16 +18,13 @@
 #include "mac/appkit/Color.h"
 #include "mac/appkit/Cursor.h"
 #include "mac/appkit/Geometry.h"
-
-namespace mac {
-class View;
-} // namespace mac
+#include "mac/appkit/View.h"
 
 // While true, every helper also frames its view's bounds in red, so that the layout of every element shows.
 bool ZinqDrawPanels();
 void setZinqDrawPanels(bool draw);
 
-class ZinqViewHelper {
+class ZinqViewHelper : public mac::FocusRingPainter {
 public:
     // The border path stays this far inside the bounds; corners are rounded with at most this radius.
     static constexpr float kBorderInset = 1.5f;
@@ -34,7 +33,7 @@ public:
     // Sets the view to post its frame changes and starts watching them.
     static std::shared_ptr<ZinqViewHelper> helperForView(mac::View& view);
     explicit ZinqViewHelper(mac::View& view);
-    ~ZinqViewHelper();
+    ~ZinqViewHelper() override;
     ZinqViewHelper(const ZinqViewHelper&) = delete;
     ZinqViewHelper& operator=(const ZinqViewHelper&) = delete;
 
@@ -63,8 +62,10 @@ public:
     // or the corner rounding changes. None while the view's bounds are empty.
     const mac::BezierPath* borderPath();
 
-    // Background, border, the panel outline and the focus ring into the current graphics context.
+    // Background, border and the panel outline into the current graphics context.
     void drawRect(mac::Rect dirtyRect);
+    // The ring round the view's bounds when the responder is the view whose focus this view shows.
+    void drawFocusRing(const mac::View& responder, mac::GraphicsContext& context) override;
     // Rounded corners are never opaque; otherwise only a background colour with full alpha is.
     bool isOpaque() const;
     // The mouse-over cursor over the view's visible rect, when there is one.

@@ -1,7 +1,7 @@
 // The application delegate: argument rewriting and the log level before start, the start-up with its
 // licence gate, the menus' titles, the deferred quit and the tear-down.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSAppDelegate.h"
 #include "mac/Bundle.h"

@@ -1,7 +1,7 @@
 // The entry without --headless: systems and users it refuses (with the checks' alerts in the journal
 // and their lines in the system log), and the hand-over to the installed management tool.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
 #include "mac/Journal.h"

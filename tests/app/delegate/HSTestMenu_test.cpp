@@ -2,10 +2,10 @@
 // case-insensitive order with running tags, Back and Forward wrapping, the check marks of the screen shown,
 // the pseudo-localization mode and Mainstream / Expert, and the inspector of the review window.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSAppDelegate.h"
-#include "app/delegate/HSTestMenu.h"
+#include "appshell/HSTestMenu.h"
 #include "mac/Bundle.h"
 #include "mac/appkit/Event.h"
 #include "mac/appkit/Window.h"

@@ -1,10 +1,10 @@
 // The set-up wizard's delegate: the bindings it writes, its answers to unhandled control hits (the FAQ
 // page, the support site, the privacy policy), copying resources, the first page and the pages.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "mac/Bundle.h"
 #include "mac/FileManager.h"
 #include "mac/Journal.h"

@@ -6,13 +6,13 @@
 // the wizard controller routes them (the page first, then Next and Back) and posts the worker's
 // notifications as the worker does.
 
-#include "app/AppTestSupport.h"
 #include "app/SetupPageTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/CableInstructionPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
-#include "app/state/HSWizardState.h"
+#include "appshell/HSWizardState.h"
 #include "mac/Bundle.h"
 #include "mac/NotificationCenter.h"
 #include "mac/ObjectStore.h"

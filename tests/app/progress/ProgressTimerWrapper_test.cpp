@@ -1,7 +1,7 @@
 // The shared progress bar's wrapper: it connects the engine's timer to the wizard's bindings, the
 // loader's titles and the controller's updates, and survives those objects going away.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/progress/ProgressTimerWrapper.h"
 #include "wizard/bindings/Bindings.h"

@@ -1,7 +1,7 @@
 // Each language's copy of the markup files, as the build writes them from the one source of each file
 // (resources/markup) and the language's string table.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

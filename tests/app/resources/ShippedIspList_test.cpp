@@ -1,7 +1,7 @@
 // The bundle's DSL provider list as shipped: it reads whole, names every region the region page can
 // show (and no other), and each region's providers have line values a router takes.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "engine/DslIspDatabase.h"
 #include "platform/xml/DyvFile.h"

@@ -1,7 +1,7 @@
 // The bundle's own files as shipped: every language's string table against English, the word lists,
 // the licence text, the session model, the settings and configuration files and the FAQ pages.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "mac/ObjectStore.h"
 #include "mac/appkit/RtfReader.h"

@@ -3,10 +3,11 @@
 // user could choose it), a language choice is announced after the drop-down's own event, and a window whose
 // markup is missing is not made.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWizardShell.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/NotificationCenter.h"
 #include "mac/SystemLog.h"
 #include "mac/appkit/Window.h"

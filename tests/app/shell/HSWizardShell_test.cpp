@@ -2,9 +2,10 @@
 // the wizard starts on the update page, the page base's advanced-settings warning opens as a sheet over the
 // wizard and a Cancel in it closes and releases it, and the quit answer comes from the current page.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
-#include "app/shell/HSWizardShell.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
+#include "appshell/HSWizardShell.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"

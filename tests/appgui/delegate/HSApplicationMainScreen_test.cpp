@@ -1,7 +1,7 @@
 // The entry on a display: a refused system's alert is journalled and shown in a window until the user
 // answers it.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
 #include "mac/Journal.h"

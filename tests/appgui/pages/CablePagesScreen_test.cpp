@@ -2,15 +2,15 @@
 // with the built content file and pictures, the pages of these tests real and the others standing still,
 // driven by the GUI robot through XTest alone, with a screenshot of every page.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
-#include "app/delegate/HSWizardControllerDelegateBase.h"
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/pages/CableInstructionPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
 #include "app/state/SetupWizardState.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
 #include "mac/NotificationCenter.h"
 #include "macgtk/GtkDisplaySession.h"

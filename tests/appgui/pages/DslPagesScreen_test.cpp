@@ -2,7 +2,7 @@
 // the pages wired as the wizard wires them, a worker asking the DSL question; every step by XTest
 // clicks and keys, a screenshot of each page in gui-screenshots/.
 
-#include "app/AppTestSupport.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/pages/DslRegionPages.h"
 #include "app/pages/DslSettingsPages.h"

@@ -14,7 +14,9 @@
 #include "macgtk/XTestInput.h"
 #include "support/GuiRobot.h"
 #include "support/XvfbDisplay.h"
+#include "zinq/element/ZinqBaseElement.h"
 #include "zinq/elements/ZinqComplexButton.h"
+#include "zinq/elements/ZinqEdit.h"
 
 #include <array>
 #include <filesystem>
@@ -260,6 +262,21 @@ TEST_F(QuestionPagesScreen, GeneratedSettingsChanged) {
     auto page = makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage");
     show(page, "EditGeneratedSettingsPage");
     photograph("generated-settings");
+    // The name shows in the page's text style, as large as the label beside it.
+    const auto edit = std::dynamic_pointer_cast<ZinqEdit>(wizard_->findElementWithId("WirelessSSIDEdit"));
+    ASSERT_TRUE(edit && edit->textField() && edit->parent());
+    const auto label = std::dynamic_pointer_cast<ZinqBaseElement>(edit->parent()->childAtIndex(0));
+    ASSERT_TRUE(label);
+    GtkWidget* entry = peer_->nativeLayer().widgetFor(*edit->textField());
+    ASSERT_TRUE(entry);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
+    mac::TextAttributes style;
+    style.font = label->font();
+    const mac::Size asLabel = mac::Backend::current().sizeOfText(mac::AttributedString("Tarvolk Home", style), 0);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "Tarvolk Home");
+    EXPECT_NEAR(width, asLabel.width, 1);
+    EXPECT_NEAR(height, asLabel.height, 1);
     ASSERT_TRUE(robot.click("WirelessPasswordEdit")) << robot.lastProblem();
     robot.type("2");
     ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();

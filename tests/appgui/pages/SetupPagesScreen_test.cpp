@@ -1,15 +1,18 @@
 // The set-up pages in the real wizard on a screen: the shell with the set-up delegate, the shipped
 // content file (the built English copy) and a worker whose first step is the test's, driven by the GUI
 // robot through XTest only. Each page shown is kept as a screenshot: the connecting page with its bar,
-// the Cancel prompt, the cancelling page, a missing adapter, success, failure and the error-details sheet
-// (whose copy button puts the details on the pasteboard).
+// the Cancel prompt, the cancelling page, a missing adapter, success (closed by Return), failure and the
+// error-details sheet (whose copy button puts the details on the pasteboard); the Cancel and Back prompts in English
+// and in Hebrew, the one the other mirrored, and answered by Escape.
 
 #include "app/SetupPageTestSupport.h"
+#include "appgui/MirrorCheck.h"
 
+#include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/ConnectingPages.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
 #include "mac/Pasteboard.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -151,6 +154,38 @@ protected:
         return shown;
     }
 
+    // The connecting page with a run that goes on until the test ends it (Cancel asks only while it runs), and Back
+    // open, as for a router not yet set up (this one is, which closes Back): both ask first.
+    void connectWithBackOpen() {
+        ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+            waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+            return VazavevAduroroErrorCode(kVAErrorCancelled);
+        })) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitForShown("SetupProgress")) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([this] { return worker_ && worker_->threadRunning(); }));
+        shell_->controller()->currentState()->setValueForBinding(std::string("true"), "BackButtonEnabled");
+        ASSERT_TRUE(robot.waitFor([this] { return !robot.find("BackButton")->boolPropertyWithName("Disabled"); }));
+    }
+    // Ends the worker and lets the wizard go, so that another can start (in another language).
+    void stop() {
+        if (worker_ && worker_->threadExists()) {
+            gate_->store(true);
+            worker_->signalTERM();
+            ASSERT_TRUE(macgtk::test::iterateUntil([this] { return ended_->load(); }));
+        }
+        if (const auto& window = shell_ ? shell_->controller()->teskWizard() : nullptr)
+            window->window()->orderOut();
+        shell_->controller()->setTerminateHandler({});
+        shell_.reset();
+        sheetRoot_.reset();
+        shelf_->releaseOrderedOut();
+        NotificationReceiver::globalReceiver().reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        worker_.reset();
+        ended_ = std::make_shared<std::atomic<bool>>(false);
+        gate_ = std::make_shared<std::atomic<bool>>(false);
+    }
+
     std::shared_ptr<ZinqElement> wizardRoot() const {
         const auto& window = shell_ ? shell_->controller()->teskWizard() : nullptr;
         return window ? window->rootElement() : nullptr;
@@ -225,6 +260,68 @@ TEST_F(SetupPagesScreenTest, cancelWhileConnectingAsksThenWaitsForTheRouterThenQ
     ASSERT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
 }
 
+// The Cancel and Back prompts over the connecting page, in English and in Hebrew: the Hebrew prompt is the English
+// one mirrored, its default button (Continue) at the left edge where the English one has it at the right, the other
+// button beside it, its texts read from the right. Each prompt is photographed in each language.
+TEST_F(SetupPagesScreenTest, thePromptsInHebrewAreTheEnglishOnesMirrored) {
+    struct PromptLook {
+        mirrortest::Placed ok, proceed;
+        bool titleRightToLeft = false, messageRightToLeft = false;
+    };
+    std::map<std::string, PromptLook> looks;
+    const auto lookAtThePrompt = [&](const std::string& name) {
+        ASSERT_TRUE(sheetRobot.waitForShown("Continue")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("PromptMessage")) << sheetRobot.lastProblem();
+        PromptLook& look = looks[name];
+        look.ok = mirrortest::placed(sheetRobot.frameOnCanvas("Ok"), sheetRoot_);
+        look.proceed = mirrortest::placed(sheetRobot.frameOnCanvas("Continue"), sheetRoot_);
+        look.titleRightToLeft = mirrortest::readsRightToLeft(sheetRobot.find("PromptTitle"));
+        look.messageRightToLeft = mirrortest::readsRightToLeft(sheetRobot.find("PromptMessage"));
+        EXPECT_TRUE(shot(name + ".png"));
+        ASSERT_TRUE(settle() && sheetRobot.click("Continue")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+    };
+    for (const int lcid : {1033, 1037}) {
+        SCOPED_TRACE(lcid);
+        HSResourceLoader::resourceLoader()->setLcid(lcid);
+        ASSERT_NO_FATAL_FAILURE(connectWithBackOpen());
+        ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
+        ASSERT_NO_FATAL_FAILURE(lookAtThePrompt("setup-cancel-prompt-" + std::to_string(lcid)));
+        ASSERT_TRUE(settle() && robot.click("BackButton")) << robot.lastProblem();
+        ASSERT_NO_FATAL_FAILURE(lookAtThePrompt("setup-back-prompt-" + std::to_string(lcid)));
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
+    for (const char* prompt : {"setup-cancel-prompt-", "setup-back-prompt-"}) {
+        SCOPED_TRACE(prompt);
+        const PromptLook& english = looks[prompt + std::string("1033")];
+        const PromptLook& hebrew = looks[prompt + std::string("1037")];
+        mirrortest::expectMirrored(english.proceed, hebrew.proceed, "Continue, the default button");
+        mirrortest::expectMirrored(english.ok, hebrew.ok, "Ok");
+        EXPECT_FALSE(english.titleRightToLeft || english.messageRightToLeft);
+        EXPECT_TRUE(hebrew.titleRightToLeft && hebrew.messageRightToLeft);
+    }
+}
+
+// Escape answers the Cancel and the Back prompt as Continue does: the prompt goes, the run goes on where it was
+// (neither cancelled nor sent back) and the connecting page stays.
+TEST_F(SetupPagesScreenTest, escapeAnswersTheCancelAndBackPromptsAsContinue) {
+    ASSERT_NO_FATAL_FAILURE(connectWithBackOpen());
+    for (const char* button : {"CancelButton", "BackButton"}) {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(settle() && robot.click(button)) << robot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("Continue")) << sheetRobot.lastProblem();
+        EXPECT_TRUE(worker_->boolThreadValueForKey(WorkerKey::kPauseThread));
+        ASSERT_TRUE(settle());
+        robot.key(XK_Escape);
+        ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+        EXPECT_TRUE(robot.waitFor([this] { return !worker_->boolThreadValueForKey(WorkerKey::kPauseThread); }));
+        EXPECT_FALSE(worker_->boolThreadValueForKey(WorkerKey::kCancel));
+        EXPECT_FALSE(worker_->boolThreadValueForKey(WorkerKey::kBack));
+        EXPECT_TRUE(robot.isShown("SetupProgress"));
+    }
+    EXPECT_EQ(terminations_, 0);
+}
+
 TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
     ASSERT_TRUE(start([](VazavevAduroroThreadObject& w) {
         // The question as the worker asks it: posted, then waited on until the page answers.
@@ -247,6 +344,10 @@ TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
     ASSERT_TRUE(settle() && robot.click("CopyPassword")) << robot.lastProblem();
     EXPECT_TRUE(robot.waitFor(
         [] { return mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString) == "router-admin-1"; }));
+    // Close is the page's default button: Return closes it, which ends the wizard.
+    EXPECT_EQ(terminations_, 0);
+    robot.key(XK_Return);
+    EXPECT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
 }
 
 TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnThePasteboard) {

@@ -1,17 +1,25 @@
 // Setup on a display, driven as a user drives it (XTest clicks and keys only): the licence window in English,
-// reloaded in German and in mirrored Hebrew by its language drop-down with the menus retitled, Cancel quitting
-// (hidden first, torn down in order); the agreement's sheet; OK after the acceptance box opening the wizard on the
-// update page, or with an already-set-up settings file on the connecting page. Screenshots of every window are kept.
+// reloaded in German and in mirrored Hebrew by its language drop-down with the menus and the menu bar's titles
+// retitled, Cancel quitting (hidden first, torn down in order); the Hebrew window and agreement sheet as the English
+// ones mirrored; the agreement's sheet, reached and closed by the keyboard alone (Tab, Return, Escape); OK after the
+// acceptance box opening the wizard on the update page, or with an already-set-up settings file on the connecting
+// page; the wizard's window keeping one size and one centre from page to page in each language. Screenshots of every
+// window are kept.
 
-#include "app/AppTestSupport.h"
+#include "appgui/MirrorCheck.h"
+#include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Journal.h"
+#include "mac/NotificationCenter.h"
+#include "mac/StringCase.h"
 #include "mac/UserDefaults.h"
+#include "mac/Workspace.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/Window.h"
 #include "macgtk/GtkApplicationPeer.h"
 #include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowShelf.h"
@@ -19,11 +27,14 @@
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
 #include "services/LicenceAgreement.h"
+#include "services/ProductIdentity.h"
 #include "setup/worker/StartupChecks.h"
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqControl.h"
+#include "zinq/elements/ZinqHyperLink.h"
 #include "zinq/views/JovPopUpButton.h"
 
 namespace {
@@ -47,6 +58,17 @@ std::vector<std::string> menuBarItemLabels(GtkWidget* menuBar) {
     }
     g_list_free(menus);
     return labels;
+}
+
+// The titles the menu bar shows.
+std::vector<std::string> menuBarTitles(GtkWidget* menuBar) {
+    std::vector<std::string> titles;
+    GList* menus = gtk_container_get_children(GTK_CONTAINER(menuBar));
+    for (GList* menu = menus; menu; menu = menu->next)
+        if (const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(menu->data)))
+            titles.emplace_back(label);
+    g_list_free(menus);
+    return titles;
 }
 
 bool contains(const std::vector<std::string>& all, const std::string& one) {
@@ -85,8 +107,15 @@ protected:
         ASSERT_TRUE(display_->attached());
         shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
         HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+        sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
+            wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& n) {
+                if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
+                    sheetRoot_ = (*sheet)->rootElement();
+            });
     }
     void TearDown() override {
+        mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
+        sheetRoot_.reset();
         auto& application = mac::Application::shared();
         if (launch_.delegate && !application.hasTerminated()) {
             application.terminate();
@@ -206,6 +235,17 @@ protected:
         const auto element = robot.find(elementId);
         return element ? element->text() : std::string();
     }
+    // The agreement shown tells the user to choose the buttons by the titles they have: both phrases are in it, and
+    // each holds its button's title.
+    void expectAgreementNames(const std::string& okPhrase, const std::string& cancelPhrase) {
+        ASSERT_TRUE(robot.waitFor([&] { return !text("EulaText").empty(); }));
+        const std::string agreement = text("EulaText");
+        EXPECT_NE(agreement.find(okPhrase), std::string::npos) << okPhrase;
+        EXPECT_NE(agreement.find(cancelPhrase), std::string::npos)
+            << cancelPhrase << " (the button is " << text("CancelButton") << ")";
+        EXPECT_NE(okPhrase.find(text("OkButton")), std::string::npos);
+        EXPECT_NE(cancelPhrase.find(text("CancelButton")), std::string::npos);
+    }
     std::string string(unsigned id) const {
         return HSResourceLoader::resourceLoader()->localizedStringForID(id).value_or("");
     }
@@ -229,11 +269,51 @@ protected:
         }
     }
 
+    GtkWidget* sheetCanvas() const {
+        macgtk::GtkWindowPeer* peer = frontPeer();
+        return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
+    }
+
+    // What the licence window in one language shows, and its agreement's sheet (opened by its link, closed by
+    // Return); both are photographed.
+    struct LicenceLook {
+        mirrortest::Placed ok, cancel, close;
+        mirrortest::Edges licence, sheetLicence;
+        bool introductionRightToLeft = false, sheetTitleRightToLeft = false;
+        std::optional<mac::Image> arrow;
+    };
+    void lookAtTheLicence(const std::string& language, LicenceLook& look) {
+        ASSERT_TRUE(robot.waitFor([&] { return robot.isShown("EulaText") && robot.isShown("ViewEula"); }));
+        look.ok = mirrortest::placed(robot.frameOnCanvas("OkButton"), frontRoot());
+        look.cancel = mirrortest::placed(robot.frameOnCanvas("CancelButton"), frontRoot());
+        look.licence = mirrortest::rtfEdges(robot.find("EulaText"));
+        look.introductionRightToLeft = mirrortest::readsRightToLeft(robot.find("EulaIntroduction"));
+        const auto link = std::dynamic_pointer_cast<ZinqHyperLink>(robot.find("ViewEula"));
+        ASSERT_TRUE(link);
+        look.arrow = link->icon();
+        EXPECT_TRUE(robot.screenshot("setup-licence-mirror-" + language + ".png"));
+
+        ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() != nullptr; }));
+        ASSERT_TRUE(sheetRobot.waitForShown("CloseEula")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitFor([&] { return sheetRobot.isShown("ViewEulaText"); }));
+        look.close = mirrortest::placed(sheetRobot.frameOnCanvas("CloseEula"), sheetRoot_);
+        look.sheetLicence = mirrortest::rtfEdges(sheetRobot.find("ViewEulaText"));
+        look.sheetTitleRightToLeft = mirrortest::readsRightToLeft(sheetRobot.find("ViewEulaTitle"));
+        robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->sheet()->frames() > 0; }, 2000);
+        EXPECT_TRUE(robot.screenshot("setup-licence-sheet-mirror-" + language + ".png"));
+        robot.key(XK_Return);
+        ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
+    }
+
     std::unique_ptr<testsupport::AppLog> log_;
     std::unique_ptr<macgtk::GtkDisplaySession> display_;
     std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
     HSLaunch launch_;
+    std::shared_ptr<ZinqElement> sheetRoot_;
+    mac::ObserverToken sheetShown_ = 0;
     testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
+    testsupport::GuiRobot sheetRobot{[this] { return sheetRoot_; }, [this] { return sheetCanvas(); }};
 };
 
 TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) {
@@ -247,6 +327,10 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_TRUE(robot.screenshot("setup-licence-english.png"));
     GtkWidget* menuBar = display_->applicationPeer()->menuBar();
     EXPECT_TRUE(contains(menuBarItemLabels(menuBar), "Undo"));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Edit"}));
+    // The agreement names the buttons the window shows; no notice lies beside this program, so none is offered.
+    expectAgreementNames("choosing OK", "choose Cancel");
+    EXPECT_FALSE(robot.isShown("AdditionalLicenseInfo"));
 
     // German comes before English in the list of the languages' own names.
     auto english = licenceWindow();
@@ -255,6 +339,8 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_EQ(text("EulaTitle"), "Lizenzvereinbarung");
     EXPECT_EQ(text("EulaIntroduction"), string(10201));
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "Widerrufen"); }));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "Bearbeiten"}));
+    expectAgreementNames("\u201eOK\u201c w\u00e4hlen", "w\u00e4hlen Sie \u201e" + text("CancelButton") + "\u201c");
     EXPECT_TRUE(robot.screenshot("setup-licence-german.png"));
 
     // Hebrew is last: two below German.
@@ -263,6 +349,8 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     ASSERT_TRUE(waitForLicenceIn(1037, german)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
     EXPECT_EQ(text("EulaTitle"), "הסכם רישיון");
     EXPECT_TRUE(robot.waitFor([&] { return contains(menuBarItemLabels(menuBar), "בטל פעולה"); }));
+    EXPECT_EQ(menuBarTitles(menuBar), (std::vector<std::string>{"Tarvolk Rurarud", "עריכה"}));
+    expectAgreementNames("ב\"" + text("OkButton") + "\"", "בחר \"" + text("CancelButton") + "\"");
     // Mirrored: the title on the right, the language drop-down and the OK button on the left of Cancel.
     const auto title = robot.frameOnCanvas("EulaTitle");
     const auto dropDown = robot.frameOnCanvas("LanguageSelectionDropDown");
@@ -280,6 +368,106 @@ TEST_F(SetupWizardScreenTest, theLicenceWindowSpeaksEachLanguageAndCancelQuits) 
     EXPECT_FALSE(IsEulaHashCurrent());
     EXPECT_NE(log_->text().find("EULA not accepted"), std::string::npos);
     expectQuitHidFirstAndToreDownInOrder();
+}
+
+// With the model's notice beside the program the licence window offers it, and the link opens it.
+TEST_F(SetupWizardScreenTest, theAdditionalLicenceInformationOpensTheNoticeBesideTheProgram) {
+    const std::string notice =
+        "/Volumes/Tarvolk/Legal/" + mac::lowercaseString(GetSiblingModelName()) + ".license.notice.html";
+    root_.writeFile(notice, "<html><body>Notices</body></html>");
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AdditionalLicenseInfo")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_TRUE(robot.screenshot("setup-licence-additional-information.png"));
+    mac::Journal::clear();
+    ASSERT_TRUE(robot.click("AdditionalLicenseInfo")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([] { return !mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty(); }));
+    EXPECT_EQ(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).front()["URL"].asString(), "file://" + notice);
+}
+
+// The Hebrew licence window is the English one mirrored: its buttons stand where the English ones stand in the
+// mirror, the agreement's lines and the introduction start at the right edge, the links' arrow is the English one
+// mirrored; the agreement's sheet likewise.
+TEST_F(SetupWizardScreenTest, theHebrewLicenceIsTheEnglishOneMirrored) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    LicenceLook english, hebrew;
+    ASSERT_NO_FATAL_FAILURE(lookAtTheLicence("1033", english));
+    // Hebrew is the language after English in the drop-down.
+    const auto englishWindow = licenceWindow();
+    chooseLanguage(1);
+    ASSERT_TRUE(waitForLicenceIn(1037, englishWindow)) << "lcid " << HSResourceLoader::resourceLoader()->lcid();
+    ASSERT_NO_FATAL_FAILURE(lookAtTheLicence("1037", hebrew));
+
+    mirrortest::expectMirrored(english.ok, hebrew.ok, "OK");
+    mirrortest::expectMirrored(english.cancel, hebrew.cancel, "Cancel");
+    mirrortest::expectMirrored(english.close, hebrew.close, "the sheet's Close");
+    const struct {
+        const char* what;
+        mirrortest::Edges english, hebrew;
+    } texts[] = {{"the agreement", english.licence, hebrew.licence},
+                 {"the agreement in the sheet", english.sheetLicence, hebrew.sheetLicence}};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.what);
+        EXPECT_GT(text.english.lines, 20);
+        EXPECT_GT(text.hebrew.lines, 20);
+        EXPECT_TRUE(text.english.flushLeft && !text.english.flushRight);
+        EXPECT_TRUE(text.hebrew.flushRight && !text.hebrew.flushLeft);
+    }
+    EXPECT_FALSE(english.introductionRightToLeft || english.sheetTitleRightToLeft);
+    EXPECT_TRUE(hebrew.introductionRightToLeft && hebrew.sheetTitleRightToLeft);
+
+    // The arrow points the way the text reads: the Hebrew picture is the English one mirrored, pixel for pixel.
+    ASSERT_TRUE(english.arrow && hebrew.arrow);
+    const int wide = static_cast<int>(english.arrow->size().width);
+    const int high = static_cast<int>(english.arrow->size().height);
+    ASSERT_EQ(hebrew.arrow->size(), english.arrow->size());
+    int differing = 0, unmirrored = 0;
+    for (int y = 0; y < high; ++y)
+        for (int x = 0; x < wide; ++x) {
+            differing += english.arrow->pixelAt(x, y) != english.arrow->pixelAt(wide - 1 - x, y);
+            unmirrored += hebrew.arrow->pixelAt(x, y) != english.arrow->pixelAt(wide - 1 - x, y);
+        }
+    EXPECT_GT(differing, 0) << "an arrow is not its own mirror image";
+    EXPECT_EQ(unmirrored, 0);
+}
+
+// Without a mouse: Tab reaches the agreement's text, whose box shows the focus ring, then the link to the whole
+// agreement, which Return follows (OK, the default button, stays unpressed); Escape closes the agreement's sheet
+// and only it; Escape on the licence window then is its Cancel, which quits. The focused steps are photographed.
+TEST_F(SetupWizardScreenTest, theKeyboardAloneOpensTheWholeAgreementAndEscapeClosesIt) {
+    ASSERT_TRUE(launch());
+    ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    const auto licence = licenceWindow();
+    // Two pixels left of an element, beside the middle of its left edge: the focus ring's colour there.
+    const auto ringBeside = [&](const std::string& elementId) {
+        return robot.waitFor([&] {
+            const std::optional<GdkRectangle> frame = robot.frameOnCanvas(elementId);
+            const auto rgb = frame ? robot.pixel(frame->x - 2, frame->y + frame->height / 2) : std::nullopt;
+            return rgb && (*rgb)[2] > 180 && (*rgb)[2] - (*rgb)[0] > 100;
+        });
+    };
+    ASSERT_TRUE(robot.focusByTab("EulaText")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("EulaText")) << "the agreement's box shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-text-focused.png"));
+    ASSERT_TRUE(robot.focusByTab("ViewEula")) << robot.lastProblem();
+    EXPECT_TRUE(ringBeside("ViewEula")) << "the link shows the focus";
+    EXPECT_TRUE(robot.screenshot("setup-licence-link-focused.png"));
+
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() != nullptr; }));
+    ASSERT_TRUE(sheetRobot.waitForShown("CloseEula")) << sheetRobot.lastProblem();
+    EXPECT_FALSE(IsEulaHashCurrent());
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
+    auto& application = mac::Application::shared();
+    EXPECT_FALSE(application.hasTerminated());
+    EXPECT_EQ(licenceWindow(), licence);
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
+    EXPECT_FALSE(IsEulaHashCurrent());
 }
 
 TEST_F(SetupWizardScreenTest, okAfterTheAcceptanceBoxOpensTheWizardOnTheUpdatePage) {
@@ -368,5 +556,63 @@ TEST_F(SetupWizardScreenTest, aDisabledNextTakesNoClick) {
     ASSERT_TRUE(robot.waitFor([&] { return application.hasTerminated(); }));
     EXPECT_FALSE(frontPeer() && frontPeer()->sheet());
 }
+
+// The wizard's window keeps one size, the largest page's, and the centre it was placed at from page to page, in each
+// language: the update page it opens on and the instructions page after it differ in height, and in German in width
+// too. Every frame the window takes from the moment it is shown is recorded.
+class SetupWizardWindowSizeTest : public SetupWizardScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SetupWizardScreenTest::SetUp();
+        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) {
+            if (!shown_.lock()) {
+                shown_ = window;
+                frames_.push_back(window->frame());
+                for (const char* name : {mac::kWindowDidMoveNotification, mac::kWindowDidResizeNotification})
+                    mac::NotificationCenter::defaultCenter().addObserver(
+                        name,
+                        [this](const mac::Notification& notification) {
+                            const auto* const* changed = std::any_cast<const mac::Window*>(&notification.object);
+                            const auto window = shown_.lock();
+                            if (changed && window && *changed == window.get())
+                                frames_.push_back(window->frame());
+                        },
+                        this);
+            }
+            shelf_->present(window);
+        });
+    }
+    void TearDown() override {
+        mac::NotificationCenter::defaultCenter().removeObservers(this);
+        SetupWizardScreenTest::TearDown();
+    }
+
+    std::weak_ptr<mac::Window> shown_;
+    std::vector<mac::Rect> frames_;
+};
+
+TEST_P(SetupWizardWindowSizeTest, theWizardsWindowKeepsOneSizeAndCentreFromPageToPage) {
+    const int lcid = GetParam();
+    StoreEulaHash();
+    HSStoredPreferences::storedPreferences()->setLanguagePreference(lcid);
+    ASSERT_TRUE(launch());
+    // This world has no update service: the instructions follow the update page's check.
+    ASSERT_TRUE(robot.waitForShown("HotspotInstructionsPage")) << robot.lastProblem();
+    ASSERT_TRUE(waitForPainted());
+    EXPECT_EQ(HSResourceLoader::resourceLoader()->lcid(), lcid);
+    EXPECT_TRUE(robot.screenshot("setup-wizard-size-" + std::to_string(lcid) + ".png"));
+    ASSERT_FALSE(frames_.empty());
+    for (const mac::Rect& frame : frames_) {
+        EXPECT_EQ(frame, frames_.front())
+            << frame.size.width << " x " << frame.size.height << " at " << frame.origin.x << ", " << frame.origin.y;
+    }
+    // Centred on the private screen (800 by 600 under a 22-point menu bar), where it was placed.
+    const mac::Rect placed = frames_.front();
+    EXPECT_NEAR(placed.origin.x + placed.size.width / 2, 400, 1);
+    EXPECT_NEAR(placed.origin.y + placed.size.height / 2, (600 - 22) / 2.0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SetupWizardWindowSizeTest, ::testing::Values(1033, 1031, 1037),
+                         [](const auto& info) { return "lcid" + std::to_string(info.param); });
 
 } // namespace

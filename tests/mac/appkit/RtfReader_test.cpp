@@ -64,7 +64,7 @@ TEST(RtfReader, ReadsTheTextOfTheRtfALicenceUses) {
 TEST(RtfReader, StylesFontsAndColoursBecomeTheRunsAttributes) {
     const std::string rtf =
         document(R"(\f0\fs24 plain {\b bold {\i both}} {\ul under\ulnone} \f1\fs36 big\plain  \cf1 red\cf2 blue)"
-                 R"(\cf9 none\cf0 auto\par\pard\qc centred)");
+                 R"(\cf9 none\cf0 auto\par\pard\qc centred\par\pard\qr\rtlpar right\par\pard\ltrpar left)");
     std::string error;
     const std::optional<AttributedString> text = attributedStringFromRTF(rtf, &error);
     ASSERT_TRUE(text) << error;
@@ -75,6 +75,7 @@ TEST(RtfReader, StylesFontsAndColoursBecomeTheRunsAttributes) {
         std::optional<Color> color;
         std::optional<int> underline;
         TextAlignment alignment = TextAlignment::Natural;
+        WritingDirection direction = WritingDirection::Natural;
     };
     const Color red = Color::colorWithCalibratedRed(1, 0, 0);
     const Color blue = Color::colorWithCalibratedRed(0, 0, 1);
@@ -90,7 +91,10 @@ TEST(RtfReader, StylesFontsAndColoursBecomeTheRunsAttributes) {
         {"red", "Helvetica", 12, red, {}},
         {"blue", "Helvetica", 12, blue, {}},
         {"noneauto\n", "Helvetica", 12, {}, {}},
-        {"centred", "Helvetica", 12, {}, {}, TextAlignment::Center},
+        {"centred\n", "Helvetica", 12, {}, {}, TextAlignment::Center},
+        // A right-to-left paragraph (a Hebrew licence's) says so; the next paragraph starts over.
+        {"right\n", "Helvetica", 12, {}, {}, TextAlignment::Right, WritingDirection::RightToLeft},
+        {"left", "Helvetica", 12, {}, {}, TextAlignment::Natural, WritingDirection::LeftToRight},
     };
     ASSERT_EQ(text->runs().size(), expected.size()) << text->string();
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -104,6 +108,7 @@ TEST(RtfReader, StylesFontsAndColoursBecomeTheRunsAttributes) {
         EXPECT_EQ(run.attributes.underlineStyle, expected[i].underline);
         ASSERT_TRUE(run.attributes.paragraphStyle);
         EXPECT_EQ(run.attributes.paragraphStyle->alignment, expected[i].alignment);
+        EXPECT_EQ(run.attributes.paragraphStyle->baseWritingDirection, expected[i].direction);
         EXPECT_EQ(run.attributes.paragraphStyle->lineBreakMode, LineBreakMode::WordWrapping);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/RecordingGraphicsContext.h"
+#include "mac/appkit/ScrollView.h"
 #include "mac/appkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ public:
 };
 
 // Moving the focus draws again only the views that show it: the one that lost it, the one that took it, and a view
-// that draws the ring for one of them. Native widgets still hear of it.
+// that draws the ring for one of them, each with the ring's band round it. Native widgets still hear of it.
 TEST(AppKitWindow, AFocusChangeMarksOnlyTheViewsThatShowTheFocus) {
     auto window = mac::Window::create(mac::Rect::make(0, 0, 300, 200), mac::kTitledWindowMask);
     const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
@@ -178,10 +179,10 @@ TEST(AppKitWindow, AFocusChangeMarksOnlyTheViewsThatShowTheFocus) {
         mac::Rect dirty;
         const char* what;
     } moves[] = {
-        {first, mac::Rect::make(10, 10, 40, 20), "from none: the new one only"},
-        {second, mac::Rect::make(10, 10, 130, 20), "the old one and the new one"},
-        {mark, mac::Rect::make(100, 10, 150, 150), "the new one's ring is its host's"},
-        {nullptr, mac::Rect::make(150, 100, 100, 60), "to none: the old one with its host"},
+        {first, mac::Rect::make(7, 7, 46, 26), "from none: the new one only"},
+        {second, mac::Rect::make(7, 7, 136, 26), "the old one and the new one"},
+        {mark, mac::Rect::make(97, 7, 156, 156), "the new one's ring is its host's"},
+        {nullptr, mac::Rect::make(147, 97, 106, 66), "to none: the old one with its host"},
     };
     for (const auto& move : moves) {
         SCOPED_TRACE(move.what);
@@ -192,6 +193,66 @@ TEST(AppKitWindow, AFocusChangeMarksOnlyTheViewsThatShowTheFocus) {
         EXPECT_GT(heard, heardBefore);
     }
     EXPECT_EQ(window->takeDirtyRect(), mac::Rect{}) << "nothing left over";
+}
+
+// The ring that shows the focus comes after every view is drawn, round the view that shows it: a view drawn later
+// beside it does not cover it, its own superview does not clip it, only the scrolled area it is in does. A window
+// beneath a sheet shows none.
+TEST(AppKitWindow, TheFocusRingIsDrawnLastRoundTheViewClippedOnlyByItsScrolledArea) {
+    struct Ring : mac::FocusRingPainter {
+        void drawFocusRing(const mac::View& responder, mac::GraphicsContext& context) override {
+            if (&responder == view)
+                context.drawFocusRing(mac::BezierPath::bezierPathWithRect(view->bounds()));
+        }
+        mac::View* view = nullptr;
+    };
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 300, 200), mac::kTitledWindowMask);
+    const mac::Color red = mac::Color::colorWithCalibratedRed(1, 0, 0);
+    auto box = std::make_shared<SwatchView>(mac::Rect::make(10, 10, 60, 40), red);
+    auto field = std::make_shared<FocusableView>(mac::Rect::make(0, 0, 60, 40), red); // fills its superview
+    auto beside = std::make_shared<SwatchView>(mac::Rect::make(65, 10, 50, 40), red); // drawn later, overlapping
+    auto scroll = std::make_shared<mac::ScrollView>(mac::Rect::make(150, 20, 100, 100));
+    auto document = std::make_shared<mac::View>(mac::Rect::make(0, 0, 100, 300));
+    auto row = std::make_shared<FocusableView>(mac::Rect::make(0, 280, 100, 20), red);
+    window->contentView()->addSubview(box);
+    box->addSubview(field);
+    window->contentView()->addSubview(beside);
+    window->contentView()->addSubview(scroll);
+    scroll->setDocumentView(document);
+    document->addSubview(row);
+    Ring fieldRing, rowRing;
+    fieldRing.view = field.get();
+    rowRing.view = row.get();
+    field->setFocusRingPainter(&fieldRing);
+    row->setFocusRingPainter(&rowRing);
+
+    mac::RecordingGraphicsContext context;
+    mac::ScopedGraphicsContext current(context);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    window->display();
+    ASSERT_FALSE(context.operations().empty());
+    const auto& last = context.operations().back();
+    EXPECT_EQ(last.kind, Kind::FocusRing) << "after every view";
+    EXPECT_EQ(last.rect, mac::Rect::make(10, 10, 60, 40));
+    EXPECT_FALSE(last.clip && !last.clip->contains(mac::Rect::make(7, 7, 66, 46))) << "room for the ring outside";
+
+    ASSERT_TRUE(window->makeFirstResponder(row));
+    context.clear();
+    window->display();
+    const auto rings = context.operationsOfKind(Kind::FocusRing);
+    ASSERT_EQ(rings.size(), 1u);
+    ASSERT_TRUE(rings[0].clip);
+    const mac::Rect scrolled = scroll->contentView()->visibleRect().offsetBy(150, 20);
+    EXPECT_EQ(*rings[0].clip, scrolled) << "the scrolled area's visible part";
+
+    auto sheet = mac::Window::create(mac::Rect::make(0, 0, 100, 50), mac::kBorderlessWindowMask);
+    ASSERT_TRUE(window->beginSheet(sheet));
+    context.clear();
+    window->display();
+    EXPECT_TRUE(context.operationsOfKind(Kind::FocusRing).empty()) << "beneath a sheet";
+    window->endSheet(*sheet);
+    field->setFocusRingPainter(nullptr);
+    row->setFocusRingPainter(nullptr);
 }
 
 TEST(AppKitView, FrameChangesArePostedOnlyWhenAskedForAndWhenTheFrameChanged) {

@@ -6,8 +6,8 @@
 #include "setup/endtoendgui/SetupOnScreen.h"
 
 #include "app/delegate/HSRunReport.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWizardShell.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/appkit/Application.h"
 #include "services/LicenceAgreement.h"
 

@@ -2,13 +2,13 @@
 
 #include "setup/endtoendgui/PageAnswers.h"
 
-#include "app/AppTestSupport.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/ConnectingPages.h"
-#include "app/shell/HSEULAWizard.h"
-#include "app/shell/HSWindowPresenter.h"
-#include "app/shell/HSWizardShell.h"
 #include "app/state/SetupWizardState.h"
+#include "appshell/AppTestSupport.h"
+#include "appshell/HSEULAWizard.h"
+#include "appshell/HSWindowPresenter.h"
+#include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
 #include "mac/NotificationCenter.h"

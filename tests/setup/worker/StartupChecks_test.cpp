@@ -7,7 +7,7 @@
 #include "mac/Journal.h"
 #include "mac/UserDefaults.h"
 #include "mac/Workspace.h"
-#include "setup/worker/AlertPanels.h"
+#include "services/AlertPanels.h"
 #include "support/FixtureResourceLoader.h"
 #include "support/TempRoot.h"
 

@@ -109,6 +109,32 @@ TEST_F(TeskSheetTest, DialogContentPutsTheBodyAboveAndTheButtonsRightAndBottom) 
               (std::vector<std::string>{"Plain"}));
 }
 
+// A right-to-left dialog is a right-to-left sheet: the body and the button row too, whose first button then stands at
+// the right end.
+TEST_F(TeskSheetTest, TheContentsDirectionIsTheWholeSheets) {
+    beneath->window()->setFrame(mac::Rect::make(0, 0, 800, 600));
+    std::string rightToLeft = kDialogSheetMarkup;
+    rightToLeft.replace(0, std::string("<TeskDialog>").size(), R"(<TeskDialog LayoutDirection="RightToLeft">)");
+    const struct {
+        const char* what;
+        std::string markup;
+        bool rightToLeft;
+    } cases[] = {{"left to right", kDialogSheetMarkup, false}, {"right to left", rightToLeft, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheet = TeskSheet::sheetWithContent(resource("Directed.zinq", c.markup), std::nullopt, std::nullopt, host,
+                                                 beneathRoot);
+        sheet->updateZinqNow();
+        const auto root = sheet->rootElement();
+        EXPECT_EQ(root->intPropertyWithName("LayoutDirection"), c.rightToLeft ? 1 : 0);
+        for (const char* id : {"SheetContent", "SheetHorizontal", "Message", "Yes"})
+            EXPECT_EQ(root->findElementWithId(id)->intPropertyWithName("LayoutDirection"), c.rightToLeft ? 1 : 0) << id;
+        const mac::Rect yes = root->findElementWithId("Yes")->view()->frameInWindow();
+        const mac::Rect no = root->findElementWithId("No")->view()->frameInWindow();
+        EXPECT_EQ(yes.minX() > no.minX(), c.rightToLeft);
+    }
+}
+
 TEST_F(TeskSheetTest, ShowingDisablesAndCoversTheWindowBeneathAndAKnownButtonClosesWithBothNotifications) {
     auto sheet = dialogSheet();
     mac::Journal::clear();

@@ -225,6 +225,52 @@ TEST_F(TeskWizardTest, AWindowIsCentredOnTheMainScreensVisibleFrame) {
     EXPECT_TRUE(wizard->window()->isKeyWindow());
 }
 
+// Every pane shows in a window of one size, the largest pane's, and a window whose size changes keeps the centre it
+// was placed at, or the one it was moved to.
+TEST_F(TeskWizardTest, EveryPaneShowsInAWindowOfTheLargestPanesSizeAroundOneCentre) {
+    const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+    const std::string content =
+        resource("Sizes.zinq", R"(<TeskWizard Title="Sizes">)"
+                               R"(<VerticalPanel Id="Small" MinWidth="410" MinHeight="250"/>)"
+                               R"(<VerticalPanel Id="Wide" MinWidth="601" MinHeight="260"/>)"
+                               R"(<VerticalPanel Id="Tall" MinWidth="450" MinHeight="503"/>)"
+                               R"(<Button Id="NextButton" KnownButton="Next" MinWidth="80" MinHeight="24"/>)"
+                               R"(</TeskWizard>)");
+    auto wizard = TeskWizard::teskWizardWithFrame(frame, content, {}, host);
+    ASSERT_TRUE(wizard->rootElement());
+    wizard->showPaneWithId(std::string("Small"));
+    wizard->showWindowCentered();
+    const auto window = wizard->window();
+    ASSERT_TRUE(window);
+    const auto centre = [&] {
+        const mac::Rect f = window->frame();
+        return mac::Point{f.origin.x + f.size.width / 2, f.origin.y + f.size.height / 2};
+    };
+    const mac::Point placed = centre();
+    // The frame's paddings (10 on every side) and the button row (24 and 8 apart) around the largest pane.
+    event([&] { wizard->fitContentToLargestPane(); });
+    const mac::Size one{10 + 601 + 10, 10 + 503 + 8 + 24 + 10};
+    EXPECT_EQ(window->frame().size, one);
+    EXPECT_FALSE(wizard->findElementWithId("Small")->boolPropertyWithName("Collapsed")) << "still the pane shown";
+    for (const char* pane : {"Wide", "Tall", "Small"}) {
+        SCOPED_TRACE(pane);
+        event([&] { wizard->showPaneWithId(std::string(pane)); });
+        EXPECT_EQ(window->frame().size, one);
+        EXPECT_NEAR(centre().x, placed.x, 0.5);
+        EXPECT_NEAR(centre().y, placed.y, 0.5);
+    }
+    // A pane that grows past the others still gets its room, around the centre the window was moved to.
+    window->setFrame(window->frame().offsetBy(-40, 25));
+    const mac::Point moved = centre();
+    event([&] {
+        wizard->findElementWithId("Small")->setProperty("700", "MinWidth");
+        wizard->scheduleUpdate();
+    });
+    EXPECT_EQ(window->frame().size.width, 10 + 700 + 10);
+    EXPECT_NEAR(centre().x, moved.x, 0.5);
+    EXPECT_NEAR(centre().y, moved.y, 0.5);
+}
+
 TEST_F(TeskWizardTest, ADialogsOkHidesItWithoutReachingTheClientHostAndOtherButtonsReachIt) {
     const std::string frame = resource("TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
     const std::string content = resource("Dialog.zinq", R"(<TeskDialog Title="A dialog">)"

@@ -170,7 +170,11 @@ TEST_F(ZinqButtonTest, EscapeClicksTheButtonTheRootNamesAsItsEscapeAction) {
         {"no escape action", "", "KnownButton=\"Cancel\"", 0},
         {"the named button disabled", "Cancel", "KnownButton=\"Cancel\" Disabled=\"true\"", 0},
         {"the named button collapsed", "Cancel", "KnownButton=\"Cancel\" Collapsed=\"true\"", 0},
-        {"the named button that is also the default", "Cancel", "KnownButton=\"Cancel\" IsDefaultButton=\"true\"", 0},
+        // A prompt's Continue: Return and Escape both answer it.
+        {"the named button that is also the default", "Cancel", "KnownButton=\"Cancel\" IsDefaultButton=\"true\"", 1},
+        // A sheet's button has no known value (that would close the sheet before its host heard): its Id names it.
+        {"a button without a known value, named by its Id", "b", "", 1},
+        {"its Id named, but it has a known value", "b", "KnownButton=\"Next\"", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -188,7 +188,7 @@ TEST_F(ZinqComplexButtonTest, TheMarkSitsAtTheLeadingEdgeAndTheLabelIsCentred) {
 }
 
 // The mark takes the focus and the element's view draws the ring round mark and label: the window draws that view
-// again when the focus comes and goes, and nothing of the page around it.
+// and the ring's band round it again when the focus comes and goes, and nothing else of the page around it.
 TEST_F(ZinqComplexButtonTest, TheFocusOfTheMarkDrawsTheWholeElementAgain) {
     ASSERT_TRUE(show("<VerticalPanel><CheckBox Id=\"c\" BackgroundImageId=\"marks.png\" Text=\"Remember\"/>"
                      "<CheckBox Id=\"d\" BackgroundImageId=\"marks.png\" Text=\"Forget\"/></VerticalPanel>"));
@@ -200,7 +200,7 @@ TEST_F(ZinqComplexButtonTest, TheFocusOfTheMarkDrawsTheWholeElementAgain) {
     for (const auto& to : {std::shared_ptr<mac::View>(box->matrix()), std::shared_ptr<mac::View>()}) {
         SCOPED_TRACE(to ? "focus taken" : "focus gone");
         ASSERT_TRUE(window->makeFirstResponder(to));
-        EXPECT_EQ(window->takeDirtyRect(), ring);
+        EXPECT_EQ(window->takeDirtyRect(), ring.insetBy(-mac::kFocusRingWidth, -mac::kFocusRingWidth));
     }
 }
 

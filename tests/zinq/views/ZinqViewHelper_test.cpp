@@ -209,12 +209,16 @@ TEST(ZinqViewHelper, PanelOutlinesAndTheFocusRing) {
          true,
          {mac::Rect::make(10, 10, 50, 50), mac::Rect::make(15, 15, 20, 20)}},
     };
+    // The window draws the rings once all its views are drawn.
     ASSERT_TRUE(window->makeFirstResponder(inner));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         outer->viewHelper()->setInterceptFocusOfView(c.outerIntercepts ? inner.get() : outer.get());
         context.clear();
         outer->display();
+        EXPECT_TRUE(context.operationsOfKind(Kind::FocusRing).empty()) << "not while the view draws";
+        context.clear();
+        window->display();
         std::vector<mac::Rect> rings;
         for (const auto& ring : context.operationsOfKind(Kind::FocusRing))
             rings.push_back(ring.rect);
@@ -222,7 +226,7 @@ TEST(ZinqViewHelper, PanelOutlinesAndTheFocusRing) {
     }
     window->makeFirstResponder(nullptr);
     context.clear();
-    outer->display();
+    window->display();
     EXPECT_TRUE(context.operationsOfKind(Kind::FocusRing).empty());
 }
 
