@@ -1,7 +1,7 @@
 #include "app/pages/CancellingPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"

@@ -1,7 +1,7 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "engine/HotspotModels.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"

@@ -1,14 +1,14 @@
 #include "app/pages/SetupPages.h"
 
-#include "app/pages/AccountAndNetworkPages.h"
-#include "app/pages/CableInstructionPages.h"
 #include "app/pages/CancellingPageState.h"
-#include "app/pages/ConnectingPages.h"
-#include "app/pages/DslRegionPages.h"
-#include "app/pages/DslSettingsPages.h"
-#include "app/pages/EndPages.h"
+#include "app/pages/DSLISPListPageState.h"
+#include "app/pages/DSLStaticSettingsPageState.h"
+#include "app/pages/DidezezingPageState.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
-#include "app/pages/WirelessSettingsPages.h"
+#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/SuccessPageState.h"
+#include "app/pages/WirelessPairPageState.h"
+#include "app/pages/WorkerQuestionPageState.h"
 
 #include <mutex>
 

@@ -3,7 +3,7 @@
 
 #include "app/pages/QuestionPageFixture.h"
 
-#include "app/pages/AccountAndNetworkPages.h"
+#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 
 #include "RouterSim.h"
 #include "Scenario.h"

@@ -4,7 +4,7 @@
 #include "app/SetupPageTestSupport.h"
 
 #include "app/pages/CancellingPageState.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "platform/setup/HSSettings.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"

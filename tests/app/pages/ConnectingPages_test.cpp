@@ -3,7 +3,7 @@
 
 #include "app/SetupPageTestSupport.h"
 
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "engine/VazavevAduroroShared.h"
 #include "mac/Journal.h"
 #include "zinq/element/ZinqElement.h"

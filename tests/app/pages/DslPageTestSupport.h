@@ -6,9 +6,9 @@
 #include "app/SetupPageTestSupport.h"
 
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/pages/DSLISPListPageState.h"
+#include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/DslPageSupport.h"
-#include "app/pages/DslRegionPages.h"
-#include "app/pages/DslSettingsPages.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/WorkerNotifications.h"

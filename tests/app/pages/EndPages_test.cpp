@@ -3,7 +3,7 @@
 
 #include "app/SetupPageTestSupport.h"
 
-#include "app/pages/EndPages.h"
+#include "app/pages/SuccessPageState.h"
 #include "mac/Journal.h"
 #include "mac/Workspace.h"
 #include "platform/setup/HSSettings.h"

@@ -10,8 +10,8 @@
 #include "appshell/AppTestSupport.h"
 
 #include "app/delegate/SetupStateDirectory.h"
-#include "app/pages/CableInstructionPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/WorkerQuestionPageState.h"
 #include "appshell/HSWizardState.h"
 #include "mac/Bundle.h"
 #include "mac/NotificationCenter.h"

@@ -4,7 +4,7 @@
 
 #include "app/pages/QuestionPageFixture.h"
 
-#include "app/pages/WirelessSettingsPages.h"
+#include "app/pages/WirelessPairPageState.h"
 
 namespace {
 

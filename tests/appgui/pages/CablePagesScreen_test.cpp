@@ -6,8 +6,8 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/delegate/SetupWizardControllerDelegate.h"
-#include "app/pages/CableInstructionPages.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/WorkerQuestionPageState.h"
 #include "app/state/SetupWizardState.h"
 #include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"

@@ -4,8 +4,8 @@
 
 #include "appshell/AppTestSupport.h"
 
-#include "app/pages/DslRegionPages.h"
-#include "app/pages/DslSettingsPages.h"
+#include "app/pages/DSLISPListPageState.h"
+#include "app/pages/DSLStaticSettingsPageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"

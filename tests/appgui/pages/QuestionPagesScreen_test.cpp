@@ -4,9 +4,9 @@
 
 #include "app/pages/QuestionPageFixture.h"
 
-#include "app/pages/AccountAndNetworkPages.h"
-#include "app/pages/DslSettingsPages.h"
-#include "app/pages/WirelessSettingsPages.h"
+#include "app/pages/DSLStaticSettingsPageState.h"
+#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/WirelessPairPageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"

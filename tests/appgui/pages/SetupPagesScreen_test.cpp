@@ -10,7 +10,7 @@
 
 #include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/details/DetailsSheet.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"

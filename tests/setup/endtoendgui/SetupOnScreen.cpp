@@ -3,7 +3,7 @@
 #include "setup/endtoendgui/PageAnswers.h"
 
 #include "app/details/DetailsSheet.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "app/state/SetupWizardState.h"
 #include "appshell/AppTestSupport.h"
 #include "appshell/HSEULAWizard.h"

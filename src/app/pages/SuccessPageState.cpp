@@ -1,4 +1,4 @@
-#include "app/pages/EndPages.h"
+#include "app/pages/SuccessPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "engine/UsageMetrics.h"

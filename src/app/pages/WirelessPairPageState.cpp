@@ -1,4 +1,4 @@
-#include "app/pages/WirelessSettingsPages.h"
+#include "app/pages/WirelessPairPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/WorkerAnswerSupport.h"

@@ -1,4 +1,4 @@
-#include "app/pages/DslSettingsPages.h"
+#include "app/pages/DSLStaticSettingsPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"

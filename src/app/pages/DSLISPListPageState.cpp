@@ -1,4 +1,4 @@
-#include "app/pages/DslRegionPages.h"
+#include "app/pages/DSLISPListPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"

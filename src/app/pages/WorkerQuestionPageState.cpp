@@ -1,8 +1,8 @@
-#include "app/pages/CableInstructionPages.h"
+#include "app/pages/WorkerQuestionPageState.h"
 
 #include "app/bindings/SetupBindings.h"
 #include "app/delegate/SetupStateDirectory.h"
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"

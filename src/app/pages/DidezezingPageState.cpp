@@ -1,4 +1,4 @@
-#include "app/pages/ConnectingPages.h"
+#include "app/pages/DidezezingPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/progress/ProgressTimerWrapper.h"

@@ -1,4 +1,4 @@
-#include "app/pages/AccountAndNetworkPages.h"
+#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/WorkerAnswerSupport.h"
