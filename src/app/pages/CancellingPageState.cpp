@@ -1,6 +1,5 @@
 #include "app/pages/CancellingPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DidezezingPageState.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
@@ -46,10 +45,4 @@ void CancellingPageState::handleNotification(const mac::Notification& notificati
     } else {
         TeskLog(kTeskLogInfo, "won't handle Notification: %@", name);
     }
-}
-
-void RegisterCancellingPage() {
-    SetupStateDirectory::registerStateClass("CancellingPageState", [](const std::string& identifier) {
-        return std::make_shared<CancellingPageState>(identifier, "CancellingPage");
-    });
 }

@@ -24,6 +24,3 @@ public:
 private:
     bool disableExit_ = false;
 };
-
-// Gives the page directory the factory of this page.
-void RegisterCancellingPage();

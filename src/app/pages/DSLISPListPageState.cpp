@@ -1,6 +1,5 @@
 #include "app/pages/DSLISPListPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/DslIspDatabase.h"
@@ -244,16 +243,4 @@ bool DSLISPListPageState::handleControlDoubleClicked(const std::shared_ptr<ZinqE
         return false;
     element->forceDefaultButton();
     return true;
-}
-
-void registerDslRegionPages() {
-    SetupStateDirectory::registerStateClass("ModemRouterChoicePageState", [](const std::string& identifier) {
-        return std::make_shared<ModemRouterChoicePageState>(identifier);
-    });
-    SetupStateDirectory::registerStateClass("DSLRegionPageState", [](const std::string& identifier) {
-        return std::make_shared<DSLRegionPageState>(identifier);
-    });
-    SetupStateDirectory::registerStateClass("DSLISPListPageState", [](const std::string& identifier) {
-        return std::make_shared<DSLISPListPageState>(identifier);
-    });
 }

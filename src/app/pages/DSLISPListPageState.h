@@ -54,6 +54,3 @@ private:
     std::shared_ptr<ZinqElement> m_pispsListBox;
     std::shared_ptr<ZinqElement> m_pispsCheckbox;
 };
-
-// The three page classes to the state directory.
-void registerDslRegionPages();

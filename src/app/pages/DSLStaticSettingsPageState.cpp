@@ -1,6 +1,5 @@
 #include "app/pages/DSLStaticSettingsPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
@@ -290,16 +289,4 @@ bool DSLStaticSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElem
         return true;
     }
     return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
-}
-
-void registerDslSettingsPages() {
-    SetupStateDirectory::registerStateClass("DSLSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<DSLSettingsPageState>(identifier);
-    });
-    SetupStateDirectory::registerStateClass("DSLTypePageState", [](const std::string& identifier) {
-        return std::make_shared<DSLTypePageState>(identifier);
-    });
-    SetupStateDirectory::registerStateClass("DSLStaticSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<DSLStaticSettingsPageState>(identifier);
-    });
 }

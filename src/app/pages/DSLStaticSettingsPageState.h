@@ -74,6 +74,3 @@ private:
     std::array<std::shared_ptr<ZinqElement>, 16> boxes_;
     DslStaticAddresses addresses_;
 };
-
-// The three page classes to the state directory.
-void registerDslSettingsPages();

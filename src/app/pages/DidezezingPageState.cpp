@@ -1,6 +1,5 @@
 #include "app/pages/DidezezingPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
 #include "engine/SendStartMetricsBackgroundThread.h"
@@ -227,19 +226,4 @@ bool AdapterOrNetworkMissingPageState::handleControlHit(const std::shared_ptr<Zi
         return true;
     }
     return SetupWizardState::handleControlHit(element);
-}
-
-void RegisterConnectingPages() {
-    SetupStateDirectory::registerStateClass("HotspotInstructionsPageState", [](const std::string& identifier) {
-        return std::make_shared<HotspotInstructionsPageState>(identifier, "HotspotInstructionsPage");
-    });
-    SetupStateDirectory::registerStateClass("DidezezingPageState", [](const std::string& identifier) {
-        return std::make_shared<DidezezingPageState>(identifier, "DidezezingPage");
-    });
-    SetupStateDirectory::registerStateClass("NoAdaptersFoundPageState", [](const std::string& identifier) {
-        return std::make_shared<NoAdaptersFoundPageState>(identifier, "NoAdaptersFoundPage");
-    });
-    SetupStateDirectory::registerStateClass("NoSSIDsFoundPageState", [](const std::string& identifier) {
-        return std::make_shared<NoSSIDsFoundPageState>(identifier, "NoSSIDsFoundPage");
-    });
 }

@@ -91,6 +91,3 @@ class NoSSIDsFoundPageState : public AdapterOrNetworkMissingPageState {
 public:
     using AdapterOrNetworkMissingPageState::AdapterOrNetworkMissingPageState;
 };
-
-// Gives the page directory the factories of these pages.
-void RegisterConnectingPages();

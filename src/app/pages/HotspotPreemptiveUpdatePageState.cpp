@@ -1,6 +1,5 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DidezezingPageState.h"
 #include "engine/HotspotModels.h"
 #include "mac/FileManager.h"
@@ -149,10 +148,4 @@ bool HotspotPreemptiveUpdatePageState::launchTool(const std::string& folderPath)
         return false;
     }
     return LaunchSignedApplication(*application);
-}
-
-void RegisterHotspotPreemptiveUpdatePage() {
-    SetupStateDirectory::registerStateClass("HotspotPreemptiveUpdatePageState", [](const std::string& identifier) {
-        return std::make_shared<HotspotPreemptiveUpdatePageState>(identifier);
-    });
 }

@@ -65,6 +65,3 @@ private:
 // The set-up's first instruction page for the set-up key's router model: the modem-router choice for
 // the DSL family, else the instructions page.
 std::string FirstInstructionPageIdentifier();
-
-// Makes the set-up wizard's state directory build this page.
-void RegisterHotspotPreemptiveUpdatePage();

@@ -1,6 +1,5 @@
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"
@@ -301,16 +300,4 @@ bool MultipleHotspotSSIDsFoundPageState::handleControlDoubleClicked(const std::s
         return true;
     }
     return false;
-}
-
-void RegisterAccountAndNetworkPages() {
-    SetupStateDirectory::registerStateClass("WrongAdminPasswordPageState", [](const std::string& identifier) {
-        return std::make_shared<WrongAdminPasswordPageState>(identifier, "WrongAdminPasswordPage");
-    });
-    SetupStateDirectory::registerStateClass("PPPOECredentialsPageState", [](const std::string& identifier) {
-        return std::make_shared<PPPOECredentialsPageState>(identifier, "PPPOECredentialsPage");
-    });
-    SetupStateDirectory::registerStateClass("MultipleHotspotSSIDsFoundPageState", [](const std::string& identifier) {
-        return std::make_shared<MultipleHotspotSSIDsFoundPageState>(identifier, "MultipleHotspotSSIDsFoundPage");
-    });
 }

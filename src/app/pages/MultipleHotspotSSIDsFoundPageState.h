@@ -71,6 +71,3 @@ private:
 
     std::weak_ptr<ZinqElement> m_hotspotListBox;
 };
-
-// Gives the state directory the three pages' classes.
-void RegisterAccountAndNetworkPages();

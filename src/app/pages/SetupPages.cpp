@@ -1,5 +1,6 @@
 #include "app/pages/SetupPages.h"
 
+#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
@@ -11,18 +12,61 @@
 #include "app/pages/WorkerQuestionPageState.h"
 
 #include <mutex>
+#include <type_traits>
+
+namespace {
+
+// The page shows the view named after its class (the class name without "State"); a class that knows its
+// own view is made from its identifier alone.
+template <class Page> void registerPage(const char* className) {
+    SetupStateDirectory::registerStateClass(className,
+                                            [view = SetupStateDirectory::viewIdentifierForClass(className)](
+                                                const std::string& identifier) -> std::shared_ptr<wizard::WizardState> {
+                                                if constexpr (std::is_constructible_v<Page, std::string, std::string>)
+                                                    return std::make_shared<Page>(identifier, view);
+                                                else
+                                                    return std::make_shared<Page>(identifier);
+                                            });
+}
+
+} // namespace
 
 void RegisterSetupPageClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterConnectingPages();
-        RegisterEndPages();
-        RegisterCancellingPage();
-        RegisterCableInstructionPages();
-        RegisterHotspotPreemptiveUpdatePage();
-        RegisterAccountAndNetworkPages();
-        RegisterWirelessSettingsPages();
-        registerDslRegionPages();
-        registerDslSettingsPages();
+        registerPage<HotspotPreemptiveUpdatePageState>("HotspotPreemptiveUpdatePageState");
+        registerPage<HotspotInstructionsPageState>("HotspotInstructionsPageState");
+        registerPage<HotspotInstructionsWiredUnplugFromPCPageState>("HotspotInstructionsWiredUnplugFromPCPageState");
+        registerPage<HotspotInstructionsWiredUnplugFromModemPageState>(
+            "HotspotInstructionsWiredUnplugFromModemPageState");
+        registerPage<HotspotInstructionsPowerupPageState>("HotspotInstructionsPowerupPageState");
+        registerPage<HotspotInstructionsPlugIncludedIntoHotspotPageState>(
+            "HotspotInstructionsPlugIncludedIntoHotspotPageState");
+        registerPage<HotspotInstructionsPlugIncludedIntoModemPageState>(
+            "HotspotInstructionsPlugIncludedIntoModemPageState");
+        registerPage<DidezezingPageState>("DidezezingPageState");
+        registerPage<LANCableInstructionsPageState>("LANCableInstructionsPageState");
+        registerPage<NoAdaptersFoundPageState>("NoAdaptersFoundPageState");
+        registerPage<NoSSIDsFoundPageState>("NoSSIDsFoundPageState");
+        registerPage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPageState");
+        registerPage<SuccessPageState>("SuccessPageState");
+        registerPage<FailurePageState>("FailurePageState");
+        registerPage<WANCableInstructionsPageState>("WANCableInstructionsPageState");
+        registerPage<WrongAdminPasswordPageState>("WrongAdminPasswordPageState");
+        registerPage<UpdateSettingsPageState>("UpdateSettingsPageState");
+        registerPage<PPPOECredentialsPageState>("PPPOECredentialsPageState");
+        registerPage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPageState");
+        registerPage<PowerOnAirportPageState>("PowerOnAirportPageState");
+        registerPage<CancellingPageState>("CancellingPageState");
+        registerPage<ConflictingGatewaysPageState>("ConflictingGatewaysPageState");
+        registerPage<RebootModemPageState>("RebootModemPageState");
+        registerPage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPageState");
+        registerPage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPageState");
+        registerPage<ModemRouterChoicePageState>("ModemRouterChoicePageState");
+        registerPage<DSLRegionPageState>("DSLRegionPageState");
+        registerPage<DSLISPListPageState>("DSLISPListPageState");
+        registerPage<DSLSettingsPageState>("DSLSettingsPageState");
+        registerPage<DSLTypePageState>("DSLTypePageState");
+        registerPage<DSLStaticSettingsPageState>("DSLStaticSettingsPageState");
     });
 }

@@ -1,5 +1,5 @@
 #pragma once
 // The page classes of the set-up wizard give the page directory their factories here, once, before the
-// directory makes the pages. Each group of pages registers through its own function.
+// directory makes the pages: one line per class, in the directory's order.
 
 void RegisterSetupPageClasses();

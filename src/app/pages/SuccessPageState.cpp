@@ -1,6 +1,5 @@
 #include "app/pages/SuccessPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/appkit/Window.h"
@@ -196,13 +195,4 @@ bool FailurePageState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
         return true;
     }
     return SetupWizardState::handleControlHit(element);
-}
-
-void RegisterEndPages() {
-    SetupStateDirectory::registerStateClass("SuccessPageState", [](const std::string& identifier) {
-        return std::make_shared<SuccessPageState>(identifier, "SuccessPage");
-    });
-    SetupStateDirectory::registerStateClass("FailurePageState", [](const std::string& identifier) {
-        return std::make_shared<FailurePageState>(identifier, "FailurePage");
-    });
 }

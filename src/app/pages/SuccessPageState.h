@@ -63,6 +63,3 @@ private:
     std::shared_ptr<wizard::TeskSheet> sheet_;
     bool enableExit_ = false;
 };
-
-// Gives the page directory the factories of these pages.
-void RegisterEndPages();

@@ -1,6 +1,5 @@
 #include "app/pages/WirelessPairPageState.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "mac/Format.h"
 #include "platform/setup/HSSettings.h"
@@ -210,21 +209,4 @@ bool ChangeInstalledToolAssociationPageState::handleControlHit(const std::shared
             return true;
         }
     return SetupWizardState::handleControlHit(element);
-}
-
-void RegisterWirelessSettingsPages() {
-    SetupStateDirectory::registerStateClass("EditGeneratedSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<EditGeneratedSettingsPageState>(identifier, "EditGeneratedSettingsPage");
-    });
-    SetupStateDirectory::registerStateClass("WrongSSIDOrPasswordPageState", [](const std::string& identifier) {
-        return std::make_shared<WrongSSIDOrPasswordPageState>(identifier, "WrongSSIDOrPasswordPage");
-    });
-    SetupStateDirectory::registerStateClass("UpdateSettingsPageState", [](const std::string& identifier) {
-        return std::make_shared<UpdateSettingsPageState>(identifier, "UpdateSettingsPage");
-    });
-    SetupStateDirectory::registerStateClass("ChangeInstalledToolAssociationPageState",
-                                            [](const std::string& identifier) {
-                                                return std::make_shared<ChangeInstalledToolAssociationPageState>(
-                                                    identifier, "ChangeInstalledToolAssociationPage");
-                                            });
 }

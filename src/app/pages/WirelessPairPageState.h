@@ -88,6 +88,3 @@ public:
 
     std::uint32_t countPageViews = 0;
 };
-
-// Gives the state directory the four pages' classes.
-void RegisterWirelessSettingsPages();

@@ -1,7 +1,6 @@
 #include "app/pages/WorkerQuestionPageState.h"
 
 #include "app/bindings/SetupBindings.h"
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DidezezingPageState.h"
 #include "mac/Value.h"
 #include "platform/setup/HSSettings.h"
@@ -187,32 +186,4 @@ void RebootModemPageState::initializeUI() {
 void RebootModemPageState::exit() {
     WorkerQuestionPageState::exit();
     setValueForBinding(std::string("true"), "ProblemStillNotFixed");
-}
-
-// ---- registration
-
-namespace {
-
-template <class Page> void registerPage(const char* className) {
-    SetupStateDirectory::registerStateClass(className,
-                                            [](const std::string& identifier) -> std::shared_ptr<wizard::WizardState> {
-                                                return std::make_shared<Page>(identifier);
-                                            });
-}
-
-} // namespace
-
-void RegisterCableInstructionPages() {
-    registerPage<HotspotInstructionsWiredUnplugFromPCPageState>("HotspotInstructionsWiredUnplugFromPCPageState");
-    registerPage<HotspotInstructionsWiredUnplugFromModemPageState>("HotspotInstructionsWiredUnplugFromModemPageState");
-    registerPage<HotspotInstructionsPowerupPageState>("HotspotInstructionsPowerupPageState");
-    registerPage<HotspotInstructionsPlugIncludedIntoHotspotPageState>(
-        "HotspotInstructionsPlugIncludedIntoHotspotPageState");
-    registerPage<HotspotInstructionsPlugIncludedIntoModemPageState>(
-        "HotspotInstructionsPlugIncludedIntoModemPageState");
-    registerPage<LANCableInstructionsPageState>("LANCableInstructionsPageState");
-    registerPage<WANCableInstructionsPageState>("WANCableInstructionsPageState");
-    registerPage<PowerOnAirportPageState>("PowerOnAirportPageState");
-    registerPage<ConflictingGatewaysPageState>("ConflictingGatewaysPageState");
-    registerPage<RebootModemPageState>("RebootModemPageState");
 }

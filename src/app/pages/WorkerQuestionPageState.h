@@ -148,6 +148,3 @@ public:
     // The modem page keeps its "problem still not fixed" text after it is left.
     void exit() override;
 };
-
-// Makes the set-up wizard's state directory build these ten pages.
-void RegisterCableInstructionPages();
