@@ -1,6 +1,6 @@
 #include "app/pages/CancellingPageState.h"
 
-#include "app/pages/DidezezingPageState.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
 #include "mac/Format.h"

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr std::uint32_t kProgressRefreshMs = 100;
-constexpr const char* kUnplugFromPCPage = "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier";
-constexpr const char* kUnplugFromModemPage = "HotspotInstructionsWiredUnplugFromModemPageStateIdentifier";
 
 std::mutex gStepsFactoryLock;
 DidezezingPageState::StepsFactory& stepsFactory() {
@@ -107,7 +105,7 @@ void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread
     if (const auto* detection = dynamic_cast<VazavevAduroroWiredDetectionThread*>(thread))
         wired_ = detection->isWiredLAN();
     setGlobalBinding(std::string("false"), "Working");
-    autoAdvanceToState(std::string(wired_ ? kUnplugFromPCPage : kUnplugFromModemPage));
+    autoAdvanceToState(std::string(wired_ ? kUnplugFromPCPageIdentifier : kUnplugFromModemPageIdentifier));
 }
 
 // ---- connecting

@@ -4,6 +4,7 @@
 // session and shows its progress, and the two pages on which the user fixes a missing adapter or
 // network and lets the worker look again (each shown at most twice in a row for the same question).
 
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/state/SetupWizardState.h"
 #include "engine/ProgressTimer.h"
 
@@ -13,10 +14,6 @@
 class BackgroundThread;
 class SetupSteps;
 class VazavevAduroroWiredDetectionThread;
-
-inline constexpr const char* kDidezezingPageIdentifier = "DidezezingPageStateIdentifier";
-inline constexpr const char* kHotspotInstructionsPageIdentifier = "HotspotInstructionsPageStateIdentifier";
-inline constexpr const char* kModemRouterChoicePageIdentifier = "ModemRouterChoicePageStateIdentifier";
 
 class HotspotInstructionsPageState : public SetupWizardState {
 public:

@@ -1,6 +1,6 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 
-#include "app/pages/DidezezingPageState.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "engine/HotspotModels.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"

@@ -2,14 +2,23 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/CancellingPageState.h"
+#include "app/pages/ConflictingGatewaysPageState.h"
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/DidezezingPageState.h"
+#include "app/pages/HotspotInstructionsPlugIncludedIntoHotspotPageState.h"
+#include "app/pages/HotspotInstructionsPlugIncludedIntoModemPageState.h"
+#include "app/pages/HotspotInstructionsPowerupPageState.h"
+#include "app/pages/HotspotInstructionsWiredUnplugFromModemPageState.h"
+#include "app/pages/HotspotInstructionsWiredUnplugFromPCPageState.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/LANCableInstructionsPageState.h"
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/PowerOnAirportPageState.h"
+#include "app/pages/RebootModemPageState.h"
 #include "app/pages/SuccessPageState.h"
+#include "app/pages/WANCableInstructionsPageState.h"
 #include "app/pages/WirelessPairPageState.h"
-#include "app/pages/WorkerQuestionPageState.h"
 
 #include <mutex>
 #include <type_traits>

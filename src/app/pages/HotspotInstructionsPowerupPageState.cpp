@@ -1,0 +1,15 @@
+#include "app/pages/HotspotInstructionsPowerupPageState.h"
+
+#include "app/bindings/SetupBindings.h"
+#include "platform/setup/HSSettings.h"
+#include "services/ProductIdentity.h"
+
+HotspotInstructionsPowerupPageState::HotspotInstructionsPowerupPageState(std::string identifier)
+    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsPowerupPage", kPlugIntoHotspotPageIdentifier,
+                               kUnplugFromModemPageIdentifier) {}
+
+void HotspotInstructionsPowerupPageState::enterWithSessionData(wizard::WizardSessionData&) {
+    auto settings = HSSettings::siblingSettings();
+    const std::string model = settings ? settings->modelName().value_or(std::string()) : std::string();
+    SetModelBindings(this, model, SetupRouterModelTables());
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The cable sequence: unplug the modem's cable. Next: the power-up page; Back: the unplug-the-Mac page when
+// the instructions page found the Mac wired (its session value), else the instructions page.
+
+#include "app/pages/CableInstructionPageBase.h"
+#include "app/pages/SetupPageIdentifiers.h"
+
+class HotspotInstructionsWiredUnplugFromModemPageState : public CableInstructionPageBase {
+public:
+    static constexpr const char* kIdentifier = kUnplugFromModemPageIdentifier;
+    explicit HotspotInstructionsWiredUnplugFromModemPageState(std::string identifier = kIdentifier);
+    std::optional<std::string> backStateIdentifier() override;
+    bool wiredLAN() const { return wiredLAN_; }
+
+protected:
+    void enterWithSessionData(wizard::WizardSessionData& session) override;
+
+private:
+    bool wiredLAN_ = false;
+};

@@ -1,0 +1,5 @@
+#include "app/pages/HotspotInstructionsWiredUnplugFromPCPageState.h"
+
+HotspotInstructionsWiredUnplugFromPCPageState::HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier)
+    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsWiredUnplugFromPCPage",
+                               kUnplugFromModemPageIdentifier, kHotspotInstructionsPageIdentifier) {}

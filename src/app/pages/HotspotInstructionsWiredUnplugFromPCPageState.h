@@ -1,0 +1,12 @@
+#pragma once
+// The cable sequence's first page when the instructions page found the Mac wired to the router: unplug the
+// Mac's cable. Next: the unplug-the-modem page; Back: the instructions page.
+
+#include "app/pages/CableInstructionPageBase.h"
+#include "app/pages/SetupPageIdentifiers.h"
+
+class HotspotInstructionsWiredUnplugFromPCPageState : public CableInstructionPageBase {
+public:
+    static constexpr const char* kIdentifier = kUnplugFromPCPageIdentifier;
+    explicit HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier = kIdentifier);
+};

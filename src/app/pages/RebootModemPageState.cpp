@@ -1,0 +1,14 @@
+#include "app/pages/RebootModemPageState.h"
+
+RebootModemPageState::RebootModemPageState(std::string identifier)
+    : WorkerQuestionPageState(std::move(identifier), "RebootModemPage", 2) {}
+
+void RebootModemPageState::initializeUI() {
+    WorkerQuestionPageState::initializeUI();
+    setValueForBinding(std::string("true"), "ProblemStillNotFixed");
+}
+
+void RebootModemPageState::exit() {
+    WorkerQuestionPageState::exit();
+    setValueForBinding(std::string("true"), "ProblemStillNotFixed");
+}

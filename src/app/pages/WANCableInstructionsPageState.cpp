@@ -1,0 +1,4 @@
+#include "app/pages/WANCableInstructionsPageState.h"
+
+WANCableInstructionsPageState::WANCableInstructionsPageState(std::string identifier)
+    : WorkerQuestionPageState(std::move(identifier), "WANCableInstructionsPage", kUnlimited) {}
