@@ -2,16 +2,11 @@
 
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
-#include "engine/SendStartMetricsBackgroundThread.h"
-#include "engine/UsageMetrics.h"
 #include "mac/Format.h"
-#include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
-#include "services/BackgroundThread.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerSetupSteps.h"
 #include "setup/worker/answers/PageProtocol.h"
-#include "zinq/element/ZinqElement.h"
 
 #include <mutex>
 
@@ -26,89 +21,6 @@ DidezezingPageState::StepsFactory& stepsFactory() {
 }
 
 } // namespace
-
-// ---- instructions
-
-void HotspotInstructionsPageState::configure() {
-    SetupWizardState::configure();
-    wiredDetectionThread_.reset();
-    wired_ = false;
-}
-
-void HotspotInstructionsPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
-    SetupWizardState::prepareWithSessionData(session);
-    initializeUI();
-    sendStartMetric();
-}
-
-void HotspotInstructionsPageState::initializeUI() {
-    SetupWizardState::initializeUI();
-    setGlobalBinding(std::string("true"), "BackNextButtonsVisible");
-    const std::optional<std::string> routerType = globalBinding("RouterType");
-    const bool dsl = routerType == "DSLRouterRJ11" || routerType == "DSLRouterRJ45";
-    setValueForBinding(BindingSwitch(dsl), "BackButtonEnabled");
-    setValueForBinding(std::string("true"), "NextButtonEnabled");
-}
-
-void HotspotInstructionsPageState::exit() {
-    if (wiredDetectionThread_)
-        wiredDetectionThread_->abandonThread();
-    wiredDetectionThread_.reset();
-    SetupWizardState::exit();
-}
-
-void HotspotInstructionsPageState::commitToSessionData(wizard::WizardSessionData& session) {
-    session.sessionDictionary()[kSetupVazavevAduroroedWiredKey] = wired_;
-}
-
-bool HotspotInstructionsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    const std::string knownButton = element ? element->stringPropertyWithName("KnownButton") : std::string();
-    if (knownButton == "Next") {
-        autoAdvanceToState(std::string(kDidezezingPageIdentifier));
-        return true;
-    }
-    if (knownButton == "Cancel") {
-        autoAdvanceToState(std::nullopt);
-        return true;
-    }
-    if (knownButton == "Back") {
-        autoAdvanceToState(backStateIdentifier());
-        return true;
-    }
-    if (element && element->elementId() == "WANCableDetails") {
-        setGlobalBinding(std::string("true"), "Working");
-        scheduleUpdate();
-        runWiredDetectionThread();
-        return true;
-    }
-    return SetupWizardState::handleControlHit(element);
-}
-
-void HotspotInstructionsPageState::sendStartMetric() {
-    std::shared_ptr<SendStartMetricsBackgroundThread> metrics = SendStartMetricsBackgroundThread::create();
-    metrics->initWithAppId(kMetricsAppRouterSetup, kMetricsPhaseStart);
-    metrics->start();
-    startMetric_ = metrics;
-}
-
-void HotspotInstructionsPageState::runWiredDetectionThread() {
-    TeskLog(kTeskLogInfo, "VazavevAduroroInstructions: Determining if LAN is wired or wireless");
-    if (wiredDetectionThread_)
-        return;
-    wiredDetectionThread_ = std::make_shared<VazavevAduroroWiredDetectionThread>();
-    wiredDetectionThread_->startWithDelegate(std::static_pointer_cast<HotspotInstructionsPageState>(shared_from_this()),
-                                             &HotspotInstructionsPageState::finishedWiredDetectionThread);
-}
-
-void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread* thread) {
-    TeskLog(kTeskLogInfo, "VazavevAduroroInstructions: Finished determining if LAN is wired or wireless");
-    if (const auto* detection = dynamic_cast<VazavevAduroroWiredDetectionThread*>(thread))
-        wired_ = detection->isWiredLAN();
-    setGlobalBinding(std::string("false"), "Working");
-    autoAdvanceToState(std::string(wired_ ? kUnplugFromPCPageIdentifier : kUnplugFromModemPageIdentifier));
-}
-
-// ---- connecting
 
 // The bar asks for page updates through this; the wrapper holds it weakly.
 class DidezezingPageState::PageUpdater : public ProgressTimerWizardController {
@@ -189,39 +101,4 @@ void DidezezingPageState::handleNotification(const mac::Notification& notificati
     if (notification.name == kHSCThreadStarted)
         worker()->doNotRetryIndefinitely();
     SetupWizardState::handleNotification(notification);
-}
-
-// ---- adapter or network missing
-
-void AdapterOrNetworkMissingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
-    SetupWizardState::prepareWithSessionData(session);
-    initializeUI();
-}
-
-void AdapterOrNetworkMissingPageState::initializeUI() {
-    SetupWizardState::initializeUI();
-    std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
-    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
-    setValueForBinding(BindingSwitch(!(sibling && sibling->isAlreadySetUp())), "BackButtonEnabled");
-    setValueForBinding(std::string("true"), "NextButtonEnabled");
-}
-
-void AdapterOrNetworkMissingPageState::run() {
-    SetupWizardState::run();
-    ++countPageViews_;
-}
-
-bool AdapterOrNetworkMissingPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (element && element->stringPropertyWithName("KnownButton") == "Next" && worker()->threadRunning()) {
-        setGlobalBinding(std::string("true"), "Working");
-        setValueForBinding(std::string("false"), "NextButtonEnabled");
-        worker()->resumeThreadAfterUserInput();
-        scheduleUpdate();
-        return true;
-    }
-    if (element && element->elementId() == "ShowCustomerSupport") {
-        showCustomerSupportSheet(HSSettings::siblingSettings());
-        return true;
-    }
-    return SetupWizardState::handleControlHit(element);
 }

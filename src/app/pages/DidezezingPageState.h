@@ -1,8 +1,8 @@
 #pragma once
-// The pages around the start of a set-up run: the instructions the user reads first (which can also
-// find out whether the Mac is wired to the router), the connecting page that starts the worker once per
-// session and shows its progress, and the two pages on which the user fixes a missing adapter or
-// network and lets the worker look again (each shown at most twice in a row for the same question).
+// The connecting page: it starts the worker once per session (with the application's steps, unless a test
+// gives others, and the progress bar's pause hook) and shows its progress on the shared bar while the
+// worker runs. The worker's notifications move the wizard on; Next stays disabled, Back is open unless the
+// set-up key says the router is already set up.
 
 #include "app/pages/SetupPageIdentifiers.h"
 #include "app/state/SetupWizardState.h"
@@ -11,35 +11,7 @@
 #include <functional>
 #include <memory>
 
-class BackgroundThread;
 class SetupSteps;
-class VazavevAduroroWiredDetectionThread;
-
-class HotspotInstructionsPageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void configure() override;
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void exit() override;
-    void commitToSessionData(wizard::WizardSessionData& session) override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    std::optional<std::string> backStateIdentifier() override { return std::string(kModemRouterChoicePageIdentifier); }
-
-    void sendStartMetric();
-    void runWiredDetectionThread();
-    void finishedWiredDetectionThread(BackgroundThread* thread);
-    bool wired() const { return wired_; }
-    bool detecting() const { return wiredDetectionThread_ != nullptr; }
-    // The start metric is still being sent (the sender owns itself until it is done).
-    bool startMetricPending() const { return !startMetric_.expired(); }
-
-private:
-    std::weak_ptr<BackgroundThread> startMetric_;
-    std::shared_ptr<VazavevAduroroWiredDetectionThread> wiredDetectionThread_;
-    bool wired_ = false;
-};
 
 class DidezezingPageState : public SetupWizardState {
 public:
@@ -61,30 +33,4 @@ public:
 private:
     class PageUpdater;
     std::shared_ptr<PageUpdater> updater_;
-};
-
-// The no-adapters and no-networks pages behave alike.
-class AdapterOrNetworkMissingPageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool shouldEnterState() override { return countPageViews_ < 2; }
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    int countPageViews() const { return countPageViews_; }
-
-private:
-    int countPageViews_ = 0; // over the whole session
-};
-
-class NoAdaptersFoundPageState : public AdapterOrNetworkMissingPageState {
-public:
-    using AdapterOrNetworkMissingPageState::AdapterOrNetworkMissingPageState;
-};
-
-class NoSSIDsFoundPageState : public AdapterOrNetworkMissingPageState {
-public:
-    using AdapterOrNetworkMissingPageState::AdapterOrNetworkMissingPageState;
 };

@@ -4,6 +4,9 @@
 #include "app/SetupPageTestSupport.h"
 
 #include "app/pages/DidezezingPageState.h"
+#include "app/pages/HotspotInstructionsPageState.h"
+#include "app/pages/NoAdaptersFoundPageState.h"
+#include "app/pages/NoSSIDsFoundPageState.h"
 #include "engine/VazavevAduroroShared.h"
 #include "mac/Journal.h"
 #include "zinq/element/ZinqElement.h"
