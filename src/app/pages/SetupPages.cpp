@@ -6,6 +6,7 @@
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/DidezezingPageState.h"
+#include "app/pages/FailurePageState.h"
 #include "app/pages/HotspotInstructionsPageState.h"
 #include "app/pages/HotspotInstructionsPlugIncludedIntoHotspotPageState.h"
 #include "app/pages/HotspotInstructionsPlugIncludedIntoModemPageState.h"

@@ -1,11 +1,11 @@
 #include "app/pages/SuccessPageState.h"
 
+#include "app/pages/EndPageSupport.h"
 #include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/appkit/Window.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
-#include "services/AlertPanels.h"
 #include "services/ApplicationLaunch.h"
 #include "services/EmailValidator.h"
 #include "services/HSStoredPreferences.h"
@@ -13,7 +13,6 @@
 #include "services/ProductIdentity.h"
 #include "setup/worker/MountedDriveHelper.h"
 #include "setup/worker/MountedDriveInfo.h"
-#include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -23,14 +22,7 @@ namespace {
 
 constexpr const char* kToolName = "Lantrove";
 
-std::string controlTitle(wizard::WizardState& page, unsigned stringId) {
-    auto loader = page.resourceLoader();
-    return loader ? loader->controlTitleStringForID(stringId).value_or(std::string()) : std::string();
-}
-
 } // namespace
-
-// ---- success
 
 bool SuccessPageState::serialNumbersMatch() {
     std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
@@ -52,9 +44,7 @@ void SuccessPageState::prepareWithSessionData(wizard::WizardSessionData& session
 void SuccessPageState::initializeUI() {
     std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
     setValueForBinding(BindingSwitch(userGuideExists()), "UserGuideExists");
-    setValueForBinding(std::string("false"), "BackNextButtonsVisible");
-    setValueForBinding(std::string("false"), "CancelButtonEnabled");
-    setValueForBinding(controlTitle(*this, kEndPagesCloseButtonString), "CancelButtonText");
+    endpages::showOnlyCloseButton(*this, false);
     // Close is the only button left: Return closes the page.
     setValueForBinding(std::string("true"), "CancelButtonIsDefault");
     setValueForBinding(BindingSwitch(sibling && sibling->isAlreadySetUp()), "IsAlreadySetUp");
@@ -144,55 +134,4 @@ void SuccessPageState::sendOmbRequests() {
     std::shared_ptr<HSSettings> installed = HSSettings::installedToolSettings();
     const std::string serial = installed && installed->serialNumber() ? *installed->serialNumber() : std::string();
     OmbHelpers().signupForMarketingEmail(address, serial, resourceLoader() ? resourceLoader()->lcid() : 1033);
-}
-
-// ---- failure
-
-void FailurePageState::prepareWithSessionData(wizard::WizardSessionData& session) {
-    SetupWizardState::prepareWithSessionData(session);
-    initializeUI();
-    // The error's own text where the worker named one; the general advice only where nothing more is known.
-    std::string reason;
-    if (std::shared_ptr<const VazavevAduroroError> error = recordedVazavevAduroroError())
-        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
-            reason = error->localizedDescription(*strings).value_or(std::string());
-    setValueForBinding(reason, "FailureReason");
-    setValueForBinding(BindingSwitch(!reason.empty()), "FailureReasonKnown");
-    setNextStateIdentifier(std::nullopt);
-    errorCode_.reset();
-    sheet_.reset();
-    enableExit_ = false;
-}
-
-void FailurePageState::initializeUI() {
-    SetupWizardState::initializeUI();
-    setValueForBinding(std::string("false"), "BackNextButtonsVisible");
-    setValueForBinding(std::string("true"), "CancelButtonEnabled");
-    setValueForBinding(controlTitle(*this, kEndPagesCloseButtonString), "CancelButtonText");
-}
-
-bool FailurePageState::applicationShouldTerminate() {
-    enableExit_ = true;
-    return true;
-}
-
-bool FailurePageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    const std::string id = element ? element->elementId() : std::string();
-    if (id == "CancelButton") {
-        autoAdvanceToState(std::nullopt);
-        return true;
-    }
-    if (id == "Ok" || id == "Cancel") {
-        if (sheet_)
-            sheet_->forceKnownButtonHit(id);
-        return true;
-    }
-    if (id == "ReportDetails") {
-        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
-            RunAlertWithAccessoryText(*strings,
-                                      strings->localizedStringForID(int(kReportDetailsMessageString)).value_or(""),
-                                      strings->localizedStringForID(int(kAlertOkButtonString)).value_or(""));
-        return true;
-    }
-    return SetupWizardState::handleControlHit(element);
 }

@@ -1,24 +1,13 @@
 #pragma once
-// The two last pages of a set-up run. The success page hands over to the installed management tool
-// when the set-up key's router is the one the installed product knows (same serial number); the
-// failure page offers the error details and quits without asking. Both have no next page: leaving
-// them ends the application. The failure page says the recorded error's own text (its string) where the
-// error has one ("FailureReason"), and the general advice only where nothing more is known.
+// The success page, the last of a run that set the router up: the administrator password and the new
+// network's name, and Close. It hands over to the installed management tool when the set-up key's router
+// is the one the installed product knows (same serial number): with the Internet reached the page is passed
+// over for it, else it is started when the page ends, at most once however it ends. No next page: leaving
+// it ends the application.
 
 #include "app/state/SetupWizardState.h"
 
 #include <memory>
-#include <optional>
-#include <string>
-
-namespace wizard {
-class TeskSheet;
-}
-
-// Control titles and texts of the two pages.
-inline constexpr unsigned kEndPagesCloseButtonString = 10011;
-inline constexpr unsigned kReportDetailsMessageString = 10100;
-inline constexpr unsigned kAlertOkButtonString = 1;
 
 class SuccessPageState : public SetupWizardState {
 public:
@@ -46,20 +35,4 @@ private:
 
     bool launchTool_ = false;
     bool toolLaunched_ = false;
-};
-
-class FailurePageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    bool applicationShouldTerminate() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool exitEnabled() const { return enableExit_; }
-
-private:
-    std::optional<std::string> errorCode_;
-    std::shared_ptr<wizard::TeskSheet> sheet_;
-    bool enableExit_ = false;
 };

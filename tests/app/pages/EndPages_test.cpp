@@ -3,6 +3,7 @@
 
 #include "app/SetupPageTestSupport.h"
 
+#include "app/pages/FailurePageState.h"
 #include "app/pages/SuccessPageState.h"
 #include "mac/Journal.h"
 #include "mac/Workspace.h"

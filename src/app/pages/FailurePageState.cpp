@@ -1,0 +1,53 @@
+#include "app/pages/FailurePageState.h"
+
+#include "app/pages/EndPageSupport.h"
+#include "services/AlertPanels.h"
+#include "wizard/hosts/TeskSheet.h"
+#include "zinq/element/ZinqElement.h"
+
+void FailurePageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    initializeUI();
+    // The error's own text where the worker named one; the general advice only where nothing more is known.
+    std::string reason;
+    if (std::shared_ptr<const VazavevAduroroError> error = recordedVazavevAduroroError())
+        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
+            reason = error->localizedDescription(*strings).value_or(std::string());
+    setValueForBinding(reason, "FailureReason");
+    setValueForBinding(BindingSwitch(!reason.empty()), "FailureReasonKnown");
+    setNextStateIdentifier(std::nullopt);
+    errorCode_.reset();
+    sheet_.reset();
+    enableExit_ = false;
+}
+
+void FailurePageState::initializeUI() {
+    SetupWizardState::initializeUI();
+    endpages::showOnlyCloseButton(*this, true);
+}
+
+bool FailurePageState::applicationShouldTerminate() {
+    enableExit_ = true;
+    return true;
+}
+
+bool FailurePageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    const std::string id = element ? element->elementId() : std::string();
+    if (id == "CancelButton") {
+        autoAdvanceToState(std::nullopt);
+        return true;
+    }
+    if (id == "Ok" || id == "Cancel") {
+        if (sheet_)
+            sheet_->forceKnownButtonHit(id);
+        return true;
+    }
+    if (id == "ReportDetails") {
+        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
+            RunAlertWithAccessoryText(*strings,
+                                      strings->localizedStringForID(int(kReportDetailsMessageString)).value_or(""),
+                                      strings->localizedStringForID(int(kAlertOkButtonString)).value_or(""));
+        return true;
+    }
+    return SetupWizardState::handleControlHit(element);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The failure page, the last of a run that did not set the router up: the recorded error's own text (its
+// string, "FailureReason") where the error has one, the general advice only where nothing more is known;
+// the error details and Close. It quits without asking. No next page: leaving it ends the application.
+
+#include "app/state/SetupWizardState.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace wizard {
+class TeskSheet;
+}
+
+// The report-details alert's text and its button.
+inline constexpr unsigned kReportDetailsMessageString = 10100;
+inline constexpr unsigned kAlertOkButtonString = 1;
+
+class FailurePageState : public SetupWizardState {
+public:
+    using SetupWizardState::SetupWizardState;
+
+    void prepareWithSessionData(wizard::WizardSessionData& session) override;
+    void initializeUI() override;
+    bool applicationShouldTerminate() override;
+    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
+    bool exitEnabled() const { return enableExit_; }
+
+private:
+    std::optional<std::string> errorCode_;
+    std::shared_ptr<wizard::TeskSheet> sheet_;
+    bool enableExit_ = false;
+};
