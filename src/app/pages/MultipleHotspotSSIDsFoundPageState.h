@@ -1,7 +1,8 @@
 #pragma once
-// The pages on which the waiting worker asks for the router's administrator password, for the Internet
-// provider's PPPoE account, and for the one of several new routers' networks that belongs to this router.
-// Each answers the worker, resumes it and stays until the worker's next notification moves the wizard on.
+// The worker's question when it finds several new routers' networks: which one belongs to this router. A
+// row per network, seven circles and the name's last five characters; Next (a row selected) or a double
+// click answers the waiting worker with the network's name and resumes it; the page stays until the
+// worker's next notification moves the wizard on.
 
 #include "app/state/SetupWizardState.h"
 
@@ -12,38 +13,6 @@
 #include <string>
 
 class ZinqElement;
-
-class WrongAdminPasswordPageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element, const std::string& text) override;
-    // Next is enabled only for a password the router's rule accepts; text is the edit's as typed (trimmed here).
-    bool validateAdminPassword(const std::string& text);
-};
-
-class PPPOECredentialsPageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element, const std::string& text) override;
-    // Next: the skip box checked, or both edits filled.
-    void UpdatePPPOECredentialsPage();
-
-private:
-    bool skipChecked() const;
-
-    std::weak_ptr<ZinqElement> m_pPPPOECredentialsRowGridPanel;
-    std::weak_ptr<ZinqElement> m_pSkipPPPOECredentialsCheckbox;
-};
 
 class MultipleHotspotSSIDsFoundPageState : public SetupWizardState {
 public:

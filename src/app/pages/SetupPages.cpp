@@ -18,11 +18,13 @@
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 #include "app/pages/NoAdaptersFoundPageState.h"
 #include "app/pages/NoSSIDsFoundPageState.h"
+#include "app/pages/PPPOECredentialsPageState.h"
 #include "app/pages/PowerOnAirportPageState.h"
 #include "app/pages/RebootModemPageState.h"
 #include "app/pages/SuccessPageState.h"
 #include "app/pages/WANCableInstructionsPageState.h"
 #include "app/pages/WirelessPairPageState.h"
+#include "app/pages/WrongAdminPasswordPageState.h"
 
 #include <mutex>
 #include <type_traits>

@@ -4,6 +4,8 @@
 #include "app/pages/QuestionPageFixture.h"
 
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/PPPOECredentialsPageState.h"
+#include "app/pages/WrongAdminPasswordPageState.h"
 
 #include "RouterSim.h"
 #include "Scenario.h"

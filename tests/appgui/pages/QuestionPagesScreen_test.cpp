@@ -6,7 +6,9 @@
 
 #include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/PPPOECredentialsPageState.h"
 #include "app/pages/WirelessPairPageState.h"
+#include "app/pages/WrongAdminPasswordPageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
