@@ -2,10 +2,12 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/CancellingPageState.h"
+#include "app/pages/ChangeInstalledToolAssociationPageState.h"
 #include "app/pages/ConflictingGatewaysPageState.h"
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/DidezezingPageState.h"
+#include "app/pages/EditGeneratedSettingsPageState.h"
 #include "app/pages/FailurePageState.h"
 #include "app/pages/HotspotInstructionsPageState.h"
 #include "app/pages/HotspotInstructionsPlugIncludedIntoHotspotPageState.h"
@@ -22,9 +24,10 @@
 #include "app/pages/PowerOnAirportPageState.h"
 #include "app/pages/RebootModemPageState.h"
 #include "app/pages/SuccessPageState.h"
+#include "app/pages/UpdateSettingsPageState.h"
 #include "app/pages/WANCableInstructionsPageState.h"
-#include "app/pages/WirelessPairPageState.h"
 #include "app/pages/WrongAdminPasswordPageState.h"
+#include "app/pages/WrongSSIDOrPasswordPageState.h"
 
 #include <mutex>
 #include <type_traits>

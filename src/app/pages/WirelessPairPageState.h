@@ -1,12 +1,10 @@
 #pragma once
-// The pages on which the waiting worker shows the wireless settings it is about to use: the generated
-// network name and password (which the user may change), the name or password that did not work, the
-// changes it will make to the router, and whether the management tool already on this Mac should go with
-// this router. Each answers the worker, resumes it and stays until the worker's next notification.
+// What the two pages of the wireless network's name and password share: the name and password edits,
+// checked as a pair by the worker's value rules (Next only while both pass), and the answer with both texts
+// trimmed once, after which the worker resumes and the page stays until its next notification.
 
 #include "app/state/SetupWizardState.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +12,6 @@
 class VazavevAduroroThreadObject;
 class ZinqElement;
 
-// The name and password edits of a page, checked as a pair: Next only while both pass their rules.
 class WirelessPairPageState : public SetupWizardState {
 public:
     WirelessPairPageState(std::string identifier, std::optional<std::string> view, std::string ssidEdit,
@@ -36,55 +33,4 @@ protected:
 
     const std::string ssidEdit_;
     const std::string passwordEdit_;
-};
-
-class EditGeneratedSettingsPageState : public WirelessPairPageState {
-public:
-    explicit EditGeneratedSettingsPageState(std::string identifier,
-                                            std::optional<std::string> view = std::string("EditGeneratedSettingsPage"))
-        : WirelessPairPageState(std::move(identifier), std::move(view), "WirelessSSIDEdit", "WirelessPasswordEdit") {}
-
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-};
-
-class WrongSSIDOrPasswordPageState : public WirelessPairPageState {
-public:
-    explicit WrongSSIDOrPasswordPageState(std::string identifier,
-                                          std::optional<std::string> view = std::string("WrongSSIDOrPasswordPage"))
-        : WirelessPairPageState(std::move(identifier), std::move(view), "WrongWirelessSSIDEdit",
-                                "WrongWirelessPasswordEdit") {}
-
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool validateWirelessSSID(const std::string& text) { return validateSSID(text); }
-};
-
-class UpdateSettingsPageState : public SetupWizardState {
-public:
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-};
-
-class ChangeInstalledToolAssociationPageState : public SetupWizardState {
-public:
-    // The question is shown at most this often in a run; asked again, the set-up fails.
-    static constexpr std::uint32_t kMaximumPageViews = 2;
-
-    using SetupWizardState::SetupWizardState;
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool shouldEnterState() override { return countPageViews < kMaximumPageViews; }
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    // The model's name as the page shows it; none for none.
-    std::optional<std::string> getFriendlyModelName(const std::optional<std::string>& modelName);
-
-    std::uint32_t countPageViews = 0;
 };

@@ -4,7 +4,10 @@
 
 #include "app/pages/QuestionPageFixture.h"
 
-#include "app/pages/WirelessPairPageState.h"
+#include "app/pages/ChangeInstalledToolAssociationPageState.h"
+#include "app/pages/EditGeneratedSettingsPageState.h"
+#include "app/pages/UpdateSettingsPageState.h"
+#include "app/pages/WrongSSIDOrPasswordPageState.h"
 
 namespace {
 

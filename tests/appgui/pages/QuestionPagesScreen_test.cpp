@@ -4,11 +4,14 @@
 
 #include "app/pages/QuestionPageFixture.h"
 
+#include "app/pages/ChangeInstalledToolAssociationPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
+#include "app/pages/EditGeneratedSettingsPageState.h"
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 #include "app/pages/PPPOECredentialsPageState.h"
-#include "app/pages/WirelessPairPageState.h"
+#include "app/pages/UpdateSettingsPageState.h"
 #include "app/pages/WrongAdminPasswordPageState.h"
+#include "app/pages/WrongSSIDOrPasswordPageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
