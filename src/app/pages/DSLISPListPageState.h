@@ -1,40 +1,14 @@
 #pragma once
-// The pages of a router with a built-in DSL modem before and at the DSL question: how the device is to
-// be used (modem-router on the telephone line or router behind a modem), the country or region, and
-// the Internet provider of that region from the bundle's ISP database. The chosen provider's line goes
-// to the worker and into the DSL settings page's boxes; a provider that needs no fixed addresses
-// resumes the worker at once.
+// The DSL question's provider list: the Internet providers of the chosen region from the bundle's ISP
+// database. The chosen provider's line goes to the worker and into the line page's boxes; one that needs no
+// fixed addresses resumes the worker at once, one that does goes to the addresses page. "Not in the list"
+// goes to the line page with the region's usual line. Back: the region page.
 
 #include "app/state/SetupWizardState.h"
 
-class ModemRouterChoicePageState : public SetupWizardState {
-public:
-    explicit ModemRouterChoicePageState(std::string identifier,
-                                        std::optional<std::string> view = std::string("ModemRouterChoicePage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-};
-
-class DSLRegionPageState : public SetupWizardState {
-public:
-    explicit DSLRegionPageState(std::string identifier, std::optional<std::string> view = std::string("DSLRegionPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool handleControlDoubleClicked(const std::shared_ptr<ZinqElement>& element) override;
-
-private:
-    void next();
-
-    std::shared_ptr<ZinqElement> m_pregionsListBox;
-    std::shared_ptr<ZinqElement> m_pregionsCheckbox;
-};
+#include <memory>
+#include <optional>
+#include <string>
 
 class DSLISPListPageState : public SetupWizardState {
 public:

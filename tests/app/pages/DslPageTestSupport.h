@@ -7,8 +7,10 @@
 
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DSLISPListPageState.h"
+#include "app/pages/DSLRegionPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/ModemRouterChoicePageState.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/WorkerNotifications.h"

@@ -5,7 +5,9 @@
 #include "appshell/AppTestSupport.h"
 
 #include "app/pages/DSLISPListPageState.h"
+#include "app/pages/DSLRegionPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
+#include "app/pages/ModemRouterChoicePageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"

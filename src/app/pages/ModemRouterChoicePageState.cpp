@@ -1,0 +1,37 @@
+#include "app/pages/ModemRouterChoicePageState.h"
+
+#include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
+#include "app/pages/WorkerAnswerSupport.h"
+#include "zinq/element/ZinqElement.h"
+
+using namespace dslpages;
+
+void ModemRouterChoicePageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+    SetupWizardState::prepareWithSessionData(session);
+    initializeUI();
+}
+
+void ModemRouterChoicePageState::initializeUI() {
+    SetupWizardState::initializeUI();
+    setPageBindings(*this, {{"BackButtonEnabled", kFalse},
+                            {"NextButtonEnabled", kTrue},
+                            {"CancelButtonEnabled", kTrue},
+                            {"BackNextButtonsVisible", kTrue}});
+}
+
+bool ModemRouterChoicePageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
+    const std::string button = knownButtonOf(element);
+    if (button == "Next") {
+        const std::shared_ptr<ZinqElement> router = findStateElementWithId("ModemRouterChoiceRouter");
+        const bool behindModem = router && router->boolValueForProperty("Selected");
+        setGlobalBinding(std::string(behindModem ? "DSLRouterRJ45" : "DSLRouterRJ11"), "RouterType");
+        autoAdvanceToState(std::string(kHotspotInstructionsPageIdentifier));
+        return true;
+    }
+    if (button == "Cancel") {
+        autoAdvanceToState(std::nullopt);
+        return true;
+    }
+    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+}
