@@ -1,51 +1,18 @@
 #pragma once
-// The last pages of the DSL question: the line (VPI, VCI, multiplexing), the connection type and the
-// fixed addresses for the types that need them. Each hands its values to the waiting worker through the
-// same setters the terminal mode uses, and the boxes take digits only.
+// The DSL question's fixed addresses, for the connection types that need them: address, subnet mask,
+// gateway and DNS server, four boxes each (digits only, the focus moving on after three). Next, while every
+// box is in range, checks them (a wrong one marked) and hands them to the waiting worker, resuming it. Back:
+// the page the addresses were asked from (type, region or provider list).
 
 #include "app/state/SetupWizardState.h"
 #include "setup/worker/answers/DslAnswers.h"
 
 #include <array>
-
-class DSLSettingsPageState : public SetupWizardState {
-public:
-    explicit DSLSettingsPageState(std::string identifier,
-                                  std::optional<std::string> view = std::string("DSLSettingsPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    bool canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element, const std::string& text) override;
-
-private:
-    std::shared_ptr<ZinqElement> m_vpiEditBox;
-    std::shared_ptr<ZinqElement> m_vciEditBox;
-    std::shared_ptr<ZinqElement> m_muxDropDown;
-};
-
-class DSLTypePageState : public SetupWizardState {
-public:
-    explicit DSLTypePageState(std::string identifier, std::optional<std::string> view = std::string("DSLTypePage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
-
-    void prepareWithSessionData(wizard::WizardSessionData& session) override;
-    void initializeUI() override;
-    void run() override;
-    bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-
-private:
-    // The type of the first selected button (PPPoE, PPPoA, IPoA, bridged), else routed (5).
-    std::int32_t selectedType() const;
-
-    std::shared_ptr<ZinqElement> m_pdslTypePPPoERadioButton;
-    std::shared_ptr<ZinqElement> m_pdslTypePPPoARadioButton;
-    std::shared_ptr<ZinqElement> m_pdslTypeIPoARadioButton;
-    std::shared_ptr<ZinqElement> m_pdslType1483BridgedDynamicRadioButton;
-    std::shared_ptr<ZinqElement> m_pdslType1483RoutedRadioButton;
-};
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 class DSLStaticSettingsPageState : public SetupWizardState {
 public:

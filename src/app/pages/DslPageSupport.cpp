@@ -9,6 +9,8 @@
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
 
+#include <algorithm>
+
 namespace dslpages {
 
 namespace {
@@ -75,6 +77,14 @@ void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<
 
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id) {
     return element && element->hasId(id);
+}
+
+std::string boxText(const std::shared_ptr<ZinqElement>& box) {
+    return box ? box->stringValueForProperty("Text") : std::string();
+}
+
+bool onlyDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void clearListRows(const std::shared_ptr<ZinqElement>& list) {

@@ -48,6 +48,12 @@ void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<
 
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id);
 
+// A box's "Text"; empty without the box.
+std::string boxText(const std::shared_ptr<ZinqElement>& box);
+// The boxes of the line and of the addresses hold numbers: a pasted or typed text with anything else is
+// refused as a whole.
+bool onlyDigits(const std::string& text);
+
 // A region or provider list: the list box emptied, then one "Text" row per entry, made by the page's
 // parser, keeping its entry; laid out left to right and aligned right when the page's language is
 // written right to left.

@@ -6,7 +6,9 @@
 
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLRegionPageState.h"
+#include "app/pages/DSLSettingsPageState.h"
 #include "app/pages/DSLStaticSettingsPageState.h"
+#include "app/pages/DSLTypePageState.h"
 #include "app/pages/ModemRouterChoicePageState.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
