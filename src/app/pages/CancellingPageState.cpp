@@ -2,10 +2,7 @@
 
 #include "app/pages/SetupPageIdentifiers.h"
 #include "app/progress/ProgressTimerWrapper.h"
-#include "engine/HotspotModels.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
-#include "services/ProductIdentity.h"
 #include "setup/worker/WorkerNotifications.h"
 
 void CancellingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
@@ -36,9 +33,7 @@ void CancellingPageState::handleNotification(const mac::Notification& notificati
         }
         if (persistentFlag(kHaveStartedVazavevAduroroThreadKey))
             setPersistentValue(mac::Value(false), kHaveStartedVazavevAduroroThreadKey);
-        const std::wstring model = mac::utf8ToWide(GetSiblingModelName());
-        autoAdvanceToState(std::string(IsDSLModel(model.c_str()) ? kModemRouterChoicePageIdentifier
-                                                                 : kHotspotInstructionsPageIdentifier));
+        autoAdvanceToState(FirstInstructionPageIdentifier());
     } else if (name == kHSCBackCancelFailed) {
         TeskLog(kTeskLogInfo, "Back/Cancel failed");
         autoAdvanceToState(std::string(kFailurePageIdentifier));

@@ -1,7 +1,6 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 
 #include "app/pages/SetupPageIdentifiers.h"
-#include "engine/HotspotModels.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"
 #include "mac/MainLoop.h"
@@ -22,11 +21,6 @@ std::optional<std::string> siblingModelName() {
 }
 
 } // namespace
-
-std::string FirstInstructionPageIdentifier() {
-    const std::wstring model = mac::utf8ToWide(GetSiblingModelName());
-    return IsDSLModel(model.c_str()) ? kModemRouterChoicePageIdentifier : kHotspotInstructionsPageIdentifier;
-}
 
 HotspotPreemptiveUpdatePageState::HotspotPreemptiveUpdatePageState(std::string identifier)
     : SetupWizardState(std::move(identifier), std::string(kViewIdentifier)) {}

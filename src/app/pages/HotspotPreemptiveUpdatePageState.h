@@ -61,7 +61,3 @@ private:
     std::shared_ptr<DownloadPreemptiveUpdateBackgroundThread> downloadThread_;
     bool launchedPreemptiveUpdate_ = false;
 };
-
-// The set-up's first instruction page for the set-up key's router model: the modem-router choice for
-// the DSL family, else the instructions page.
-std::string FirstInstructionPageIdentifier();

@@ -1,6 +1,9 @@
 #pragma once
 // The identifiers of the set-up pages that other pages name as their Next or Back target (the page
-// directory's rows; the success, failure and cancelling pages are the page base's, in SetupWizardState.h).
+// directory's rows; the success, failure and cancelling pages are the page base's, in SetupWizardState.h),
+// and the first instruction page of a set-up.
+
+#include <string>
 
 inline constexpr const char* kModemRouterChoicePageIdentifier = "ModemRouterChoicePageStateIdentifier";
 inline constexpr const char* kHotspotInstructionsPageIdentifier = "HotspotInstructionsPageStateIdentifier";
@@ -15,3 +18,7 @@ inline constexpr const char* kPlugIntoHotspotPageIdentifier =
     "HotspotInstructionsPlugIncludedIntoHotspotPageStateIdentifier";
 inline constexpr const char* kPlugIntoModemPageIdentifier =
     "HotspotInstructionsPlugIncludedIntoModemPageStateIdentifier";
+
+// The set-up's first instruction page for the set-up key's router model: the modem-router choice for the DSL
+// family, else the instructions page.
+std::string FirstInstructionPageIdentifier();
