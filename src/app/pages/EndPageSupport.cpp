@@ -11,6 +11,8 @@ void showOnlyCloseButton(wizard::WizardState& page, bool closeEnabled) {
     page.setValueForBinding(loader ? loader->controlTitleStringForID(kCloseButtonString).value_or(std::string())
                                    : std::string(),
                             "CancelButtonText");
+    // Close is the only button left: Return closes the page.
+    page.setValueForBinding(std::string("true"), "CancelButtonIsDefault");
 }
 
 } // namespace endpages

@@ -11,7 +11,7 @@ namespace endpages {
 // The Close button's title.
 inline constexpr unsigned kCloseButtonString = 10011;
 
-// Back and Next hidden; the Cancel button titled Close, enabled or not.
+// Back and Next hidden; the Cancel button titled Close and made the default (Return), enabled or not.
 void showOnlyCloseButton(wizard::WizardState& page, bool closeEnabled);
 
 } // namespace endpages

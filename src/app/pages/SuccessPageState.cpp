@@ -45,8 +45,6 @@ void SuccessPageState::initializeUI() {
     std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
     setValueForBinding(BindingSwitch(userGuideExists()), "UserGuideExists");
     endpages::showOnlyCloseButton(*this, false);
-    // Close is the only button left: Return closes the page.
-    setValueForBinding(std::string("true"), "CancelButtonIsDefault");
     setValueForBinding(BindingSwitch(sibling && sibling->isAlreadySetUp()), "IsAlreadySetUp");
 }
 

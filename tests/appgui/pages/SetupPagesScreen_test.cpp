@@ -350,6 +350,17 @@ TEST_F(SetupPagesScreenTest, aMissingAdapterThenSuccess) {
     EXPECT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
 }
 
+// The failure page's Close is its default button too: Return closes the page, which ends the wizard.
+TEST_F(SetupPagesScreenTest, returnClosesTheFailurePage) {
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
+        << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+    EXPECT_TRUE(shot("setup-failure-close-default.png"));
+    EXPECT_EQ(terminations_, 0);
+    robot.key(XK_Return);
+    EXPECT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
+}
+
 TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnThePasteboard) {
     ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
         << robot.lastProblem();
