@@ -6,7 +6,8 @@
 // old one, preparation and run of the new one, as the state navigator does).
 //
 // A real worker (the global one) can run a chain whose first step is the test's own code on the
-// worker thread (ScriptedSteps): it posts, asks and bails as the real steps do, in virtual time.
+// worker thread (ScriptedSteps, support/ScriptedSteps.h): it posts, asks and bails as the real steps do, in
+// virtual time.
 
 #include "appshell/AppTestSupport.h"
 
@@ -18,8 +19,8 @@
 #include "mac/ObjectStore.h"
 #include "mac/Value.h"
 #include "setup/worker/NotificationReceiver.h"
-#include "setup/worker/SetupSteps.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "support/ScriptedSteps.h"
 #include "wizard/navigation/WizardNotifications.h"
 #include "wizard/session/WizardSession.h"
 #include "zinq/element/ZinqElement.h"
@@ -72,38 +73,8 @@ public:
     std::function<void(const std::shared_ptr<ZinqElement>&)> pendingSheet;
 };
 
-// The worker's first step is the test's code; the chain stops there (any code but 0), and the restore
-// at the end of a cancelled run answers restoreResult.
-class ScriptedSteps : public SetupSteps {
-public:
-    using Action = std::function<VazavevAduroroErrorCode(Worker&)>;
-    explicit ScriptedSteps(Action first) : first_(std::move(first)) {}
-    std::atomic<VazavevAduroroErrorCode> restoreResult{0};
-
-    VazavevAduroroErrorCode prepAdapter(Worker& w) override { return first_ ? first_(w) : 0; }
-    VazavevAduroroErrorCode discoverHotspotAndDidezez(Worker&) override { return kVAErrorUndefined; }
-    VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Worker&) override { return 0; }
-    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker&) override { return 0; }
-    VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(Worker&) override { return 0; }
-    VazavevAduroroErrorCode reconcileHotspotSettings(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotWANDidezezion(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(Worker&) override { return 0; }
-    VazavevAduroroErrorCode generateHotspotSettingsIfNecessary(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotSettings(Worker&) override { return 0; }
-    void performFinalSetupInternetCheck(Worker&) override {}
-    VazavevAduroroErrorCode install(Worker&) override { return 0; }
-    VazavevAduroroErrorCode ensureSavedProfile(Worker&) override { return 0; }
-    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker&, bool) override { return restoreResult.load(); }
-    VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker&) override { return 0; }
-    VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker&, const std::optional<std::string>&,
-                                                         const std::optional<std::string>&) override {
-        return 0;
-    }
-    void buildDslRegionList(Worker&) override {}
-
-private:
-    Action first_;
-};
+// The worker's first step is the test's code (the steps stub the screen tests share).
+using testsupport::ScriptedSteps;
 
 // A step that waits (in virtual time) until the flag is set or the user cancels, goes back or quits.
 inline ScriptedSteps::Action parkUntil(std::shared_ptr<std::atomic<bool>> release,

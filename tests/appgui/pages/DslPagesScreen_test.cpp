@@ -2,6 +2,7 @@
 // the pages wired as the wizard wires them, a worker asking the DSL question; every step by XTest
 // clicks and keys, a screenshot of each page in gui-screenshots/.
 
+#include "app/SetupPageTestSupport.h"
 #include "appshell/AppTestSupport.h"
 
 #include "app/pages/DSLISPListPageState.h"
@@ -17,11 +18,11 @@
 #include "macgtk/XTestInput.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/NotificationReceiver.h"
-#include "setup/worker/SetupSteps.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/WorkerNotifications.h"
 #include "support/GuiRobot.h"
+#include "support/ScriptedSteps.h"
 #include "support/XvfbDisplay.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/controller/WizardController.h"
@@ -36,12 +37,14 @@ namespace {
 using macgtk::test::XvfbDisplay;
 
 // The worker's chain for the screen: the region list, then the DSL question; what it read is kept.
-class DslQuestionSteps : public SetupSteps {
+class DslQuestionSteps : public testsupport::ScriptedSteps {
 public:
+    DslQuestionSteps() : ScriptedSteps([this](Worker& w) { return askDslQuestion(w); }) {}
     std::atomic<bool> answered{false};
     mac::Value dns, vpi;
 
-    VazavevAduroroErrorCode prepAdapter(Worker& w) override {
+private:
+    VazavevAduroroErrorCode askDslQuestion(Worker& w) {
         initListOfRegions(w);
         w.setBoolThreadValue(true, WorkerKey::kFirstTime);
         const bool taken = w.ask(kHSCNeedDSLSettings);
@@ -54,45 +57,6 @@ public:
         answered = taken;
         return kVAErrorCancelled;
     }
-    VazavevAduroroErrorCode discoverHotspotAndDidezez(Worker&) override { return 0; }
-    VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Worker&) override { return 0; }
-    VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(Worker&) override { return 0; }
-    VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(Worker&) override { return 0; }
-    VazavevAduroroErrorCode reconcileHotspotSettings(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotWANDidezezion(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(Worker&) override { return 0; }
-    VazavevAduroroErrorCode generateHotspotSettingsIfNecessary(Worker&) override { return 0; }
-    VazavevAduroroErrorCode configureHotspotSettings(Worker&) override { return 0; }
-    void performFinalSetupInternetCheck(Worker&) override {}
-    VazavevAduroroErrorCode install(Worker&) override { return 0; }
-    VazavevAduroroErrorCode ensureSavedProfile(Worker&) override { return 0; }
-    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker&, bool) override { return 0; }
-    VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker&) override { return 0; }
-    VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker&, const std::optional<std::string>&,
-                                                         const std::optional<std::string>&) override {
-        return 0;
-    }
-    void buildDslRegionList(Worker&) override {}
-};
-
-// The controller's session for the pages; nothing else is asked on these pages.
-class ScreenPageHost : public HSWizardHost {
-public:
-    explicit ScreenPageHost(std::function<wizard::WizardSessionData*()> session) : session_(std::move(session)) {}
-    wizard::WizardSessionData* sessionData() override { return session_(); }
-    bool actionButtonProperty(const std::string& name) override { return name == "Visible"; }
-    std::shared_ptr<wizard::EasyTeskSheet>
-    runEasyTeskSheet(const std::string&, HSWizardState&,
-                     std::function<void(const std::shared_ptr<ZinqElement>&)>) override {
-        return nullptr;
-    }
-    std::shared_ptr<wizard::TeskSheet> makeAdvancedSettingsWarningSheet() override { return nullptr; }
-    bool runConfirmationAlert(const std::string&, const std::string&, const std::string&, const std::string&) override {
-        return false;
-    }
-
-private:
-    std::function<wizard::WizardSessionData*()> session_;
 };
 
 constexpr const char* kInstructions = "HotspotInstructionsPageStateIdentifier";
@@ -183,10 +147,11 @@ protected:
         driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
         delegate_ = std::make_shared<DslScreenDelegate>();
         HSResourceLoader::resourceLoader()->setLcid(1033);
-        delegate_->host = std::make_shared<ScreenPageHost>([this]() -> wizard::WizardSessionData* {
-            return controller_ ? controller_->sessionData().get() : nullptr;
-        });
+        // The controller's session for the pages; nothing else is asked on these pages.
+        auto host = std::make_shared<apptest::SetupPageHost>();
+        delegate_->host = host;
         controller_ = wizard::WizardController::createWithDelegate(delegate_);
+        host->session = controller_->sessionData().get();
         controller_->setWindowShownObserver([this](wizard::TeskWizard& shown) {
             peer_ = std::make_unique<macgtk::GtkWindowPeer>(shown.window());
             peer_->show();
