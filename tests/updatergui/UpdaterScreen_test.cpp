@@ -6,19 +6,19 @@
 
 #include "updater/UpdaterWorld.h"
 
-#include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/appkit/Application.h"
 #include "mac/appkit/View.h"
-#include "macgtk/GtkDisplaySession.h"
-#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
 #include "services/LicenceAgreement.h"
 #include "services/ProductIdentity.h"
 #include "support/GuiRobot.h"
+#include "support/ShellDisplay.h"
 #include "support/XvfbDisplay.h"
 #include "updater/shell/UpdaterAppDelegate.h"
 #include "updater/wizard/UpdatePages.h"
+#include "wizard/controller/WizardController.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace updatertest {
@@ -26,7 +26,7 @@ namespace {
 
 const std::string kUpdaterProgram = kUpdateBundle + "/Contents/MacOS/Updater";
 
-class UpdaterScreenTest : public UpdaterFixture {
+class UpdaterScreenTest : public UpdaterFixture, protected testsupport::ApplicationOnDisplay {
 protected:
     // The Mac's screen is the private display's (800 by 600), so the centred window is wholly on it.
     UpdaterScreenTest() : UpdaterFixture(world()) {}
@@ -39,31 +39,12 @@ protected:
             GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
         layout_.bundleResources();
         ApplyUpdaterBuild();
-        mac::MainLoop::main().reset();
-        mac::Application::shared().reset();
-        HSResourceLoader::resetSharedLoader();
-        display_ = std::make_unique<macgtk::GtkDisplaySession>();
-        ASSERT_TRUE(display_->attached());
-        shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
-        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+        ASSERT_TRUE(beginOnDisplay());
     }
     void TearDown() override {
-        auto& application = mac::Application::shared();
-        if (launch_.delegate && !application.hasTerminated()) {
-            application.terminate();
-            robot.waitFor([&] { return application.hasTerminated(); });
-        }
-        if (launch_.delegate)
-            HSApplicationEnd();
-        HSSetWindowPresenter(nullptr);
-        launch_ = {};
-        shelf_.reset();
-        application.reset();
-        display_.reset();
+        endOnDisplay();
         SetApplicationBuild(ApplicationBuild::Setup);
         SetUpdaterWizardAttended(true);
-        HSResourceLoader::resetSharedLoader();
-        mac::MainLoop::main().reset();
         UpdaterFixture::TearDown();
     }
     static void TearDownTestSuite() { simhelper::SharedHelper::end(); }
@@ -73,33 +54,10 @@ protected:
         launch_ = UpdaterApplicationLaunch({kUpdaterProgram}, HSMakeShellWizardController, true);
         return !launch_.status && launch_.delegate;
     }
-    std::shared_ptr<wizard::WizardController> wizardController() const {
-        const auto shell =
-            launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
-        return shell ? shell->controller() : nullptr;
-    }
     std::string currentPage() const {
         const auto controller = wizardController();
         const auto state = controller ? controller->currentState() : nullptr;
         return state ? state->stateIdentifier() : std::string();
-    }
-    std::shared_ptr<ZinqElement> root() const {
-        const auto controller = wizardController();
-        return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
-    }
-    GtkWidget* canvas() const {
-        const auto shown = root();
-        const auto window = shown ? shown->window() : nullptr;
-        macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
-        return peer ? peer->canvas() : nullptr;
-    }
-    bool waitForPainted() {
-        return robot.waitFor([&] {
-            const auto shown = root();
-            const auto window = shown ? shown->window() : nullptr;
-            macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
-            return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
-        });
     }
     // A check box is ticked by a click on its box, on the right when the window is mirrored.
     bool clickBox(const std::string& elementId, bool rightToLeft = false) {
@@ -107,7 +65,7 @@ protected:
             return false;
         const GdkRectangle frame = *robot.frameOnCanvas(elementId);
         const int x = rightToLeft ? frame.x + frame.width - frame.height / 2 : frame.x + frame.height / 2;
-        macgtk::test::clickAt(canvas(), x, frame.y + frame.height / 2);
+        macgtk::test::clickAt(frontCanvas(), x, frame.y + frame.height / 2);
         return true;
     }
     // A click in the middle of a check box's label (its child), the part of it beside the box.
@@ -117,7 +75,7 @@ protected:
         const auto box = robot.find(elementId);
         const auto label = box && box->childCount() > 0 ? box->childAtIndex(0) : nullptr;
         const auto view = label ? label->view() : nullptr;
-        GtkWidget* const shown = canvas();
+        GtkWidget* const shown = frontCanvas();
         if (!view || !shown)
             return false;
         const mac::Rect frame = view->frameInWindow();
@@ -127,9 +85,7 @@ protected:
     }
     // The screen keeps up with the model: the window's latest state painted before a screenshot.
     bool screenshotSettled(const std::string& name) {
-        const auto shown = root();
-        const auto window = shown ? shown->window() : nullptr;
-        macgtk::GtkWindowPeer* peer = window ? shelf_->peerFor(window.get()) : nullptr;
+        macgtk::GtkWindowPeer* peer = frontPeer();
         if (!peer)
             return false;
         const int before = peer->frames();
@@ -152,11 +108,6 @@ protected:
         for (const char* secret : {"installed-admin", "AdminPassword="})
             EXPECT_FALSE(log_->contains(secret)) << secret;
     }
-
-    std::unique_ptr<macgtk::GtkDisplaySession> display_;
-    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
-    HSLaunch launch_;
-    testsupport::GuiRobot robot{[this] { return root(); }, [this] { return canvas(); }};
 };
 
 TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPageLaunchesTheToolAndQuits) {
@@ -169,7 +120,7 @@ TEST_F(UpdaterScreenTest, thePromptWaitsForTheBoxThenInstallsWithItsProgressPage
     EXPECT_TRUE(screenshotSettled("updater-prompt-english.png"));
 
     // The whole agreement in a sheet over the prompt, closed by its default button.
-    const auto window = root()->window();
+    const auto window = frontRoot()->window();
     ASSERT_TRUE(robot.click("ViewEula")) << robot.lastProblem();
     ASSERT_TRUE(robot.waitFor([&] { return window->attachedSheet() != nullptr; }));
     EXPECT_TRUE(screenshotSettled("updater-prompt-agreement-sheet.png"));
@@ -282,7 +233,7 @@ TEST_F(UpdaterScreenTest, inHebrewThePromptIsMirroredAndCancelQuitsWithoutInstal
     const auto next = robot.frameOnCanvas("NextButton");
     const auto cancel = robot.frameOnCanvas("CancelButton");
     ASSERT_TRUE(title && box && next && cancel);
-    const int width = gtk_widget_get_allocated_width(canvas());
+    const int width = gtk_widget_get_allocated_width(frontCanvas());
     EXPECT_GT(title->x + title->width / 2, width / 2);
     EXPECT_LT(next->x, cancel->x);
     EXPECT_TRUE(screenshotSettled("updater-prompt-hebrew-unticked.png"));

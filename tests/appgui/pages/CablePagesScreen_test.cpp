@@ -2,6 +2,7 @@
 // with the built content file and pictures, the pages of these tests real and the others standing still,
 // driven by the GUI robot through XTest alone, with a screenshot of every page.
 
+#include "app/pages/PagesTestSupport.h"
 #include "appshell/AppTestSupport.h"
 
 #include "app/delegate/SetupStateDirectory.h"
@@ -9,21 +10,18 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 #include "app/pages/WorkerQuestionPageState.h"
 #include "app/state/SetupWizardState.h"
-#include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
 #include "mac/NotificationCenter.h"
-#include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "support/GuiRobot.h"
+#include "support/ShellDisplay.h"
 #include "support/XvfbDisplay.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
-
-#include <set>
 
 namespace {
 
@@ -46,25 +44,8 @@ constexpr const char* kStandInFrame = R"(<?xml version="1.0" encoding="utf-8"?>
 </Window>
 )";
 
-const std::set<std::string>& screenPages() {
-    static const std::set<std::string> pages = {
-        "HotspotPreemptiveUpdatePageState",
-        "HotspotInstructionsWiredUnplugFromPCPageState",
-        "HotspotInstructionsWiredUnplugFromModemPageState",
-        "HotspotInstructionsPowerupPageState",
-        "HotspotInstructionsPlugIncludedIntoHotspotPageState",
-        "HotspotInstructionsPlugIncludedIntoModemPageState",
-        "LANCableInstructionsPageState",
-        "WANCableInstructionsPageState",
-        "PowerOnAirportPageState",
-        "ConflictingGatewaysPageState",
-        "RebootModemPageState",
-    };
-    return pages;
-}
-
-// The set-up delegate starting at the test's page, with the other pages' classes standing still (plain
-// pages showing their panes), so that no worker or metric starts under these tests.
+// The set-up delegate starting at the test's page, with the other pages' classes than the headless tests' of these
+// pages standing still (plain pages showing their panes), so that no worker or metric starts under these tests.
 class ScreenSetupDelegate : public SetupWizardControllerDelegate {
 public:
     explicit ScreenSetupDelegate(std::string first) : first_(std::move(first)) {}
@@ -72,7 +53,7 @@ public:
     std::map<std::string, std::shared_ptr<wizard::WizardState>> registeredStates() override {
         auto states = SetupWizardControllerDelegate::registeredStates();
         for (const SetupStateDirectory::Row& row : SetupStateDirectory::rows())
-            if (!screenPages().count(row.className))
+            if (!pagestest::ownPage(row.className))
                 states[row.identifier] = std::make_shared<HSWizardState>(
                     row.identifier, SetupStateDirectory::viewIdentifierForClass(row.className));
         return states;
@@ -82,7 +63,7 @@ private:
     std::string first_;
 };
 
-class CablePagesScreenTest : public apptest::AppTest {
+class CablePagesScreenTest : public apptest::AppTest, protected testsupport::ShellDisplay {
 protected:
     // The Mac's screen is the private display's, so the centred window is wholly on it.
     explicit CablePagesScreenTest(const char* language = "en")
@@ -112,11 +93,9 @@ protected:
         root_.writeFile(bundle.substr(0, bundle.find_last_of('/')) + "/Settings/Settings.xml",
                         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings ModelName=\"Vd52\"/>\n");
         HSSettings::resetSharedSettings();
-        display_ = std::make_unique<macgtk::GtkDisplaySession>();
-        ASSERT_TRUE(display_->attached());
+        ASSERT_TRUE(attachDisplay());
         ZinqInitialize();
         NotificationReceiver::globalReceiver().reset();
-        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_.present(window); });
     }
     void TearDown() override {
         if (shell_)
@@ -124,9 +103,7 @@ protected:
                 page->exit();
         shell_.reset();
         delegate_.reset();
-        HSSetWindowPresenter(nullptr);
-        shelf_.releaseOrderedOut();
-        display_.reset();
+        detachDisplay();
         NotificationReceiver::globalReceiver().reset();
         VazavevAduroroThreadObject::invalidateGlobalObject();
         HSSettings::resetSharedSettings();
@@ -163,17 +140,15 @@ protected:
     }
     // Keeps a screenshot of the window once it has been painted again.
     void photograph(const std::string& file) {
-        macgtk::GtkWindowPeer* peer = shelf_.frontPeer();
+        macgtk::GtkWindowPeer* peer = shelf_->frontPeer();
         ASSERT_TRUE(peer);
         const int before = peer->frames();
         peer->setNeedsDisplay();
-        ASSERT_TRUE(robot_.waitFor([&] { return shelf_.frontPeer() == peer && peer->frames() > before; }));
+        ASSERT_TRUE(robot_.waitFor([&] { return shelf_->frontPeer() == peer && peer->frames() > before; }));
         gdk_display_sync(gdk_display_get_default());
         EXPECT_TRUE(robot_.screenshot(file)) << file;
     }
 
-    std::unique_ptr<macgtk::GtkDisplaySession> display_;
-    macgtk::GtkWindowShelf shelf_;
     std::shared_ptr<ScreenSetupDelegate> delegate_;
     std::shared_ptr<HSWizardShell> shell_;
     testsupport::GuiRobot robot_{[this] {
@@ -182,7 +157,7 @@ protected:
                                                 : nullptr;
                                  },
                                  [this]() -> GtkWidget* {
-                                     auto* peer = shelf_.frontPeer();
+                                     auto* peer = shelf_->frontPeer();
                                      return peer ? peer->canvas() : nullptr;
                                  }};
 };

@@ -11,18 +11,16 @@
 #include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/details/DetailsSheet.h"
 #include "app/pages/DidezezingPageState.h"
-#include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
 #include "mac/Pasteboard.h"
-#include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "macgtk/XTestInput.h"
 #include "platform/setup/HSSettings.h"
 #include "support/GuiRobot.h"
+#include "support/ShellDisplay.h"
 #include "support/XvfbDisplay.h"
-#include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -71,7 +69,7 @@ std::string fileText(const fs::path& path) {
     return text.str();
 }
 
-class SetupPagesScreenTest : public apptest::AppTest {
+class SetupPagesScreenTest : public apptest::AppTest, protected testsupport::ShellDisplay {
 protected:
     // The Mac's screen is the private display's, so that a centred window is wholly on it.
     SetupPagesScreenTest()
@@ -103,19 +101,13 @@ protected:
                         "SerialNumber=\"TVK10A1234AB12C\" IsAlreadySetUp=\"true\"></Settings>\n");
         HSSettings::resetSharedSettings();
 
-        display_ = std::make_unique<macgtk::GtkDisplaySession>();
-        ASSERT_TRUE(display_->attached());
+        ASSERT_TRUE(attachDisplay());
         ZinqInitialize();
-        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
-        sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
-            wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& n) {
-                if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
-                    sheetRoot_ = (*sheet)->rootElement();
-            });
+        watchSheets();
     }
 
     void TearDown() override {
-        mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
+        stopWatchingSheets();
         if (worker_ && worker_->threadExists()) {
             gate_->store(true);
             worker_->signalTERM();
@@ -125,11 +117,8 @@ protected:
         if (shell_)
             shell_->controller()->setTerminateHandler({});
         shell_.reset();
-        sheetRoot_.reset();
-        HSSetWindowPresenter(nullptr);
-        shelf_.reset();
+        detachDisplay();
         ZinqTerminate();
-        display_.reset();
         NotificationReceiver::globalReceiver().reset();
         VazavevAduroroThreadObject::invalidateGlobalObject();
         HSSettings::resetSharedSettings();
@@ -223,16 +212,12 @@ protected:
         [this] { return sheetRoot_; },
         [this]() -> GtkWidget* { return peer() && peer()->sheet() ? peer()->sheet()->canvas() : nullptr; }};
 
-    std::unique_ptr<macgtk::GtkDisplaySession> display_;
-    std::unique_ptr<macgtk::GtkWindowShelf> shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
     std::shared_ptr<SetupWizardControllerDelegate> delegate_;
     std::shared_ptr<HSWizardShell> shell_;
     std::shared_ptr<ScriptedSteps> steps_;
     std::shared_ptr<VazavevAduroroThreadObject> worker_;
     std::shared_ptr<std::atomic<bool>> ended_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> gate_ = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<ZinqElement> sheetRoot_;
-    mac::ObserverToken sheetShown_ = 0;
     int terminations_ = 0;
 };
 

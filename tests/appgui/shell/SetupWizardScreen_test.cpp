@@ -31,7 +31,8 @@
 #include "setup/worker/StartupChecks.h"
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
-#include "wizard/hosts/TeskSheet.h"
+#include "support/ShellDisplay.h"
+#include "wizard/controller/WizardController.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqControl.h"
 #include "zinq/elements/ZinqHyperLink.h"
@@ -75,7 +76,7 @@ bool contains(const std::vector<std::string>& all, const std::string& one) {
     return std::find(all.begin(), all.end(), one) != all.end();
 }
 
-class SetupWizardScreenTest : public simhelper::SharedHelperFixture {
+class SetupWizardScreenTest : public simhelper::SharedHelperFixture, protected testsupport::ApplicationOnDisplay {
 protected:
     SetupWizardScreenTest() : SharedHelperFixture(world()) {}
 
@@ -95,43 +96,18 @@ protected:
         SharedHelperFixture::SetUp();
         if (!macgtk::test::XvfbDisplay::ensure())
             GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
-        mac::MainLoop::setMainThread();
-        mac::MainLoop::main().reset();
-        mac::Application::shared().reset();
         mac::UserDefaults::standard().reset();
         HSStoredPreferences::resetSharedPreferences();
-        HSResourceLoader::resetSharedLoader();
         HSSettings::resetSharedSettings();
         log_ = std::make_unique<testsupport::AppLog>();
-        display_ = std::make_unique<macgtk::GtkDisplaySession>();
-        ASSERT_TRUE(display_->attached());
-        shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
-        HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
-        sheetShown_ = mac::NotificationCenter::defaultCenter().addObserver(
-            wizard::kTeskSheetDidFinishShowingNotification, [this](const mac::Notification& n) {
-                if (const auto* sheet = std::any_cast<wizard::TeskSheet*>(&n.object))
-                    sheetRoot_ = (*sheet)->rootElement();
-            });
+        ASSERT_TRUE(beginOnDisplay());
+        watchSheets();
     }
     void TearDown() override {
-        mac::NotificationCenter::defaultCenter().removeObserver(sheetShown_);
-        sheetRoot_.reset();
-        auto& application = mac::Application::shared();
-        if (launch_.delegate && !application.hasTerminated()) {
-            application.terminate();
-            robot.waitFor([&] { return application.hasTerminated(); });
-        }
-        if (launch_.delegate)
-            HSApplicationEnd();
-        HSSetWindowPresenter(nullptr);
-        launch_ = {};
-        shelf_.reset();
-        application.reset();
-        display_.reset();
-        HSResourceLoader::resetSharedLoader();
+        stopWatchingSheets();
+        endOnDisplay();
         HSStoredPreferences::resetSharedPreferences();
         HSSettings::resetSharedSettings();
-        mac::MainLoop::main().reset();
         SharedHelperFixture::TearDown();
     }
     static void TearDownTestSuite() { simhelper::SharedHelper::end(); }
@@ -142,34 +118,6 @@ protected:
     }
     std::shared_ptr<HSEULAWizard> licenceWindow() const {
         return launch_.delegate ? std::dynamic_pointer_cast<HSEULAWizard>(launch_.delegate->eulaWizard()) : nullptr;
-    }
-    std::shared_ptr<wizard::WizardController> wizardController() const {
-        const auto shell =
-            launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
-        return shell ? shell->controller() : nullptr;
-    }
-    // The window in front: the licence window while it is open, else the wizard's.
-    std::shared_ptr<ZinqElement> frontRoot() const {
-        if (const auto licence = licenceWindow())
-            return licence->teskWizard()->rootElement();
-        const auto controller = wizardController();
-        return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
-    }
-    macgtk::GtkWindowPeer* frontPeer() const {
-        const auto root = frontRoot();
-        const auto window = root ? root->window() : nullptr;
-        return window ? shelf_->peerFor(window.get()) : nullptr;
-    }
-    GtkWidget* frontCanvas() const {
-        macgtk::GtkWindowPeer* peer = frontPeer();
-        return peer ? peer->canvas() : nullptr;
-    }
-    // The window in front is on the screen and painted.
-    bool waitForPainted() {
-        return robot.waitFor([&] {
-            macgtk::GtkWindowPeer* peer = frontPeer();
-            return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
-        });
     }
     // Picks the drop-down's item `steps` below (negative: above) the chosen one, through its pop-up.
     void chooseLanguage(int steps) {
@@ -269,11 +217,6 @@ protected:
         }
     }
 
-    GtkWidget* sheetCanvas() const {
-        macgtk::GtkWindowPeer* peer = frontPeer();
-        return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
-    }
-
     // What the licence window in one language shows, and its agreement's sheet (opened by its link, closed by
     // Return); both are photographed.
     struct LicenceLook {
@@ -307,12 +250,6 @@ protected:
     }
 
     std::unique_ptr<testsupport::AppLog> log_;
-    std::unique_ptr<macgtk::GtkDisplaySession> display_;
-    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
-    HSLaunch launch_;
-    std::shared_ptr<ZinqElement> sheetRoot_;
-    mac::ObserverToken sheetShown_ = 0;
-    testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
     testsupport::GuiRobot sheetRobot{[this] { return sheetRoot_; }, [this] { return sheetCanvas(); }};
 };
 

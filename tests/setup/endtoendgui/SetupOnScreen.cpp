@@ -7,7 +7,6 @@
 #include "app/state/SetupWizardState.h"
 #include "appshell/AppTestSupport.h"
 #include "appshell/HSEULAWizard.h"
-#include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
 #include "mac/Journal.h"
@@ -16,7 +15,7 @@
 #include "mac/UserDefaults.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkDisplaySession.h"
-#include "macgtk/GtkWindowShelf.h"
+#include "macgtk/GtkWindowPeer.h"
 #include "macgtk/XTestInput.h"
 #include "services/LicenceAgreement.h"
 #include "setup/worker/StartupChecks.h"
@@ -24,6 +23,7 @@
 #include "setup/worker/WorkerNotifications.h"
 #include "setup/worker/WorkerSetupSteps.h"
 #include "support/XvfbDisplay.h"
+#include "wizard/controller/WizardController.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -83,9 +83,6 @@ std::string pageAsking(const std::string& question) {
 
 } // namespace
 
-SetupOnScreen::SetupOnScreen() = default;
-SetupOnScreen::~SetupOnScreen() = default;
-
 // A user waits: with nothing for the display to do, virtual time moves on to the pages' timers. On the real
 // clock time moves by itself, and asking the loop whether it has work would only cost a poll.
 // While a worker thread exists it moves time itself, by its sleeps, as it does headless. Moving time for it
@@ -117,15 +114,8 @@ void SetupOnScreen::SetUp() {
         return;
     if (!macgtk::test::XvfbDisplay::ensure(kScreenWidth, kScreenHeight))
         GTEST_FAIL() << macgtk::test::XvfbDisplay::why();
-    mac::MainLoop::setMainThread();
-    mac::MainLoop::main().reset();
-    mac::Application::shared().reset();
     mac::UserDefaults::standard().reset();
-    HSResourceLoader::resetSharedLoader();
-    display_ = std::make_unique<macgtk::GtkDisplaySession>();
-    ASSERT_TRUE(display_->attached());
-    shelf_ = std::make_unique<macgtk::GtkWindowShelf>();
-    HSSetWindowPresenter([this](const std::shared_ptr<mac::Window>& window) { shelf_->present(window); });
+    ASSERT_TRUE(beginOnDisplay());
     // The connecting page starts each worker run with the real steps; the run is kept to read the error it
     // recorded once it has ended (the worker lets go of its global object then).
     DidezezingPageState::setStepsFactory([this] {
@@ -145,22 +135,9 @@ void SetupOnScreen::TearDown() {
                 return !worker->threadExists();
             });
         }
-    auto& application = mac::Application::shared();
-    if (launch_.delegate && !application.hasTerminated()) {
-        application.terminate();
-        robot.waitFor([&] { return application.hasTerminated(); });
-    }
-    if (launch_.delegate)
-        HSApplicationEnd();
-    HSSetWindowPresenter(nullptr);
+    endOnDisplay();
     DidezezingPageState::setStepsFactory({});
     workers_.clear();
-    launch_ = {};
-    shelf_.reset();
-    application.reset();
-    display_.reset();
-    HSResourceLoader::resetSharedLoader();
-    mac::MainLoop::main().reset();
     EndToEndWorld::TearDown();
 }
 
@@ -252,12 +229,6 @@ RunRecord SetupOnScreen::playHeadlessFirst(const std::string& scenario, const te
     return headless;
 }
 
-std::shared_ptr<wizard::WizardController> SetupOnScreen::wizardController() const {
-    const auto shell =
-        launch_.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch_.delegate->wizardController()) : nullptr;
-    return shell ? shell->controller() : nullptr;
-}
-
 std::string SetupOnScreen::currentPage() const {
     const auto controller = wizardController();
     const auto state = controller ? controller->currentState() : nullptr;
@@ -267,32 +238,6 @@ std::string SetupOnScreen::currentPage() const {
     if (page.size() > std::string(kStateSuffix).size() && page.ends_with(kStateSuffix))
         page.resize(page.size() - std::string(kStateSuffix).size());
     return page;
-}
-
-std::shared_ptr<ZinqElement> SetupOnScreen::frontRoot() const {
-    if (const auto licence =
-            launch_.delegate ? std::dynamic_pointer_cast<HSEULAWizard>(launch_.delegate->eulaWizard()) : nullptr)
-        return licence->teskWizard()->rootElement();
-    const auto controller = wizardController();
-    return controller && controller->teskWizard() ? controller->teskWizard()->rootElement() : nullptr;
-}
-
-macgtk::GtkWindowPeer* SetupOnScreen::frontPeer() const {
-    const auto root = frontRoot();
-    const auto window = root ? root->window() : nullptr;
-    return window ? shelf_->peerFor(window.get()) : nullptr;
-}
-
-GtkWidget* SetupOnScreen::frontCanvas() const {
-    macgtk::GtkWindowPeer* peer = frontPeer();
-    return peer ? peer->canvas() : nullptr;
-}
-
-bool SetupOnScreen::waitForPainted() {
-    return robot.waitFor([&] {
-        macgtk::GtkWindowPeer* peer = frontPeer();
-        return peer && gtk_widget_get_mapped(peer->canvas()) && peer->frames() > 0;
-    });
 }
 
 bool SetupOnScreen::pressByKeyboard(const std::string& buttonId) {
@@ -313,11 +258,6 @@ bool SetupOnScreen::pressByKeyboard(testsupport::GuiRobot& on, const std::string
     }
     on.key(XK_space);
     return true;
-}
-
-GtkWidget* SetupOnScreen::sheetCanvas() const {
-    macgtk::GtkWindowPeer* peer = frontPeer();
-    return peer && peer->sheet() ? peer->sheet()->canvas() : nullptr;
 }
 
 std::optional<std::string> SetupOnScreen::copyErrorDetails(const std::string& scenario) {

@@ -7,6 +7,7 @@
 #include "app/delegate/HSApplicationMain.h"
 #include "support/EndToEndWorld.h"
 #include "support/GuiRobot.h"
+#include "support/ShellDisplay.h"
 
 #include <functional>
 #include <memory>
@@ -15,15 +16,6 @@
 #include <vector>
 
 class VazavevAduroroThreadObject;
-class ZinqElement;
-namespace macgtk {
-class GtkDisplaySession;
-class GtkWindowShelf;
-class GtkWindowPeer;
-} // namespace macgtk
-namespace wizard {
-class WizardController;
-}
 
 namespace endtoendgui {
 
@@ -51,12 +43,8 @@ struct RunRecord {
     std::vector<std::string> files;
 };
 
-class SetupOnScreen : public endtoend::EndToEndWorld {
+class SetupOnScreen : public endtoend::EndToEndWorld, protected testsupport::ApplicationOnDisplay {
 protected:
-    // Out of line: the display's and the shelf's types are complete only there.
-    SetupOnScreen();
-    ~SetupOnScreen() override;
-
     mac::Value world() override;
     void SetUp() override;
     void TearDown() override;
@@ -93,13 +81,8 @@ protected:
     // none with the reason in run_.problem.
     std::optional<std::string> copyErrorDetails(const std::string& scenario);
 
-    std::shared_ptr<wizard::WizardController> wizardController() const;
     // The page shown: its element Id ("" before the wizard).
     std::string currentPage() const;
-    std::shared_ptr<ZinqElement> frontRoot() const;
-    macgtk::GtkWindowPeer* frontPeer() const;
-    GtkWidget* frontCanvas() const;
-    bool waitForPainted();
     // Moves the focus to the button by Tab and presses it with Space.
     bool pressByKeyboard(const std::string& buttonId);
     bool pressByKeyboard(testsupport::GuiRobot& on, const std::string& buttonId);
@@ -114,18 +97,12 @@ protected:
     // Whether each page shown is kept as a screenshot (a benchmark measures the pages without the robot's PNGs).
     bool keepPageScreenshots = true;
 
-    std::unique_ptr<macgtk::GtkDisplaySession> display_;
-    std::unique_ptr<macgtk::GtkWindowShelf> shelf_;
-    HSLaunch launch_;
     ScreenRun run_;
-    testsupport::GuiRobot robot{[this] { return frontRoot(); }, [this] { return frontCanvas(); }};
 
     // While no worker thread exists and nothing is left to draw, the virtual clock moves a step on.
     void letTimeMoveWhenIdle() const;
 
 private:
-    GtkWidget* sheetCanvas() const;
-
     // Each worker run the connecting page started, in order.
     std::vector<std::shared_ptr<VazavevAduroroThreadObject>> workers_;
 };
