@@ -4,6 +4,8 @@
 
 #include "markupview/MarkupWindow.h"
 
+#include "markupview/MarkupScreenFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,65 +13,38 @@
 #include <functional>
 
 #include "mac/Clock.h"
-#include "mac/MainLoop.h"
-#include "mac/appkit/Backend.h"
 #include "mac/appkit/BitmapImageRep.h"
-#include "macgtk/GLibLoopDriver.h"
-#include "macgtk/GtkBackend.h"
 #include "markupview/MarkupScratchRoot.h"
-#include "support/XvfbDisplay.h"
-#include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/elements/ZinqImage.h"
 #include "zinq/elements/ZinqProgressBar.h"
-#include "zinq/parser/ZinqInitialize.h"
 #include "zinq/views/TeskView.h"
 #include "zinq/views/ZinqImageView.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using macgtk::test::iterateUntil;
-using macgtk::test::XvfbDisplay;
+using markupscreen::iterateUntil;
 
-class ImageScreenTest : public ::testing::Test {
+class ImageScreenTest : public markupscreen::MarkupScreenTest {
 protected:
     void SetUp() override {
-        if (!XvfbDisplay::ensure())
-            GTEST_FAIL() << XvfbDisplay::why();
         // The page and the drawn pictures side by side.
         source_ = fs::temp_directory_path() / ("image-screen-" + std::to_string(::getpid()));
         fs::create_directories(source_);
         fs::copy_file(fs::path(RS_SOURCE_DIR) / "tests/data/zinq/ImagePage/ImagePage.zinq", source_ / "ImagePage.zinq");
         for (const fs::directory_entry& entry : fs::directory_iterator(RS_PICTURES_DIR))
             fs::copy_file(entry.path(), source_ / entry.path().filename());
-        std::string error;
-        root_ = MarkupScratchRoot::make(source_ / "ImagePage.zinq", error);
-        ASSERT_TRUE(root_) << error;
-        mac::MainLoop::setMainThread();
-        mac::MainLoop::main().reset();
-        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        {
-            ZinqAssertionRecorder quiet; // kinds the catalogue names but this build does not have yet
-            ZinqInitialize();
-        }
-        driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
+        SetUpPageFile(source_ / "ImagePage.zinq");
     }
     void TearDown() override {
-        driver_.reset();
-        ZinqTerminate();
-        mac::Backend::setCurrent(nullptr);
-        mac::MainLoop::main().reset();
-        root_.reset();
+        MarkupScreenTest::TearDown();
         fs::remove_all(source_);
     }
 
     // The strips' and the bar's timers wait for virtual time, so the test takes their steps itself.
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
     fs::path source_;
-    ZinqAssertionRecorder assertions;
-    std::unique_ptr<MarkupScratchRoot> root_;
-    std::unique_ptr<macgtk::GLibLoopDriver> driver_;
 };
 
 struct ImageScreenShot {

@@ -4,59 +4,27 @@
 
 #include "markupview/MarkupWindow.h"
 
+#include "markupview/MarkupScreenFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
-#include "mac/MainLoop.h"
-#include "mac/appkit/Backend.h"
-#include "macgtk/GLibLoopDriver.h"
-#include "macgtk/GtkBackend.h"
 #include "markupview/MarkupScratchRoot.h"
-#include "support/XvfbDisplay.h"
-#include "zinq/ZinqAssertionRecorder.h"
-#include "zinq/parser/ZinqInitialize.h"
 #include "zinq/views/ColoredBlockView.h"
 
 namespace {
 
-using macgtk::test::iterateUntil;
-using macgtk::test::XvfbDisplay;
+using markupscreen::iterateUntil;
 
-class MarkupWindowTest : public ::testing::Test {
+class MarkupWindowTest : public markupscreen::MarkupScreenTest {
 protected:
-    void SetUp() override {
-        if (!XvfbDisplay::ensure())
-            GTEST_FAIL() << XvfbDisplay::why();
-        std::string error;
-        root_ = MarkupScratchRoot::make(
-            std::filesystem::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / "PanelPage.zinq", error);
-        ASSERT_TRUE(root_) << error;
-        mac::MainLoop::setMainThread();
-        mac::MainLoop::main().reset();
-        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        {
-            ZinqAssertionRecorder quiet; // kinds the catalogue names but this build does not have yet
-            ZinqInitialize();
-        }
-        driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
-    }
-    void TearDown() override {
-        driver_.reset();
-        ZinqTerminate();
-        mac::Backend::setCurrent(nullptr);
-        mac::MainLoop::main().reset();
-        root_.reset();
-    }
+    void SetUp() override { SetUpPage("PanelPage.zinq"); }
 
     std::shared_ptr<MarkupFileHost> host() const {
         return std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder);
     }
-
-    ZinqAssertionRecorder assertions;
-    std::unique_ptr<MarkupScratchRoot> root_;
-    std::unique_ptr<macgtk::GLibLoopDriver> driver_;
 };
 
 // Within one step of 8 bits per channel.
@@ -67,7 +35,7 @@ bool closeTo(const mac::Color& a, const mac::Color& b) {
            std::abs(a.blueComponent() - b.blueComponent()) <= tolerance;
 }
 
-mac::Color pixel(GdkPixbuf* shot, int x, int y) {
+mac::Color panelPixel(GdkPixbuf* shot, int x, int y) {
     const guchar* p =
         gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) + x * gdk_pixbuf_get_n_channels(shot);
     return mac::Color::colorWithCalibratedRed(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
@@ -110,7 +78,7 @@ TEST_F(MarkupWindowTest, ThePanelPageShowsItsBlocksInTheirFrames) {
     };
     for (const auto& point : points) {
         SCOPED_TRACE(point.what);
-        const mac::Color seen = pixel(shot, static_cast<int>(point.x), height - 1 - static_cast<int>(point.y));
+        const mac::Color seen = panelPixel(shot, static_cast<int>(point.x), height - 1 - static_cast<int>(point.y));
         EXPECT_TRUE(closeTo(seen, point.expected))
             << "seen " << seen.redComponent() << "," << seen.greenComponent() << "," << seen.blueComponent()
             << " expected " << point.expected.redComponent() << "," << point.expected.greenComponent() << ","

@@ -7,6 +7,8 @@
 
 #include "markupview/MarkupWindow.h"
 
+#include "markupview/MarkupScreenFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,25 +16,17 @@
 #include <filesystem>
 
 #include "mac/Journal.h"
-#include "mac/MainLoop.h"
 #include "mac/WebNavigationPolicy.h"
 #include "mac/Workspace.h"
 #include "mac/WorldState.h"
-#include "mac/appkit/Backend.h"
-#include "macgtk/GLibLoopDriver.h"
-#include "macgtk/GtkBackend.h"
 #include "macgtk/XTestInput.h"
 #include "markupview/MarkupScratchRoot.h"
-#include "support/XvfbDisplay.h"
-#include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/elements/ZinqText.h"
-#include "zinq/parser/ZinqInitialize.h"
 #include "zinq/properties/ZinqPropertyNames.h"
 
 namespace {
 
-using macgtk::test::iterateUntil;
-using macgtk::test::XvfbDisplay;
+using markupscreen::iterateUntil;
 
 // The page's host, with the control hits it hears.
 class RichTextScreenHost : public MarkupFileHost {
@@ -42,43 +36,22 @@ public:
     std::vector<std::string> hits;
 };
 
-class RichTextScreenTest : public ::testing::Test {
+class RichTextScreenTest : public markupscreen::MarkupScreenTest {
 protected:
     void SetUp() override {
-        if (!XvfbDisplay::ensure())
-            GTEST_FAIL() << XvfbDisplay::why();
-        std::string error;
-        root_ = MarkupScratchRoot::make(
-            std::filesystem::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / "TextPage.zinq", error);
-        ASSERT_TRUE(root_) << error;
-        mac::MainLoop::setMainThread();
-        mac::MainLoop::main().reset();
-        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        {
-            ZinqAssertionRecorder quiet; // kinds the catalogue names but this build does not have yet
-            ZinqInitialize();
-        }
-        driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
+        ASSERT_NO_FATAL_FAILURE(SetUpPage("TextPage.zinq"));
         host_ = std::make_shared<RichTextScreenHost>(MarkupScratchRoot::kPageFolder);
-        page_ = MarkupWindow::open(root_->location(), host_, error);
-        ASSERT_TRUE(page_) << error;
-        page_->show();
-        ASSERT_TRUE(iterateUntil([&] { return page_->peer().frames() > 0; })) << "the page was never drawn";
+        ASSERT_TRUE(open(host_)) << "the page was never drawn";
     }
     void TearDown() override {
         page_.reset();
         host_.reset();
-        driver_.reset();
-        ZinqTerminate();
-        mac::Backend::setCurrent(nullptr);
-        mac::MainLoop::main().reset();
-        root_.reset();
+        MarkupScreenTest::TearDown();
     }
 
     template <typename Kind> std::shared_ptr<Kind> element(const std::string& id) {
         return std::dynamic_pointer_cast<Kind>(page_->view()->rootElement()->findElementWithId(id));
     }
-    GtkWidget* canvas() const { return page_->peer().canvas(); }
     // A point of the window's content (unflipped) as GTK's canvas coordinates.
     void canvasPoint(mac::Point point, int& x, int& y) const {
         x = static_cast<int>(point.x);
@@ -139,11 +112,7 @@ protected:
         return view->trackingRects().at(link).rect.offsetBy(frame.minX(), frame.minY());
     }
 
-    ZinqAssertionRecorder assertions;
-    std::unique_ptr<MarkupScratchRoot> root_;
-    std::unique_ptr<macgtk::GLibLoopDriver> driver_;
     std::shared_ptr<RichTextScreenHost> host_;
-    std::unique_ptr<MarkupWindow> page_;
 };
 
 TEST_F(RichTextScreenTest, HoveringALinkShowsItsHoverColourAndTheHandCursorUntilThePointerLeaves) {
