@@ -10,12 +10,8 @@
 
 #include "markupview/MarkupScratchRoot.h"
 
+#include "BuilderBlocks.h"
 #include "ThreadCpuClock.h"
-#include "mac/MainLoop.h"
-#include "mac/appkit/Backend.h"
-#include "macgtk/GtkBackend.h"
-#include "zinq/parser/ZinqInitialize.h"
-#include "zinq/util/ZinqAssertion.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -23,12 +19,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+using namespace builderblocks;
 
 constexpr int kRows = 20;
 constexpr int kColumns = 9;
@@ -49,7 +46,7 @@ std::string markupPage() {
         out << "  <HorizontalPanel PaddingBetweenChildren=\"2\">\n";
         for (int column = 0; column < kColumns && row * kColumns + column < kBlocks; ++column) {
             const int i = row * kColumns + column;
-            out << "    <ColoredBlock MaxWidth=\"" << blockWidth(i) << "\" MaxHeight=\"" << blockHeight(i) << "\"/>\n";
+            markupBlock(out, blockWidth(i), blockHeight(i));
         }
         out << "  </HorizontalPanel>\n";
     }
@@ -67,30 +64,12 @@ std::string builderFile() {
                "<property name=\"spacing\">2</property>\n";
         for (int column = 0; column < kColumns && row * kColumns + column < kBlocks; ++column) {
             const int i = row * kColumns + column;
-            out << "<child><object class=\"GtkDrawingArea\"><property name=\"width-request\">" << blockWidth(i)
-                << "</property><property name=\"height-request\">" << blockHeight(i)
-                << "</property><property name=\"valign\">end</property>"
-                   "<signal name=\"draw\" handler=\"paint_block\"/></object></child>\n";
+            builderBlock(out, blockWidth(i), blockHeight(i), "<property name=\"valign\">end</property>");
         }
         out << "</object></child>\n";
     }
     out << "</object>\n</child>\n</object>\n</interface>\n";
     return out.str();
-}
-
-int gBlocksPainted = 0;
-
-gboolean paintBlock(GtkWidget* widget, cairo_t* cr, gpointer) {
-    cairo_set_source_rgb(cr, 1, 0.5, 0);
-    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
-    cairo_fill(cr);
-    ++gBlocksPainted;
-    return TRUE;
-}
-
-void iterateUntil(const std::function<bool()>& done) {
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
 }
 
 // GTK and the toolkit set up once; the page file in a folder of its own that becomes the platform root.
@@ -100,8 +79,7 @@ struct Screen {
     std::string ui;
 
     Screen() {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || !gtk_init_check(nullptr, nullptr))
+        if (!openDisplay())
             return;
         const auto folder =
             std::filesystem::temp_directory_path() / ("markup-window-bench-" + std::to_string(getpid()));
@@ -113,12 +91,7 @@ struct Screen {
         if (!root)
             return;
         ui = builderFile();
-        mac::MainLoop::setMainThread();
-        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        // Quiet about the kinds the catalogue names but this build does not have yet.
-        ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
-        ZinqInitialize();
-        ZinqAssertion::setReporter(std::move(previous));
+        startToolkitQuietly();
         ready = true;
     }
 };
@@ -139,22 +112,12 @@ void showMarkupPage() {
 }
 
 void showBuilderPage() {
-    GtkBuilder* builder = gtk_builder_new();
-    gtk_builder_add_callback_symbol(builder, "paint_block", G_CALLBACK(paintBlock));
-    if (!gtk_builder_add_from_string(builder, screen().ui.c_str(), -1, nullptr))
-        std::abort();
-    gtk_builder_connect_signals(builder, nullptr);
-    GtkWidget* window = GTK_WIDGET(gtk_builder_get_object(builder, "window"));
-    gBlocksPainted = 0;
-    gtk_widget_show_all(window);
-    iterateUntil([] { return gBlocksPainted >= kBlocks; });
-    gtk_widget_destroy(window);
-    g_object_unref(builder);
+    BuilderWindow shown(screen().ui, kBlocks);
 }
 
 template <typename Clock> void measure(benchmark::State& state, const char* suffix) {
     if (!screen().ready) {
-        state.SkipWithError("no display: run under an X server (xvfb-run -a ...)");
+        state.SkipWithError(kNoDisplay);
         return;
     }
     // Once each untimed: fonts, theme and the toolkit's caches are loaded the first time.
@@ -170,13 +133,8 @@ template <typename Clock> void measure(benchmark::State& state, const char* suff
         markupTime += between - start;
         builderTime += end - between;
     }
-    using std::chrono::nanoseconds;
-    state.counters[std::string("markup_vs_builder") + suffix] =
-        static_cast<double>(nanoseconds(markupTime).count()) / static_cast<double>(nanoseconds(builderTime).count());
-    state.counters[std::string("markup_ms") + suffix] =
-        static_cast<double>(nanoseconds(markupTime).count()) / 1e6 / static_cast<double>(state.iterations());
-    state.counters[std::string("builder_ms") + suffix] =
-        static_cast<double>(nanoseconds(builderTime).count()) / 1e6 / static_cast<double>(state.iterations());
+    reportAgainstBuilder(state, markupTime, builderTime, std::string("markup_vs_builder") + suffix,
+                         std::string("markup_ms") + suffix, std::string("builder_ms") + suffix);
 }
 
 // The thread's own CPU time leaves out what the X server and other processes take; the wall time includes it.

@@ -7,33 +7,32 @@
 // drawing areas of the same sizes. Run it in a release tree under an X server, e.g.
 // `xvfb-run -a build-release/bench/wizard_window_bench`. Each side runs once untimed first (fonts, theme).
 
+#include "BuilderBlocks.h"
 #include "ThreadCpuClock.h"
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"
 #include "mac/PlatformRoot.h"
-#include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
-#include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
+#include "support/PanePage.h"
 #include "wizard/controller/WizardController.h"
-#include "wizard/state/WizardState.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
-#include "zinq/util/ZinqAssertion.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+using namespace builderblocks;
+using testsupport::PanePage;
 
 constexpr int kBlocks = 24;
 constexpr int kPerRow = 6;
@@ -56,7 +55,7 @@ std::string markupPane(const char* paneId) {
         out << "  <HorizontalPanel PaddingBetweenChildren=\"2\">\n";
         for (int column = 0; column < kPerRow; ++column) {
             const int i = row * kPerRow + column;
-            out << "    <ColoredBlock MaxWidth=\"" << blockWidth(i) << "\" MaxHeight=\"" << blockHeight(i) << "\"/>\n";
+            markupBlock(out, blockWidth(i), blockHeight(i));
         }
         out << "  </HorizontalPanel>\n";
     }
@@ -86,10 +85,7 @@ std::string builderPage(const char* name) {
                "<property name=\"spacing\">2</property>\n";
         for (int column = 0; column < kPerRow; ++column) {
             const int i = row * kPerRow + column;
-            out << "<child><object class=\"GtkDrawingArea\"><property name=\"width-request\">" << blockWidth(i)
-                << "</property><property name=\"height-request\">" << blockHeight(i)
-                << "</property><property name=\"halign\">start</property>"
-                   "<signal name=\"draw\" handler=\"paint_block\"/></object></child>\n";
+            builderBlock(out, blockWidth(i), blockHeight(i), "<property name=\"halign\">start</property>");
         }
         out << "</object></child>\n";
     }
@@ -103,21 +99,6 @@ std::string builderFile() {
            builderPage("one") + builderPage("two") + "</object>\n</child>\n</object>\n</interface>\n";
 }
 
-int gBlocksPainted = 0;
-
-gboolean paintBlock(GtkWidget* widget, cairo_t* cr, gpointer) {
-    cairo_set_source_rgb(cr, 1, 0.5, 0);
-    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
-    cairo_fill(cr);
-    ++gBlocksPainted;
-    return TRUE;
-}
-
-void iterateUntil(const std::function<bool()>& done) {
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
 // Untimed between the two sides: work either side left queued runs now, and more than a frame's time passes, so
 // neither window's frame clock is still holding back its next paint when the other side's timing starts (without
 // this the side timed right after its own window's last paint waits most of a frame in wall time).
@@ -128,18 +109,6 @@ void settle() {
     while (g_main_context_pending(nullptr))
         g_main_context_iteration(nullptr, FALSE);
 }
-
-class BenchPage : public wizard::WizardState {
-public:
-    BenchPage(std::string identifier, std::string pane, std::optional<std::string> next)
-        : WizardState(std::move(identifier)), pane_(std::move(pane)), next_(std::move(next)) {}
-    std::optional<std::string> zinqViewID() override { return pane_; }
-    std::optional<std::string> nextStateIdentifier() override { return next_; }
-
-private:
-    std::string pane_;
-    std::optional<std::string> next_;
-};
 
 class BenchDelegate : public wizard::WizardDelegate {
 public:
@@ -152,8 +121,8 @@ public:
     std::optional<std::string> reversibleObjectEntityName() override { return std::string("Data"); }
     std::optional<std::string> persistentObjectEntityName() override { return std::string("Data"); }
     std::optional<StateMap> registeredStates() override {
-        return StateMap{{"One", std::make_shared<BenchPage>("One", "PaneOne", "Two")},
-                        {"Two", std::make_shared<BenchPage>("Two", "PaneTwo", std::nullopt)}};
+        return StateMap{{"One", std::make_shared<PanePage>("One", "PaneOne", "Two")},
+                        {"Two", std::make_shared<PanePage>("Two", "PaneTwo", std::nullopt)}};
     }
     std::optional<std::string> initialStateIdentifier() override { return std::string("One"); }
 
@@ -196,8 +165,7 @@ struct Screen {
     std::unique_ptr<macgtk::GLibLoopDriver> driver;
 
     Screen() {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || !gtk_init_check(nullptr, nullptr))
+        if (!openDisplay())
             return;
         folder = std::filesystem::temp_directory_path() / ("wizard-window-bench-" + std::to_string(getpid()));
         const auto resources = folder / "Bench.app/Contents/Resources";
@@ -208,8 +176,6 @@ struct Screen {
         mac::PlatformRoot::setPath(folder);
         mac::Bundle::setMainBundlePath("/Bench.app");
         ui = builderFile();
-        mac::MainLoop::setMainThread();
-        mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
         driver = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
         ready = true;
     }
@@ -224,68 +190,40 @@ Screen& screen() {
     return instance;
 }
 
-void startToolkit() {
-    // Quiet about the kinds the catalogue names but this build does not have.
-    ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
-    ZinqInitialize();
-    ZinqAssertion::setReporter(std::move(previous));
-}
+// The GtkBuilder window of both pages in a stack, the first one shown.
+struct StackWindow : BuilderWindow {
+    GtkStack* stack = GTK_STACK(gtk_builder_get_object(builder, "stack"));
 
-struct BuilderWindow {
-    GtkBuilder* builder = gtk_builder_new();
-    GtkWidget* window = nullptr;
-    GtkStack* stack = nullptr;
-
-    BuilderWindow() {
-        gtk_builder_add_callback_symbol(builder, "paint_block", G_CALLBACK(paintBlock));
-        if (!gtk_builder_add_from_string(builder, screen().ui.c_str(), -1, nullptr))
-            std::abort();
-        gtk_builder_connect_signals(builder, nullptr);
-        window = GTK_WIDGET(gtk_builder_get_object(builder, "window"));
-        stack = GTK_STACK(gtk_builder_get_object(builder, "stack"));
-        gBlocksPainted = 0;
-        gtk_widget_show_all(window);
-        iterateUntil([] { return gBlocksPainted >= kBlocks; });
-    }
-    ~BuilderWindow() {
-        gtk_widget_destroy(window);
-        g_object_unref(builder);
-    }
+    StackWindow() : BuilderWindow(screen().ui, kBlocks) {}
     void switchTo(const char* page) {
-        gBlocksPainted = 0;
+        blocksPainted = 0;
         gtk_stack_set_visible_child_name(stack, page);
-        iterateUntil([] { return gBlocksPainted >= kBlocks; });
+        iterateUntil([] { return blocksPainted >= kBlocks; });
     }
 };
 
 void firstWizardWindow() {
-    startToolkit();
+    startToolkitQuietly();
     { ShownWizard shown; }
     mac::MainLoop::main().drain();
     ZinqTerminate();
 }
 
-template <typename Clock>
-void ratio(benchmark::State& state, typename Clock::duration wizardTime, typename Clock::duration builderTime,
-           const std::string& name) {
-    using std::chrono::nanoseconds;
-    state.counters[name + "_wizard_vs_builder"] =
-        static_cast<double>(nanoseconds(wizardTime).count()) / static_cast<double>(nanoseconds(builderTime).count());
-    state.counters[name + "_wizard_ms"] =
-        static_cast<double>(nanoseconds(wizardTime).count()) / 1e6 / static_cast<double>(state.iterations());
-    state.counters[name + "_builder_ms"] =
-        static_cast<double>(nanoseconds(builderTime).count()) / 1e6 / static_cast<double>(state.iterations());
+template <typename Duration>
+void ratio(benchmark::State& state, Duration wizardTime, Duration builderTime, const std::string& name) {
+    reportAgainstBuilder(state, wizardTime, builderTime, name + "_wizard_vs_builder", name + "_wizard_ms",
+                         name + "_builder_ms");
 }
 
 template <typename Clock> void measurePaneSwitch(benchmark::State& state, const std::string& name) {
     if (!screen().ready) {
-        state.SkipWithError("no display: run under an X server (xvfb-run -a ...)");
+        state.SkipWithError(kNoDisplay);
         return;
     }
-    startToolkit();
+    startToolkitQuietly();
     {
         ShownWizard wizardShown;
-        BuilderWindow builder;
+        StackWindow builder;
         typename Clock::duration wizardTime{}, builderTime{};
         bool forward = true;
         // Untimed first: each page painted once on each side.
@@ -311,7 +249,7 @@ template <typename Clock> void measurePaneSwitch(benchmark::State& state, const 
             builderTime += end - between;
             forward = !forward;
         }
-        ratio<Clock>(state, wizardTime, builderTime, name);
+        ratio(state, wizardTime, builderTime, name);
     }
     mac::MainLoop::main().drain();
     ZinqTerminate();
@@ -319,22 +257,22 @@ template <typename Clock> void measurePaneSwitch(benchmark::State& state, const 
 
 template <typename Clock> void measureFirstWindow(benchmark::State& state, const std::string& name) {
     if (!screen().ready) {
-        state.SkipWithError("no display: run under an X server (xvfb-run -a ...)");
+        state.SkipWithError(kNoDisplay);
         return;
     }
     firstWizardWindow();
-    { BuilderWindow once; }
+    { StackWindow once; }
     typename Clock::duration wizardTime{}, builderTime{};
     for (auto _ : state) {
         const auto start = Clock::now();
         firstWizardWindow();
         const auto between = Clock::now();
-        { BuilderWindow shown; }
+        { StackWindow shown; }
         const auto end = Clock::now();
         wizardTime += between - start;
         builderTime += end - between;
     }
-    ratio<Clock>(state, wizardTime, builderTime, name);
+    ratio(state, wizardTime, builderTime, name);
 }
 
 // The thread's own CPU time leaves out what the X server and other processes take; the wall time includes it.

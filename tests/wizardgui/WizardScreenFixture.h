@@ -18,6 +18,7 @@
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
+#include "support/PanePage.h"
 #include "support/TempRoot.h"
 #include "support/XvfbDisplay.h"
 #include "wizard/WizardHostTestSupport.h"
@@ -45,18 +46,6 @@ inline std::string contentWithLanguages(std::string content) {
     return content;
 }
 
-class ScreenPage : public wizard::WizardState {
-public:
-    ScreenPage(std::string identifier, std::string pane, std::optional<std::string> next)
-        : WizardState(std::move(identifier)), pane_(std::move(pane)), next_(std::move(next)) {}
-    std::optional<std::string> zinqViewID() override { return pane_; }
-    std::optional<std::string> nextStateIdentifier() override { return next_; }
-
-private:
-    std::string pane_;
-    std::optional<std::string> next_;
-};
-
 class ScreenDelegate : public wizard::WizardDelegate {
 public:
     std::shared_ptr<wizard::ResourceLoader> resourceLoader() override { return loader; }
@@ -70,9 +59,10 @@ public:
     std::optional<std::string> reversibleObjectEntityName() override { return std::string("Reversible"); }
     std::optional<std::string> persistentObjectEntityName() override { return std::string("Persistent"); }
     std::optional<StateMap> registeredStates() override {
-        return StateMap{{"First", std::make_shared<ScreenPage>("First", "PaneOne", "Second")},
-                        {"Second", std::make_shared<ScreenPage>("Second", "PaneTwo", "Third")},
-                        {"Third", std::make_shared<ScreenPage>("Third", "PaneThree", std::nullopt)}};
+        using testsupport::PanePage;
+        return StateMap{{"First", std::make_shared<PanePage>("First", "PaneOne", "Second")},
+                        {"Second", std::make_shared<PanePage>("Second", "PaneTwo", "Third")},
+                        {"Third", std::make_shared<PanePage>("Third", "PaneThree", std::nullopt)}};
     }
     std::optional<std::string> initialStateIdentifier() override { return std::string("First"); }
 
