@@ -4,8 +4,8 @@
 #include "wizard/controller/WizardController.h"
 
 #include "mac/appkit/Window.h"
+#include "support/PanePage.h"
 #include "wizard/WizardHostTestSupport.h"
-#include "wizard/state/WizardState.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +16,10 @@ namespace {
 
 using wizard::WizardController;
 
-class RoutingPage : public wizard::WizardState {
+// A pane page that counts the hits it hears and says whether it consumes them and whether the application may quit.
+class RoutingPage : public testsupport::PanePage {
 public:
-    RoutingPage(std::string identifier, std::string pane, std::optional<std::string> next)
-        : WizardState(std::move(identifier)), pane_(std::move(pane)), next_(std::move(next)) {}
-    std::optional<std::string> zinqViewID() override { return pane_; }
-    std::optional<std::string> nextStateIdentifier() override { return next_; }
+    using PanePage::PanePage;
     bool handleControlHit(const std::shared_ptr<ZinqElement>&) override {
         ++hits;
         return consumesHits;
@@ -31,10 +29,6 @@ public:
     bool consumesHits = false;
     bool mayQuit = true;
     int hits = 0;
-
-private:
-    std::string pane_;
-    std::optional<std::string> next_;
 };
 
 class ControllerDelegate : public wizard::WizardDelegate {
