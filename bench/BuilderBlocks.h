@@ -2,7 +2,7 @@
 // What the benchmarks of our windows against GtkBuilder's share: GTK on the X display that DISPLAY names (with the
 // GTK backend and the main loop on this thread), the GLib loop turned until a condition holds, the markup and .ui
 // text of one coloured block, a GtkBuilder window whose blocks count their paints, and the two sides' times reported
-// as counters.
+// as counters, each measurement on both clocks.
 
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
@@ -103,6 +103,23 @@ void reportAgainstBuilder(benchmark::State& state, Duration ours, Duration build
         static_cast<double>(nanoseconds(ours).count()) / static_cast<double>(nanoseconds(builder).count());
     state.counters[oursName] = static_cast<double>(nanoseconds(ours).count()) / 1e6 / iterations;
     state.counters[builderName] = static_cast<double>(nanoseconds(builder).count()) / 1e6 / iterations;
+}
+
+// A measurement, run with a label for its counters.
+using Measurement = void (*)(benchmark::State& state, const std::string& label);
+
+// Registers a measurement on the thread's own CPU time as NAMECpu (it leaves out what the X server and other
+// processes take; counters labelled LABEL) and on the wall time, which includes it, as NAMEWall (LABEL_wall).
+inline bool registerOnBothClocks(const std::string& name, int iterations, Measurement onCpu, Measurement onWall,
+                                 const std::string& label) {
+    benchmark::RegisterBenchmark((name + "Cpu").c_str(), onCpu, label)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark((name + "Wall").c_str(), onWall, label + "_wall")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations)
+        ->UseRealTime();
+    return true;
 }
 
 } // namespace builderblocks

@@ -115,7 +115,7 @@ void showBuilderPage() {
     BuilderWindow shown(screen().ui, kBlocks);
 }
 
-template <typename Clock> void measure(benchmark::State& state, const char* suffix) {
+template <typename Clock> void measure(benchmark::State& state, const std::string& suffix) {
     if (!screen().ready) {
         state.SkipWithError(kNoDisplay);
         return;
@@ -133,20 +133,12 @@ template <typename Clock> void measure(benchmark::State& state, const char* suff
         markupTime += between - start;
         builderTime += end - between;
     }
-    reportAgainstBuilder(state, markupTime, builderTime, std::string("markup_vs_builder") + suffix,
-                         std::string("markup_ms") + suffix, std::string("builder_ms") + suffix);
+    reportAgainstBuilder(state, markupTime, builderTime, "markup_vs_builder" + suffix, "markup_ms" + suffix,
+                         "builder_ms" + suffix);
 }
 
-// The thread's own CPU time leaves out what the X server and other processes take; the wall time includes it.
-void BM_FirstShowingCpu(benchmark::State& state) {
-    measure<ThreadCpuClock>(state, "");
-}
-BENCHMARK(BM_FirstShowingCpu)->Unit(benchmark::kMillisecond)->Iterations(40);
-
-void BM_FirstShowingWall(benchmark::State& state) {
-    measure<std::chrono::steady_clock>(state, "_wall");
-}
-BENCHMARK(BM_FirstShowingWall)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+const bool registered =
+    registerOnBothClocks("BM_FirstShowing", 40, measure<ThreadCpuClock>, measure<std::chrono::steady_clock>, "");
 
 } // namespace
 

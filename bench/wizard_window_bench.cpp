@@ -275,26 +275,10 @@ template <typename Clock> void measureFirstWindow(benchmark::State& state, const
     ratio(state, wizardTime, builderTime, name);
 }
 
-// The thread's own CPU time leaves out what the X server and other processes take; the wall time includes it.
-void BM_PaneSwitchCpu(benchmark::State& state) {
-    measurePaneSwitch<ThreadCpuClock>(state, "switch");
-}
-BENCHMARK(BM_PaneSwitchCpu)->Unit(benchmark::kMillisecond)->Iterations(60);
-
-void BM_PaneSwitchWall(benchmark::State& state) {
-    measurePaneSwitch<std::chrono::steady_clock>(state, "switch_wall");
-}
-BENCHMARK(BM_PaneSwitchWall)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
-
-void BM_FirstWindowCpu(benchmark::State& state) {
-    measureFirstWindow<ThreadCpuClock>(state, "first");
-}
-BENCHMARK(BM_FirstWindowCpu)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-void BM_FirstWindowWall(benchmark::State& state) {
-    measureFirstWindow<std::chrono::steady_clock>(state, "first_wall");
-}
-BENCHMARK(BM_FirstWindowWall)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+const bool registered = registerOnBothClocks("BM_PaneSwitch", 60, measurePaneSwitch<ThreadCpuClock>,
+                                             measurePaneSwitch<std::chrono::steady_clock>, "switch") &&
+                        registerOnBothClocks("BM_FirstWindow", 30, measureFirstWindow<ThreadCpuClock>,
+                                             measureFirstWindow<std::chrono::steady_clock>, "first");
 
 } // namespace
 
