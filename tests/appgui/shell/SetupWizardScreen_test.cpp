@@ -32,6 +32,7 @@
 #include "support/GuiRobot.h"
 #include "support/HelperFixture.h"
 #include "support/ShellDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "wizard/controller/WizardController.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqControl.h"
