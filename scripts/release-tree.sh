@@ -1,8 +1,8 @@
-# Sourced by ./run, scripts/show-markup.sh and scripts/run-fuzz.sh from the top folder: builds targets of
+# Sourced by ./run, ./test, scripts/show-markup.sh and scripts/run-fuzz.sh from the top folder: builds targets of
 # the release tree `build` (no tests or benchmarks), or of another configured tree (build_quietly). CMake
 # configures the release tree only when it is missing or was configured otherwise; afterwards the build
 # itself reconfigures when a build file or the sources' list changed, so a tree that is current costs
-# one quick no-op build.
+# one quick no-op build. JOBS caps the build's parallel jobs (one per processor unless set).
 build_release() {
   if ! [ -f build/build.ninja ] || [ "$(grep -cxE 'CMAKE_BUILD_TYPE:STRING=Release|RS_BUILD_TESTS:BOOL=OFF|RS_BUILD_BENCH:BOOL=OFF' \
     build/CMakeCache.txt 2>/dev/null)" != 3 ]; then
@@ -11,13 +11,26 @@ build_release() {
   build_quietly build "$@"
 }
 
+# The build's parallel jobs: JOBS when it is set (a positive whole number), else one per processor.
+build_jobs() {
+  if [ -z "${JOBS:-}" ]; then
+    nproc
+  elif [[ $JOBS =~ ^[1-9][0-9]*$ ]]; then
+    echo "$JOBS"
+  else
+    echo "JOBS takes a positive whole number, not \"$JOBS\"" >&2
+    return 2
+  fi
+}
+
 # Builds targets of a configured tree showing one progress line (redrawn in place on a terminal) and
 # nothing at all when there is nothing to build. The build's own lines go to TREE/build-output.log; when
 # the build fails, its messages (every line but the progress) go to standard error.
 build_quietly() {
-  local tree=$1 status=0
+  local tree=$1 status=0 jobs
   shift
-  cmake --build "$tree" -j "$(nproc)" --target "$@" 2>&1 | show_build_progress "$tree/build-output.log" || status=$?
+  jobs=$(build_jobs) || return
+  cmake --build "$tree" -j "$jobs" --target "$@" 2>&1 | show_build_progress "$tree/build-output.log" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "The build failed (its whole output: $tree/build-output.log):" >&2
     grep -v '^\[[0-9]*/[0-9]*\] ' "$tree/build-output.log" >&2 || true

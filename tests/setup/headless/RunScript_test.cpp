@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -48,7 +51,8 @@ bool running(pid_t pid) {
 struct RunCaller {
     std::string folder = "."; // below the checkout
     std::string root;
-    std::string display; // DISPLAY, where an X server answers (none unless given)
+    std::string display;             // DISPLAY, where an X server answers (none unless given)
+    std::optional<std::string> jobs; // JOBS (unset unless given)
 };
 
 class RunScript : public ::testing::Test {
@@ -159,6 +163,7 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
         const fs::path folder = top_ / caller.folder;
         fs::create_directories(folder);
         std::string command = "cd '" + folder.string() + "' && " +
+                              (caller.jobs ? "export JOBS='" + *caller.jobs + "'; " : "unset JOBS; ") +
                               (caller.display.empty() ? "unset DISPLAY; " : "DISPLAY='" + caller.display + "' ") +
                               "PATH='" + (top_ / "bin").string() + "':\"$PATH\" " + "RS_PLATFORM_ROOT='" +
                               (caller.root.empty() ? root_.string() : caller.root) + "' timeout 120 bash '" +
@@ -405,6 +410,44 @@ TEST_F(RunScript, TheBuildShowsOneLineOfProgress) {
     EXPECT_EQ(broken.err.find("[1/2]"), std::string::npos) << broken.err;
     EXPECT_TRUE(calls("sim-world").empty());
     EXPECT_TRUE(calls("Setup").empty());
+}
+
+// JOBS caps the build's parallel jobs (one per processor unless given); a JOBS that is no positive whole number
+// ends the run with its own message before anything is built.
+TEST_F(RunScript, JobsCapsTheBuild) {
+    std::string processors;
+    if (FILE* nproc = ::popen("nproc", "r")) {
+        char line[32] = {};
+        if (std::fgets(line, sizeof line, nproc))
+            processors = std::string(line, std::strcspn(line, "\n"));
+        ::pclose(nproc);
+    }
+    ASSERT_FALSE(processors.empty());
+    const struct {
+        std::optional<std::string> jobs;
+        std::string built; // the -j of every build, or empty when the run is refused
+    } cases[] = {{std::nullopt, processors}, {"", processors}, {"3", "3"}, {"0", ""}, {"four", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs.value_or("(unset)"));
+        const Result result = run({}, {.jobs = c.jobs});
+        std::vector<std::string> builds;
+        for (const std::string& call : calls("cmake"))
+            if (call.rfind("cmake --build", 0) == 0)
+                builds.push_back(call);
+        if (c.built.empty()) {
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_NE(result.err.find("JOBS takes a positive whole number, not \"" + *c.jobs + "\""), std::string::npos)
+                << result.err;
+            EXPECT_TRUE(builds.empty()) << readText(top_ / "calls");
+            EXPECT_TRUE(calls("Setup").empty());
+        } else {
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            ASSERT_FALSE(builds.empty()) << readText(top_ / "calls");
+            for (const std::string& build : builds)
+                EXPECT_NE(build.find(" -j " + c.built + " "), std::string::npos) << build;
+        }
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
 }
 
 // ./test's fuzz run: the fuzzer's progress goes to its log; the terminal gets the summary, or the report of a
