@@ -5,9 +5,10 @@
 //   setup-screenshots DIR ANSWERS [--time real|N]
 // Each picture is a new file of mode 0600 (a page shows what was typed) renamed over its name, never written
 // through a link; DIR must be the user's own and not writable by others unless sticky.
-// Exit status: 0 when the set-up reached its success or failure page and every picture was written; 1 with the
-// reason on standard error otherwise (2: a wrong command line or answers file, or a DIR that is not fit). A walk that
-// is still going after kOverallDeadline is ended with status 1.
+// Exit status: 0 when the set-up reached its success or failure page (the success page may pass over itself, the
+// management tool started) and every picture was written; 1 with the reason on standard error otherwise (2: a wrong
+// command line or answers file, or a DIR that is not fit). A walk that is still going after kOverallDeadline is ended
+// with status 1.
 
 #include "appshell/HSWindowPresenter.h"
 #include "mac/Clock.h"
@@ -76,8 +77,8 @@ int walk(const fs::path& folder, const headless::AnswersScript& script) {
     }
     if (!drawn)
         return fail("the overview could not be drawn in " + overview.string());
-    std::printf("The set-up ended on %s (status %d); %zu pages.\n", outcome.pictures.back().page.c_str(),
-                outcome.status, outcome.pictures.size());
+    std::printf("The set-up ended on %s (status %d); %zu pages.\n", outcome.endPage.c_str(), outcome.status,
+                outcome.pictures.size());
     return 0;
 }
 

@@ -220,6 +220,12 @@ private:
                 return;
             }
             if (application.hasTerminated()) {
+                // The success page passes over itself once the management tool started: Setup ended there.
+                if (endsTheSetUp(windows_.page())) {
+                    outcome_.ended = true;
+                    outcome_.endPage = windows_.page();
+                    return;
+                }
                 outcome_.problem = "Setup ended on " + shown;
                 return;
             }
@@ -229,6 +235,7 @@ private:
                 return;
             if (endsTheSetUp(shown)) {
                 outcome_.ended = true;
+                outcome_.endPage = shown;
                 return;
             }
             if (movesOnByItself(shown))

@@ -1,7 +1,8 @@
 #pragma once
 // Setup's wizard walked in this process as a user without a mouse walks it: the licence accepted when it
 // shows, then on each page the button an answers file names for that page's question (Next on every other
-// page), pressed by the keyboard through XTest, until the success or the failure page. Each page shown is kept
+// page), pressed by the keyboard through XTest, until the success or the failure page (or the end of Setup where
+// the success page passes over itself, the management tool started). Each page shown is kept
 // as a picture (mode 0600: a page shows what was typed), and all of them make one overview sheet. The screenshots
 // program runs it against the demo's simulators; the GUI tests run it in their world.
 //
@@ -30,7 +31,8 @@ struct PagePicture {
 
 struct WalkOutcome {
     std::vector<PagePicture> pictures;
-    bool ended = false;  // the success or the failure page showed
+    bool ended = false;  // the success or the failure page showed, or the success page passed over itself
+    std::string endPage; // that page ("SuccessPage" or "FailurePage")
     std::string problem; // why the walk stopped before that
     int status = 0;      // the application's exit status
 };

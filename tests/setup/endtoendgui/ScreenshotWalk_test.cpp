@@ -1,6 +1,7 @@
 // The screenshots walk (./run --screenshots): which answers files it can walk, a whole walk through the real
-// wizard in the end-to-end world from the licence to the success page, a picture per page and the overview, and
-// how a picture is written: a new file of the user's alone in a folder of theirs, never through a planted link.
+// wizard in the end-to-end world from the licence to the success page, a picture per page and the overview, a
+// walk whose success page passes over itself, and how a picture is written: a new file of the user's alone in a folder
+// of theirs, never through a planted link.
 
 #include "screenshots/SetupWalk.h"
 #include "setup/endtoendgui/SetupOnScreen.h"
@@ -48,19 +49,25 @@ TEST(ScreenshotWalkScripts, theWalkTakesButtonsOnlyAndRefusesWhatItCannotDo) {
     }
 }
 
-class ScreenshotWalkOnScreen : public endtoendgui::SetupOnScreen {};
+class ScreenshotWalkOnScreen : public endtoendgui::SetupOnScreen {
+protected:
+    // The factory-fresh set-up over Wi-Fi walked with its answers, its pictures in gui-screenshots/<name>.
+    screenshots::WalkOutcome walkFactoryFresh(const fs::path& folder) {
+        useRouter("factory-fresh.plist", Link::WiFi);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        screenshots::WalkOptions options;
+        options.arguments = {std::string(workertest::kMedia) + "/Setup.app/Contents/MacOS/Setup"};
+        options.folder = folder;
+        return screenshots::walkSetup(*shelf_, headless::readAnswersFile(scenarioFile("factory-fresh-wifi")), options);
+    }
+};
 
 TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOverviewOfThem) {
-    useRouter("factory-fresh.plist", Link::WiFi);
     const fs::path folder = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-factory-fresh-wifi";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    screenshots::WalkOptions options;
-    options.arguments = {std::string(workertest::kMedia) + "/Setup.app/Contents/MacOS/Setup"};
-    options.folder = folder;
-    const auto outcome =
-        screenshots::walkSetup(*shelf_, headless::readAnswersFile(scenarioFile("factory-fresh-wifi")), options);
+    const auto outcome = walkFactoryFresh(folder);
     ASSERT_TRUE(outcome.ended) << outcome.problem << "\n" << log_->text();
+    EXPECT_EQ(outcome.endPage, "SuccessPage");
 
     std::vector<std::string> pages;
     std::set<fs::path> expected;
@@ -93,6 +100,23 @@ TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOvervie
     for (const auto& entry : fs::directory_iterator(folder))
         written.insert(entry.path());
     EXPECT_EQ(written, expected);
+}
+
+// Where the management tool starts and the Internet answers, the success page passes over itself and Setup ends
+// with the tool started (as in ./run's world): the walk ended with the set-up, the last question's page its last
+// picture.
+TEST_F(ScreenshotWalkOnScreen, aSuccessPageThatPassesOverItselfEndsTheWalk) {
+    // The set-up key's application carries the management tool (signed with the bundle); the installation copies it.
+    helper_->installWrapper(std::string(workertest::kMedia) + "/Setup.app/Contents/MacOS/Lantrove", "/bin/true");
+    helper_->signBundle();
+    const auto outcome = walkFactoryFresh(fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-tool-started");
+    ASSERT_TRUE(outcome.ended) << outcome.problem << "\n" << log_->text();
+    EXPECT_EQ(outcome.endPage, "SuccessPage");
+    EXPECT_EQ(outcome.status, 0);
+    ASSERT_FALSE(outcome.pictures.empty());
+    EXPECT_EQ(outcome.pictures.back().page, "EditGeneratedSettingsPage");
+    EXPECT_NE(log_->text().find("launchApplication reported success launching Lantrove"), std::string::npos)
+        << log_->text();
 }
 
 TEST(ScreenshotWalkOverview, noReadablePictureDrawsNoSheet) {
