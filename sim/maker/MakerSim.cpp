@@ -8,7 +8,6 @@
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "serve/JournalBounds.h"
-#include "serve/Listen.h"
 #include "serve/ServerLimits.h"
 #include "world/Tls.h"
 
@@ -185,11 +184,11 @@ void MakerSim::start() {
         // One request per connection (so a dropped or refused connection is one request), bodies
         // and slow or silent clients bounded.
         const char* scheme = l.scheme;
-        simserve::serveBounded(*l.server, {".*"},
-                               [this, scheme](const httplib::Request& req, const std::string& body,
-                                              httplib::Response& res) { serve(req, body, res, scheme); });
-        *l.bound = simserve::listenAlone(*l.server, std::string("maker simulator (") + scheme + ")", options_.loopback,
-                                         l.wanted);
+        *l.bound = simserve::serveBounded(
+            *l.server, {std::string("maker simulator (") + scheme + ")", options_.loopback, l.wanted}, {".*"},
+            [this, scheme](const httplib::Request& req, const std::string& body, httplib::Response& res) {
+                serve(req, body, res, scheme);
+            });
     }
     httpThread_ = std::thread([this] { http_->listen_after_bind(); });
     if (https_)

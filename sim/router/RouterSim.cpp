@@ -11,7 +11,6 @@
 #include "mac/url/LoopbackStall.h"
 #include "serve/Connection.h"
 #include "serve/JournalBounds.h"
-#include "serve/Listen.h"
 #include "serve/ServerLimits.h"
 #include "world/Lan.h"
 
@@ -226,8 +225,8 @@ void RouterSim::start() {
         if (!reply.body.empty())
             res.set_content(reply.body, reply.status == 401 ? "text/html" : "text/xml; charset=utf-8");
     };
-    simserve::serveBounded(*server_, {"/HNAP1/", "/HNAP1"}, handler);
-    const int port = simserve::listenAlone(*server_, "router simulator", options_.loopback, options_.loopbackPort);
+    const int port = simserve::serveBounded(*server_, {"router simulator", options_.loopback, options_.loopbackPort},
+                                            {"/HNAP1/", "/HNAP1"}, handler);
     {
         std::lock_guard lock(mutex_);
         boundPort_ = port;

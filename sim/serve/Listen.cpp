@@ -7,13 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace simserve {
 
-int listenAlone(httplib::Server& server, const std::string& who, const std::string& address, int port) {
-    server.set_socket_options([](socket_t socket) {
+int listenAlone(httplib::Server& server, const std::string& who, const std::string& address, int port,
+                std::function<void(int socket)> also) {
+    server.set_socket_options([also = std::move(also)](socket_t socket) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (also)
+            also(socket);
     });
     errno = 0;
     const int bound = port == 0 ? server.bind_to_any_port(address) : (server.bind_to_port(address, port) ? port : -1);

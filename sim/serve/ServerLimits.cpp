@@ -1,6 +1,9 @@
 #include "serve/ServerLimits.h"
 
+#include "serve/Listen.h"
 #include "serve/OnDemandPool.h"
+
+#include "mac/Clock.h"
 
 #include <httplib.h>
 
@@ -11,7 +14,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -24,6 +29,19 @@ namespace {
 
 bool bodyNeverRead(const std::string& method) {
     return method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
+
+// The bytes a request's body may take: its Content-Length, or the cap for a chunked body, one without a
+// length or one whose length is no number (httplib refuses a length over the cap before reading).
+std::size_t bodyBytesToCome(const httplib::Request& request, std::size_t cap) {
+    if (request.has_header("Transfer-Encoding") || !request.has_header("Content-Length"))
+        return cap;
+    const std::string text = request.get_header_value("Content-Length");
+    std::size_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error != std::errc() || end != text.data() + text.size())
+        return cap;
+    return std::min(bytes, cap);
 }
 
 // An accepted connection: its descriptor, and its socket's inode, so a descriptor number used again for
@@ -66,18 +84,31 @@ std::vector<AcceptedSocket> acceptedSockets(int listening) {
     return found;
 }
 
-// The whole deadline of request heads. A connection is known from the moment it is accepted (the kernel
-// hands it over with its first bytes); once a worker has taken it up, it is shut down when its head has
-// not been read by its deadline, whatever arrived in between. A connection that waited for a worker past
-// its deadline (every worker held by slow clients) still has a second from then, so a client that sent
-// its head at once is served once the slow ones are cut. The deadline is on real time, as the read
-// time-outs are: it guards the socket, and a test's virtual clock must not cut a head on its way.
-class HeadDeadlines {
+// A limit as the real time it lasts: at the pace of the process's clock when that runs at another (a
+// simulator's "--time N"), yet never under a second when the pace shortens it, for bytes on their way take
+// real time; real time when the clock is real or virtual (virtual time may leap ahead while bytes travel).
+std::chrono::steady_clock::duration atTheClocksPace(std::chrono::milliseconds limit) {
+    using Duration = std::chrono::steady_clock::duration;
+    if (mac::Clock::mode() != mac::ClockMode::Scaled)
+        return limit;
+    const auto paced = std::chrono::duration_cast<Duration>(
+        std::chrono::duration<double, std::milli>(static_cast<double>(limit.count()) / mac::Clock::scale()));
+    return std::max<Duration>(paced, std::min<Duration>(limit, std::chrono::seconds(1)));
+}
+
+// The whole deadlines of a request's head and body. A connection is known from the moment it is accepted
+// (the kernel hands it over with its first bytes); once a worker has taken it up, it is shut down when its
+// head has not been read by the head's deadline, whatever arrived in between, or its body by the body's
+// deadline, counted from the end of the head. A connection that waited for a worker past its deadline
+// (every worker held by slow clients) still has a second from then, so a client that sent its request at
+// once is served once the slow ones are cut.
+class RequestDeadlines {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit HeadDeadlines(std::chrono::milliseconds deadline) : deadline_(deadline) {}
-    ~HeadDeadlines() {
+    explicit RequestDeadlines(const ServerLimits& limits)
+        : head_(limits.headDeadline), body_(limits.bodyDeadline), bodyPace_(limits.bodyBytesPerSecond) {}
+    ~RequestDeadlines() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -86,8 +117,8 @@ public:
         if (watcher_.joinable())
             watcher_.join();
     }
-    HeadDeadlines(const HeadDeadlines&) = delete;
-    HeadDeadlines& operator=(const HeadDeadlines&) = delete;
+    RequestDeadlines(const RequestDeadlines&) = delete;
+    RequestDeadlines& operator=(const RequestDeadlines&) = delete;
 
     // On the listening thread, just after it accepted a connection: the one open connection on the
     // listening socket not known yet, with its deadline from now; none when it cannot be told apart.
@@ -107,7 +138,7 @@ public:
         }
         if (!added)
             return std::nullopt;
-        entries_.push_back({*added, Clock::now() + deadline_});
+        entries_.push_back({*added, Clock::now() + atTheClocksPace(head_)});
         if (!watcher_.joinable())
             watcher_ = std::thread([this] { watch(); });
         return added;
@@ -121,7 +152,7 @@ public:
             if (Entry* entry = find(socket)) {
                 entry->started = true;
                 entry->deadline =
-                    std::max(entry->deadline, Clock::now() + std::min<Clock::duration>(deadline_, kGrace));
+                    std::max(entry->deadline, Clock::now() + std::min<Clock::duration>(atTheClocksPace(head_), kGrace));
             }
         }
         wake_.notify_all();
@@ -134,8 +165,27 @@ public:
         std::erase_if(entries_, [&](const Entry& entry) { return entry.socket == socket; });
     }
 
-    // On the worker, when the head of its connection's request has been read.
-    void headRead() {
+    // On the worker, when the head of its connection's request has been read: the body that is to be read
+    // next has its deadline from now; without one, the connection is settled.
+    void headRead(std::optional<std::size_t> bodyBytes) {
+        if (tServing.watch != this)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            Entry* entry = find(tServing.socket);
+            if (!entry)
+                return;
+            if (bodyBytes)
+                entry->deadline = Clock::now() + atTheClocksPace(bodyTime(*bodyBytes));
+            else
+                entry->settled = true;
+        }
+        wake_.notify_all();
+    }
+
+    // On the worker, when the request has been read whole (or nothing more of it will be read): what the
+    // server does next takes the time it takes.
+    void requestRead() {
         if (tServing.watch != this)
             return;
         std::lock_guard lock(mutex_);
@@ -153,10 +203,19 @@ private:
         bool settled = false;
     };
     struct Serving {
-        const HeadDeadlines* watch = nullptr;
+        const RequestDeadlines* watch = nullptr;
         AcceptedSocket socket;
     };
     static thread_local Serving tServing;
+
+    // The whole time a body of that many bytes has: its time at the pace, at least the floor.
+    std::chrono::milliseconds bodyTime(std::size_t bytes) const {
+        if (bodyPace_ == 0)
+            return body_;
+        const std::chrono::milliseconds atPace(
+            static_cast<std::int64_t>(bytes / bodyPace_ * 1000 + bytes % bodyPace_ * 1000 / bodyPace_));
+        return std::max(body_, atPace);
+    }
 
     Entry* find(const AcceptedSocket& socket) {
         const auto found =
@@ -189,7 +248,9 @@ private:
         }
     }
 
-    const std::chrono::milliseconds deadline_;
+    const std::chrono::milliseconds head_;
+    const std::chrono::milliseconds body_;
+    const std::size_t bodyPace_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<Entry> entries_;
@@ -197,12 +258,12 @@ private:
     std::thread watcher_;
 };
 
-thread_local HeadDeadlines::Serving HeadDeadlines::tServing;
+thread_local RequestDeadlines::Serving RequestDeadlines::tServing;
 
-// The worker pool of a server whose heads have a deadline: each connection is known as it is queued.
-class HeadDeadlinePool : public OnDemandPool {
+// The worker pool of a server whose requests have deadlines: each connection is known as it is queued.
+class DeadlinePool : public OnDemandPool {
 public:
-    HeadDeadlinePool(std::size_t workers, std::shared_ptr<HeadDeadlines> deadlines, int listening)
+    DeadlinePool(std::size_t workers, std::shared_ptr<RequestDeadlines> deadlines, int listening)
         : OnDemandPool(workers), deadlines_(std::move(deadlines)), listening_(listening) {}
 
     void enqueue(std::function<void()> task) override {
@@ -219,56 +280,55 @@ public:
     }
 
 private:
-    std::shared_ptr<HeadDeadlines> deadlines_;
+    std::shared_ptr<RequestDeadlines> deadlines_;
     int listening_;
 };
 
 } // namespace
 
-void serveBounded(httplib::Server& server, const std::vector<std::string>& patterns, BoundedHandler handler,
-                  const ServerLimits& limits) {
+int serveBounded(httplib::Server& server, const ListenAt& at, const std::vector<std::string>& patterns,
+                 BoundedHandler handler, const ServerLimits& limits) {
     const std::size_t workers = limits.workers;
     // httplib listens with a backlog of 5; past it the kernel answers with syncookies, and those
     // connections are handed over at once, silent or not. The listening socket gets a wide backlog
     // when the accept loop starts (where httplib makes its task queue).
     auto listening = std::make_shared<int>(-1);
-    auto deadlines = std::make_shared<HeadDeadlines>(limits.headDeadline);
+    auto deadlines = std::make_shared<RequestDeadlines>(limits);
     server.new_task_queue = [workers, listening, deadlines] {
         if (*listening >= 0)
             ::listen(*listening, SOMAXCONN);
-        return new HeadDeadlinePool(workers, deadlines, *listening);
+        return new DeadlinePool(workers, deadlines, *listening);
     };
     server.set_keep_alive_max_count(1);
     server.set_read_timeout(limits.readTimeout);
     server.set_write_timeout(limits.readTimeout);
     // httplib checks a Content-Length against this before reading; chunked bodies are counted below.
     server.set_payload_max_length(limits.maxBodyBytes);
-    const int silent = static_cast<int>(limits.silentConnection.count());
-    server.set_socket_options([silent, listening](int socket) {
-        *listening = socket;
-        httplib::default_socket_options(socket);
-        ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &silent, sizeof silent);
-    });
-    server.set_pre_routing_handler([deadlines](const httplib::Request& request, httplib::Response& response) {
-        deadlines->headRead();
+    const std::size_t cap = limits.maxBodyBytes;
+    server.set_pre_routing_handler([deadlines, cap](const httplib::Request& request, httplib::Response& response) {
         // httplib would read these bodies whole before finding that nothing serves them.
         if (bodyNeverRead(request.method)) {
+            deadlines->headRead(std::nullopt);
             response.status = 405;
             return httplib::Server::HandlerResponse::Handled;
         }
         if (request.method == "POST" && request.is_multipart_form_data()) {
+            deadlines->headRead(std::nullopt);
             response.status = 415;
             return httplib::Server::HandlerResponse::Handled;
         }
+        deadlines->headRead(request.method == "POST" ? std::optional(bodyBytesToCome(request, cap)) : std::nullopt);
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const std::size_t cap = limits.maxBodyBytes;
+    // Before any answer is written (a body read for a path nothing serves, a refusal while reading).
+    server.set_post_routing_handler(
+        [deadlines](const httplib::Request&, httplib::Response&) { deadlines->requestRead(); });
     for (const auto& pattern : patterns) {
         server.Get(pattern, [handler](const httplib::Request& request, httplib::Response& response) {
             handler(request, std::string(), response);
         });
-        server.Post(pattern, [handler, cap](const httplib::Request& request, httplib::Response& response,
-                                            const httplib::ContentReader& reader) {
+        server.Post(pattern, [handler, cap, deadlines](const httplib::Request& request, httplib::Response& response,
+                                                       const httplib::ContentReader& reader) {
             std::string body;
             bool tooLong = false;
             const bool read = reader([&](const char* data, std::size_t size) {
@@ -279,6 +339,7 @@ void serveBounded(httplib::Server& server, const std::vector<std::string>& patte
                 body.append(data, size);
                 return true;
             });
+            deadlines->requestRead();
             if (!read) {
                 // A Content-Length over the cap has already set 413.
                 if (tooLong || response.status == 413)
@@ -290,6 +351,12 @@ void serveBounded(httplib::Server& server, const std::vector<std::string>& patte
             handler(request, body, response);
         });
     }
+    // The limits' socket set-up goes on the same socket as the address taken alone.
+    const int silent = static_cast<int>(limits.silentConnection.count());
+    return listenAlone(server, at.who, at.address, at.port, [silent, listening](int socket) {
+        *listening = socket;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &silent, sizeof silent);
+    });
 }
 
 } // namespace simserve

@@ -1,11 +1,15 @@
 // What a hostile or careless client cannot do to the maker's services simulator: stop it with slow or
-// silent connections, fill its memory with request bodies (with a length or chunked), or grow its
-// journal with them.
+// silent connections, dripped heads or bodies, fill its memory with request bodies (with a length or
+// chunked), or grow its journal with them.
 
 #include "MakerTestClient.h"
 
 #include "mac/SecretDigest.h"
+#include "support/ChildProgram.h"
 #include "support/RawConnection.h"
+#include "support/SlowCrowd.h"
+#include "support/TempRoot.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,47 @@ TEST(MakerLimits, SlowAndSilentClientsDoNotStopIt) {
     EXPECT_TRUE(plain.ok()) << plain.error;
     EXPECT_EQ(plain.status, 200);
 }
+
+#ifdef MAKER_SIM_PROGRAM
+// The demo's maker services started as ./run starts them (the demo world, the run's clock ten times faster),
+// amid 80 clients that hold more than the web server's 64 workers: clients dripping a request head a byte at a
+// time, then clients that sent a whole head with a long body and drip that. Each is cut at its deadline on
+// the simulator's clock (a head 10 s after its first bytes, a body of a million bytes 15 s after its head, both
+// a tenth of that in real time), and a client that asks at once is served, while the crowd drips on.
+TEST(MakerSimProgram, SlowClientsHoldItsWorkersNoLongerThanTheirDeadlines) {
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    testsupport::ChildProgram program(MAKER_SIM_PROGRAM, {"--root", root.path().string(), "--time", "10"});
+    // "maker-sim: http 127.0.0.3:<port> https 127.0.0.3:<port>"
+    const std::string line = program.readLine();
+    const std::string prefix = "maker-sim: http ";
+    const auto colon = line.find(':', prefix.size());
+    ASSERT_TRUE(line.starts_with(prefix) && colon != std::string::npos) << line;
+    const std::string address = line.substr(prefix.size(), colon - prefix.size());
+    const int port = std::stoi(line.substr(colon + 1));
+
+    const std::string call = "POST /redir/update/fenro/lantrove/ HTTP/1.1\r\nHost: redir.tarvolk.lan\r\n"
+                             "Content-Type: text/xml\r\n";
+    const struct {
+        const char* name;
+        std::string opening;
+        std::chrono::milliseconds notBefore; // the deadline in real time
+    } cases[] = {
+        {"heads dripped a byte at a time", call + "X-Slow: ", 1000ms},
+        {"a long body dripped after its head", call + "Content-Length: 1000000\r\n\r\n", 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SlowCrowd crowd(address, port, 80, c.opening);
+        ASSERT_EQ(crowd.started(), 80u);
+        const testsupport::AmidTheCrowd asked =
+            testsupport::askAmid(crowd, address, port, "GET / HTTP/1.1\r\nHost: www.tarvolk.lan\r\n\r\n", 500ms, 60s);
+        EXPECT_EQ(asked.status, 200);
+        EXPECT_TRUE(asked.crowdClosed);
+        EXPECT_GE(asked.servedAfter, c.notBefore) << "the crowd holds every worker until its deadline";
+    }
+    EXPECT_EQ(program.terminate(), 0);
+}
+#endif
 
 } // namespace
 } // namespace simmaker::test

@@ -1,5 +1,5 @@
 // What a hostile or careless client cannot do to the router simulator: put a secret in clear into
-// its journals, grow an entry without bound, or stop it serving by sending its headers slowly.
+// its journals, grow an entry without bound, or stop it serving by sending its headers or its body slowly.
 
 #include "HnapTestClient.h"
 
@@ -7,8 +7,12 @@
 #include "mac/PlatformRoot.h"
 #include "mac/SecretDigest.h"
 #include "mac/SystemLog.h"
+#include "mac/WorldState.h"
+#include "support/ChildProgram.h"
 #include "support/RawConnection.h"
+#include "support/SlowCrowd.h"
 #include "support/TempRoot.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,54 @@ TEST(RouterServing, SlowHeaderClientsDoNotStopTheRouter) {
     EXPECT_TRUE(reply.connected);
     EXPECT_EQ(reply.status, 200);
 }
+
+#ifdef ROUTER_SIM_PROGRAM
+// The demo's router started as ./run starts it (the demo world, the run's clock ten times faster), amid 80
+// clients that hold more than its 64 workers: clients dripping a request head a byte at a time, then clients
+// that sent a whole head with a long body and drip that. Each is cut at its deadline on the simulator's clock
+// (a head 10 s after its first bytes, a body of a million bytes 15 s after its head, both a tenth of that in
+// real time), and a client that asks at once is served, while the crowd drips on.
+TEST(RouterSimProgram, SlowClientsHoldItsWorkersNoLongerThanTheirDeadlines) {
+    using namespace std::chrono_literals;
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    testsupport::ChildProgram program(ROUTER_SIM_PROGRAM, {"--root", root.path().string(), "--time", "10"});
+    // "router-sim: 192.168.0.1:80 -> 127.0.0.2:<port>"
+    const std::string line = program.readLine();
+    const auto arrow = line.find(" -> ");
+    const auto colon = line.rfind(':');
+    ASSERT_TRUE(line.starts_with("router-sim: ") && arrow != std::string::npos && colon > arrow) << line;
+    const std::string address = line.substr(arrow + 4, colon - arrow - 4);
+    const int port = std::stoi(line.substr(colon + 1));
+    // The Mac on the router's network, as once Setup has joined it: the router answers it.
+    mac::WorldState::update("Network", [](mac::Value& network) {
+        const mac::Value lease = mac::Value::dictionary({{"Router", "192.168.0.1"}});
+        network.mutableDictionary()["Services"].set(
+            "Joined", mac::Value::dictionary({{"State", mac::Value::dictionary({{"IPv4", lease}})}}));
+    });
+
+    const std::string call = "POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
+                             "SOAPAction: \"http://purenetworks.com/HNAP1/GetDeviceSettings\"\r\n";
+    const struct {
+        const char* name;
+        std::string opening;
+        std::chrono::milliseconds notBefore; // the deadline in real time
+    } cases[] = {
+        {"heads dripped a byte at a time", call + "X-Slow: ", 1000ms},
+        {"a long body dripped after its head", call + "Content-Length: 1000000\r\n\r\n", 1500ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SlowCrowd crowd(address, port, 80, c.opening);
+        ASSERT_EQ(crowd.started(), 80u);
+        const testsupport::AmidTheCrowd asked =
+            testsupport::askAmid(crowd, address, port, "GET /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\n\r\n", 500ms, 60s);
+        EXPECT_EQ(asked.status, 200);
+        EXPECT_TRUE(asked.crowdClosed);
+        EXPECT_GE(asked.servedAfter, c.notBefore) << "the crowd holds every worker until its deadline";
+    }
+    EXPECT_EQ(program.terminate(), 0);
+}
+#endif
 
 } // namespace
 } // namespace simrouter::test

@@ -1,6 +1,6 @@
 // What one client may take of a simulator's server: bodies over the cap are refused whether they come
 // with a length or chunked, bodies nothing reads are never read, connections that send nothing take no
-// worker, and request heads have a whole deadline.
+// worker, and request heads and bodies have whole deadlines.
 #include "serve/JournalBounds.h"
 #include "serve/ServerLimits.h"
 #include "support/RawConnection.h"
@@ -25,14 +25,13 @@ class LimitedServer {
 public:
     explicit LimitedServer(simserve::ServerLimits limits) {
         limits.maxBodyBytes = kCap;
-        simserve::serveBounded(
-            server_, {"/echo"},
+        port_ = simserve::serveBounded(
+            server_, {"test server", "127.0.0.1", 0}, {"/echo"},
             [this](const httplib::Request&, const std::string& body, httplib::Response& response) {
                 ++handled_;
                 response.set_content(std::to_string(body.size()), "text/plain");
             },
             limits);
-        port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
             std::this_thread::yield();
@@ -136,6 +135,39 @@ TEST(ServerLimits, DrippedHeadsAreCutAtTheirDeadlineAndWholeOnesServed) {
         EXPECT_TRUE(drip->closedWithin(30s));
     EXPECT_GE(std::chrono::steady_clock::now() - start, limits.headDeadline) << "no head is cut before its deadline";
     EXPECT_EQ(server.handled(), 1);
+}
+
+// Bodies that stop arriving after their heads, with reads that would wait two minutes: each is cut at its
+// whole deadline from the end of its head, the time its length takes at the pace and never less than the
+// floor (a chunked body counts as the cap), and a whole request is served meanwhile.
+TEST(ServerLimits, StalledBodiesAreCutAtADeadlineByTheirLength) {
+    simserve::ServerLimits limits;
+    limits.readTimeout = 120s;
+    limits.bodyDeadline = 300ms;
+    limits.bodyBytesPerSecond = 4000;
+    LimitedServer server(limits);
+    const struct {
+        const char* name;
+        std::string head;
+        std::string bodyStart;
+        std::chrono::milliseconds deadline;
+    } cases[] = {
+        {"a short body has the floor", "Content-Length: 10\r\n", "abcde", 300ms},
+        {"a long body has the time its length takes", "Content-Length: 4000\r\n", "abcde", 1000ms},
+        {"a chunked body counts as the cap", "Transfer-Encoding: chunked\r\n", "10\r\nabc", 1024ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection stalled("127.0.0.1", server.port());
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(stalled.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.head + "\r\n" + c.bodyStart));
+        RawConnection whole("127.0.0.1", server.port());
+        ASSERT_TRUE(whole.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc"));
+        EXPECT_EQ(testsupport::httpStatus(whole.read(30s, "\r\n\r\n")), 200);
+        EXPECT_TRUE(stalled.closedWithin(30s));
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, c.deadline) << "no body is cut before its deadline";
+    }
+    EXPECT_EQ(server.handled(), 3);
 }
 
 TEST(JournalBounds, TheJournalStopsAtItsCapKeepingTheNewest) {
