@@ -9,8 +9,10 @@
 #include "mac/WorldState.h"
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string_view>
+#include <vector>
 
 extern char** environ;
 
@@ -93,18 +95,6 @@ bool Workspace::isWellFormedURL(const std::string& url) {
     return true;
 }
 
-bool Workspace::openURL(const std::string& url) {
-    if (!isWellFormedURL(url))
-        return false;
-    if (lowerCase(url.substr(0, url.find(':'))) == "file") {
-        const std::string path = filePathOf(url);
-        if (path.empty() || !FileManager::fileExistsAtPath(path))
-            return false;
-    }
-    Journal::record(kWorkspaceOpenURLJournalKind, Value::dictionary({{"URL", url}}));
-    return true;
-}
-
 namespace {
 
 // An absolute Mac path of an existing item, recorded under the kind.
@@ -168,8 +158,9 @@ pid_t startDetached(Task& task, const std::string& bundle) {
     return task.processIdentifier();
 }
 
-// Starts the application as a process of this Mac with the bundle as its main bundle; its pid, or -1.
-pid_t startApplication(const std::string& macPath) {
+// Starts the application as a process of this Mac with the bundle as its main bundle and the arguments;
+// its pid, or -1.
+pid_t startApplication(const std::string& macPath, const std::vector<std::string>& arguments = {}) {
     bool isBundle = false;
     const std::string bundle = bundleOfApplication(macPath, &isBundle);
     const std::string program = isBundle ? Bundle::atPath(bundle)->executablePath() : macPath;
@@ -177,7 +168,17 @@ pid_t startApplication(const std::string& macPath) {
         return -1;
     Task task;
     task.setLaunchPath(program);
+    task.setArguments(arguments);
     return startDetached(task, bundle);
+}
+
+// The application that opens a URL of the scheme: in a world that starts applications, its browser (the
+// "Workspace" document's "Browser") for web addresses and file URLs; none (the URL is only recorded) else.
+std::string applicationForScheme(const std::string& scheme) {
+    if (scheme != "http" && scheme != "https" && scheme != "file")
+        return {};
+    const Value workspace = WorldState::read(kWorkspaceWorldDocument);
+    return workspace["StartsApplications"].asBool() ? workspace["Browser"].asString() : std::string();
 }
 
 bool recordLaunch(const std::string& macPath, pid_t pid) {
@@ -190,6 +191,30 @@ bool recordLaunch(const std::string& macPath, pid_t pid) {
 }
 
 } // namespace
+
+bool Workspace::openURL(const std::string& url) {
+    if (!isWellFormedURL(url))
+        return false;
+    const std::string scheme = lowerCase(url.substr(0, url.find(':')));
+    if (scheme == "file") {
+        const std::string path = filePathOf(url);
+        if (path.empty() || !FileManager::fileExistsAtPath(path))
+            return false;
+    }
+    Value entry = Value::dictionary({{"URL", url}});
+    const std::string application = applicationForScheme(scheme);
+    if (!application.empty()) {
+        if (application[0] != '/' || !FileManager::fileExistsAtPath(application))
+            return false;
+        const pid_t pid = startApplication(application, {url});
+        if (pid <= 0)
+            return false;
+        entry.set("Application", application);
+        entry.set("ProcessIdentifier", Value(static_cast<std::int64_t>(pid)));
+    }
+    Journal::record(kWorkspaceOpenURLJournalKind, entry);
+    return true;
+}
 
 bool Workspace::launchApplication(const std::string& macPath) {
     if (!startsApplications())

@@ -9,7 +9,10 @@
 // (RS_MAIN_BUNDLE) is the bundle, with this process's display and other environment; its pid is
 // recorded with the launch as "ProcessIdentifier". An application that cannot be started is refused. A
 // checked application (mac/SignedApplication.h) starts from the sealed copy of its executable, never
-// from the file.
+// from the file. Such a world's web addresses (http, https) and file URLs open in the application its
+// "Browser" names (a Mac path), started in the same way with the URL as its one argument; the URL's
+// entry then also has "Application" and "ProcessIdentifier". A browser that cannot be started refuses
+// the URL; other schemes are only recorded.
 //
 // Refused, with nothing recorded: a text that does not form an absolute URL (a scheme, then only URL
 // characters with well-formed "%" escapes; http and https need a host), a file URL or a file whose

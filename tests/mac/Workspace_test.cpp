@@ -137,4 +137,56 @@ TEST(Workspace, AWorldThatStartsApplicationsRunsTheBundlesExecutableWithTheBundl
     }
 }
 
+// A world that starts applications opens web addresses and file URLs in its browser, which is given the
+// address; other schemes are only recorded, and a browser that cannot be started refuses the address.
+TEST(Workspace, AWorldsBrowserIsStartedWithTheWebAddressesAndFileURLsItOpens) {
+    testsupport::TempRoot root;
+    const std::string browser = "/Applications/Web Browser.app";
+    mac::WorldState::write(mac::kWorkspaceWorldDocument,
+                           mac::Value::dictionary({{"StartsApplications", true}, {"Browser", browser}}));
+    std::filesystem::create_directories(root.host(browser + "/Contents"));
+    ASSERT_TRUE(mac::writePlistFile(root.host(browser + "/Contents/Info.plist"),
+                                    mac::Value::dictionary({{"CFBundleExecutable", "Web Browser"}})));
+    // The browser says which bundle it runs as and what it was given.
+    root.writeExecutable(browser + "/Contents/MacOS/Web Browser",
+                         "printf '%s %s' \"$RS_MAIN_BUNDLE\" \"$*\" > \"$RS_PLATFORM_ROOT/private/tmp/asked\"\n");
+    root.writeFile("/Library/Documentation/Read Me.html", "<html/>");
+    const struct {
+        std::string url;
+        bool inTheBrowser;
+    } cases[] = {
+        {"https://support.tarvolk.lan/support/Vd51?lcid=1033", true},
+        {"HTTP://192.168.0.1/", true},
+        {"file:///Library/Documentation/Read%20Me.html", true},
+        {"mailto:help@tarvolk.lan", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        mac::Journal::clear();
+        std::filesystem::remove(root.host("/private/tmp/asked"));
+        EXPECT_TRUE(mac::Workspace::openURL(c.url));
+        const auto opened = mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0]["URL"].asString(), c.url);
+        if (!c.inTheBrowser) {
+            EXPECT_FALSE(opened[0].contains("ProcessIdentifier"));
+            continue;
+        }
+        EXPECT_EQ(opened[0]["Application"].asString(), browser);
+        const auto pid = static_cast<pid_t>(opened[0]["ProcessIdentifier"].asInteger(0));
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(exitStatusOfLaunched(pid), 0);
+        EXPECT_EQ(root.readFile("/private/tmp/asked"), browser + " " + c.url);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.host("/private/tmp/asked"))) << "mail is no browser's";
+
+    // A browser the world names but does not hold opens nothing, and nothing is recorded.
+    mac::WorldState::write(
+        mac::kWorkspaceWorldDocument,
+        mac::Value::dictionary({{"StartsApplications", true}, {"Browser", "/Applications/Gone.app"}}));
+    mac::Journal::clear();
+    EXPECT_FALSE(mac::Workspace::openURL("http://192.168.0.1/"));
+    EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty());
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -174,6 +177,38 @@ TEST(World, TheDemoWorldsManagementToolReallyStarts) {
     }
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0]["Bundle"].asString(), "/Volumes/Tarvolk/Setup.app");
+}
+
+// The demo world's Mac opens a web address in the stand-in browser, which says on the terminal (here this
+// process's standard output, caught in a file) which address it was asked to open; the journal keeps it too.
+TEST(World, TheDemoWorldsBrowserSaysWhichAddressItWasAskedToOpen) {
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    const std::string url = "https://support.tarvolk.lan/support/Vd51?lcid=1033";
+    const fs::path terminal = root.path() / "terminal";
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    const int caught = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_TRUE(saved >= 0 && caught >= 0);
+    ::dup2(caught, STDOUT_FILENO);
+    ::close(caught);
+    const bool opened = mac::Workspace::openURL(url);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(opened);
+
+    const auto entries = mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["URL"].asString(), url);
+    EXPECT_EQ(entries[0]["Application"].asString(), "/Applications/Web Browser.app");
+    const auto pid = static_cast<pid_t>(entries[0]["ProcessIdentifier"].asInteger(0));
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(terminal);
+    std::stringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(said.str(), "Web Browser (the demo's stand-in) was asked to open " + url + "\n");
 }
 
 TEST(World, BundleExecutablesRunTheNamedProgram) {
