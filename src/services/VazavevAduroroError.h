@@ -45,6 +45,8 @@ public:
     static constexpr const char* kLineInfoKey = "HSC_LineInfo";
     // What the step that failed found, in words (the expected and the actual model, ...), when it said.
     static constexpr const char* kDetailKey = "HSC_Detail";
+    // What the run's end left of the router ("unchanged", "restored", "not restored"), when the worker said.
+    static constexpr const char* kRouterKey = "HSC_Router";
 
     static std::shared_ptr<const VazavevAduroroError> errorWithCode(int code, const mac::Value& userInfo = {});
 

@@ -19,35 +19,36 @@ struct Row {
     std::int64_t resultCode; // -1: none
 };
 
-// The table as the set-up's documentation gives it.
+// The table as the set-up's documentation gives it, with a string id for every code but 0: whatever a run
+// ends with, the failure page and the error details describe it.
 const Row kTable[] = {
     {0, "No Error... A-OK.", 0, 0},
     {2001, "Wrong HNAP Admin Password.", 10033, 0x82BD0100},
     {2002, "Could not connect to network.", 10034, 0x82BD0101},
     {2003, nullptr, 10037, 0x82BD0104},
     {2004, "No adapters found...Check your preferences.plist.", 10043, 0x82BD010A},
-    {2005, "Couldn't enable the adapter.", 0, 0x82BD011F},
-    {2006, "The adapter disappeared!!!!", 0, 0x82BD0122},
-    {2022, "Pushing PPPoE credentials Failure.", 0, -1},
-    {2023, "Could not update router settings.", 0, 0x82BD0123},
-    {2024, "Could not enable safe surfing.", 0, -1},
-    {2025, "Reboot Failed!", 0, -1},
-    {2026, "Failed to install Ravozuz Tool.", 0, 0x82BD0124},
+    {2005, "Couldn't enable the adapter.", 10060, 0x82BD011F},
+    {2006, "The adapter disappeared!!!!", 10061, 0x82BD0122},
+    {2022, "Pushing PPPoE credentials Failure.", 10062, -1},
+    {2023, "Could not update router settings.", 10063, 0x82BD0123},
+    {2024, "Could not enable safe surfing.", 10064, -1},
+    {2025, "Reboot Failed!", 10065, -1},
+    {2026, "Failed to install Ravozuz Tool.", 10066, 0x82BD0124},
     {2027, "Currently connected to a router that is NOT our desired Ravozuz.", 10035, 0x82BD0102},
     {2029, nullptr, 10045, 0x82BD010C},
     {2030, nullptr, 10046, 0x82BD010D},
     {2031, nullptr, 10053, 0x82BD010E},
-    {2032, "The Wavlet cmd line tool failed.", 0, 0x82BD0125},
+    {2032, "The Wavlet cmd line tool failed.", 10067, 0x82BD0125},
     {2033, "Wrong serial number.", 10038, 0x82BD0105},
     {2034, "Wrong model name.", 10054, 0x82BD010F},
     {2035, "Conflicting gateways.", 10059, 0x82BD0114},
-    {2036, "Device creation failed.", 0, -1},
-    {2037, "No network found.", 0, -1},
-    {2038, "Dictionary creation failed.", 0, 0x82BD0126},
+    {2036, "Device creation failed.", 10068, -1},
+    {2037, "No network found.", 10069, -1},
+    {2038, "Dictionary creation failed.", 10070, 0x82BD0126},
     {2039, "Missing serial number", 10039, 0x82BD0106},
     {2040, "Missing model name", 10055, 0x82BD0110},
     {2041, nullptr, 10037, 0x82BD0104},
-    {2042, nullptr, 0, 0x82BD0103},
+    {2042, nullptr, 10071, 0x82BD0103},
     {2043, nullptr, 10110, 0x82BD0121},
     {2044, "Operation cancelled by user", 10056, 0x82BD0111},
     {2045, "WAN Port Conflict", 10111, 0x82BD011A},
@@ -58,7 +59,7 @@ const Row kTable[] = {
     {3004, "Zek Client http unknown error.", 10050, 0x82BD0303},
     {3005, "Zek Client connection error.", 10051, 0x82BD0304},
     {3006, "Zek Client unknown error.", 10052, -1},
-    {0x7FFF, nullptr, 0, 0x82BD0305},
+    {0x7FFF, nullptr, 10072, 0x82BD0305},
 };
 
 // Looks up string ids the way the resource loader does, and counts the lookups.
@@ -114,7 +115,7 @@ TEST_F(SetupErrorCodes, UnknownInputIsLoggedAndMappedToTheFallback) {
     EXPECT_EQ(MacErrorCodeFromHResult(0x00BD0100u), 0x7FFF) << "only the failure form counts";
     FakeLoader loader;
     EXPECT_EQ(VazavevAduroroError::errorWithCode(0)->localizedDescription(loader), std::nullopt);
-    EXPECT_EQ(VazavevAduroroError::errorWithCode(2042)->localizedDescription(loader), std::nullopt);
+    EXPECT_EQ(VazavevAduroroError::errorWithCode(1234)->localizedDescription(loader), std::nullopt);
     EXPECT_EQ(loader.lookups, 0);
 
     const std::string text = log_.text();
@@ -124,7 +125,7 @@ TEST_F(SetupErrorCodes, UnknownInputIsLoggedAndMappedToTheFallback) {
                              "[Error] Undefined HRESULT -2101542503 passed to MacErrorCodeFromHResult.",
                              "[Error] Undefined HRESULT 12386560 passed to MacErrorCodeFromHResult.",
                              "[Error] Unknown VazavevAduroroErrorCode 0 passed to localizedDescription().",
-                             "[Error] Unknown VazavevAduroroErrorCode 2042 passed to localizedDescription()."})
+                             "[Error] Unknown VazavevAduroroErrorCode 1234 passed to localizedDescription()."})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 

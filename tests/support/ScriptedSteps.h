@@ -2,10 +2,12 @@
 // The worker's steps for tests that drive pages against a real worker: the first step is the test's own code on
 // the worker thread (it posts, asks and bails as the real steps do); the chain stops there (any code but 0:
 // discovery answers an undefined error), the other steps answer 0, and the restore at the end of a cancelled run
-// answers restoreResult. For programs that link setupworker.
+// answers restoreResult (a run that changed a router found fresh from the factory has its change flag cleared, as
+// the real restore's reset does). For programs that link setupworker.
 
 #include "services/VazavevAduroroError.h"
 #include "setup/worker/SetupSteps.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <atomic>
 #include <functional>
@@ -34,7 +36,11 @@ public:
     void performFinalSetupInternetCheck(Worker&) override {}
     VazavevAduroroErrorCode install(Worker&) override { return 0; }
     VazavevAduroroErrorCode ensureSavedProfile(Worker&) override { return 0; }
-    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker&, bool) override { return restoreResult.load(); }
+    VazavevAduroroErrorCode cancelSetupWaitForDidezezion(Worker& w, bool) override {
+        if (w.doRestoreIfCancelled() && !w.boolThreadValueForKey(WorkerKey::kConfigured))
+            w.setRestoreIfCancelled(false);
+        return restoreResult.load();
+    }
     VazavevAduroroErrorCode reconnectToHotspotAfterReboot(Worker&) override { return 0; }
     VazavevAduroroErrorCode reconnectWirelesslyToHotspot(Worker&, const std::optional<std::string>&,
                                                          const std::optional<std::string>&) override {

@@ -5,6 +5,7 @@
 #include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
 #include "setup/run/TerminalText.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 
 #include <csignal>
 
@@ -31,6 +32,16 @@ void HSRunReport::watchInterrupts() {
     watcher_ = std::make_unique<setuprun::InterruptWatcher>([this](int signal) { interrupt(signal); });
 }
 
+namespace {
+
+// Whether the run's end resets the router (said only when known).
+bool routerResetAhead() {
+    std::shared_ptr<VazavevAduroroThreadObject> worker = VazavevAduroroThreadObject::globalObject();
+    return worker->threadExists() && worker->routerResetAhead();
+}
+
+} // namespace
+
 void HSRunReport::interrupt(int signal) {
     auto& application = mac::Application::shared();
     auto delegate = std::dynamic_pointer_cast<HSAppDelegate>(application.delegate());
@@ -42,10 +53,10 @@ void HSRunReport::interrupt(int signal) {
     std::string said;
     switch (delegate->interruptRun()) {
     case HSAppDelegate::InterruptAnswer::Cancelling:
-        said = "Cancelling: the router is put back as it was found...";
+        said = setuprun::cancellingLine(routerResetAhead());
         break;
     case HSAppDelegate::InterruptAnswer::StillCancelling:
-        said = "Still putting the router back: Setup ends once it is done.";
+        said = setuprun::stillCancellingLine(routerResetAhead());
         break;
     case HSAppDelegate::InterruptAnswer::Quitting:
         said = "Quitting.";

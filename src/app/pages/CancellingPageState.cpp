@@ -3,6 +3,7 @@
 #include "app/pages/SetupPageIdentifiers.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "platform/log/TeskLog.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerNotifications.h"
 
 void CancellingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
@@ -13,6 +14,8 @@ void CancellingPageState::prepareWithSessionData(wizard::WizardSessionData& sess
 void CancellingPageState::initializeUI() {
     setValueForBinding(std::string("false"), "CancelButtonEnabled");
     setValueForBinding(std::string("false"), "BackNextButtonsVisible");
+    // The page says the router is being put back only when the run's end will reset it.
+    setValueForBinding(BindingSwitch(worker()->routerResetAhead()), "RouterResetAhead");
     disableExit_ = true;
 }
 

@@ -3,7 +3,9 @@
 // chain and puts the router back, and the page waits for its answer. Back returns to the set-up's first
 // instruction page (the next visit to the connecting page starts a new worker), Cancel ends the
 // application, a failed restore shows the failure page. Until the worker has answered, the application
-// refuses to quit (without asking) and the page offers no button.
+// refuses to quit (without asking) and the page offers no button. It says the router is being put back
+// only when the run changed a router found fresh from the factory ("RouterResetAhead"); else only that
+// set-up is stopping.
 
 #include "app/state/SetupWizardState.h"
 

@@ -2,23 +2,41 @@
 
 #include "app/pages/EndPageSupport.h"
 #include "services/AlertPanels.h"
+#include "setup/worker/RouterRestore.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
 void FailurePageState::prepareWithSessionData(wizard::WizardSessionData& session) {
     SetupWizardState::prepareWithSessionData(session);
     initializeUI();
-    // The error's own text where the worker named one; the general advice only where nothing more is known.
-    std::string reason;
-    if (std::shared_ptr<const VazavevAduroroError> error = recordedVazavevAduroroError())
-        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
-            reason = error->localizedDescription(*strings).value_or(std::string());
-    setValueForBinding(reason, "FailureReason");
-    setValueForBinding(BindingSwitch(!reason.empty()), "FailureReasonKnown");
+    showWhatIsKnown();
     setNextStateIdentifier(std::nullopt);
     errorCode_.reset();
     sheet_.reset();
     enableExit_ = false;
+}
+
+void FailurePageState::showWhatIsKnown() {
+    // The error's own text where the worker named one; the general advice only where nothing more is known.
+    std::string reason;
+    const std::shared_ptr<const VazavevAduroroError> error = recordedVazavevAduroroError();
+    if (error)
+        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
+            reason = error->localizedDescription(*strings).value_or(std::string());
+    setValueForBinding(reason, "FailureReason");
+    setValueForBinding(BindingSwitch(!reason.empty()), "FailureReasonKnown");
+    // The run's worker may be gone by now (a new one knows nothing): the error then tells.
+    setValueForBinding(routerRestoreName(routerRestoreOf(error.get(), worker().get())), "RouterAfterRun");
+}
+
+void FailurePageState::handleNotification(const mac::Notification& notification) {
+    SetupWizardState::handleNotification(notification);
+    // A restore that failed is said after this page was entered.
+    if (notification.name == kHSCErrorFound) {
+        showWhatIsKnown();
+        scheduleUpdate();
+    }
 }
 
 void FailurePageState::initializeUI() {

@@ -1,7 +1,10 @@
 #pragma once
 // The failure page, the last of a run that did not set the router up: the recorded error's own text (its
-// string, "FailureReason") where the error has one, the general advice only where nothing more is known;
-// the error details and Close. It quits without asking. No next page: leaving it ends the application.
+// string, "FailureReason") where the error has one, the general advice only where nothing more is known,
+// and what the run left of the router as far as it is known ("RouterAfterRun": nothing changed, put back,
+// or not put back with what to do); the error details and Close. The worker's error may come after the
+// page (a restore that failed): the page then says it as it comes. It quits without asking. No next page:
+// leaving it ends the application.
 
 #include "app/state/SetupWizardState.h"
 
@@ -25,9 +28,13 @@ public:
     void initializeUI() override;
     bool applicationShouldTerminate() override;
     bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
+    void handleNotification(const mac::Notification& notification) override;
     bool exitEnabled() const { return enableExit_; }
 
 private:
+    // The reason and the router's state as the recorded error and the worker tell them.
+    void showWhatIsKnown();
+
     std::optional<std::string> errorCode_;
     std::shared_ptr<wizard::TeskSheet> sheet_;
     bool enableExit_ = false;

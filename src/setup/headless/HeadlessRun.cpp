@@ -83,6 +83,8 @@ setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvir
         outcome.kind = setuprun::RunOutcome::Kind::Failed;
         outcome.errorText = why;
         outcome.logPath = environment.logPath;
+        // Nothing has reached the router yet.
+        outcome.router = RouterRestore::Unchanged;
         view.showOutcome(outcome);
         return outcome;
     };

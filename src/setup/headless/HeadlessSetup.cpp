@@ -124,7 +124,7 @@ void HeadlessSetup::interrupt() {
     // The bar stands still while the worker winds down.
     timer_.StopTimer();
     if (interrupts_ == 1) {
-        view_.showLines({"Cancelling: the router is put back as it was found..."});
+        view_.showLines({setuprun::cancellingLine(worker_->routerResetAhead())});
         act(AnswerAction::Cancel);
     } else {
         view_.showLines({"Quitting."});

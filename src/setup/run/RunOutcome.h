@@ -2,6 +2,8 @@
 // How a set-up run ended, as both of Setup's front ends (the headless terminal and the wizard's program)
 // tell the terminal: the outcome's lines and the program's exit status.
 
+#include "setup/worker/RouterRestore.h"
+
 #include <string>
 #include <vector>
 
@@ -21,8 +23,16 @@ struct RunOutcome {
     std::vector<std::string> kept;
     // Succeeded, and only when asked to show it (--show-password): the new network's password.
     std::string password;
+    // Failed, Cancelled, CancelFailed, Quit: what the run left of the router (nothing is said when unknown).
+    RouterRestore router = RouterRestore::Unknown;
 };
 std::vector<std::string> renderOutcome(const RunOutcome& outcome);
+// The line that says what the run left of the router; empty when that is not known.
+std::string routerLine(RouterRestore router);
+// The line said when a run is being cancelled (resetAhead: the worker's routerResetAhead()), and again
+// when a second signal finds it still cancelling.
+std::string cancellingLine(bool resetAhead);
+std::string stillCancellingLine(bool resetAhead);
 // The program's exit status: 0 set up, 1 failed (or the restore failed, or the platform root was
 // removed), 130 cancelled and restored or quit, 3 the run did not end.
 int exitStatus(const RunOutcome& outcome);

@@ -86,8 +86,10 @@ RunOutcome RunRecorder::outcome(const std::string& logPath, ResourceLoader* load
     if (cancelFailed_) {
         out.kind = RunOutcome::Kind::CancelFailed;
         describe(error ? static_cast<int>(error->code()) : 0);
+        out.router = RouterRestore::NotRestored;
     } else if (cancelSucceeded_) {
         out.kind = RunOutcome::Kind::Cancelled;
+        out.router = worker_ ? worker_->routerRestore() : RouterRestore::Unknown;
         // A cancel resets the router and removes the network's profile; the product this run installed
         // keeps its settings (the cancelled network's name and password).
         if (const std::string after = installedSettingsStamp(); !after.empty() && after != installedSettingsBefore_)
@@ -97,6 +99,7 @@ RunOutcome RunRecorder::outcome(const std::string& logPath, ResourceLoader* load
         out.kind = RunOutcome::Kind::Failed;
         describe(static_cast<int>(error->code()));
         out.detail = error->userInfo()[VazavevAduroroError::kDetailKey].asString();
+        out.router = routerRestoreOf(error.get(), worker_.get());
     } else if (succeeded_) {
         out.kind = RunOutcome::Kind::Succeeded;
         out.networkName = networkName_;
@@ -105,6 +108,7 @@ RunOutcome RunRecorder::outcome(const std::string& logPath, ResourceLoader* load
     } else {
         // Ended without an error, a success or a restore: quit.
         out.kind = RunOutcome::Kind::Quit;
+        out.router = routerRestoreOf(nullptr, worker_.get());
     }
     return out;
 }

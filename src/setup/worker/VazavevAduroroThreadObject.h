@@ -24,6 +24,7 @@
 #include "services/ResourceLoader.h"
 #include "services/VazavevAduroroError.h"
 #include "setup/worker/ProgressPauseHook.h"
+#include "setup/worker/RouterRestore.h"
 #include "setup/worker/SetupSteps.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/WorkerNotificationPoster.h"
@@ -108,6 +109,11 @@ public:
     std::uint32_t hotspotIPAddress() const;
     RouterType getActualRouterType() const;
     bool doRestoreIfCancelled() const { return doRestoreIfCancelled_; }
+    // True when stopping the run resets the router, or the reset is under way (this run changed a router
+    // found fresh from the factory); false says nothing either way (a step may be about to change it).
+    bool routerResetAhead() { return routerChanged_ && !boolThreadValueForKey(WorkerKey::kConfigured); }
+    // What the end of a run that did not succeed left of the router; Unknown until then (and after a success).
+    RouterRestore routerRestore() const { return routerRestore_; }
     bool firedIsMainstream() const { return firedIsMainstream_; }
     // Sets the flag; true when it was clear (the notification is then posted by the caller).
     bool markFiredIsMainstream() { return !firedIsMainstream_.exchange(true); }
@@ -218,6 +224,8 @@ private:
     void postRunningFromCDIfNeeded();
     VazavevAduroroErrorCode runStep(VazavevAduroroErrorCode (SetupSteps::*step)(SetupSteps::Worker&));
     void endOfChain(VazavevAduroroErrorCode result, std::uint64_t startMs);
+    // The restore step, and what it left of the router recorded.
+    VazavevAduroroErrorCode restoreRouter(bool goingBack);
 
     mutable std::mutex mutex_;
     WorkerThreadDictionary dictionary_;
@@ -233,6 +241,8 @@ private:
     std::atomic<bool> threadRunning_{false};
     std::atomic<bool> firedIsMainstream_{false};
     std::atomic<bool> doRestoreIfCancelled_{false};
+    std::atomic<RouterRestore> routerRestore_{RouterRestore::Unknown};
+    std::atomic<bool> routerChanged_{false}; // the restore flag was set once in this run
     std::atomic<bool> hasInternet_{false};
     std::atomic<bool> wanTypeIsPPPAndWanIPIsValid_{false};
     std::atomic<std::uint64_t> threadStartMs_{0};

@@ -73,6 +73,8 @@ std::optional<std::string> VazavevAduroroThreadObject::getCurrentWirelessPasswor
 
 void VazavevAduroroThreadObject::setRestoreIfCancelled(bool changed) {
     doRestoreIfCancelled_ = changed;
+    if (changed)
+        routerChanged_ = true;
 }
 
 void VazavevAduroroThreadObject::setWanTypeIsPPPAndWanIPIsValid(bool valid) {

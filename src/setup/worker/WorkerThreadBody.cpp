@@ -223,26 +223,30 @@ void VazavevAduroroThreadObject::doVazavevAduroro() {
 }
 
 void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std::uint64_t startMs) {
-    std::shared_ptr<SetupSteps> steps = this->steps();
     waitForPausedThread();
 
     if (cancelOrBack()) {
-        const VazavevAduroroErrorCode code =
-            steps ? steps->cancelSetupWaitForDidezezion(*this, dictionary_.flag(WorkerKey::kBack)) : kVAErrorUndefined;
+        const VazavevAduroroErrorCode code = restoreRouter(dictionary_.flag(WorkerKey::kBack));
         if (code != kVAErrorNone) {
             postNotification(kHSCBackCancelFailed);
-            bailWithError(VazavevAduroroError::errorWithCode(code));
+            mac::Value info{mac::Dictionary{}};
+            info.set(VazavevAduroroError::kRouterKey, routerRestoreName(routerRestore_));
+            bailWithError(VazavevAduroroError::errorWithCode(code, info));
         } else {
             postNotification(kHSCBackCancelSucceeded);
         }
     } else if (result != kVAErrorNone) {
-        if (steps)
-            steps->cancelSetupWaitForDidezezion(*this, false);
+        // The first error is the run's; the restore's own failure shows in what it left of the router.
+        restoreRouter(false);
         mac::Value info{mac::Dictionary{}};
         if (const std::string detail = stringThreadValueForKey(WorkerKey::kFailureDetail); !detail.empty())
             info.set(VazavevAduroroError::kDetailKey, detail);
+        info.set(VazavevAduroroError::kRouterKey, routerRestoreName(routerRestore_));
         bailWithError(VazavevAduroroError::errorWithCode(result, info));
     } else {
+        // Quit before the end: nothing puts the router back.
+        if (dictionary_.flag(WorkerKey::kTerm))
+            routerRestore_ = doRestoreIfCancelled_ ? RouterRestore::NotRestored : RouterRestore::Unchanged;
         setThreadObject({}, WorkerKey::kCachedDidezezionSSID);
         setBoolThreadValue(true, WorkerKey::kDontCleanupCachedSSID);
         std::shared_ptr<HSSettings> cached = cachedSettings();
@@ -262,6 +266,22 @@ void VazavevAduroroThreadObject::endOfChain(VazavevAduroroErrorCode result, std:
     SetMetricInt(kMetricsAppRouterSetup, kMetricKeySetupTime, seconds);
     TeskLog(kTeskLogVerbose, "The setup operation took %d seconds", seconds);
     threadRunning_ = false;
+}
+
+VazavevAduroroErrorCode VazavevAduroroThreadObject::restoreRouter(bool goingBack) {
+    std::shared_ptr<SetupSteps> steps = this->steps();
+    const bool changed = doRestoreIfCancelled_;
+    const VazavevAduroroErrorCode code =
+        steps ? steps->cancelSetupWaitForDidezezion(*this, goingBack) : kVAErrorUndefined;
+    // The restore clears the flag when it resets the router; a router set up before is never reset and
+    // keeps what this run gave it.
+    if (code != kVAErrorNone)
+        routerRestore_ = RouterRestore::NotRestored;
+    else if (!changed)
+        routerRestore_ = RouterRestore::Unchanged;
+    else
+        routerRestore_ = doRestoreIfCancelled_ ? RouterRestore::NotRestored : RouterRestore::Restored;
+    return code;
 }
 
 void VazavevAduroroThreadObject::cleanup() {

@@ -236,4 +236,31 @@ TEST_F(DetailsSheetTest, theShowErrorDetailsControlOpensTheSheetWithTheRecordedE
     sheet->controlHit(element("Cancel"));
 }
 
+// Whatever code a run ends with, the sheet describes it: every code of the set-up's error table but 0 has a
+// text, in English as in every language the tables hold (their ids are English's).
+TEST_F(DetailsSheetTest, everyCodeARunCanEndWithIsDescribed) {
+    const int codes[] = {
+#define SETUP_ERROR(name, code, text, stringID, resultCode) code,
+#include "services/VazavevAduroroErrorCodes.def"
+#undef SETUP_ERROR
+    };
+    enter(page);
+    releaseLoader->store(true);
+    auto control = ZinqParser::parserWithHost(nullptr)->createElement("HyperLink");
+    control->setProperty("ShowErrorDetails", "Id");
+    for (const int code : codes) {
+        if (code == kVAErrorNone)
+            continue;
+        SCOPED_TRACE(code);
+        page->setVazavevAduroroErrorCode(code);
+        EXPECT_TRUE(page->handleControlHit(control));
+        sheet = DetailsSheet::openSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheetBinding("ErrorCode"), std::to_string(code));
+        EXPECT_NE(sheetBinding("ErrorDescription").value_or(""), "");
+        sheet->controlHit(element("Cancel"));
+        ASSERT_TRUE(pumpUntil([] { return DetailsSheet::openSheet() == nullptr; }));
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/DidezezingPageState.h"
+#include "app/pages/FailurePageState.h"
 #include "platform/setup/HSSettings.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -76,6 +77,69 @@ TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
             page->exit();
         pages.clear();
         // What the run posted after its answer (a cancelled run's finish) belongs to no later case.
+        NotificationReceiver::globalReceiver().reset();
+    }
+}
+
+// The page says the router is being put back only when the run's end will reset it; a reset that fails shows
+// the failure page with the reset's own error and that the router was not put back, not the advice of a
+// router put back as it was found.
+TEST_F(CancellingPageTest, theRoutersFateIsSaidAsFarAsItIsKnown) {
+    struct Case {
+        const char* name;
+        bool changed; // the run changed the router before the cancel
+        VazavevAduroroErrorCode restore;
+        const char* resetAhead;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"nothing changed", false, 0, "false", ""},
+        {"changed, then reset", true, 0, "true", ""},
+        {"changed, and the reset is not answered", true, kVAErrorClientConnection, "true", kFailurePageIdentifier},
+    };
+    root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings ModelName=\"Rq230\"></Settings>\n");
+    HSSettings::resetSharedSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        advancedTo.clear();
+        host->sheets.clear();
+        ended = false;
+        auto connecting = addPage(kDidezezingPageIdentifier);
+        auto cancelling = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
+        auto failure = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+        userClickedNext();
+        enter(connecting);
+        auto park = parkUntil(release);
+        auto w = startWorker([park, changed = c.changed](VazavevAduroroThreadObject& worker) {
+            if (changed)
+                worker.setRestoreIfCancelled(true);
+            return park(worker);
+        });
+        workerSteps->restoreResult = c.restore;
+        ASSERT_TRUE(pumpUntil(
+            [&w, changed = c.changed] { return w->threadRunning() && w->doRestoreIfCancelled() == changed; }));
+
+        ASSERT_TRUE(connecting->handleControlHit(controlElement("CancelButton", "Cancel")));
+        ASSERT_EQ(host->sheets.size(), 1u);
+        host->pendingSheet(controlElement("Ok"));
+        ASSERT_TRUE(pumpUntil([this] { return ended.load(); }));
+        // Decided when the page was entered, whenever the worker began its restore.
+        EXPECT_EQ(cancelling->valueForBinding("RouterResetAhead"), c.resetAhead);
+        ASSERT_GE(advancedTo.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(advancedTo.begin(), advancedTo.begin() + 2),
+                  (std::vector<std::string>{kCancellingPageIdentifier, c.target}));
+        if (*c.target) {
+            // The reset's error came after the page: it is said all the same.
+            EXPECT_EQ(failure->valueForBinding("FailureReason"), "The computer could not reach the router.");
+            EXPECT_EQ(failure->valueForBinding("FailureReasonKnown"), "true");
+            EXPECT_EQ(failure->valueForBinding("RouterAfterRun"), "not restored");
+        }
+        runningWorker.reset();
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        for (auto& [id, page] : pages)
+            page->exit();
+        pages.clear();
         NotificationReceiver::globalReceiver().reset();
     }
 }

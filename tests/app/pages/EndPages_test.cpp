@@ -11,6 +11,7 @@
 #include "platform/setup/InstallLocations.h"
 #include "services/AlertPanels.h"
 #include "services/HSStoredPreferences.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
@@ -107,6 +108,54 @@ TEST_F(EndPagesTest, firstLaunchLeavesTheFlagsForTheTool) {
         auto preferences = HSStoredPreferences::storedPreferences();
         EXPECT_TRUE(preferences->valueForPreference("ShowWelcomePopupOnToolLaunch").asBool());
         EXPECT_EQ(preferences->valueForPreference("ShowCreateUsbOnToolLaunch").asBool(), c.createUsb);
+    }
+}
+
+// The failure page says what the run left of the router as far as it is known: the worker's record in the
+// failure's error, else (a page gave up on a question while the worker waits, and Close quits it) whether the
+// run has changed the router yet; nothing when nothing is known.
+TEST_F(EndPagesTest, theFailurePageSaysWhatIsKnownOfTheRouter) {
+    struct Case {
+        const char* name;
+        const char* recorded; // the error's record; null: a page's own error, without one
+        bool running;         // the worker still runs (waiting on a question)
+        bool changed;         // ... having changed the router
+        const char* router;   // the page's binding
+    };
+    const Case cases[] = {
+        {"put back", "restored", false, false, "restored"},
+        {"nothing changed", "unchanged", false, false, "unchanged"},
+        {"not put back", "not restored", false, false, "not restored"},
+        {"nothing known", nullptr, false, false, ""},
+        {"given up before a change", nullptr, true, false, "unchanged"},
+        {"given up after a change", nullptr, true, true, "not restored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        release->store(false);
+        ended = false;
+        if (c.running) {
+            auto park = parkUntil(release);
+            auto w = startWorker([park, changed = c.changed](VazavevAduroroThreadObject& worker) {
+                if (changed)
+                    worker.setRestoreIfCancelled(true);
+                return park(worker);
+            });
+            ASSERT_TRUE(pumpUntil([&w, &c] { return w->threadRunning() && w->doRestoreIfCancelled() == c.changed; }));
+        }
+        mac::Value info(mac::Dictionary{});
+        if (c.recorded)
+            info.set(VazavevAduroroError::kRouterKey, std::string(c.recorded));
+        auto page = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+        page->setVazavevAduroroError(VazavevAduroroError::errorWithCode(kVAErrorClientConnection, info));
+        enter(page);
+        EXPECT_EQ(page->valueForBinding("RouterAfterRun"), c.router);
+        EXPECT_EQ(page->valueForBinding("FailureReason"), "The computer could not reach the router.");
+        page->exit();
+        endWorker();
+        // What the run posted at its end belongs to no later case.
+        NotificationReceiver::globalReceiver().reset();
     }
 }
 

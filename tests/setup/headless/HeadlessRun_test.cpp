@@ -390,7 +390,11 @@ TEST_F(DemoRun, AKeyForAnotherModelFailsWithTheTablesTextAndNothingWritten) {
     EXPECT_NE(setuprun::exitStatus(outcome), 0);
     // The screen and the log name the model the key is for and the one in range.
     const std::string models = "The set-up key is for model Pz31; the router in range is model Rq230.";
-    EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name. " + models + "\nLog: /log\n")) << out_.str();
+    // The run failed before it changed anything on the router, and says so.
+    EXPECT_TRUE(shown("Set-up failed: error 2034: Wrong model name. " + models +
+                      "\nNothing was changed on the router.\nLog: /log\n"))
+        << out_.str();
+    EXPECT_EQ(outcome.router, RouterRestore::Unchanged);
     EXPECT_TRUE(log_->contains("[Error] Wrong model name: " + models)) << log_->text();
     for (const char* method : {"SetDefaultWireless", "SetDeviceSettings", "RestoreFactoryDefaults"})
         EXPECT_TRUE(routerCalls(method).empty()) << method;
@@ -406,9 +410,35 @@ TEST_F(DemoRun, AQuestionWithoutAnAnswerCancelsTheRun) {
     EXPECT_TRUE(shown("? The new network's name and password.\n  -> no answer (no terminal): cancelling\n"))
         << out_.str();
     EXPECT_FALSE(shown("(from the answers file)")) << out_.str();
-    // The wireless network was never written; past the Internet step a cancel resets the router, once.
+    // The wireless network was never written; past the Internet step a cancel resets the router, once, and
+    // says so.
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u);
+    EXPECT_EQ(outcome.router, RouterRestore::Restored);
+    EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found.\n")) << out_.str();
+}
+
+// A cancel whose reset the router does not answer: the run says the router was not put back, with what to
+// do, and ends as failed.
+TEST_F(DemoRun, ACancelWhoseResetFailsSaysTheRouterWasNotPutBack) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    script_.answers.clear();
+    simrouter::Fault fault;
+    fault.method = "RestoreFactoryDefaults";
+    fault.times = 1000;
+    fault.kind = simrouter::FaultKind::Drop;
+    routers_.front()->addFault(fault);
+    const RunOutcome outcome = run();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::CancelFailed) << out_.str();
+    EXPECT_EQ(setuprun::exitStatus(outcome), 1);
+    EXPECT_EQ(outcome.router, RouterRestore::NotRestored);
+    EXPECT_TRUE(shown("Set-up cancelled, but the router could not be put back: error " + std::to_string(outcome.code) +
+                      ": " + VazavevAduroroErrorText(outcome.code) +
+                      "\nThe router was not put back as it was found: it may keep some of the settings set-up gave "
+                      "it. Run set-up again, or hold the router's reset button down for ten seconds to return it to "
+                      "its factory settings.\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("The router was put back as it was found.")) << out_.str();
 }
 
 // A question the answers file leaves open is asked on the terminal: the generated network is proposed
@@ -458,6 +488,7 @@ TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
     ASSERT_TRUE(sent) << out_.str();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(setuprun::exitStatus(outcome), 130);
+    // Said while the router had its new settings: the reset is certain.
     EXPECT_TRUE(shown("Cancelling: the router is put back as it was found..."));
     const auto resets = routerCalls("RestoreFactoryDefaults");
     ASSERT_EQ(resets.size(), 1u) << out_.str();

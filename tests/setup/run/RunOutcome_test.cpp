@@ -8,6 +8,11 @@ namespace {
 
 using setuprun::RunOutcome;
 
+// What a run that may have left new settings on the router says: the state and what to do.
+const std::string kNotRestored =
+    "The router was not put back as it was found: it may keep some of the settings set-up gave it. Run set-up again, "
+    "or hold the router's reset button down for ten seconds to return it to its factory settings.";
+
 TEST(RunOutcome, TheLinesAndTheExitStatus) {
     const struct {
         RunOutcome outcome;
@@ -43,11 +48,11 @@ TEST(RunOutcome, TheLinesAndTheExitStatus) {
         {{RunOutcome::Kind::Failed, 2034, "Wrong model name.", "", "", "/r/log", "", {}, ""},
          {"Set-up failed: error 2034: Wrong model name.", "Log: /r/log"},
          1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, ""},
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, "", RouterRestore::Restored},
          {"Set-up cancelled. The router was put back as it was found."},
          130},
-        {{RunOutcome::Kind::CancelFailed, 3003, "t", "", "", "", "", {}, ""},
-         {"Set-up cancelled, but the router could not be restored: error 3003: t"},
+        {{RunOutcome::Kind::CancelFailed, 3003, "t", "", "", "", "", {}, "", RouterRestore::NotRestored},
+         {"Set-up cancelled, but the router could not be put back: error 3003: t", kNotRestored},
          1},
         {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}, ""}, {"Set-up quit before it finished."}, 130},
         {{RunOutcome::Kind::Unfinished, 0, "", "", "", "", "", {}, ""}, {"Set-up did not finish."}, 3},
@@ -69,9 +74,43 @@ TEST(RunOutcome, TheLinesAndTheExitStatus) {
         {{RunOutcome::Kind::RootGone, 0, "", "", "", "/r/log", "/r", {}, ""},
          {"Set-up stopped: the platform root /r was removed while it ran."},
          1},
-        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {"the settings file /r/s.xml"}, ""},
+        {{RunOutcome::Kind::Cancelled,
+          0,
+          "",
+          "",
+          "",
+          "",
+          "",
+          {"the settings file /r/s.xml"},
+          "",
+          RouterRestore::Restored},
          {"Set-up cancelled. The router was put back as it was found.",
           "This Mac keeps:", "    the settings file /r/s.xml"},
+         130},
+        // Each end says what it left of the router as far as it is known, and claims nothing more.
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, "", RouterRestore::Unchanged},
+         {"Set-up cancelled. Nothing was changed on the router."},
+         130},
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, "", RouterRestore::NotRestored},
+         {"Set-up cancelled. " + kNotRestored},
+         130},
+        {{RunOutcome::Kind::Cancelled, 0, "", "", "", "", "", {}, "", RouterRestore::Unknown},
+         {"Set-up cancelled."},
+         130},
+        {{RunOutcome::Kind::Failed, 2034, "Wrong model name.", "", "", "", "", {}, "", RouterRestore::Unchanged},
+         {"Set-up failed: error 2034: Wrong model name.", "Nothing was changed on the router."},
+         1},
+        {{RunOutcome::Kind::Failed, 2041, "t", "", "", "", "", {}, "", RouterRestore::Restored},
+         {"Set-up failed: error 2041: t", "The router was put back as it was found."},
+         1},
+        {{RunOutcome::Kind::Failed, 3005, "t", "", "", "/r/log", "", {}, "", RouterRestore::NotRestored},
+         {"Set-up failed: error 3005: t", kNotRestored, "Log: /r/log"},
+         1},
+        {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}, "", RouterRestore::NotRestored},
+         {"Set-up quit before it finished.", kNotRestored},
+         130},
+        {{RunOutcome::Kind::Quit, 0, "", "", "", "", "", {}, "", RouterRestore::Unchanged},
+         {"Set-up quit before it finished.", "Nothing was changed on the router."},
          130},
     };
     for (const auto& c : cases) {
@@ -79,6 +118,14 @@ TEST(RunOutcome, TheLinesAndTheExitStatus) {
         EXPECT_EQ(setuprun::renderOutcome(c.outcome), c.lines);
         EXPECT_EQ(setuprun::exitStatus(c.outcome), c.status);
     }
+}
+
+// While a run is being cancelled the terminal says the router is put back only when the run's end resets it.
+TEST(RunOutcome, TheCancellingLinesClaimAResetOnlyWhenOneIsAhead) {
+    EXPECT_EQ(setuprun::cancellingLine(true), "Cancelling: the router is put back as it was found...");
+    EXPECT_EQ(setuprun::cancellingLine(false), "Cancelling: set-up is stopping...");
+    EXPECT_EQ(setuprun::stillCancellingLine(true), "Still putting the router back: Setup ends once it is done.");
+    EXPECT_EQ(setuprun::stillCancellingLine(false), "Still stopping: Setup ends once it is done.");
 }
 
 } // namespace

@@ -104,13 +104,19 @@ TEST_F(CancelSetup, AChangedFactoryFreshRouterIsResetOnceAndTheKeyIsWrittenBack)
         const char* step;                       // the step that asks
         std::optional<std::string> resetWith;   // the password the one reset carried; none: no reset
         VazavevAduroroErrorCode code;
+        RouterRestore left; // what the run's end knows it left of the router
     } cases[] = {
-        {"cancel after the WAN step", false, true, "admin-now", std::nullopt, "wan", "admin-now", 0},
-        {"no password found yet: the factory default", false, true, "tukel", L"", "password", "tukel", 0},
-        {"a router set up before is not reset", true, true, "admin-now", std::nullopt, "wan", std::nullopt, 0},
-        {"an unchanged router is not reset", false, false, "admin-now", std::nullopt, "wan", std::nullopt, 0},
+        {"cancel after the WAN step", false, true, "admin-now", std::nullopt, "wan", "admin-now", 0,
+         RouterRestore::Restored},
+        {"no password found yet: the factory default", false, true, "tukel", L"", "password", "tukel", 0,
+         RouterRestore::Restored},
+        // Not reset: it keeps what the run gave it.
+        {"a router set up before is not reset", true, true, "admin-now", std::nullopt, "wan", std::nullopt, 0,
+         RouterRestore::NotRestored},
+        {"an unchanged router is not reset", false, false, "admin-now", std::nullopt, "wan", std::nullopt, 0,
+         RouterRestore::Unchanged},
         {"a refused reset undoes nothing", false, true, "admin-now", L"typed-wrong", "wan", "typed-wrong",
-         kVAErrorClientAuthentication},
+         kVAErrorClientAuthentication, RouterRestore::NotRestored},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +140,7 @@ TEST_F(CancelSetup, AChangedFactoryFreshRouterIsResetOnceAndTheKeyIsWrittenBack)
         }
         // Cleared once a reset was sent.
         EXPECT_EQ(worker_->doRestoreIfCancelled(), c.changed && !c.resetWith);
+        EXPECT_EQ(worker_->routerRestore(), c.left);
         if (c.code == 0) {
             EXPECT_EQ(harness_->count(kHSCBackCancelSucceeded), 1u);
             EXPECT_EQ(keyValues(), before);
@@ -145,9 +152,51 @@ TEST_F(CancelSetup, AChangedFactoryFreshRouterIsResetOnceAndTheKeyIsWrittenBack)
             EXPECT_EQ(harness_->count(kHSCBackCancelFailed), 1u);
             ASSERT_TRUE(worker_->lastError());
             EXPECT_EQ(worker_->lastError()->code(), c.code);
+            // The error the pages get says it too.
+            EXPECT_EQ(worker_->lastError()->userInfo()[VazavevAduroroError::kRouterKey].asString(), "not restored");
             EXPECT_NE(keyValues().find("ChangedNet"), std::string::npos);
         }
         EXPECT_EQ(logText().find("changed-admin"), std::string::npos);
+    }
+}
+
+// A run that fails: the restore follows, and the failure's error says what it left of the router (the first
+// error stays the run's).
+TEST_F(CancelSetup, AFailuresErrorSaysWhatTheRestoreLeftOfTheRouter) {
+    struct Case {
+        const char* name;
+        bool changed;       // the router was changed before the failure
+        bool resetRefused;  // the router does not answer the reset
+        const char* router; // the error's record
+        bool reset;         // a reset was sent
+    } cases[] = {
+        {"before anything was changed", false, false, "unchanged", false},
+        {"after a change: reset", true, false, "restored", true},
+        {"after a change: the reset is not answered", true, true, "not restored", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings("", "", "");
+        restartRouter("tukel");
+        if (c.resetRefused) {
+            simrouter::Fault fault;
+            fault.method = "RestoreFactoryDefaults";
+            fault.times = 1000;
+            fault.kind = simrouter::FaultKind::Drop;
+            router(enginetest::kWirelessRouter).addFault(fault);
+        }
+        freshRun(false, "tukel", c.changed, std::nullopt, "none");
+        steps_->on("model", [changed = c.changed](Worker& w) {
+            if (changed)
+                w.setRestoreIfCancelled(true);
+            return VazavevAduroroErrorCode(kVAErrorWrongModelName);
+        });
+        ASSERT_TRUE(harness_->run());
+        EXPECT_EQ(!resetPasswords().empty(), c.reset);
+        ASSERT_TRUE(worker_->lastError());
+        EXPECT_EQ(worker_->lastError()->code(), kVAErrorWrongModelName);
+        EXPECT_EQ(worker_->lastError()->userInfo()[VazavevAduroroError::kRouterKey].asString(), c.router);
+        EXPECT_EQ(routerRestoreOf(worker_->lastError().get(), nullptr), routerRestoreNamed(c.router));
     }
 }
 
