@@ -5,10 +5,13 @@
 #include "setup/worker/WorkerNotifications.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace headless {
 
@@ -121,13 +124,14 @@ ScriptedAnswer answerWithValues(const std::vector<std::string>& words) {
     return answer;
 }
 
-void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
+void parseLine(const std::vector<std::string>& words, int number, AnswersScript& script) {
     if (words[0] == "press") {
         std::optional<AnswerAction> action = words.size() == 4 ? actionNamed(words[3]) : std::nullopt;
         if (!action || *action == AnswerAction::Answer || !answers::isWholeNumberText(words[2]) ||
             std::stoi(words[2]) < 1)
             throw LineError("press takes a notification, a count from 1 and cancel, back or quit");
         script.presses.push_back({words[1], std::stoi(words[2]), *action});
+        script.pressLines.push_back(number);
         return;
     }
     std::optional<AnswerAction> action = actionNamed(words[0]);
@@ -141,9 +145,46 @@ void parseLine(const std::vector<std::string>& words, AnswersScript& script) {
         if (words.size() > 2)
             throw LineError(words[0] + " takes no values");
         script.answers.push_back({words[1], *action, {}});
-        return;
+    } else {
+        script.answers.push_back(answerWithValues(words));
     }
-    script.answers.push_back(answerWithValues(words));
+    script.answerLines.push_back(number);
+}
+
+// A script that was not read, with why.
+AnswersScript refusedScript(std::string why) {
+    AnswersScript script;
+    script.error = std::move(why);
+    return script;
+}
+
+const char* actionWord(AnswerAction action) {
+    switch (action) {
+    case AnswerAction::Answer:
+        return "answer";
+    case AnswerAction::Cancel:
+        return "cancel";
+    case AnswerAction::Back:
+        return "back";
+    case AnswerAction::Quit:
+        return "quit";
+    }
+    return "answer";
+}
+
+// What kind of file a path names, for a refusal; empty for a regular file.
+std::string notRegular(mode_t mode) {
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
 }
 
 } // namespace
@@ -157,7 +198,7 @@ AnswersScript parseAnswers(const std::string& text) {
     std::istringstream in(text);
     int number = 0;
     if (text.size() > kMaxAnswersFileBytes)
-        return AnswersScript{{}, {}, "the file is larger than " + std::to_string(kMaxAnswersFileBytes) + " bytes"};
+        return refusedScript("the file is larger than " + std::to_string(kMaxAnswersFileBytes) + " bytes");
     for (std::string line; std::getline(in, line);) {
         ++number;
         try {
@@ -165,27 +206,67 @@ AnswersScript parseAnswers(const std::string& text) {
                 throw LineError("longer than " + std::to_string(kMaxAnswersLineBytes) + " bytes");
             const std::vector<std::string> words = splitWords(line);
             if (!words.empty())
-                parseLine(words, script);
+                parseLine(words, number, script);
         } catch (const LineError& e) {
-            return AnswersScript{{}, {}, "line " + std::to_string(number) + ": " + e.what()};
+            return refusedScript("line " + std::to_string(number) + ": " + e.what());
         }
     }
     return script;
 }
 
 AnswersScript readAnswersFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return AnswersScript{{}, {}, "cannot read " + file.string()};
-    // Read up to one byte past the limit: a file that big (or a device that never ends) is refused
-    // without holding more.
+    // Opened without waiting (a FIFO with no writer would hold the open) and looked at through the same
+    // descriptor: only a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return refusedScript("cannot read " + file.string());
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return refusedScript("cannot read " + file.string());
+    }
+    if (const std::string kind = notRegular(info.st_mode); !kind.empty()) {
+        ::close(fd);
+        return refusedScript(file.string() + ": is " + kind + ", not an answers file");
+    }
+    // Read up to one byte past the limit: a file that big is refused without holding more.
     std::string text(kMaxAnswersFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t size = 0;
+    while (size < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return refusedScript("cannot read " + file.string());
+        }
+        if (got == 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    text.resize(size);
     AnswersScript script = parseAnswers(text);
     if (!script.ok())
         script.error = file.string() + ": " + script.error;
     return script;
+}
+
+namespace {
+
+std::string linePrefix(int line) {
+    return line > 0 ? "line " + std::to_string(line) + ": " : std::string();
+}
+
+} // namespace
+
+std::string describeAnswerLine(int line, const ScriptedAnswer& answer) {
+    return linePrefix(line) + actionWord(answer.action) + " " + answer.question;
+}
+
+std::string describePressLine(int line, const ScriptedPress& press) {
+    return linePrefix(line) + "press " + press.notification + " " + std::to_string(press.occurrence) + " " +
+           actionWord(press.action);
 }
 
 bool isQuestion(const std::string& notification) {

@@ -4,7 +4,8 @@
 // blank lines are skipped; words are separated by spaces, a value with spaces is written in double
 // quotes (a backslash takes the next character as it is).
 //
-//   answer <question> [Name=value ...]   the page answers the question (the next one the worker asks)
+//   answer <question> [Name=value ...]   the page answers the question (each time the worker asks it,
+//                                        the first line naming it that is not used yet)
 //   cancel <question>                    the user presses Cancel on the question's page
 //   back <question>                      ... Back
 //   quit <question>                      ... quits the application
@@ -15,8 +16,9 @@
 // The values of an answer are what the page writes before it resumes the worker (their names and what
 // each one writes: setup/worker/answers/WorkerAnswer.h); any other name is refused (a misspelt field would otherwise be
 // dropped silently). Network names and passwords must pass the engine's rules (HotspotTextRules) the router's pages
-// apply, as typed ones do. A file that breaks a rule is refused whole, with the line's number and why; so is a line
-// longer than kMaxAnswersLineBytes or a file larger than kMaxAnswersFileBytes.
+// apply, as typed ones do; no value holds a control character (NUL among them). A file that breaks a rule is refused
+// whole, with the line's number and why; so is a line longer than kMaxAnswersLineBytes, a file larger than
+// kMaxAnswersFileBytes, and anything but a regular file (a FIFO, a folder, a device), at once.
 
 #include "setup/worker/answers/WorkerAnswer.h"
 
@@ -48,8 +50,16 @@ struct AnswersScript {
     std::vector<ScriptedAnswer> answers;
     std::vector<ScriptedPress> presses;
     std::string error; // "line N: why"; empty when the text was read whole
+    // The file's line of each answer and of each press, in their order (empty for a script made in code).
+    std::vector<int> answerLines;
+    std::vector<int> pressLines;
     bool ok() const { return error.empty(); }
 };
+
+// How the run's warning names a line: "line N: answer QUESTION", "line N: press NOTIFICATION N cancel" (never
+// the values, which may be passwords); without "line N: " for 0.
+std::string describeAnswerLine(int line, const ScriptedAnswer& answer);
+std::string describePressLine(int line, const ScriptedPress& press);
 
 // One line's words: spaces separate them, double quotes keep spaces (\\ escapes inside quotes), a "#"
 // outside a word ends the line. Throws std::runtime_error when a quoted value is not closed.

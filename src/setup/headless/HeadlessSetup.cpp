@@ -7,6 +7,7 @@
 #include "platform/log/TeskLog.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace headless {
@@ -88,8 +89,33 @@ setuprun::RunOutcome HeadlessSetup::run() {
     timer_.Stop();
     answers::detachReceiver();
     const setuprun::RunOutcome result = outcome();
+    // A line that never came to be used is most likely one for a question this run did not ask: said, and
+    // the run's status left as it is.
+    if (const std::vector<std::string> unused = unusedLines(); !unused.empty()) {
+        std::vector<std::string> warning{"Warning: these lines of the answers file were never used:"};
+        for (const std::string& line : unused)
+            warning.push_back("    " + line);
+        view_.showLines(warning);
+    }
     view_.showOutcome(result);
     return result;
+}
+
+std::size_t HeadlessSetup::unusedAnswers() const {
+    return static_cast<std::size_t>(std::count(answerUsed_.begin(), answerUsed_.end(), false));
+}
+
+std::vector<std::string> HeadlessSetup::unusedLines() const {
+    // A script made in code has no line numbers (0).
+    const auto lineAt = [](const std::vector<int>& lines, std::size_t i) { return i < lines.size() ? lines[i] : 0; };
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < answers_.size(); ++i)
+        if (!answerUsed_[i])
+            lines.push_back(describeAnswerLine(lineAt(answerLines_, i), answers_[i]));
+    for (std::size_t i = 0; i < presses_.size(); ++i)
+        if (!pressUsed_[i])
+            lines.push_back(describePressLine(lineAt(pressLines_, i), presses_[i]));
+    return lines;
 }
 
 // Everything the run reads and writes lives in the platform root: a root removed (or replaced) under
@@ -148,22 +174,29 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
         onQuestion(name);
     }
     const int occurrence = ++seen_[name];
-    for (const ScriptedPress& press : presses_)
+    for (std::size_t i = 0; i < presses_.size(); ++i) {
+        const ScriptedPress& press = presses_[i];
         if (press.notification == name && press.occurrence == occurrence) {
+            pressUsed_[i] = true;
             view_.showLines({"Pressed " + std::string(actionName(press.action)) + " at " + name + " (" +
                              std::to_string(occurrence) + ")"});
             act(press.action);
         }
+    }
     if (observer_)
         observer_(name);
 }
 
 void HeadlessSetup::onQuestion(const std::string& question) {
     ++questionSerial_;
-    if (nextAnswer_ < answers_.size() && answers_[nextAnswer_].question == question) {
-        give(answers_[nextAnswer_++], false);
-        return;
-    }
+    // The first line for this question not used yet: a line for a question this run never asks holds up
+    // no other.
+    for (std::size_t i = 0; i < answers_.size(); ++i)
+        if (!answerUsed_[i] && answers_[i].question == question) {
+            answerUsed_[i] = true;
+            give(answers_[i], false);
+            return;
+        }
     if (asker_) {
         // The question stays on screen until it is answered: the bar waits below it.
         view_.setQuestionOpen(true);

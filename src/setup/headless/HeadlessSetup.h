@@ -2,10 +2,11 @@
 // The headless Setup: a whole set-up run of the real worker on the main loop, with the terminal in
 // place of the wizard's pages. It does what the connecting page does (the notification receiver with
 // passthrough and merging, the worker's names registered, the progress timer with the worker's pause
-// hook, doNotRetryIndefinitely at "HSCThreadStarted"), answers the worker's questions from the answers
-// file in order (a question the file does not answer next is asked on the terminal when there is one,
-// else cancelled), presses the file's buttons, and shows progress, questions and the outcome through a
-// TerminalView.
+// hook, doNotRetryIndefinitely at "HSCThreadStarted"), answers each of the worker's questions with the
+// first line of the answers file that names it and is not used yet (a question no line answers is asked
+// on the terminal when there is one, else cancelled), presses the file's buttons, and shows progress,
+// questions and the outcome through a TerminalView; the lines never used are listed before the outcome,
+// as a warning.
 //
 // Cancel, Back and quit act as the wizard's buttons do: the worker is paused, signalled and resumed.
 // interrupt() is Ctrl-C: the first one cancels (the worker restores the router), a second one quits.
@@ -56,6 +57,10 @@ public:
     void setScript(const AnswersScript& script) {
         answers_ = script.answers;
         presses_ = script.presses;
+        answerLines_ = script.answerLines;
+        pressLines_ = script.pressLines;
+        answerUsed_.assign(answers_.size(), false);
+        pressUsed_.assign(presses_.size(), false);
     }
     // None (the default): an unanswered question is cancelled.
     void setAsker(std::shared_ptr<QuestionAsker> asker) { asker_ = std::move(asker); }
@@ -72,8 +77,10 @@ public:
 
     // The questions nobody answered (cancelled for want of an answer).
     const std::vector<std::string>& unansweredQuestions() const { return unanswered_; }
-    // The answers file's lines not used.
-    std::size_t unusedAnswers() const { return answers_.size() - nextAnswer_; }
+    // The answers file's answers not used.
+    std::size_t unusedAnswers() const;
+    // The lines of the file never used, as the warning names them (answers, then presses).
+    std::vector<std::string> unusedLines() const;
 
     void handleNotification(const mac::Notification& notification) override;
     std::string localizedStringForID(std::int32_t stringId) override;
@@ -91,8 +98,11 @@ private:
     TerminalView& view_;
     ProgressTimer timer_;
     std::vector<ScriptedAnswer> answers_;
-    std::size_t nextAnswer_ = 0;
+    std::vector<bool> answerUsed_;
+    std::vector<int> answerLines_;
     std::vector<ScriptedPress> presses_;
+    std::vector<bool> pressUsed_;
+    std::vector<int> pressLines_;
     std::map<std::string, int> seen_; // notifications so far, for the presses
     std::shared_ptr<QuestionAsker> asker_;
     std::string logPath_;

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +189,91 @@ TEST(AnswersScript, EveryDemoScenarioHasAnAnswersFileThatReads) {
         EXPECT_TRUE(parsed.ok()) << parsed.error;
     }
     EXPECT_GE(scenarios, 3);
+}
+
+// No value holds a control character: a NUL once passed the network name's rule (the rule saw the text up to
+// it) and reached the router and the settings file.
+TEST(AnswersScript, AValueWithAControlCharacterIsRefusedWithItsLine) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"Home\0Net\""s,
+         "line 1: WorkingWirelessSSID: the value holds a control character (\\x00)"},
+        {"# ok\nanswer HSCWrongAdminPassword WorkingAdminPassword=\"adm\0in\""s,
+         "line 2: WorkingAdminPassword: the value holds a control character (\\x00)"},
+        {"answer HSCNeedPPPoECreds PPPoEUsername=\"robin\tisp\" PPPoEPassword=secret",
+         "line 1: PPPoEUsername: the value holds a control character (\\x09)"},
+        {"answer HSCNeedPPPoECreds PPPoEUsername=robin PPPoEPassword=\"se\x7f"
+         "cret\"",
+         "line 1: PPPoEPassword: the value holds a control character (\\x7f)"},
+        {"answer HSCNeedDSLSettings IspSelected=\"a\xC2\x85"
+         "b\"",
+         "line 1: IspSelected: the value holds a control character (\\u0085)"},
+        {"answer HSCNeedPPPoECreds PPPoEUsername=\"robin\x1b[2J\" PPPoEPassword=secret",
+         "line 1: PPPoEUsername: the value holds a control character (\\x1b)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto parsed = headless::parseAnswers(c.text);
+        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_TRUE(parsed.answers.empty());
+    }
+    // Letters beyond ASCII that are no control characters stay where a field takes them.
+    EXPECT_TRUE(headless::parseAnswers("answer HSCNeedPPPoECreds PPPoEUsername=ren\xC3\xA9 PPPoEPassword=x").ok());
+}
+
+// Each answer and press keeps the line it came from, for the run's warning about lines never used (which
+// names no value: a value may be a password).
+TEST(AnswersScript, EachLineKeepsItsNumber) {
+    const auto parsed = headless::parseAnswers("# mine\n"
+                                               "answer HSCNeedPPPoECreds PPPoEUsername=u PPPoEPassword=secret\n"
+                                               "\n"
+                                               "press HSCProgressBar 2 cancel\n"
+                                               "quit HSCNeedLANCable\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.answerLines, (std::vector<int>{2, 5}));
+    EXPECT_EQ(parsed.pressLines, (std::vector<int>{4}));
+    EXPECT_EQ(headless::describeAnswerLine(2, parsed.answers[0]), "line 2: answer HSCNeedPPPoECreds");
+    EXPECT_EQ(headless::describeAnswerLine(5, parsed.answers[1]), "line 5: quit HSCNeedLANCable");
+    EXPECT_EQ(headless::describePressLine(4, parsed.presses[0]), "line 4: press HSCProgressBar 2 cancel");
+    EXPECT_EQ(headless::describeAnswerLine(0, parsed.answers[1]), "quit HSCNeedLANCable");
+}
+
+// Only a regular file is read: a FIFO no one writes to, a folder and a device are refused at once.
+TEST(AnswersScript, AnythingButARegularFileIsRefusedAtOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / ("rs-answers-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "sub");
+    const auto fifo = folder / "answers.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        std::string why;
+    } cases[] = {
+        {fifo, "is a FIFO, not an answers file"},
+        {folder / "sub", "is a folder, not an answers file"},
+        {"/dev/null", "is a device, not an answers file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Read beside the test: a read that waits for a writer is let go (by one that opens and closes)
+        // once the test has given up on it.
+        auto done = std::make_shared<std::promise<headless::AnswersScript>>();
+        std::future<headless::AnswersScript> read = done->get_future();
+        std::thread([done, file = c.file] { done->set_value(headless::readAnswersFile(file)); }).detach();
+        if (read.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read waits for a writer";
+            const int writer = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            read.wait();
+        }
+        const auto script = read.get();
+        EXPECT_EQ(script.error, c.file.string() + ": " + c.why);
+        EXPECT_TRUE(script.answers.empty());
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AnswersScript, ADnsServerThatIsNoHostAddressIsRefused) {

@@ -470,6 +470,43 @@ TEST_F(DemoRun, TheAnswersFilePressesCancelWhileAPageShows) {
     EXPECT_FALSE(shown("? The new network's name and password."));
     EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
     EXPECT_TRUE(routerCalls("RestoreFactoryDefaults").empty());
+    // Nothing was reset, and nothing claims it was.
+    EXPECT_EQ(outcome.router, RouterRestore::Unchanged);
+    EXPECT_TRUE(shown("Set-up cancelled. Nothing was changed on the router.\n")) << out_.str();
+    EXPECT_FALSE(shown("put back")) << out_.str();
+}
+
+// The answers file's lines are matched by question: a line for a question this run never asks (the README's
+// PPPoE line on a router that needs none) holds up no later line, and is named at the end as never used; the
+// run's status is the run's.
+TEST_F(DemoRun, ALineForAQuestionNeverAskedHoldsUpNoOtherAndIsNamedAtTheEnd) {
+    const std::string readme =
+        "# The provider's account, then a network name and password of my own.\n"
+        "answer HSCNeedPPPoECreds PPPoEUsername=robin@isp.example PPPoEPassword=ppp-secret\n"
+        "answer HSCEditGeneratedSettings WorkingWirelessSSID=\"Robin at home\" WorkingWirelessPassword=blue-kettle-42\n"
+        "press HSCNeedDSLSettings 1 cancel\n";
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "with a terminal" : "without a terminal");
+        ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+        script_ = headless::parseAnswers(readme);
+        ASSERT_TRUE(script_.ok()) << script_.error;
+        // A terminal that would cancel whatever it were asked.
+        std::istringstream typed("c\nc\n");
+        const RunOutcome outcome = run({}, terminal ? &typed : nullptr);
+        EXPECT_EQ(outcome.kind, RunOutcome::Kind::Succeeded) << out_.str();
+        EXPECT_EQ(setuprun::exitStatus(outcome), 0);
+        EXPECT_EQ(outcome.networkName, "Robin at home");
+        EXPECT_FALSE(shown("Enter to accept")) << "nothing was asked on the terminal\n" << out_.str();
+        EXPECT_TRUE(shown("    network: Robin at home\n")) << out_.str();
+        EXPECT_TRUE(shown("Warning: these lines of the answers file were never used:\n"
+                          "    line 2: answer HSCNeedPPPoECreds\n"
+                          "    line 4: press HSCNeedDSLSettings 1 cancel\n"
+                          "Set-up complete."))
+            << out_.str();
+        EXPECT_FALSE(shown("ppp-secret"));
+        TearDown();
+        out_.str("");
+    }
 }
 
 // Ctrl-C once the router has its new settings: the worker resets it, the run ends cleanly.

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 
 namespace answers {
@@ -58,25 +59,27 @@ void applyDslNumbers(VazavevAduroroThreadObject& worker, std::map<std::string, l
         worker.setThreadObject(mac::Value(value), name);
 }
 
-} // namespace
-
-bool isWholeNumberText(const std::string& value) {
-    if (value.empty() || value.size() > 9)
-        return false;
-    for (unsigned char c : value)
-        if (!std::isdigit(c))
-            return false;
-    return true;
+// The first control character of a value (C0, DEL, C1 as UTF-8 writes it), escaped as a terminal shows
+// it; none when it holds none.
+std::optional<std::string> firstControlCharacter(const std::string& value) {
+    char escaped[16];
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            return std::string(escaped);
+        }
+        const auto next = i + 1 < value.size() ? static_cast<unsigned char>(value[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            return std::string(escaped);
+        }
+    }
+    return std::nullopt;
 }
 
-bool isAnswerField(const std::string& key) {
-    for (const char* field : kAnswerFields)
-        if (key == field)
-            return true;
-    return false;
-}
-
-std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
+// The rule of the field itself that the value breaks.
+std::optional<std::string> fieldRuleProblem(const std::string& key, const std::string& value) {
     if (key == WorkerKey::kDslSettingsDNS) {
         // The router would take 0.0.0.0 or a loopback address as its name server and resolve nothing.
         const std::optional<std::uint32_t> address = parseDslAddress(value);
@@ -100,6 +103,33 @@ std::optional<std::string> answerValueProblem(const std::string& key, const std:
         return SSIDRuleText();
     }
     return std::nullopt;
+}
+
+} // namespace
+
+bool isWholeNumberText(const std::string& value) {
+    if (value.empty() || value.size() > 9)
+        return false;
+    for (unsigned char c : value)
+        if (!std::isdigit(c))
+            return false;
+    return true;
+}
+
+bool isAnswerField(const std::string& key) {
+    for (const char* field : kAnswerFields)
+        if (key == field)
+            return true;
+    return false;
+}
+
+std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
+    std::optional<std::string> problem = fieldRuleProblem(key, value);
+    // No field takes a control character: a NUL would end the text the router and the settings file get.
+    if (!problem)
+        if (std::optional<std::string> control = firstControlCharacter(value))
+            problem = "the value holds a control character (" + *control + ")";
+    return problem;
 }
 
 void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer) {

@@ -32,9 +32,9 @@ struct ScriptedAnswer {
 
 // Whether a page writes the field (the names an answer may give).
 bool isAnswerField(const std::string& key);
-// The rule a value breaks, as the rule's sentence; none when it passes or the field has no rule (the
-// network names and the wireless and administrator passwords pass the engine's HotspotTextRules, the
-// DSL name server must be a host address).
+// The rule a value breaks, as the rule's sentence; none when it passes (the network names and the
+// wireless and administrator passwords pass the engine's HotspotTextRules, the DSL name server must be a
+// host address, and no value holds a control character: C0, DEL or C1, NUL among them).
 std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value);
 // A whole number as the DSL fields give them: 1 to 9 decimal digits.
 bool isWholeNumberText(const std::string& value);
