@@ -18,11 +18,21 @@ namespace mac {
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex gRootLock;
-fs::path gRoot;
-// The root with its symbolic links resolved, for the root it was resolved from.
-fs::path gResolvedFrom;
-fs::path gResolvedRoot;
+
+// The root as this process knows it. Never destroyed: everything the process does goes through the root,
+// up to the last object its exit destroys.
+struct RootState {
+    std::mutex lock;
+    fs::path root;
+    // The root with its symbolic links resolved, for the root it was resolved from.
+    fs::path resolvedFrom;
+    fs::path resolvedRoot;
+};
+
+RootState& rootState() {
+    static auto* state = new RootState;
+    return *state;
+}
 
 fs::path defaultRoot() {
     if (const char* env = std::getenv("RS_PLATFORM_ROOT"); env && *env)
@@ -139,26 +149,30 @@ std::deque<std::string> componentsOf(const fs::path& path) {
 
 // The root as it really is on disk, resolved once for each root.
 fs::path resolvedRoot(const fs::path& root) {
-    std::lock_guard<std::mutex> lock(gRootLock);
-    if (gResolvedFrom != root || gResolvedRoot.empty()) {
+    RootState& state = rootState();
+    std::lock_guard<std::mutex> lock(state.lock);
+    if (state.resolvedFrom != root || state.resolvedRoot.empty()) {
         std::string resolved = "/";
-        gResolvedRoot = resolveLinks(resolved, componentsOf(root)) == Resolution::Resolved ? fs::path(resolved) : root;
-        gResolvedFrom = root;
+        state.resolvedRoot =
+            resolveLinks(resolved, componentsOf(root)) == Resolution::Resolved ? fs::path(resolved) : root;
+        state.resolvedFrom = root;
     }
-    return gResolvedRoot;
+    return state.resolvedRoot;
 }
 } // namespace
 
 fs::path PlatformRoot::path() {
-    std::lock_guard<std::mutex> lock(gRootLock);
-    if (gRoot.empty())
-        gRoot = fs::absolute(defaultRoot()).lexically_normal();
-    return gRoot;
+    RootState& state = rootState();
+    std::lock_guard<std::mutex> lock(state.lock);
+    if (state.root.empty())
+        state.root = fs::absolute(defaultRoot()).lexically_normal();
+    return state.root;
 }
 
 void PlatformRoot::setPath(const fs::path& hostPath) {
-    std::lock_guard<std::mutex> lock(gRootLock);
-    gRoot = hostPath.empty() ? fs::path() : fs::absolute(hostPath).lexically_normal();
+    RootState& state = rootState();
+    std::lock_guard<std::mutex> lock(state.lock);
+    state.root = hostPath.empty() ? fs::path() : fs::absolute(hostPath).lexically_normal();
 }
 
 std::optional<fs::path> PlatformRoot::tryMap(std::string_view macPath, std::string* error) {

@@ -2,6 +2,7 @@
 
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
+#include "mac/NotificationCenter.h"
 
 #include <atomic>
 
@@ -68,6 +69,7 @@ void Application::completeTermination() {
     pendingTerminate_ = false;
     if (auto d = delegate())
         d->applicationWillTerminate();
+    NotificationCenter::defaultCenter().post(kWillTerminateNotification);
     terminated_ = true;
     Journal::record("ApplicationTerminate", Value::dictionary({{"Status", exitStatus_}}));
     if (peer_)

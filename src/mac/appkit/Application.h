@@ -22,6 +22,9 @@
 namespace mac {
 
 inline constexpr const char* kApplicationActivateJournalKind = "ApplicationActivate";
+// Posted on the default notification centre once the delegate has heard applicationWillTerminate, as the
+// platform does: what lives for the application's whole run (the privileged helper's controller) ends with it.
+inline constexpr const char* kWillTerminateNotification = "NSApplicationWillTerminateNotification";
 
 enum class TerminateReply { Cancel = 0, Now = 1, Later = 2 };
 

@@ -75,7 +75,22 @@ std::optional<std::string> parseHeadlessOptions(const std::vector<std::string>& 
     return std::nullopt;
 }
 
+namespace {
+
+// The run's privileged helper controller ends with the run, as the application's ends with the application:
+// whatever it holds (a granted right kept after a failed blessing, its connection) goes while the process
+// is whole, never at its exit.
+struct HelperControllerEnd {
+    HelperControllerEnd() = default;
+    HelperControllerEnd(const HelperControllerEnd&) = delete;
+    HelperControllerEnd& operator=(const HelperControllerEnd&) = delete;
+    ~HelperControllerEnd() { SMJobBlessAppController::helperAppController()->invalidate(); }
+};
+
+} // namespace
+
 setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment) {
+    const HelperControllerEnd helperEnd;
     TerminalView view(environment.out, environment.interactive);
     const auto fail = [&](const std::string& why) {
         TeskLog(kTeskLogError, "Headless set-up cannot start: %s", why);

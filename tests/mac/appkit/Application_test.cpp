@@ -5,6 +5,7 @@
 
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"
 #include "mac/appkit/TextField.h"
 #include "mac/appkit/Window.h"
@@ -58,6 +59,11 @@ TEST_F(ApplicationTest, theDelegatesAnswerDecidesTheQuit) {
         {mac::TerminateReply::Later, std::nullopt, false}, {mac::TerminateReply::Later, true, true},
         {mac::TerminateReply::Later, false, false},
     };
+    // The platform's will-terminate notification follows the delegate's call, so that what lives for the
+    // application's run (the helper's controller) ends with it.
+    const mac::ObserverToken observer = mac::NotificationCenter::defaultCenter().addObserver(
+        mac::kWillTerminateNotification,
+        [this](const mac::Notification&) { delegate->events.push_back("willTerminateNotification"); });
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.reply));
         application.reset();
@@ -69,8 +75,15 @@ TEST_F(ApplicationTest, theDelegatesAnswerDecidesTheQuit) {
         if (c.laterAnswer)
             application.replyToApplicationShouldTerminate(*c.laterAnswer);
         EXPECT_EQ(application.hasTerminated(), c.terminated);
-        EXPECT_EQ(delegate->events.back(), c.terminated ? "willTerminate" : "shouldTerminate");
+        if (c.terminated) {
+            ASSERT_GE(delegate->events.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(delegate->events.end() - 2, delegate->events.end()),
+                      (std::vector<std::string>{"willTerminate", "willTerminateNotification"}));
+        } else {
+            EXPECT_EQ(delegate->events.back(), "shouldTerminate");
+        }
     }
+    mac::NotificationCenter::defaultCenter().removeObserver(observer);
     // A reply nobody waits for changes nothing.
     application.reset();
     application.replyToApplicationShouldTerminate(true);

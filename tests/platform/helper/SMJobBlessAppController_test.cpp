@@ -5,6 +5,7 @@
 
 #include "mac/HelperConnection.h"
 #include "mac/NotificationCenter.h"
+#include "mac/appkit/Application.h"
 #include "platform/log/TeskLog.h"
 
 #include <filesystem>
@@ -107,6 +108,14 @@ TEST_F(HelperInstallTest, InvalidateGivesUpTheSingletonAndTerminationDoesTheSame
 
     mac::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     EXPECT_NE(SMJobBlessAppController::helperAppController(), second);
+
+    // The application's own end does the same: nothing of the controller is left for the process's exit.
+    auto third = SMJobBlessAppController::helperAppController();
+    mac::Application::shared().reset();
+    mac::Application::shared().terminate();
+    EXPECT_TRUE(mac::Application::shared().hasTerminated());
+    EXPECT_NE(SMJobBlessAppController::helperAppController(), third);
+    mac::Application::shared().reset();
 }
 
 TEST_F(HelperInstallTest, ValidationsFromTwoThreadsBlessAndConnectOnce) {

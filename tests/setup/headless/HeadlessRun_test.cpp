@@ -580,8 +580,10 @@ TEST_F(DemoRun, CtrlCAtTheEndPutsBackWhatTheRunAddedOnTheMac) {
     ASSERT_FALSE(password.empty());
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     EXPECT_EQ(routerCalls("RestoreFactoryDefaults").size(), 1u) << out_.str();
-    // The Mac no longer joins the network that is gone.
+    // The Mac no longer joins the network that is gone (asked of the helper again: the run's controller
+    // ended with the run).
     mac::Value profiles;
+    ASSERT_TRUE(SMJobBlessAppController::helperAppController()->isValid(true));
     ASSERT_TRUE(SMJobBlessAppController::helperAppController()->wvt_getArrayOfSavedProfiles(&profiles));
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         const mac::Value& profile = profiles.at(i);
