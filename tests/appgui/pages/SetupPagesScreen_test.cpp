@@ -3,7 +3,7 @@
 // robot through XTest only. Each page shown is kept as a screenshot: the connecting page with its bar,
 // the Cancel prompt, the cancelling page, a missing adapter, success (closed by Return), failure and the
 // error-details sheet (whose copy button puts the details on the pasteboard); the Cancel and Back prompts in English
-// and in Hebrew, the one the other mirrored, and answered by Escape.
+// and in Hebrew, the one the other mirrored, and answered by Escape; a cancel whose reset fails, in each language.
 
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -240,6 +240,9 @@ TEST_F(SetupPagesScreenTest, cancelWhileConnectingAsksThenWaitsForTheRouterThenQ
 
     ASSERT_TRUE(robot.waitForShown("CancellingPage")) << robot.lastProblem() << log_.text();
     EXPECT_TRUE(worker_->boolThreadValueForKey(WorkerKey::kCancel));
+    // The run changed nothing on the router: the page claims no reset.
+    ASSERT_TRUE(robot.waitForShown("SetupStopping")) << robot.lastProblem();
+    EXPECT_FALSE(robot.isShown("RouterBeingReset"));
     EXPECT_TRUE(shot("setup-cancelling.png"));
     gate_->store(true);
     ASSERT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
@@ -350,9 +353,12 @@ TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnTheP
     ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
         << robot.lastProblem();
     ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
-    // A code with no text of its own: the general advice.
+    // A code with no text of its own: the general advice, and the run changed nothing on the router.
     EXPECT_TRUE(robot.waitForShown("GenericAdvice")) << robot.lastProblem();
     EXPECT_FALSE(robot.isShown("FailureReason"));
+    EXPECT_TRUE(robot.waitForShown("RouterUnchanged")) << robot.lastProblem();
+    EXPECT_FALSE(robot.isShown("RouterRestored"));
+    EXPECT_FALSE(robot.isShown("RouterNotRestored"));
     EXPECT_TRUE(shot("setup-failure.png"));
 
     ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
@@ -399,6 +405,51 @@ TEST_P(FailureTextScreenTest, aNamedErrorIsSaidInItsOwnWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FailureTextScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// A cancel after the run changed the router, whose reset the router does not answer, in each language: the
+// cancelling page says the router is being put back; the failure page then says the reset's own error and that
+// the router was not put back, with what to do, never that it was put back as it was found.
+class FailedRestoreScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {};
+
+TEST_P(FailedRestoreScreenTest, aRestoreThatFailsIsSaidAsItIs) {
+    const int lcid = GetParam();
+    HSResourceLoader::resourceLoader()->setLcid(lcid);
+    ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+        w.setRestoreIfCancelled(true);
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return steps_ && worker_ && worker_->routerResetAhead(); }));
+    steps_->restoreResult = kVAErrorClientConnection;
+    ASSERT_TRUE(robot.waitForShown("SetupProgress")) << robot.lastProblem();
+
+    ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("Ok")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(settle() && sheetRobot.click("Ok")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("RouterBeingReset")) << robot.lastProblem();
+    EXPECT_FALSE(robot.isShown("SetupStopping"));
+    EXPECT_TRUE(shot("setup-cancelling-reset-" + std::to_string(lcid) + ".png"));
+
+    gate_->store(true);
+    ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem() << log_.text();
+    ASSERT_TRUE(robot.waitForShown("RouterNotRestored")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailureReason")) << robot.lastProblem();
+    const auto strings = HSResourceLoader::resourceLoader();
+    const std::string reason = strings->localizedStringForID(10051).value_or("");
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(robot.find("FailureReason")->stringPropertyWithName("Text"), reason);
+    const std::string notRestored = strings->localizedStringForID(11046).value_or("");
+    ASSERT_FALSE(notRestored.empty());
+    EXPECT_EQ(robot.find("RouterNotRestored")->stringPropertyWithName("Text"), notRestored);
+    for (const char* claim : {"RouterRestored", "RouterUnchanged", "GenericAdvice"})
+        EXPECT_FALSE(robot.isShown(claim)) << claim;
+    EXPECT_TRUE(shot("setup-failure-not-restored-" + std::to_string(lcid) + ".png"));
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FailedRestoreScreenTest, testing::Values(1033, 1031, 1037),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 // The success page names the new network beside the administrator password, in each language.
