@@ -1,6 +1,6 @@
 // The value rules every front end applies before an answer reaches the worker: the network names and
-// passwords the router's pages would refuse, the DSL name server that must be a host address, the
-// fields a page writes and the whole numbers the DSL fields give.
+// passwords the router's pages would refuse, the DSL name server that must be a host address, no control
+// character anywhere, the fields a page writes and the whole numbers the DSL fields give.
 #include "setup/worker/answers/WorkerAnswer.h"
 
 #include "engine/HotspotTextRules.h"
@@ -42,9 +42,18 @@ TEST(WorkerAnswer, EachValueRuleRefusesWhatTheRouterWould) {
         {dns, "127.0.0.1", dnsRule},
         {dns, "240.0.0.1", dnsRule},
         {dns, "dns.example", dnsRule},
-        // Fields without a rule take any text.
+        // Fields without a rule of their own take any text but a control character, which no field takes (a
+        // NUL once passed the network name's rule, which saw the text only up to it).
         {WorkerKey::kPPPoEPassword, "", std::nullopt},
-        {WorkerKey::kRegionSelected, "\x01", std::nullopt},
+        {WorkerKey::kRegionSelected, "Nord-Ost (\xC3\xA4)", std::nullopt},
+        {WorkerKey::kRegionSelected, "\x01", "the value holds a control character (\\x01)"},
+        {ssid, std::string("Home\0Net", 8), "the value holds a control character (\\x00)"},
+        {admin, std::string("adm\0in", 6), "the value holds a control character (\\x00)"},
+        {WorkerKey::kPPPoEUsername, "robin\x7f", "the value holds a control character (\\x7f)"},
+        {WorkerKey::kIspSelected,
+         "a\xC2\x9b"
+         "b",
+         "the value holds a control character (\\u009b)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key + "=" + c.value);
