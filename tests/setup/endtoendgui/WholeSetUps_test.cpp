@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "",
                                {"WrongAdminPasswordPage", "CancellingPage"},
                                {"cancel"},
-                               "Set-up cancelled. The router was put back as it was found.",
+                               // Cancelled before anything was written to the router: nothing to put back.
+                               "Set-up cancelled. Nothing was changed on the router.",
                                130},
                     // The reset router is off the air for 100 s.
                     ScreenCase{"back-after-reset-wifi",
