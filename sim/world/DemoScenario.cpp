@@ -31,10 +31,15 @@ mac::Value loadDemoScenario(const std::filesystem::path& file) {
     const mac::Value& router = (*scenario)["Router"];
     const mac::Value& world = (*scenario)["World"];
     const mac::Value& overrides = (*scenario)["RouterOverrides"];
+    const mac::Value& leaveOut = (*scenario)["LeaveOut"];
+    bool names = leaveOut.isNull() || leaveOut.isArray();
+    for (const mac::Value& name : leaveOut.arrayValue())
+        names = names && name.isString();
     if ((!router.isNull() && !router.isString()) || (!world.isNull() && !world.isDictionary()) ||
-        (!overrides.isNull() && !overrides.isDictionary()))
+        (!overrides.isNull() && !overrides.isDictionary()) || !names)
         throw std::runtime_error("scenario file " + file.string() +
-                                 ": Router is a file name, World and RouterOverrides dictionaries");
+                                 ": Router is a file name, World and RouterOverrides dictionaries, LeaveOut a list "
+                                 "of program names");
     return *scenario;
 }
 
@@ -54,6 +59,19 @@ mac::Value applyDemoScenario(mac::Value world, const mac::Value& scenario) {
             routers.append(router);
         }
         world.set("Routers", routers);
+    }
+    if (scenario["LeaveOut"].isArray() && world["Bundles"].isArray()) {
+        mac::Value bundles(mac::Array{});
+        for (mac::Value bundle : world["Bundles"].arrayValue()) {
+            mac::Value executables = bundle["Executables"];
+            if (executables.isDictionary()) {
+                for (const mac::Value& name : scenario["LeaveOut"].arrayValue())
+                    executables.erase(name.asString());
+                bundle.set("Executables", executables);
+            }
+            bundles.append(bundle);
+        }
+        world.set("Bundles", bundles);
     }
     return world;
 }

@@ -6,6 +6,8 @@
 //   RouterOverrides - merged into every router's "Overrides" (e.g. an Internet line that connects at once)
 //   World       - sections merged over the world's (dictionaries member by member, anything else
 //                 replaced), e.g. a set-up key's Settings.xml in "Files"
+//   LeaveOut    - names of programs every bundle of the world leaves out of its "Executables" (e.g. "Lantrove":
+//                 a set-up key without the management tool)
 // and NAME.answers beside it is the run's answers file (Setup --headless --answers).
 
 #include "mac/Value.h"

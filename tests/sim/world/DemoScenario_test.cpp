@@ -28,7 +28,8 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
         std::string routerScenario;
     } cases[] = {{"factory-fresh", "factory-fresh.plist"},
                  {"pppoe", "pppoe-line.plist"},
-                 {"wrong-model", "factory-fresh.plist"}};
+                 {"wrong-model", "factory-fresh.plist"},
+                 {"no-tool", "factory-fresh.plist"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         const mac::Value world = demoWorld(c.scenario);
@@ -84,6 +85,27 @@ TEST(DemoScenario, TheWrongModelKeyIsLaidOutBesideTheSetupBundle) {
     EXPECT_NE(text.find("<Settings ModelName=\"Pz31\"/>"), std::string::npos) << text;
 }
 
+// The set-up key without the management tool: its bundle carries every other program, and the layout leaves the
+// tool's executable out.
+TEST(DemoScenario, AProgramLeftOutIsNotInTheBundle) {
+    const mac::Value plain = sim::loadWorld(worlds() / "default.plist");
+    const mac::Value world = demoWorld("no-tool");
+    ASSERT_EQ(world["Bundles"].size(), plain["Bundles"].size());
+    mac::Value executables = plain["Bundles"].at(0)["Executables"];
+    ASSERT_TRUE(executables.erase("Lantrove"));
+    EXPECT_FALSE(executables.dictionaryValue().empty());
+    EXPECT_EQ(world["Bundles"].at(0)["Executables"], executables);
+    mac::Value bundle = world["Bundles"].at(0);
+    bundle.set("Executables", plain["Bundles"].at(0)["Executables"]);
+    EXPECT_EQ(bundle, plain["Bundles"].at(0)) << "the rest of the bundle stays";
+
+    testsupport::TempRoot root(world);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root.host("/Volumes/Tarvolk/Setup.app/Contents/MacOS/Lantrove"))));
+    EXPECT_TRUE(fs::exists(root.host("/Volumes/Tarvolk/Setup.app/Contents/MacOS/DeruDediza")));
+    testsupport::TempRoot whole(demoWorld("factory-fresh"));
+    EXPECT_TRUE(fs::exists(whole.host("/Volumes/Tarvolk/Setup.app/Contents/MacOS/Lantrove")));
+}
+
 TEST(DemoScenario, AFileThatCannotBeAScenarioIsRefused) {
     const fs::path folder = fs::temp_directory_path() / ("rs-scenario-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -96,6 +118,9 @@ TEST(DemoScenario, AFileThatCannotBeAScenarioIsRefused) {
         {"router-number", "<plist version=\"1.0\"><dict><key>Router</key><integer>1</integer></dict></plist>"},
         {"world-string", "<plist version=\"1.0\"><dict><key>World</key><string>x</string></dict></plist>"},
         {"overrides-array", "<plist version=\"1.0\"><dict><key>RouterOverrides</key><array/></dict></plist>"},
+        {"leave-out-string", "<plist version=\"1.0\"><dict><key>LeaveOut</key><string>x</string></dict></plist>"},
+        {"leave-out-number",
+         "<plist version=\"1.0\"><dict><key>LeaveOut</key><array><integer>1</integer></array></dict></plist>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
