@@ -6,6 +6,7 @@
 #include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Clock.h"
+#include "mac/SystemLog.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
@@ -16,6 +17,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <pango/pangocairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,50 @@ bool endsTheSetUp(const std::string& page) {
     return page == "SuccessPage" || page == "FailurePage";
 }
 
+// The pane of the window that holds the page: the wizard's pane of the page's name, the licence's own.
+constexpr const char* kLicencePane = "EulaPage";
+// The text that names the step the set-up is at, on a page that shows its steps.
+constexpr const char* kStepText = "ProgressTitle";
+
+// Whether the element itself is folded away (collapsed or invisible), whatever its ancestors are.
+bool foldedAway(const std::shared_ptr<ZinqElement>& element) {
+    return element->boolPropertyWithName("Collapsed") || !element->boolPropertyWithName("Visible");
+}
+
+// Whether the element and every element above it are shown.
+bool unfolded(std::shared_ptr<ZinqElement> element) {
+    for (; element; element = element->parent())
+        if (foldedAway(element))
+            return false;
+    return true;
+}
+
+// The element of that Id within the tree (depth first), or none.
+std::shared_ptr<ZinqElement> findIn(const std::shared_ptr<ZinqElement>& element, const std::string& elementId) {
+    if (!element)
+        return nullptr;
+    if (element->elementId() == elementId)
+        return element;
+    for (const auto& child : element->children())
+        if (auto found = findIn(child, elementId))
+            return found;
+    return nullptr;
+}
+
+// A page's heading as it shows: the first bold text of the pane, in tree order, that is not folded away.
+std::string headingIn(const std::shared_ptr<ZinqElement>& element) {
+    if (foldedAway(element))
+        return {};
+    if (element->elementName() == "Text" && element->stringPropertyWithName("FontWeight") == "Bold") {
+        if (std::string text = element->stringPropertyWithName("Text"); !text.empty())
+            return text;
+    }
+    for (const auto& child : element->children())
+        if (std::string text = headingIn(child); !text.empty())
+            return text;
+    return {};
+}
+
 // Why pictures may not be written in the folder open at fd (unfitFolder), or none.
 std::optional<std::string> unfitFolder(int fd, const fs::path& folder) {
     struct stat st {};
@@ -81,6 +127,10 @@ public:
         const auto shell =
             launch.delegate ? std::dynamic_pointer_cast<HSWizardShell>(launch.delegate->wizardController()) : nullptr;
         return shell ? shell->controller() : nullptr;
+    }
+    // The pane that shows the page ("Licence" for the licence), or none.
+    std::shared_ptr<ZinqElement> pane(const std::string& page) const {
+        return findIn(root(), page == "Licence" ? kLicencePane : page);
     }
     std::shared_ptr<ZinqElement> root() const {
         if (const auto eula = licence())
@@ -114,6 +164,9 @@ public:
         : windows_(shelf), script_(script), options_(options) {}
 
     WalkOutcome run() {
+        // As in Setup: the console's lines (a binding without a value, the helper's name) stay in the world's
+        // system log; the terminal is the caller's.
+        mac::SystemLog::setEchoToStderr(false);
         auto& application = mac::Application::shared();
         windows_.launch = HSApplicationLaunch(options_.arguments, HSMakeShellWizardController, HSMakeLicenceWindow);
         if (windows_.launch.status || !windows_.launch.delegate) {
@@ -157,10 +210,21 @@ private:
         robot_.waitFor([] { return !g_main_context_pending(nullptr); }, 5000);
     }
 
-    // The page's picture, under its number and page name in the walk's folder.
+    // Whether the page is ready for its picture: a page that shows the set-up's steps once its first step shows,
+    // any other at once.
+    bool readyForItsPicture(const std::string& page) const {
+        const auto step = findIn(windows_.pane(page), kStepText);
+        return !step || (unfolded(step) && !step->stringPropertyWithName("Text").empty());
+    }
+
+    // The page's picture, under its number and page name in the walk's folder, with its heading as shown.
     bool keep(const std::string& page) {
         char name[160];
         std::snprintf(name, sizeof name, "%02zu-%s.png", outcome_.pictures.size() + 1, page.c_str());
+        if (options_.picturing)
+            options_.picturing(page, robot_);
+        const auto pane = windows_.pane(page);
+        const std::string title = pane ? headingIn(pane) : std::string();
         const auto shot = robot_.screenshotPng();
         const auto why = shot ? writePicture(options_.folder, name, *shot) : std::optional<std::string>("no window");
         if (why) {
@@ -168,7 +232,7 @@ private:
                 "the picture of " + page + " could not be saved in " + options_.folder.string() + ": " + *why;
             return false;
         }
-        outcome_.pictures.push_back({page, options_.folder / name});
+        outcome_.pictures.push_back({page, options_.folder / name, title});
         return true;
     }
 
@@ -230,7 +294,22 @@ private:
                 return;
             }
             shown = windows_.page();
+            // A page that moves on by itself may go before its first step showed, or while it is drawn: it is then
+            // not pictured (time moves on only while a step is awaited).
+            const std::string page = shown;
+            const auto stillShown = [&] {
+                const auto pane = windows_.pane(page);
+                return !application.hasTerminated() && windows_.page() == page && pane && unfolded(pane);
+            };
+            if (!readyForItsPicture(page) && !waitAsAUser([&] { return !stillShown() || readyForItsPicture(page); })) {
+                outcome_.problem = "no step showed on " + page;
+                return;
+            }
+            if (!stillShown())
+                continue;
             waitUntilDrawn();
+            if (!stillShown())
+                continue;
             if (!keep(shown))
                 return;
             if (endsTheSetUp(shown)) {
@@ -291,11 +370,13 @@ WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScri
 }
 
 bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out) {
-    constexpr int kColumns = 4, kGap = 16, kCaption = 22;
+    // Each cell: the number and title on one line, the page's name small beneath, then the picture.
+    constexpr int kColumns = 4, kGap = 16, kTitleLine = 20, kNameLine = 15, kCaption = kTitleLine + kNameLine + 4;
     constexpr double kScale = 0.4;
     struct Cell {
         cairo_surface_t* image;
         std::string caption;
+        std::string page;
     };
     std::vector<Cell> cells;
     int cellWidth = 1, cellHeight = 1;
@@ -307,7 +388,8 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
         }
         cellWidth = std::max(cellWidth, static_cast<int>(std::ceil(cairo_image_surface_get_width(image) * kScale)));
         cellHeight = std::max(cellHeight, static_cast<int>(std::ceil(cairo_image_surface_get_height(image) * kScale)));
-        cells.push_back({image, std::to_string(cells.size() + 1) + ". " + picture.page});
+        const std::string& title = picture.title.empty() ? picture.page : picture.title;
+        cells.push_back({image, std::to_string(cells.size() + 1) + ". " + title, picture.page});
     }
     if (cells.empty())
         return false;
@@ -319,14 +401,25 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
     cairo_t* cr = cairo_create(sheet);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 13);
+    // Pango lays the captions out: a title in Hebrew reads right to left, and one wider than its cell ends in "...".
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_width(layout, cellWidth * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    PangoFontDescription* titleFont = pango_font_description_from_string("DejaVu Sans Bold 10");
+    PangoFontDescription* nameFont = pango_font_description_from_string("DejaVu Sans 7.5");
+    const auto caption = [&](const std::string& text, PangoFontDescription* font, double x, double y) {
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, text.c_str(), -1);
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layout);
+    };
     for (int i = 0; i < count; ++i) {
         const double x = kGap + (i % columns) * (cellWidth + kGap);
         const double y = kGap + (i / columns) * (kCaption + cellHeight + kGap);
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
-        cairo_move_to(cr, x, y + kCaption - 7);
-        cairo_show_text(cr, cells[i].caption.c_str());
+        caption(cells[i].caption, titleFont, x, y);
+        cairo_set_source_rgb(cr, 0.45, 0.45, 0.5);
+        caption(cells[i].page, nameFont, x, y + kTitleLine);
         cairo_save(cr);
         cairo_translate(cr, x, y + kCaption);
         cairo_scale(cr, kScale, kScale);
@@ -342,6 +435,9 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
         cairo_stroke(cr);
         cairo_surface_destroy(cells[i].image);
     }
+    pango_font_description_free(titleFont);
+    pango_font_description_free(nameFont);
+    g_object_unref(layout);
     cairo_destroy(cr);
     std::string png;
     const bool drawn = cairo_surface_write_to_png_stream(

@@ -3,8 +3,10 @@
 // shows, then on each page the button an answers file names for that page's question (Next on every other
 // page), pressed by the keyboard through XTest, until the success or the failure page (or the end of Setup where
 // the success page passes over itself, the management tool started). Each page shown is kept
-// as a picture (mode 0600: a page shows what was typed), and all of them make one overview sheet. The screenshots
-// program runs it against the demo's simulators; the GUI tests run it in their world.
+// as a picture (mode 0600: a page shows what was typed), and all of them make one overview sheet. A page that shows
+// the set-up's steps (the connecting page) is pictured once its first step shows; any other once it is drawn. The
+// application's console lines go to the world's system log only, as in Setup: the terminal is the caller's. The
+// screenshots program runs it against the demo's simulators; the GUI tests run it in their world.
 //
 // The caller owns the display: the private Xvfb started, a display session attached and the window presenter
 // handing windows to the shelf, before the walk; the application is ended when the walk returns.
@@ -12,6 +14,7 @@
 #include "setup/headless/AnswersScript.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,9 @@
 namespace macgtk {
 class GtkWindowShelf;
 }
+namespace testsupport {
+class GuiRobot;
+}
 
 namespace screenshots {
 
@@ -27,6 +33,7 @@ namespace screenshots {
 struct PagePicture {
     std::string page; // the page's state without "StateIdentifier"; "Licence" for the licence window
     std::filesystem::path file;
+    std::string title; // the page's heading as it showed, in the wizard's language ("" when it showed none)
 };
 
 struct WalkOutcome {
@@ -42,6 +49,8 @@ struct WalkOptions {
     std::filesystem::path folder;                // where NN-<page>.png go
     int pageDeadlineMs = 5 * 60 * 1000;          // the longest wait for one page (real time)
     int maxPages = 60;
+    // Called as each page is pictured, with the walk's robot on its window (the tests look at what it shows).
+    std::function<void(const std::string& page, const testsupport::GuiRobot& robot)> picturing;
 };
 
 // Why a script cannot be walked (values to type, quits and presses are not the walk's), or none.
@@ -49,8 +58,9 @@ std::optional<std::string> unwalkable(const headless::AnswersScript& script);
 
 WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script, const WalkOptions& options);
 
-// Every picture scaled down in a grid, each under its number and page name, on one sheet written as
-// writePicture writes; false when no picture could be read or the sheet not written.
+// Every picture scaled down in a grid, each under its number and title (its page name when it has none) with the
+// page name small beneath, on one sheet written as writePicture writes; false when no picture could be read or
+// the sheet not written.
 bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out);
 
 // Pictures show what was typed (a wireless password), so their folder must be the user's own: why it is not

@@ -1,22 +1,31 @@
 // The screenshots walk (./run --screenshots): which answers files it can walk, a whole walk through the real
-// wizard in the end-to-end world from the licence to the success page, a picture per page and the overview, a
-// walk whose success page passes over itself, and how a picture is written: a new file of the user's alone in a folder
-// of theirs, never through a planted link.
+// wizard in the end-to-end world from the licence to the success page, a picture per page (the connecting page once
+// it shows its first step) each with the page's heading, the overview, nothing of the application's console on the
+// terminal, a walk whose success page passes over itself, and how a picture is written: a new file of the user's
+// alone in a folder of theirs, never through a planted link.
 
+#include "mac/SystemLog.h"
 #include "screenshots/SetupWalk.h"
 #include "setup/endtoendgui/SetupOnScreen.h"
+#include "support/GuiRobot.h"
+#include "zinq/element/ZinqElement.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -49,25 +58,89 @@ TEST(ScreenshotWalkScripts, theWalkTakesButtonsOnlyAndRefusesWhatItCannotDo) {
     }
 }
 
+// What the process writes to the terminal (standard output and error) while it lives, caught in a file.
+class TerminalCatch {
+public:
+    explicit TerminalCatch(fs::path file) : file_(std::move(file)) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        out_ = ::dup(STDOUT_FILENO);
+        err_ = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~TerminalCatch() { text(); }
+    // What was written; the terminal is the process's own again.
+    std::string text() {
+        if (out_ >= 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(out_, STDOUT_FILENO);
+            ::dup2(err_, STDERR_FILENO);
+            ::close(out_);
+            ::close(err_);
+            out_ = err_ = -1;
+        }
+        std::ifstream in(file_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    fs::path file_;
+    int out_ = -1, err_ = -1;
+};
+
 class ScreenshotWalkOnScreen : public endtoendgui::SetupOnScreen {
 protected:
     // The factory-fresh set-up over Wi-Fi walked with its answers, its pictures in gui-screenshots/<name>.
-    screenshots::WalkOutcome walkFactoryFresh(const fs::path& folder) {
+    screenshots::WalkOutcome walkFactoryFresh(const fs::path& folder, screenshots::WalkOptions options = {}) {
         useRouter("factory-fresh.plist", Link::WiFi);
         fs::remove_all(folder);
         fs::create_directories(folder);
-        screenshots::WalkOptions options;
         options.arguments = {std::string(workertest::kMedia) + "/Setup.app/Contents/MacOS/Setup"};
         options.folder = folder;
         return screenshots::walkSetup(*shelf_, headless::readAnswersFile(scenarioFile("factory-fresh-wifi")), options);
     }
 };
 
+// The lines of the system console ("2024-05-01 10:00:00 Setup[42] ...") in a text.
+std::vector<std::string> consoleLines(const std::string& text) {
+    static const std::regex console(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} [^\[ ]+\[\d+\] .*)");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, console))
+            lines.push_back(line);
+    return lines;
+}
+
 TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOverviewOfThem) {
     const fs::path folder = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-factory-fresh-wifi";
-    const auto outcome = walkFactoryFresh(folder);
+    // What the connecting page showed as it was pictured: its step's text, when it was shown.
+    std::optional<std::string> step;
+    screenshots::WalkOptions options;
+    options.picturing = [&](const std::string& page, const testsupport::GuiRobot& robot) {
+        if (page != "DidezezingPage")
+            return;
+        const auto text = robot.find("ProgressTitle");
+        step = text && robot.isShown("ProgressTitle") ? text->stringPropertyWithName("Text") : std::string();
+    };
+    // A program starts with the console on its terminal; the walk keeps it to the system log, as Setup does.
+    mac::SystemLog::setEchoToStderr(true);
+    TerminalCatch terminal(fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-terminal.txt");
+    const auto outcome = walkFactoryFresh(folder, options);
+    const std::string onTerminal = terminal.text();
+    mac::SystemLog::setEchoToStderr(false);
     ASSERT_TRUE(outcome.ended) << outcome.problem << "\n" << log_->text();
     EXPECT_EQ(outcome.endPage, "SuccessPage");
+    EXPECT_EQ(consoleLines(onTerminal), std::vector<std::string>{}) << onTerminal;
+    EXPECT_NE(root_->readFile(mac::SystemLog::logFileMacPath()).find("No value for binding"), std::string::npos)
+        << "the console's lines are in the system log";
+    // The connecting page is pictured with its first step, not before it.
+    ASSERT_TRUE(step.has_value());
+    EXPECT_NE(*step, "") << "the connecting page was pictured before its first step showed";
 
     std::vector<std::string> pages;
     std::set<fs::path> expected;
@@ -84,6 +157,13 @@ TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOvervie
     }
     EXPECT_EQ(pages, (std::vector<std::string>{"Licence", "HotspotPreemptiveUpdatePage", "HotspotInstructionsPage",
                                                "DidezezingPage", "EditGeneratedSettingsPage", "SuccessPage"}));
+    // Each named by its heading as the page showed it.
+    std::vector<std::string> titles;
+    for (const auto& picture : outcome.pictures)
+        titles.push_back(picture.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Licence agreement", "Checking for updates", "Before you begin",
+                                                "Setting up your router", "Your new wireless network",
+                                                "Your router is set up"}));
     EXPECT_EQ(outcome.pictures.front().file.filename(), "01-Licence.png");
     EXPECT_EQ(outcome.pictures.back().file.filename(), "06-SuccessPage.png");
 
@@ -123,13 +203,13 @@ TEST(ScreenshotWalkOverview, noReadablePictureDrawsNoSheet) {
     const fs::path out = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-no-overview.png";
     fs::remove(out);
     EXPECT_FALSE(screenshots::drawOverview({}, out));
-    EXPECT_FALSE(screenshots::drawOverview({{"Missing", out.parent_path() / "walk-missing.png"}}, out));
+    EXPECT_FALSE(screenshots::drawOverview({{"Missing", out.parent_path() / "walk-missing.png", ""}}, out));
     EXPECT_FALSE(fs::exists(out));
 }
 
 // A picture's bytes: a small sheet of one colour.
-std::string smallPng() {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 30);
+std::string smallPng(int width = 40, int height = 30) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 0.2, 0.4, 0.8);
     cairo_paint(cr);
@@ -149,6 +229,70 @@ std::string smallPng() {
 std::string fileText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// How many pixels of the rectangle of the sheet are dark (text), as a sheet's white ground and a page's blue are not.
+int darkPixels(cairo_surface_t* sheet, int x0, int y0, int width, int height) {
+    cairo_surface_flush(sheet);
+    const unsigned char* data = cairo_image_surface_get_data(sheet);
+    const int stride = cairo_image_surface_get_stride(sheet);
+    int dark = 0;
+    for (int y = std::max(0, y0); y < std::min(y0 + height, cairo_image_surface_get_height(sheet)); ++y)
+        for (int x = std::max(0, x0); x < std::min(x0 + width, cairo_image_surface_get_width(sheet)); ++x) {
+            const auto pixel = *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4);
+            const int red = (pixel >> 16) & 0xff, green = (pixel >> 8) & 0xff, blue = pixel & 0xff;
+            dark += red + green + blue < 3 * 160 && blue < 160;
+        }
+    return dark;
+}
+
+// The overview names each page by its heading in the wizard's language (its page name when it showed none) with the
+// page's name small beneath; a heading wider than its cell ends within the cell. The sheets are kept as
+// gui-screenshots/walk-overview-<language>.png.
+TEST(ScreenshotWalkOverview, eachPageIsNamedByItsHeadingWithItsNameSmallBeneath) {
+    const fs::path folder = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-overview";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    // Pages of 500 by 300 points: cells of 200 by 120 on the sheet, 16 apart, under a caption of 39.
+    constexpr int kGap = 16, kCellWidth = 200, kCaption = 39;
+    ASSERT_EQ(screenshots::writePicture(folder, "page.png", smallPng(500, 300)), std::nullopt);
+    const struct {
+        const char* language;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"en", {"Licence agreement", "Setting up your router", "Your new wireless network and the password it takes"}},
+        {"de",
+         {"Lizenzvereinbarung", "Ihr Router wird jetzt eingerichtet", "Ihr neues Drahtlosnetzwerk und sein Passwort"}},
+        {"he", {"הסכם רישיון", "הנתב שלכם מוגדר כעת", "הרשת האלחוטית החדשה שלכם והסיסמה שלה, שמורה היטב"}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.language);
+        std::vector<screenshots::PagePicture> pictures;
+        for (const std::string& title : one.titles)
+            pictures.push_back({"SomePage", folder / "page.png", title});
+        pictures.push_back({"UntitledPage", folder / "page.png", ""});
+        const fs::path out =
+            fs::path(RS_BINARY_DIR) / "gui-screenshots" / (std::string("walk-overview-") + one.language + ".png");
+        ASSERT_TRUE(screenshots::drawOverview(pictures, out));
+        cairo_surface_t* sheet = cairo_image_surface_create_from_png(out.c_str());
+        ASSERT_EQ(cairo_surface_status(sheet), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(sheet), kGap + 4 * (kCellWidth + kGap));
+        for (int cell = 0; cell < 4; ++cell) {
+            SCOPED_TRACE(cell);
+            const int x = kGap + cell * (kCellWidth + kGap);
+            // The heading's line, and the page's name in smaller letters beneath it.
+            const int title = darkPixels(sheet, x, kGap, kCellWidth, 20);
+            const int name = darkPixels(sheet, x, kGap + 20, kCellWidth, 15);
+            EXPECT_GT(title, 40);
+            EXPECT_GT(name, 20);
+            EXPECT_LT(name, title);
+            // Nothing runs into the gap to the next cell.
+            EXPECT_EQ(darkPixels(sheet, x + kCellWidth + 1, 0, kGap - 2, kGap + kCaption), 0);
+        }
+        cairo_surface_destroy(sheet);
+    }
+    fs::remove_all(folder);
 }
 
 // A pictures folder of the test's own and a file outside it, on one file system (a hard link reaches it).
@@ -188,7 +332,7 @@ TEST_F(ScreenshotWalkPictures, aLinkPlantedAtAPicturesNameIsReplacedNeverWritten
         plant.planted(page);
         plant.planted(overview);
         EXPECT_EQ(screenshots::writePicture(folder_, "01-Licence.png", png), std::nullopt);
-        EXPECT_TRUE(screenshots::drawOverview({{"Licence", page}}, overview));
+        EXPECT_TRUE(screenshots::drawOverview({{"Licence", page, ""}}, overview));
 
         EXPECT_TRUE(fileText(outside_) == "the user's own file") << "the file outside the folder was written";
         EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
