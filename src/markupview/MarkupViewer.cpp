@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "mac/MainLoop.h"
+#include "mac/PlatformRoot.h"
+#include "mac/SystemLog.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
@@ -25,6 +28,30 @@ public:
     void windowWillClose(mac::Window&) override { closed = true; }
     bool closed = false;
 };
+
+// What the page's load wrote to the console (the scratch root's system log): one line with how many messages there
+// were and the first of them (an assertion's description rather than its heading); empty when there were none.
+std::string consoleSummary(const std::string& fileName) {
+    const auto log = mac::PlatformRoot::tryMap(mac::SystemLog::logFileMacPath());
+    if (!log)
+        return {};
+    std::ifstream in(*log);
+    int messages = 0;
+    std::string first;
+    for (std::string line; std::getline(in, line);) {
+        // "2024-05-01 10:00:00 markup-view[42] message"
+        const std::size_t mark = line.find("] ");
+        const std::string message = mark == std::string::npos ? line : line.substr(mark + 2);
+        if (message.empty() || message.starts_with("*** Assertion failure in"))
+            continue;
+        if (messages++ == 0)
+            first = message;
+    }
+    if (messages == 0)
+        return {};
+    return fileName + " loaded with " + std::to_string(messages) + (messages == 1 ? " message" : " messages") +
+           " of the toolkit; the first: " + first;
+}
 
 bool hasDisplaySetting() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -58,6 +85,9 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
         return kMarkupViewerNoDisplay;
     }
 
+    // The toolkit's console lines (assertions, a binding without a value) go to the scratch root's system log: the
+    // terminal gets one line of them once the page shows, or the one reason it cannot be shown.
+    mac::SystemLog::setEchoToStderr(false);
     // A copy of the file's folder is the viewer's whole world: the file and whatever it includes beside it.
     std::string error;
     std::unique_ptr<MarkupScratchRoot> root = MarkupScratchRoot::make(file, error);
@@ -88,11 +118,18 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
             };
             const guint interrupted = g_unix_signal_add(SIGINT, end, &delegate->closed);
             const guint terminated = g_unix_signal_add(SIGTERM, end, &delegate->closed);
+            while (!delegate->closed && window->peer().frames() == 0)
+                g_main_context_iteration(nullptr, TRUE);
+            if (const std::string summary = consoleSummary(file.filename().string()); !summary.empty())
+                err << program << ": " << summary << std::endl;
             while (!delegate->closed)
                 g_main_context_iteration(nullptr, TRUE);
             g_source_remove(interrupted);
             g_source_remove(terminated);
         } else {
+            // The file as the user named it, not its copy in the scratch root.
+            if (const std::size_t at = error.find(root->location()); at != std::string::npos)
+                error.replace(at, root->location().size(), args[1]);
             err << program << ": " << error << "\n";
             status = kMarkupViewerNothingToShow;
         }

@@ -1,10 +1,33 @@
 #include "markupview/MarkupWindow.h"
 
+#include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqParserImp.h"
+#include "zinq/resources/ZinqDefaults.h"
+
+namespace {
+
+// The kind the root element was written as ("ShowAll" for <ShowAll>, "Text" for <Text.Heading>), or "".
+std::string writtenKind(ZinqElement& root) {
+    const ZinqBaseElement* base = root.baseElement();
+    const auto defaults = base ? base->propertyDefaults() : nullptr;
+    const std::string name = defaults && defaults->name() ? *defaults->name() : std::string();
+    return name.substr(0, name.find('.'));
+}
+
+} // namespace
 
 std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                                  const std::shared_ptr<MarkupFileHost>& host, std::string& error) {
     std::shared_ptr<TeskView> view = TeskView::teskViewFromZinqFile(location, host);
+    // A file of another kind (a review file, a settings file) loads as a placeholder block: it is no page.
+    if (const auto root = view->rootElement()) {
+        if (const std::string kind = writtenKind(*root); !kind.empty() && !ZinqParserImp::elementIsRegistered(kind)) {
+            error = "The markup file " + location + " is no markup page: its root element <" + kind +
+                    "> is none of the toolkit's.";
+            return nullptr;
+        }
+    }
     if (!view->rootElement() || view->frame().size.width <= 0 || view->frame().size.height <= 0) {
         error = "The markup file " + location +
                 " gives nothing to show (it does not load, its root is a window, "

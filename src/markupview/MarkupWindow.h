@@ -13,7 +13,8 @@
 class MarkupWindow {
 public:
     // Loads location (a Mac path under the platform root) for host; null, with error set, when the file gives no
-    // view to show (it does not load, its root is a window, or it has no size).
+    // view to show (it does not load, its root is a window or of a kind the toolkit does not have, or it has no
+    // size).
     static std::unique_ptr<MarkupWindow> open(const std::string& location, const std::shared_ptr<MarkupFileHost>& host,
                                               std::string& error);
     ~MarkupWindow();
