@@ -31,6 +31,20 @@ namespace {
 
 const char* const kReviewBundle = "/Review.app";
 const char* const kReviewFileName = "showall.xml";
+// The window frame every screen is shown in: at the resources' top, or in a language's folder "lcid/<n>".
+const char* const kFrameFile = "TeskDialogFrame.zinq";
+
+// Whether the folder holds the markup as the screens are made from it: the frame at its top or in "lcid/<n>", as
+// the build lays out each language's markup in its tree's "resources" folder.
+bool holdsTheFrame(const fs::path& resources) {
+    std::error_code ec;
+    if (fs::is_regular_file(resources / kFrameFile, ec))
+        return true;
+    for (fs::directory_iterator it(resources / "lcid", ec), end; !ec && it != end; it.increment(ec))
+        if (fs::is_regular_file(it->path() / kFrameFile, ec))
+            return true;
+    return false;
+}
 
 // A private platform root whose program bundle holds a copy of the resources folder; the previous root comes
 // back, and the folder goes, when it ends.
@@ -204,6 +218,12 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
     if (!fs::is_directory(resources, ec) || !fs::is_regular_file(reviewFile, ec)) {
         err << program << ": no resources folder at " << positional[0] << " or no review file at " << positional[1]
             << "\n";
+        return kScreenReviewUsage;
+    }
+    if (!holdsTheFrame(resources)) {
+        err << program << ": " << positional[0] << " holds no " << kFrameFile
+            << " (at its top or in lcid/<n>): give the build tree's resources folder (build/resources after ./run),"
+               " where the build puts each language's markup\n";
         return kScreenReviewUsage;
     }
     fs::create_directories(output, ec);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,12 +120,29 @@ TEST_F(ScreenReviewTest, BadArgumentsAreAUsageError) {
         std::string arguments;
         const char* says;
     };
-    const Case cases[] = {{"", "usage: wizard-review"}, {arguments("missing.xml"), "no review file at"}};
+    write("review.xml", kReview);
+    // A folder laid out as the repository's own: the markup in "markup", the string tables in "lcid/<n>".
+    fs::create_directories(folder_ / "sources" / "markup");
+    fs::create_directories(folder_ / "sources" / "lcid" / "1033");
+    write("sources/markup/TeskDialogFrame.zinq", wizardtest::kWizardFrameMarkup);
+    write("sources/markup/Welcome.zinq", wizardtest::kWizardContentMarkup);
+    write("sources/lcid/1033/resource_strings.dyv", "<Strings/>");
+    const std::string sources = "'" + (folder_ / "sources").string() + "' '" + (folder_ / "review.xml").string() +
+                                "' '" + (folder_ / "shots").string() + "'";
+    const Case cases[] = {
+        {"", "usage: wizard-review"},
+        {arguments("missing.xml"), "no review file at"},
+        {sources, "holds no TeskDialogFrame.zinq (at its top or in lcid/<n>): give the build tree's resources folder "
+                  "(build/resources after ./run)"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const ReviewRun run = review(c.arguments);
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        // One line, and nothing shown or saved.
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_FALSE(fs::exists(folder_ / "shots"));
     }
 }
 
