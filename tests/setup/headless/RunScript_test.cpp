@@ -544,4 +544,95 @@ TEST_F(RunScript, ARelativeRootIsTheCallersAndItsHelperStopsWithTheRun) {
     }
 }
 
+// Runs a script of the checkout (./test, a script of scripts/) as the fixture runs ./run, its output in NAME.out and
+// NAME.err.
+std::string scriptCommand(const fs::path& top, const std::string& script, const std::optional<std::string>& jobs,
+                          const std::vector<std::string>& args, const std::string& name) {
+    std::string command = "cd '" + top.string() + "' && " +
+                          (jobs ? "export JOBS='" + *jobs + "'; " : std::string("unset JOBS; ")) + "PATH='" +
+                          (top / "bin").string() + "':\"$PATH\" timeout 300 bash " + script;
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    return command + " >'" + (top / (name + ".out")).string() + "' 2>'" + (top / (name + ".err")).string() +
+           "' </dev/null";
+}
+
+// ./test as a person meets it: one line of build progress (none when the tree is current), the fuzz run's summary
+// and ctest's own lines; nothing of the build tool's or ctest's workings, on a second run as on the first.
+TEST_F(RunScript, TheTestsShowOnlyTheirProgressAndOutcome) {
+    fs::copy_file(testsupport::TempRoot::sourceDir() / "test", top_ / "test");
+    writeProgram(top_ / "scripts" / "check-format.sh", "exit 0\n");
+    fs::remove(top_ / "scripts" / "run-fuzz.sh");
+    writeProgram(top_ / "scripts" / "run-fuzz.sh", "echo 'Done 10 runs in 1 second(s)'\n");
+    // The sanitizer tree's configure leaves one test for ctest; its build prints ninja's lines, with two steps while
+    // the checkout holds a file "work".
+    writeProgram(top_ / "bin" / "cmake", R"(if [ "$1" = -S ]; then
+  mkdir -p build-asan
+  echo 'CMAKE_CXX_COMPILER:FILEPATH=/usr/bin/clang++-16' >build-asan/CMakeCache.txt
+  echo 'add_test(passes /bin/true)' >build-asan/CTestTestfile.cmake
+elif [ -e work ]; then
+  printf '[0/2] Re-checking globbed directories...\n[1/2] Building CXX object a.o\n[2/2] Linking CXX executable t\n'
+else
+  printf '[0/2] Re-checking globbed directories...\nninja: no work to do.\n'
+fi
+)");
+    // The lines a run may print: its progress and ctest's account of the tests.
+    const std::regex allowed(
+        R"(Building \(2 steps, the compiler's lines in build-asan/build-output\.log\)\.\.\.|)"
+        R"(Done 10 runs in 1 second\(s\)|Test project .*|\s+Start +1: passes|)"
+        R"(1/1 Test +#1: passes \.+ +Passed +[0-9.]+ sec||100% tests passed, 0 tests failed out of 1|)"
+        R"(Total Test time \(real\) = +[0-9.]+ sec)");
+    std::ofstream(top_ / "work").close();
+    for (const char* pass : {"first", "again"}) {
+        SCOPED_TRACE(pass);
+        const Result tested = result(std::system(scriptCommand(top_, "test", "3", {}, "test").c_str()), "test");
+        fs::remove(top_ / "work");
+        ASSERT_EQ(tested.status, 0) << tested.out << tested.err;
+        EXPECT_EQ(tested.err, "");
+        EXPECT_NE(tested.out.find("100% tests passed"), std::string::npos) << tested.out;
+        EXPECT_EQ(tested.out.find("Building") != std::string::npos, std::string(pass) == "first") << tested.out;
+        std::istringstream lines(tested.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(std::regex_match(line, allowed)) << "\"" << line << "\" in\n" << tested.out;
+    }
+}
+
+// The benchmarks' build takes JOBS as ./run and ./test do: the benchmarks named, or every one, in build-bench.
+TEST_F(RunScript, JobsCapsTheBenchmarksBuild) {
+    fs::copy_file(testsupport::TempRoot::sourceDir() / "scripts" / "build-bench.sh",
+                  top_ / "scripts" / "build-bench.sh");
+    fs::create_directories(top_ / "bench");
+    fs::create_directories(top_ / "build-bench");
+    for (const char* bench : {"alpha_bench.cpp", "beta_bench.cpp"})
+        std::ofstream(top_ / "bench" / bench).close();
+    const struct {
+        std::optional<std::string> jobs;
+        std::vector<std::string> names;
+        std::string built; // the build's call, or empty when it is refused
+    } cases[] = {
+        {"2", {"beta_bench"}, "cmake --build build-bench -j 2 --target beta_bench"},
+        {"5", {}, "cmake --build build-bench -j 5 --target alpha_bench beta_bench"},
+        {"four", {"beta_bench"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jobs.value_or("(unset)"));
+        fs::remove(top_ / "calls");
+        const Result built = result(
+            std::system(scriptCommand(top_, "scripts/build-bench.sh", c.jobs, c.names, "bench").c_str()), "bench");
+        std::vector<std::string> builds;
+        for (const std::string& call : calls("cmake"))
+            if (call.rfind("cmake --build", 0) == 0)
+                builds.push_back(call);
+        if (c.built.empty()) {
+            EXPECT_EQ(built.status, 2) << built.out << built.err;
+            EXPECT_NE(built.err.find("JOBS takes a positive whole number, not \"" + *c.jobs + "\""), std::string::npos)
+                << built.err;
+            EXPECT_EQ(readText(top_ / "calls"), "");
+        } else {
+            EXPECT_EQ(built.status, 0) << built.out << built.err;
+            EXPECT_EQ(builds, std::vector<std::string>{c.built}) << readText(top_ / "calls");
+        }
+    }
+}
+
 } // namespace
