@@ -3,6 +3,7 @@
 #include "mac/Value.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -238,36 +239,197 @@ int boundedFieldDigit(int value, char digit, const char* what) {
     return value;
 }
 
-// Whether a wide printf format writes a width or precision past kMaximumFormatWidth in its text.
-bool wideFormatHasHugeField(const wchar_t* format) {
-    const auto fieldPastBound = [](const wchar_t*& p) {
-        long value = 0;
-        for (; *p >= L'0' && *p <= L'9'; ++p) {
-            value = value * 10 + (*p - L'0');
-            if (value > kMaximumFormatWidth)
-                return true;
-        }
+// What a wide printf conversion reads from the arguments, as vswprintf reads it.
+enum class WideArgument : unsigned char { None, Int, LongLong, Double, LongDouble, Pointer };
+
+// The highest argument number a wide format may name ("%4096$d"), glibc's own bound.
+constexpr std::size_t kMaximumWideArgument = 4096;
+
+// Digits at p as a number (p moves past them); false when there are none or they pass the bound.
+bool boundedWideNumber(const wchar_t*& p, std::size_t bound, std::size_t* value) {
+    if (*p < L'0' || *p > L'9')
         return false;
-    };
-    for (const wchar_t* p = format; *p; ++p) {
-        if (*p != L'%' || *++p == L'%')
-            continue;
-        while (*p && std::wcschr(L"-+ #0'", *p))
-            ++p;
-        if (*p == L'*')
-            ++p;
-        else if (fieldPastBound(p))
-            return true;
-        if (*p == L'.') {
-            if (*++p == L'*')
-                ++p;
-            else if (fieldPastBound(p))
-                return true;
-        }
-        if (!*p)
-            break;
+    std::size_t n = 0;
+    bool within = true;
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
+        n = within ? n * 10 + static_cast<std::size_t>(*p - L'0') : n;
+        within = within && n <= bound;
     }
-    return false;
+    *value = n;
+    return within;
+}
+
+// Whether vswprintf formats the wide format without a width or precision past kMaximumFormatWidth: those
+// written in its text and those it takes from the arguments ("*" in turn, or "*m$" by number) alike, in
+// formats whose conversions take their arguments in turn or by number ("%2$d"). Arguments are read, in order
+// and by the types the conversions give them, only as far as the last one a width or precision takes. A
+// format that mixes numbered and unnumbered arguments, names an argument past kMaximumWideArgument, gives one
+// argument two types or leaves one before a taken width unnamed is refused: nothing tells how it would be read.
+bool wideFormatIsBounded(const wchar_t* format, va_list args) {
+    std::vector<WideArgument> types(1, WideArgument::None); // by argument number, from 1
+    struct Field {
+        std::size_t argument;
+        bool precision;
+    };
+    std::vector<Field> taken;
+    std::size_t nextInTurn = 0;
+    bool byNumber = false, inTurn = false;
+    const auto use = [&](std::size_t number, WideArgument type) {
+        if (number == 0 || number > kMaximumWideArgument)
+            return false;
+        if (types.size() <= number)
+            types.resize(number + 1, WideArgument::None);
+        if (types[number] != WideArgument::None && types[number] != type)
+            return false;
+        types[number] = type;
+        return true;
+    };
+    // The argument a "*" or a conversion takes: "m$" at p names it, else it is the next one in turn.
+    const auto argumentAt = [&](const wchar_t*& p, std::size_t* number) {
+        if (*p >= L'0' && *p <= L'9') {
+            if (!boundedWideNumber(p, kMaximumWideArgument, number) || *p != L'$')
+                return false;
+            ++p;
+            byNumber = true;
+        } else {
+            inTurn = true;
+            *number = ++nextInTurn;
+        }
+        return !(byNumber && inTurn);
+    };
+
+    for (const wchar_t* p = format; *p; ++p) {
+        if (*p != L'%')
+            continue;
+        if (*++p == L'%')
+            continue;
+        // "%m$": the conversion's own argument by number (digits not followed by "$" are the width).
+        std::size_t own = 0;
+        {
+            const wchar_t* q = p;
+            std::size_t n = 0;
+            const bool digits = *q >= L'0' && *q <= L'9';
+            const bool within = boundedWideNumber(q, kMaximumWideArgument, &n);
+            if (digits && *q == L'$') {
+                if (!within || n == 0)
+                    return false;
+                own = n;
+                byNumber = true;
+                p = q + 1;
+            }
+        }
+        while (*p && std::wcschr(L"-+ #0'I", *p))
+            ++p;
+        std::size_t value = 0;
+        if (*p == L'*') {
+            std::size_t number = 0;
+            if (!argumentAt(++p, &number) || !use(number, WideArgument::Int))
+                return false;
+            taken.push_back({number, false});
+        } else if ((*p >= L'0' && *p <= L'9') && !boundedWideNumber(p, kMaximumFormatWidth, &value)) {
+            return false;
+        }
+        if (*p == L'.') {
+            if (*++p == L'*') {
+                std::size_t number = 0;
+                if (!argumentAt(++p, &number) || !use(number, WideArgument::Int))
+                    return false;
+                taken.push_back({number, true});
+            } else if ((*p >= L'0' && *p <= L'9') && !boundedWideNumber(p, kMaximumFormatWidth, &value)) {
+                return false;
+            }
+        }
+        bool wide = false, longReal = false;
+        for (; *p && std::wcschr(L"hlqLjzZt", *p); ++p) {
+            wide = wide || *p != L'h';
+            longReal = longReal || *p == L'L';
+        }
+        WideArgument type = WideArgument::None;
+        switch (*p) {
+        case L'd':
+        case L'i':
+        case L'o':
+        case L'u':
+        case L'x':
+        case L'X':
+            type = wide ? WideArgument::LongLong : WideArgument::Int;
+            break;
+        case L'e':
+        case L'E':
+        case L'f':
+        case L'F':
+        case L'g':
+        case L'G':
+        case L'a':
+        case L'A':
+            type = longReal ? WideArgument::LongDouble : WideArgument::Double;
+            break;
+        case L'c':
+        case L'C':
+            type = WideArgument::Int; // a wint_t is passed as an int
+            break;
+        case L's':
+        case L'S':
+        case L'p':
+        case L'n':
+            type = WideArgument::Pointer;
+            break;
+        case L'\0':
+            --p; // the format ends inside the conversion
+            continue;
+        default:
+            continue; // "%m" and what vswprintf does not know take no argument
+        }
+        std::size_t number = own;
+        if (own == 0) {
+            inTurn = true;
+            number = ++nextInTurn;
+        }
+        if ((byNumber && inTurn) || !use(number, type))
+            return false;
+    }
+    if (taken.empty())
+        return true;
+
+    std::size_t last = 0;
+    for (const Field& field : taken)
+        last = std::max(last, field.argument);
+    std::vector<long long> ints(last + 1, 0);
+    va_list copy;
+    va_copy(copy, args);
+    bool known = true;
+    for (std::size_t i = 1; i <= last && known; ++i) {
+        switch (types[i]) {
+        case WideArgument::Int:
+            ints[i] = va_arg(copy, int);
+            break;
+        case WideArgument::LongLong:
+            (void)va_arg(copy, long long);
+            break;
+        case WideArgument::Double:
+            (void)va_arg(copy, double);
+            break;
+        case WideArgument::LongDouble:
+            (void)va_arg(copy, long double);
+            break;
+        case WideArgument::Pointer:
+            (void)va_arg(copy, void*);
+            break;
+        case WideArgument::None:
+            known = false; // an argument no conversion names: its type is unknown
+            break;
+        }
+    }
+    va_end(copy);
+    if (!known)
+        return false;
+    for (const Field& field : taken) {
+        const long long given = ints[field.argument];
+        // A negative width is a "-" flag and its size; a negative precision is none.
+        if (given > kMaximumFormatWidth || (!field.precision && given < -kMaximumFormatWidth))
+            return false;
+    }
+    return true;
 }
 
 // Appends the formatted text to out.
@@ -454,7 +616,7 @@ void appendFormatV(std::string& out, const char* format, va_list args) {
 }
 
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args) {
-    if (!format || capacity == 0 || wideFormatHasHugeField(format))
+    if (!format || capacity == 0 || !wideFormatIsBounded(format, args))
         return {};
     std::vector<wchar_t> buf(std::max<std::size_t>(capacity, 256));
     for (;;) {

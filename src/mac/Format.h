@@ -111,9 +111,11 @@ template <typename... Args> std::string formatLocalized(std::string_view text, c
 }
 
 // Wide printf formatting into a bounded buffer; output longer than capacity - 1 characters is cut
-// at that length (glibc's vswprintf fails outright instead of truncating). A format whose text gives a
-// width or precision past kMaximumFormatWidth formats nothing (vswprintf would pad the whole width first,
-// seconds for "%999999999d", whatever the buffer).
+// at that length (glibc's vswprintf fails outright instead of truncating). A format with a width or
+// precision past kMaximumFormatWidth formats nothing (vswprintf would pad the whole width first, seconds
+// for "%999999999d", whatever the buffer): written in its text, after an argument number ("%1$999999999d")
+// or taken from the arguments, in turn ("%*d") or by number ("%2$*1$d"). So does a format that mixes
+// numbered and unnumbered arguments, or whose taken width follows an argument no conversion names.
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args);
 
 // UTF-8 <-> UTF-32 without the C library's locale: what is not UTF-8 (or not a character) becomes

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -86,33 +88,130 @@ TEST(Format, ALocalizedTextThatDoesNotFitItsArgumentsStandsAsItIs) {
     EXPECT_EQ(mac::formatLocalized("%d routers", 3), "3 routers");
 }
 
+// The narrow and the wide formatter given a field case's arguments: the "*" arguments, then the value (7, or
+// 7.0 for a real conversion).
+struct FieldCase {
+    std::string text;
+    bool fits;                   // formatted, else the narrow formatter answers the text and the wide one nothing
+    std::vector<int> taken = {}; // the "*" arguments before the value
+    bool real = false;           // the value is 7.0
+    bool numbered = false;       // "%m$": only the wide formatter reads it; the narrow one writes the text as it stands
+    std::string wideGives = {};  // when numbered and it fits, what the wide formatter writes (empty: not looked at)
+};
+
+std::string narrowWith(const FieldCase& c) {
+    switch (c.taken.size()) {
+    case 0:
+        return c.real ? mac::formatLocalized(c.text, 7.0) : mac::formatLocalized(c.text, 7);
+    case 1:
+        return c.real ? mac::formatLocalized(c.text, c.taken[0], 7.0) : mac::formatLocalized(c.text, c.taken[0], 7);
+    default:
+        return c.real ? mac::formatLocalized(c.text, c.taken[0], c.taken[1], 7.0)
+                      : mac::formatLocalized(c.text, c.taken[0], c.taken[1], 7);
+    }
+}
+
+// What the C library's printf writes for a case it reads as the narrow formatter does.
+std::string printfWith(const FieldCase& c) {
+    std::vector<char> out(4 * mac::kMaximumFormatWidth);
+    const char* f = c.text.c_str();
+    switch (c.taken.size()) {
+    case 0:
+        c.real ? std::snprintf(out.data(), out.size(), f, 7.0) : std::snprintf(out.data(), out.size(), f, 7);
+        break;
+    case 1:
+        c.real ? std::snprintf(out.data(), out.size(), f, c.taken[0], 7.0)
+               : std::snprintf(out.data(), out.size(), f, c.taken[0], 7);
+        break;
+    default:
+        c.real ? std::snprintf(out.data(), out.size(), f, c.taken[0], c.taken[1], 7.0)
+               : std::snprintf(out.data(), out.size(), f, c.taken[0], c.taken[1], 7);
+    }
+    return out.data();
+}
+
+std::wstring wideWith(std::size_t capacity, const FieldCase& c) {
+    const std::wstring format = mac::utf8ToWide(c.text);
+    switch (c.taken.size()) {
+    case 0:
+        return c.real ? wideBounded(capacity, format.c_str(), 7.0) : wideBounded(capacity, format.c_str(), 7);
+    case 1:
+        return c.real ? wideBounded(capacity, format.c_str(), c.taken[0], 7.0)
+                      : wideBounded(capacity, format.c_str(), c.taken[0], 7);
+    default:
+        return c.real ? wideBounded(capacity, format.c_str(), c.taken[0], c.taken[1], 7.0)
+                      : wideBounded(capacity, format.c_str(), c.taken[0], c.taken[1], 7);
+    }
+}
+
 // A translator's text with a width or precision no screen needs ("%999999999d") would make printf build a
-// string of gigabytes: past the bound it is a format error, and the localized text stands as it is.
+// string of gigabytes: past the bound it is a format error, and the localized text stands as it is. The wide
+// formatter (the C library's, which also takes arguments by number) formats nothing at once for the same cases,
+// whether the field is written in the text or taken from the arguments, in turn or by number.
 TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
+    const std::string bound = std::to_string(mac::kMaximumFormatWidth);
     const std::string pastBound = std::to_string(mac::kMaximumFormatWidth + 1);
-    const struct {
-        std::string text;
-        bool fits; // formatted with 7, else it stands as it is
-    } cases[] = {
+    const int huge = 999999999;
+    const FieldCase cases[] = {
         {"%999999999d", false},
-        {"%.999999999f", false},
+        {"%.999999999f", false, {}, true},
         {"%2147483647d", false},
         {"%99999999999999999999d", false}, // more digits than an int holds
         {"%" + pastBound + "d", false},
-        {"%." + pastBound + "f", false},
-        {"%-" + pastBound + "@", false},
+        {"%." + pastBound + "f", false, {}, true},
         {"%1." + pastBound + "x", false},
-        {"%" + std::to_string(mac::kMaximumFormatWidth) + "d", true},
-        {"%." + std::to_string(mac::kMaximumFormatWidth) + "f", true},
+        {"%" + bound + "d", true},
+        {"%." + bound + "f", true, {}, true},
+        // Taken from the arguments ("*").
+        {"%*d", false, {huge}},
+        {"%*d", false, {-huge}},
+        {"%*d", false, {2147483647}},
+        {"%*d", false, {mac::kMaximumFormatWidth + 1}},
+        {"%.*f", false, {huge}, true},
+        {"%*.*d", false, {4, huge}},
+        {"%*d", true, {mac::kMaximumFormatWidth}},
+        {"%*d", true, {-mac::kMaximumFormatWidth}},
+        {"%*d|", true, {4}},
+        {"%.*f", true, {2}, true},
+        {"%.*f", true, {-huge}, true}, // a negative precision is none
+        // Taken by number ("%m$", "*m$"): the narrow formatter has no numbered arguments.
+        {"%1$999999999d", false, {}, false, true},
+        {"%1$." + pastBound + "d", false, {}, false, true},
+        {"%1$-" + pastBound + "d", false, {}, false, true},
+        {"%2$*1$d", false, {huge}, false, true},
+        {"%2$*1$d", false, {-huge}, false, true},
+        {"%2$.*1$f", false, {huge}, true, true},
+        {"%3$*1$.*2$d", false, {4, huge}, false, true},
+        {"%1$d %2$*1$d", false, {huge}, false, true},
+        {"%1$" + bound + "d", true, {}, false, true},
+        {"%2$*1$d|", true, {4}, false, true, "   7|"},
+        {"%2$*1$d|", true, {-4}, false, true, "7   |"},
+        {"%3$*1$.*2$d", true, {4, 2}, false, true, "  07"},
+        {"%2$d %1$d", true, {4}, false, true, "7 4"},
+        // Nothing tells how such arguments would be read.
+        {"%1$*d", false, {4}, false, true},
+        {"%2$*d", false, {4}, false, true},
+        {"%*3$d", false, {4, 5}, false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::string got = mac::formatLocalized(c.text, 7);
-        if (c.fits)
-            EXPECT_GE(got.size(), static_cast<std::size_t>(mac::kMaximumFormatWidth));
+        SCOPED_TRACE(c.text + " given " + testing::PrintToString(c.taken));
+        const std::string narrow = narrowWith(c);
+        if (c.fits && !c.numbered)
+            EXPECT_EQ(narrow, printfWith(c));
         else
-            EXPECT_EQ(got, c.text);
+            EXPECT_EQ(narrow, c.text);
+        const std::wstring wide = wideWith(2 * mac::kMaximumFormatWidth, c);
+        if (!c.fits)
+            EXPECT_EQ(wide, L"");
+        else if (!c.numbered)
+            EXPECT_EQ(mac::wideToUtf8(wide), narrow);
+        else if (!c.wideGives.empty())
+            EXPECT_EQ(mac::wideToUtf8(wide), c.wideGives);
+        else
+            EXPECT_GE(wide.size(), static_cast<std::size_t>(mac::kMaximumFormatWidth));
     }
+    EXPECT_EQ(mac::formatLocalized("%" + bound + "d", 7).size(), static_cast<std::size_t>(mac::kMaximumFormatWidth));
+    EXPECT_EQ(mac::formatLocalized("%-" + pastBound + "@", 7), "%-" + pastBound + "@");
     // A width or precision taken from the arguments ("*") is bounded alike.
     EXPECT_THROW(mac::format("%*d", 999999999, 7), mac::FormatError);
     EXPECT_THROW(mac::format("%*d", -999999999, 7), mac::FormatError);
@@ -127,6 +226,11 @@ TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
     }
     EXPECT_EQ(wideBounded(8, L"%4096d", 7), L"       ");
     EXPECT_EQ(wideBounded(16, L"%%999999999d %d", 7), L"%999999999d 7");
+    // Arguments before a taken width are read by their own types on the way to it.
+    EXPECT_EQ(wideBounded(64, L"%ls %.1f %lld %*d|", L"w", 2.5, 9LL, 3, 7), L"w 2.5 9   7|");
+    EXPECT_EQ(wideBounded(64, L"%ls %.1f %lld %*d|", L"w", 2.5, 9LL, 999999999, 7), L"");
+    EXPECT_EQ(wideBounded(64, L"%3$*2$d|%1$ls", L"w", 3, 7), L"  7|w");
+    EXPECT_EQ(wideBounded(64, L"%3$*2$d|%1$ls", L"w", 999999999, 7), L"");
 }
 
 TEST(Format, VaListSourceHonoursLengthModifiers) {
