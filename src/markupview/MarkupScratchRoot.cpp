@@ -1,14 +1,218 @@
 #include "markupview/MarkupScratchRoot.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "mac/PlatformRoot.h"
+#include "mac/UrlParts.h"
+#include "mac/XmlParser.h"
+#include "zinq/parser/ZinqParserImp.h"
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<MarkupScratchRoot> MarkupScratchRoot::make(const fs::path& file, std::string& error) {
-    std::string pattern = (fs::temp_directory_path() / "markup-view-XXXXXX").string();
+const std::uintmax_t MarkupScratchRoot::kMaximumCopiedBytes = ZinqParserImp::kMaximumLoadBytes;
+
+namespace {
+
+constexpr const char* kNewLockName = ".viewer.lock-new";
+constexpr const char* kResourceIdAttribute = "ResourceId";
+
+std::optional<std::string> plainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return std::nullopt;
+    return name;
+}
+
+// The file of the page's folder an attribute value names: a plain name, after "file:" (an image's) or as a file
+// URL of the page folder (a web browser's), without a "?" part (an image's overrides). A binding ("~") names
+// nothing it can be told from.
+std::optional<std::string> namedFile(std::string value) {
+    if (value.empty() || value.front() == '~')
+        return std::nullopt;
+    if (value.starts_with("file://")) {
+        const std::optional<std::string> path = mac::pathForFileURL(value);
+        const std::string folder = std::string(MarkupScratchRoot::kPageFolder) + "/";
+        if (!path || !path->starts_with(folder))
+            return std::nullopt;
+        value = path->substr(folder.size());
+    } else if (value.starts_with("file:")) {
+        value.erase(0, 5);
+    }
+    return plainName(value.substr(0, value.find('?')));
+}
+
+// The files a page and its includes name, copied from the page's folder into the root's page folder within
+// one budget of bytes.
+class NamedFileCopy {
+public:
+    NamedFileCopy(int source, int target, fs::path sourceFolder)
+        : source_(source), target_(target), sourceFolder_(std::move(sourceFolder)) {}
+
+    // Copies the page, then every file it and its includes name; false with error when one passes the budget
+    // or cannot be copied.
+    bool copyPage(const std::string& page, std::string& error) {
+        std::deque<std::string> markup{page};
+        taken_.insert(page);
+        for (bool first = true; !markup.empty(); first = false) {
+            const std::string name = markup.front();
+            markup.pop_front();
+            std::string bytes;
+            if (!copy(name, first, &bytes, error))
+                return false;
+            std::vector<std::pair<std::string, bool>> named;
+            mac::XmlParser parser;
+            parser.didStartElement = [&](const std::string&, const mac::XmlAttributes& attributes) {
+                for (const auto& [attribute, value] : attributes)
+                    if (const std::optional<std::string> file = namedFile(value))
+                        named.emplace_back(*file, attribute == kResourceIdAttribute);
+            };
+            // A page that is not well-formed is the load's to report; what was read of it still counts.
+            parser.parse(bytes);
+            for (const auto& [file, isMarkup] : named) {
+                if (!taken_.insert(file).second)
+                    continue;
+                if (isMarkup)
+                    markup.push_back(file); // read for names of its own in its turn
+                else if (!copy(file, false, nullptr, error))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Copies one plain file (never through a link), its bytes kept when asked for. A named file that is
+    // missing or no plain file is left out (the load says what it misses); the page itself must be there.
+    bool copy(const std::string& name, bool required, std::string* kept, std::string& error) {
+        const fs::path shown = sourceFolder_ / name;
+        mac::FileDescriptor in(::openat(source_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (required)
+                error = "the markup file " + shown.string() + " could not be read";
+            return !required;
+        }
+        if (static_cast<std::uintmax_t>(st.st_size) > MarkupScratchRoot::kMaximumCopiedBytes - spent_)
+            return passed(shown, error);
+        mac::FileDescriptor out(
+            ::openat(target_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out) {
+            error = "no copy of " + shown.string() + " could be made: " + std::strerror(errno);
+            return false;
+        }
+        // Read to its end, however it grew since it was looked at, but never past the budget.
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                error = "the file " + shown.string() + " could not be read: " + std::strerror(errno);
+                return false;
+            }
+            if (n == 0)
+                break;
+            if (static_cast<std::uintmax_t>(n) > MarkupScratchRoot::kMaximumCopiedBytes - spent_)
+                return passed(shown, error);
+            spent_ += static_cast<std::uintmax_t>(n);
+            if (kept)
+                kept->append(buffer, static_cast<std::size_t>(n));
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    error = "no copy of " + shown.string() + " could be made: " + std::strerror(errno);
+                    return false;
+                }
+                done += w;
+            }
+        }
+        if (!out.close()) {
+            error = "no copy of " + shown.string() + " could be made: " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    bool passed(const fs::path& shown, std::string& error) const {
+        error = "the page, its includes and the files they name are more than " +
+                std::to_string(MarkupScratchRoot::kMaximumCopiedBytes) + " bytes (passed in " + shown.string() +
+                "): nothing is shown";
+        return false;
+    }
+
+    int source_;
+    int target_;
+    fs::path sourceFolder_;
+    std::uintmax_t spent_ = 0;
+    // The names copied or on their way.
+    std::set<std::string> taken_;
+};
+
+// Removes the folders of viewers that died without ending: ours, whose lock nobody holds. A folder whose lock
+// is not there yet (a viewer making it) or is held (a living viewer) is left alone.
+void removeStaleRoots(const fs::path& temporaryFolder) {
+    const mac::FileDescriptor folder(::open(temporaryFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int listFd = folder ? ::dup(folder.get()) : -1;
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(MarkupScratchRoot::kFolderPrefix))
+            continue;
+        const mac::FileDescriptor root(
+            ::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!root || ::fstat(root.get(), &st) != 0 || st.st_uid != ::geteuid())
+            continue;
+        const mac::FileDescriptor lock(
+            ::openat(root.get(), MarkupScratchRoot::kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+            stale.push_back(name);
+    }
+    ::closedir(list);
+    for (const std::string& name : stale) {
+        std::error_code ec;
+        fs::remove_all(temporaryFolder / name, ec);
+    }
+}
+
+// The lock of a new root, held until the viewer ends: made under another name and locked first, so that no
+// other viewer ever finds it unlocked while this one lives.
+mac::FileDescriptor holdLock(const fs::path& folder) {
+    const mac::FileDescriptor root(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    mac::FileDescriptor lock(
+        root ? ::openat(root.get(), kNewLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1);
+    if (!lock || ::flock(lock.get(), LOCK_EX) != 0 ||
+        ::renameat(root.get(), kNewLockName, root.get(), MarkupScratchRoot::kLockName) != 0)
+        return mac::FileDescriptor();
+    return lock;
+}
+
+} // namespace
+
+std::unique_ptr<MarkupScratchRoot> MarkupScratchRoot::make(const fs::path& file, std::string& error,
+                                                           const fs::path& temporaryFolder) {
+    removeStaleRoots(temporaryFolder);
+    std::string pattern = (temporaryFolder / (std::string(kFolderPrefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) {
@@ -16,26 +220,33 @@ std::unique_ptr<MarkupScratchRoot> MarkupScratchRoot::make(const fs::path& file,
         return nullptr;
     }
     const fs::path folder(name.data());
+    mac::FileDescriptor lock = holdLock(folder);
     const fs::path pages = folder / (kPageFolder + 1);
-    std::error_code ec;
-    fs::create_directory(pages, ec);
-    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && !it->is_symlink(ec))
-            fs::copy_file(it->path(), pages / it->path().filename(), ec);
-    }
-    if (ec || !fs::is_regular_file(pages / file.filename())) {
-        error = "the folder of " + file.string() + " could not be copied: " + ec.message();
+    const mac::FileDescriptor source(::open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const mac::FileDescriptor target(
+        ::mkdir(pages.c_str(), 0700) == 0 ? ::open(pages.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    bool copied = false;
+    if (!lock || !target)
+        error = "no temporary folder could be made for " + file.string();
+    else if (!source)
+        error = "the folder of " + file.string() + " could not be read";
+    else
+        copied =
+            NamedFileCopy(source.get(), target.get(), file.parent_path()).copyPage(file.filename().string(), error);
+    if (!copied) {
+        std::error_code ec;
         fs::remove_all(folder, ec);
         return nullptr;
     }
     const fs::path previous = mac::PlatformRoot::path();
     mac::PlatformRoot::setPath(folder);
-    return std::unique_ptr<MarkupScratchRoot>(
-        new MarkupScratchRoot(folder, previous, std::string(kPageFolder) + "/" + file.filename().string()));
+    return std::unique_ptr<MarkupScratchRoot>(new MarkupScratchRoot(
+        folder, std::move(lock), previous, std::string(kPageFolder) + "/" + file.filename().string()));
 }
 
-MarkupScratchRoot::MarkupScratchRoot(fs::path folder, fs::path previous, std::string location)
-    : folder_(std::move(folder)), previous_(std::move(previous)), location_(std::move(location)) {}
+MarkupScratchRoot::MarkupScratchRoot(fs::path folder, mac::FileDescriptor lock, fs::path previous, std::string location)
+    : folder_(std::move(folder)), lock_(std::move(lock)), previous_(std::move(previous)),
+      location_(std::move(location)) {}
 
 MarkupScratchRoot::~MarkupScratchRoot() {
     mac::PlatformRoot::setPath(previous_);

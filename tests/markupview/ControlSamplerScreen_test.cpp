@@ -45,15 +45,22 @@ public:
 class ControlSamplerScreenTest : public markupscreen::MarkupScreenTest {
 protected:
     void SetUp() override {
-        // The page with its pictures beside it, as the scratch root copies a page's folder.
+        // The page with its pictures beside it.
         samplerFolder_ = std::filesystem::temp_directory_path() / ("control-sampler-" + std::to_string(getpid()));
         std::filesystem::remove_all(samplerFolder_);
         std::filesystem::create_directories(samplerFolder_);
         const std::filesystem::path source = std::filesystem::path(RS_SOURCE_DIR) / "resources" / "zinq";
         std::filesystem::copy_file(source / "ControlSampler.zinq", samplerFolder_ / "ControlSampler.zinq");
-        for (const char* picture : {"button.png", "checkbox.png", "radiobutton.png", "link-help.png"})
+        const char* pictures[] = {"button.png", "checkbox.png", "radiobutton.png", "link-help.png"};
+        for (const char* picture : pictures)
             std::filesystem::copy_file(std::filesystem::path(RS_PICTURES_DIR) / picture, samplerFolder_ / picture);
         SetUpPageFile(samplerFolder_ / "ControlSampler.zinq");
+        // The scratch root copies only what the page names; the pictures the control kinds take by default
+        // (named by no page) are put beside it, where the host finds them as the application's resource loader
+        // finds them in its resources.
+        for (const char* picture : pictures)
+            std::filesystem::copy_file(samplerFolder_ / picture, root_->folder() / "page" / picture,
+                                       std::filesystem::copy_options::skip_existing);
         samplerHost_ = std::make_shared<SamplerHost>(MarkupScratchRoot::kPageFolder);
         ASSERT_TRUE(open(samplerHost_));
     }
