@@ -4,6 +4,7 @@
 #include "mac/Exception.h"
 #include "mac/FileManager.h"
 #include "mac/Journal.h"
+#include "mac/OwnedExecutable.h"
 #include "mac/SignedApplication.h"
 #include "mac/Task.h"
 #include "mac/WorldState.h"
@@ -230,6 +231,14 @@ bool Workspace::launchSignedApplication(const SignedApplication& application) {
     Task task;
     task.setLaunchDescriptor(application.image.get(), application.executablePath);
     return recordLaunch(application.bundlePath, startDetached(task, application.bundlePath));
+}
+
+bool Workspace::launchOwnedExecutable(const OwnedExecutable& executable) {
+    if (!startsApplications())
+        return recordExisting(kWorkspaceLaunchApplicationJournalKind, executable.executablePath);
+    Task task;
+    task.setLaunchDescriptor(executable.program.get(), executable.executablePath);
+    return recordLaunch(executable.executablePath, startDetached(task, executable.bundlePath));
 }
 
 bool Workspace::startsApplications() {

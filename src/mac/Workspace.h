@@ -9,8 +9,9 @@
 // (RS_MAIN_BUNDLE) is the bundle, with this process's display and other environment; its pid is
 // recorded with the launch as "ProcessIdentifier". An application that cannot be started is refused. A
 // checked application (mac/SignedApplication.h) starts from the sealed copy of its executable, never
-// from the file. Such a world's web addresses (http, https) and file URLs open in the application its
-// "Browser" names (a Mac path), started in the same way with the URL as its one argument; the URL's
+// from the file; an executable checked for its owner (mac/OwnedExecutable.h) from the file held open
+// when it was checked. Such a world's web addresses (http, https) and file URLs open in the application
+// its "Browser" names (a Mac path), started in the same way with the URL as its one argument; the URL's
 // entry then also has "Application" and "ProcessIdentifier". A browser that cannot be started refuses
 // the URL; other schemes are only recorded.
 //
@@ -23,6 +24,7 @@
 namespace mac {
 
 struct SignedApplication;
+struct OwnedExecutable;
 
 inline constexpr const char* kWorkspaceOpenURLJournalKind = "WorkspaceOpenURL";
 inline constexpr const char* kWorkspaceOpenFileJournalKind = "WorkspaceOpenFile";
@@ -40,6 +42,9 @@ public:
     // The bundle of a checked application, its program started from the sealed copy of the bytes that
     // were checked (never read from the bundle again); recorded under the bundle's path.
     static bool launchSignedApplication(const SignedApplication& application);
+    // An executable checked for its owner, started from the file held open when it was checked, with its
+    // bundle as its main bundle; recorded under the executable's path.
+    static bool launchOwnedExecutable(const OwnedExecutable& executable);
     // Whether launched applications are really started (the world's "Workspace" document).
     static bool startsApplications();
 

@@ -3,6 +3,7 @@
 #include "mac/Bundle.h"
 #include "mac/FileManager.h"
 #include "mac/Format.h"
+#include "mac/OwnedExecutable.h"
 #include "mac/PlatformRoot.h"
 #include "mac/SignedApplication.h"
 #include "mac/Value.h"
@@ -55,7 +56,18 @@ bool LaunchSignedApplication(const mac::SignedApplication& application) {
 }
 
 bool LaunchInstalledTool() {
-    return LaunchApplicationAtPath(GetInstalledToolExecutablePath());
+    const std::string path = GetInstalledToolExecutablePath();
+    if (!mac::FileManager::fileExistsAtPath(path))
+        return false;
+    // Started as the user: only a tool nobody else can have changed, and exactly the file looked at.
+    std::string why;
+    const std::optional<mac::OwnedExecutable> tool = mac::OpenOwnedExecutable(path, &why);
+    if (!tool) {
+        TeskLog(kTeskLogError, "The management tool is not started: %@", why);
+        return false;
+    }
+    TeskLog(kTeskLogInfo, "Registering application with URL.. %@", path);
+    return mac::Workspace::launchOwnedExecutable(*tool);
 }
 
 bool InstallAndLaunchDaemon(const std::string& daemonPlistPath, const std::string& toolPath) {

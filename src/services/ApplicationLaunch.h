@@ -17,7 +17,10 @@ bool LaunchApplicationAtPath(const std::string& path);
 // The checked application's bundle, its program started from the sealed copy of the bytes that were
 // checked (mac/SignedApplication.h); the workspace's answer.
 bool LaunchSignedApplication(const mac::SignedApplication& application);
-// The management tool inside the installed bundle.
+// The management tool inside the installed bundle, started only when nobody but its owner (the user, or
+// root) can have changed it or the bundle's folders down to it (mac/OwnedExecutable.h), and from the file
+// that was looked at; otherwise an Error line says why and the answer is false. False, with nothing
+// logged, when there is none.
 bool LaunchInstalledTool();
 
 // Copies the daemon's property list to /Library/LaunchDaemons and its tool to

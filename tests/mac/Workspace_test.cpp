@@ -1,6 +1,7 @@
 #include "mac/Workspace.h"
 
 #include "mac/Journal.h"
+#include "mac/OwnedExecutable.h"
 #include "mac/Value.h"
 #include "mac/WorldState.h"
 #include "support/TempRoot.h"
@@ -187,6 +188,47 @@ TEST(Workspace, AWorldsBrowserIsStartedWithTheWebAddressesAndFileURLsItOpens) {
     mac::Journal::clear();
     EXPECT_FALSE(mac::Workspace::openURL("http://192.168.0.1/"));
     EXPECT_TRUE(mac::Journal::entries(mac::kWorkspaceOpenURLJournalKind).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The installed tool is checked for its owner and started from the file that was looked at: a file put in
+// its place after the check never runs.
+TEST(Workspace, AnOwnedExecutableStartsFromTheFileThatWasChecked) {
+    testsupport::TempRoot root;
+    mac::WorldState::write(mac::kWorkspaceWorldDocument, mac::Value::dictionary({{"StartsApplications", true}}));
+    const std::string bundle = "/Applications/Tarvolk Rurarud.app";
+    const std::string tool = bundle + "/Contents/MacOS/Lantrove";
+    const auto script = [](const char* says) {
+        return std::string("#!/bin/sh\nprintf '%s %s' ") + says +
+               " \"$RS_MAIN_BUNDLE\" > \"$RS_PLATFORM_ROOT/private/tmp/ran\"\n";
+    };
+    root.writeFile(tool, script("checked"));
+    root.writeFile(tool + ".other", script("swapped"));
+    for (const std::string& program : {tool, tool + ".other"})
+        std::filesystem::permissions(root.host(program), std::filesystem::perms(0755));
+    std::string why;
+    const auto checked = mac::OpenOwnedExecutable(tool, &why);
+    ASSERT_TRUE(checked) << why;
+    EXPECT_EQ(checked->bundlePath, bundle);
+    std::filesystem::rename(root.host(tool + ".other"), root.host(tool));
+
+    mac::Journal::clear();
+    ASSERT_TRUE(mac::Workspace::launchOwnedExecutable(*checked));
+    const auto launched = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0]["Path"].asString(), tool);
+    const auto pid = static_cast<pid_t>(launched[0]["ProcessIdentifier"].asInteger(0));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(exitStatusOfLaunched(pid), 0);
+    EXPECT_EQ(root.readFile("/private/tmp/ran"), "checked " + bundle);
+
+    // Outside a bundle's Contents/MacOS there is nothing to check it by.
+    root.writeFile("/Applications/Lantrove", script("loose"));
+    EXPECT_FALSE(mac::OpenOwnedExecutable("/Applications/Lantrove", &why));
+    EXPECT_NE(why.find("is not the executable of a bundle"), std::string::npos) << why;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <tuple>
@@ -87,11 +88,79 @@ TEST_F(ApplicationLaunchTest, OnlyAnExistingApplicationIsLaunchedAndAMissingOneL
     EXPECT_FALSE(log.contains("Registering application"));
 
     root_.writeFile(kTool, "#!/bin/sh\n");
+    // The user's alone, whatever the umask (the tool is started only then).
+    for (const std::string& item : {kTool.substr(0, kTool.rfind("/Contents")), kTool.substr(0, kTool.rfind("/MacOS")),
+                                    kTool.substr(0, kTool.rfind('/')), kTool})
+        fs::permissions(root_.host(item), fs::perms(0755));
     EXPECT_TRUE(LaunchInstalledTool());
     const auto launched = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0]["Path"].asString(), kTool);
     EXPECT_TRUE(log.contains("Registering application with URL.. " + kTool));
+}
+
+// The installed tool runs as the user: it starts only when nobody but its owner (the user, or root) can have
+// changed it or its bundle's folders down to it. Otherwise nothing starts and an Error line names what is
+// open to others.
+TEST_F(ApplicationLaunchTest, TheInstalledToolStartsOnlyWhenNobodyElseCanHaveChangedIt) {
+    const std::string bundle = "/Applications/Tarvolk Rurarud.app";
+    const std::string macos = bundle + "/Contents/MacOS";
+    enum class Change { Mode, Link, Owner };
+    const struct Case {
+        const char* name;
+        std::string item; // empty: nothing changed
+        Change change;
+        unsigned mode;
+        std::string says; // empty: it starts
+    } cases[] = {
+        {"everything its owner's alone", "", Change::Mode, 0, ""},
+        {"the tool closed to all but its owner", kTool, Change::Mode, 0500, ""},
+        {"the tool writable by its group", kTool, Change::Mode, 0775, "\"" + kTool + "\" is writable by its group"},
+        {"the tool writable by others", kTool, Change::Mode, 0757, "\"" + kTool + "\" is writable by others"},
+        {"MacOS writable by its group", macos, Change::Mode, 0775, "\"" + macos + "\" is writable by its group"},
+        {"Contents writable by others", bundle + "/Contents", Change::Mode, 0777,
+         "\"" + bundle + "/Contents\" is writable by others"},
+        {"the bundle writable by its group", bundle, Change::Mode, 0775, "\"" + bundle + "\" is writable by its group"},
+        {"the tool a link to a file of the owner", kTool, Change::Link, 0, "\"" + kTool + "\" cannot be opened"},
+        {"MacOS a link to a folder of the owner", macos, Change::Link, 0, "\"" + macos + "\" cannot be opened"},
+        {"the tool another user's", kTool, Change::Owner, 0, "\"" + kTool + "\" belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_.host(bundle));
+        fs::remove_all(root_.host("/private/tmp/elsewhere"));
+        root_.writeFile(kTool, "#!/bin/sh\n");
+        root_.writeFile(bundle + "/Contents/Info.plist", "<plist/>");
+        root_.writeFile("/private/tmp/elsewhere/MacOS/Lantrove", "#!/bin/sh\n");
+        for (const std::string& folder : {bundle, bundle + "/Contents", macos})
+            fs::permissions(root_.host(folder), fs::perms(0755));
+        fs::permissions(root_.host(kTool), fs::perms(0755));
+        if (c.change == Change::Mode && !c.item.empty()) {
+            fs::permissions(root_.host(c.item), fs::perms(c.mode));
+        } else if (c.change == Change::Link) {
+            fs::remove_all(root_.host(c.item));
+            fs::create_symlink(
+                root_.host(c.item == kTool ? "/private/tmp/elsewhere/MacOS/Lantrove" : "/private/tmp/elsewhere/MacOS"),
+                root_.host(c.item));
+        } else if (c.change == Change::Owner) {
+            // Only root can give a file to another user.
+            if (::geteuid() != 0)
+                continue;
+            ASSERT_EQ(::chown(root_.host(c.item).c_str(), 4321, 4321), 0);
+        }
+        mac::Journal::clear();
+        testsupport::AppLog log;
+        EXPECT_EQ(LaunchInstalledTool(), c.says.empty());
+        const auto launched = mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind);
+        ASSERT_EQ(launched.size(), c.says.empty() ? 1u : 0u);
+        if (c.says.empty()) {
+            EXPECT_EQ(launched[0]["Path"].asString(), kTool);
+            EXPECT_FALSE(log.contains("[Error]")) << log.text();
+        } else {
+            EXPECT_TRUE(log.contains("[Error] The management tool is not started: " + c.says)) << log.text();
+            EXPECT_FALSE(log.contains("Registering application")) << log.text();
+        }
+    }
 }
 
 TEST_F(ApplicationLaunchTest, ADaemonIsCopiedGivenToRootAndLoaded) {

@@ -4,7 +4,6 @@
 #include "mac/MainLoop.h"
 #include "mac/UserDefaults.h"
 #include "platform/log/TeskLog.h"
-#include "platform/setup/InstallLocations.h"
 #include "services/ApplicationLaunch.h"
 #include "services/InstallCleanup.h"
 
@@ -26,7 +25,7 @@ std::string programName(const std::vector<std::string>& arguments) {
 HSLaunch HSApplicationLaunch(std::vector<std::string> arguments, HSAppDelegate::ControllerFactory controllerFactory,
                              HSAppDelegate::LicenceWindowFactory licenceWindowFactory) {
     if (IsRunningInstalledApplication() && programName(arguments) == "Setup")
-        return {LaunchApplicationAtPath(GetApplicationBundlePath() + "/Contents/MacOS/Lantrove") ? 1 : 0, nullptr};
+        return {LaunchInstalledTool() ? 1 : 0, nullptr};
     if (!HSAppDelegate::passesStartupChecks(*HSResourceLoader::resourceLoader()))
         return {0, nullptr};
     HSAppDelegate::rewriteArguments(arguments);

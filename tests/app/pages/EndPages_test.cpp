@@ -12,6 +12,7 @@
 #include "services/AlertPanels.h"
 #include "services/HSStoredPreferences.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "support/AppLog.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
@@ -39,6 +40,11 @@ protected:
         if (!installedAttributes.empty())
             root_.writeFile(HSSettings::settingsFilePathForInstalledTool(), settingsXml(installedAttributes));
         root_.writeFile(GetInstalledToolExecutablePath(), "#!/bin/sh\n");
+        // The user's alone, whatever the umask: the page starts no tool that others could have changed.
+        for (const std::string& item :
+             {GetApplicationBundlePath(), GetApplicationBundlePath() + "/Contents",
+              GetApplicationBundlePath() + "/Contents/MacOS", GetInstalledToolExecutablePath()})
+            std::filesystem::permissions(root_.host(item), std::filesystem::perms(0755));
         HSSettings::resetSharedSettings();
     }
     static std::size_t launches() { return mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).size(); }
@@ -87,6 +93,26 @@ TEST_F(EndPagesTest, theToolIsHandedOverOnlyForTheSameRouterAndOnlyOnce) {
         EXPECT_TRUE(page->applicationShouldTerminate());
         EXPECT_EQ(launches(), c.onCancel);
     }
+}
+
+// The tool runs as the user: one that its group could have rewritten is not started, however the page ends (it
+// is shown, as after any failed start, and Close starts nothing either), and the log says why.
+TEST_F(EndPagesTest, aToolOthersCouldHaveChangedIsNotStarted) {
+    testsupport::AppLog log;
+    layOut("SerialNumber=\"TVK1\"", "SerialNumber=\"TVK1\"");
+    std::filesystem::permissions(root_.host(GetInstalledToolExecutablePath()), std::filesystem::perms(0775));
+    mac::Journal::clear();
+    auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+    global->setValueForBinding(std::string("true"), "InternetDidezezed");
+    page->prepareWithSessionData(session);
+    EXPECT_FALSE(page->shouldAdvanceImmediately());
+    EXPECT_TRUE(page->handleControlHit(controlElement("CancelButton", "Cancel")));
+    EXPECT_TRUE(page->applicationShouldTerminate());
+    EXPECT_EQ(launches(), 0u);
+    EXPECT_TRUE(log.contains("[Error] The management tool is not started: \"" + GetInstalledToolExecutablePath() +
+                             "\" is writable by its group"))
+        << log.text();
+    EXPECT_TRUE(log.contains("launchApplication reported failure launching Lantrove")) << log.text();
 }
 
 TEST_F(EndPagesTest, firstLaunchLeavesTheFlagsForTheTool) {
