@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr mode_t kSettingsFileMode = 0640;
+constexpr mode_t kSettingsFileMode = 0600;
 
 // The file's text, or none with the reason.
 std::optional<std::string> readText(const std::string& macPath, std::string* why) {

@@ -80,11 +80,11 @@ bool UpdateBackgroundThread::replaceWithStagedItem(const std::string& staged, co
     return true;
 }
 
-bool UpdateBackgroundThread::moveFile(const std::string& from, const std::string& to, int mode) {
+bool UpdateBackgroundThread::moveFile(const std::string& from, const std::string& to, int folderMode, int fileMode) {
     if (!ensurePathExists(mac::deletingLastPathComponent(to)))
         return false;
     // The modes are set before the move, so the destination never holds the item with other modes.
-    helper()->chmodOnFile(from, mode, true);
+    SetInstalledModes(from, folderMode, fileMode);
     if (!replaceWithStagedItem(from, to)) {
         TeskLog(kTeskLogError, "Failed to move file from %@ to %@", from, to);
         return false;
@@ -93,7 +93,7 @@ bool UpdateBackgroundThread::moveFile(const std::string& from, const std::string
     return true;
 }
 
-bool UpdateBackgroundThread::copyFile(const std::string& from, const std::string& to, int mode) {
+bool UpdateBackgroundThread::copyFile(const std::string& from, const std::string& to, int folderMode, int fileMode) {
     const std::string staged = besidePath(to, ".new");
     if (!ensurePathExists(mac::deletingLastPathComponent(to)) || !deletePath(staged))
         return false;
@@ -102,7 +102,7 @@ bool UpdateBackgroundThread::copyFile(const std::string& from, const std::string
         deletePath(staged);
         return false;
     }
-    helper()->chmodOnFile(staged, mode, true);
+    SetInstalledModes(staged, folderMode, fileMode);
     if (!replaceWithStagedItem(staged, to)) {
         TeskLog(kTeskLogError, "Failed to copy file from %@ to %@", from, to);
         deletePath(staged);
@@ -139,7 +139,8 @@ bool UpdateBackgroundThread::copyWindowsProgram(const std::string& root) {
 
 bool UpdateBackgroundThread::installSettings(const std::string& root) {
     const std::string workingCopy = mac::appendPathComponent(kTempFolderPath, kTempSettingsFileName);
-    if (!copyFile(mac::appendPathComponent(root, kUpdateSettingsRelativePath), workingCopy, kSettingsFileHelperMode))
+    if (!copyFile(mac::appendPathComponent(root, kUpdateSettingsRelativePath), workingCopy, kInstalledFolderMode,
+                  kInstalledSettingsFileMode))
         return false;
     // The installed settings: the product's own, else the previous generation's support folder, else
     // the copy inside the previous generation's bundle.
@@ -154,8 +155,8 @@ bool UpdateBackgroundThread::installSettings(const std::string& root) {
         CleanupTempFolder();
         return false;
     }
-    const bool moved =
-        moveFile(workingCopy, mac::format(kCacheFolderFormat, kUpdateSettingsRelativePath), kSettingsFileHelperMode);
+    const bool moved = moveFile(workingCopy, mac::format(kCacheFolderFormat, kUpdateSettingsRelativePath),
+                                kInstalledFolderMode, kInstalledSettingsFileMode);
     CleanupTempFolder();
     return moved;
 }
@@ -173,7 +174,8 @@ void UpdateBackgroundThread::run() {
     // From here on every step runs whatever the one before came to.
     disableUninstallDaemon();
     const bool bundleInstalled = copyFile(mac::Bundle::main()->bundlePath(), GetApplicationBundlePath());
-    copyFile(mac::appendPathComponent(root, kUpdateLegalFolderName), legalNoticesPath());
+    copyFile(mac::appendPathComponent(root, kUpdateLegalFolderName), legalNoticesPath(), kInstalledFolderMode,
+             kInstalledFileMode);
     enableUninstallDaemon();
     installed_ = bundleInstalled;
 

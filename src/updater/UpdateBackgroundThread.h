@@ -3,15 +3,17 @@
 // bundle as the product. It copies the Windows set-up program into the product's cache, merges the
 // update's settings with the installed ones, replaces the installed bundle and its legal notices with
 // the uninstaller job removed around the replacement, and removes the previous product generation.
-// Copies, moves, deletions, modes and launchctl go through the privileged helper. The thread reports
-// its outcome through installed(): the delegate's callback follows on the main thread however the
-// installation ended, and the log says what happened.
+// Copies, moves, deletions, modes and launchctl go through the privileged helper. Nothing it installs is
+// writable by anyone but its owner: folders and programs 755, the legal notices' files 644, settings 600. The thread
+// reports its outcome through installed(): the delegate's callback follows on the main thread however the installation
+// ended, and the log says what happened.
 //
 // Nothing is deleted to make room: a copy is made beside its destination and renamed over it, and the
 // item it replaces is removed only once the new one stands, so a failed copy or move leaves the
 // installed product, its settings and the previous generation as they were.
 
 #include "services/BackgroundThread.h"
+#include "services/InstalledModes.h"
 
 #include <atomic>
 #include <string>
@@ -30,10 +32,6 @@ inline constexpr const char* kOldBrandSupportSettingsPath =
 inline constexpr const char* kOldBrandBundleSettingsPath =
     "/Applications/Zorva Rurarud.app/Contents/Resources/Cache/Settings/Settings.xml";
 
-// Modes as the helper takes them: permission digits written as a decimal number.
-inline constexpr int kInstalledItemMode = 775;
-inline constexpr int kSettingsFileHelperMode = 640;
-
 class UpdateBackgroundThread : public BackgroundThread {
 public:
     // True when nothing exists at the path; otherwise the helper removes it ("Deleting file at ..."),
@@ -41,11 +39,14 @@ public:
     bool deletePath(const std::string& path);
     // Moves a file or folder to the destination without deleting the destination first: a file is
     // renamed over it, a folder replaces it once it stands in its place. The destination's folder is
-    // made to exist. The moved item gets the mode (recursively for the installed modes 775).
-    bool moveFile(const std::string& from, const std::string& to, int mode = kInstalledItemMode);
-    // Copies a file or folder to a new item beside the destination, then moves that over the
-    // destination as moveFile does. A failed copy leaves the destination as it was.
-    bool copyFile(const std::string& from, const std::string& to, int mode = kInstalledItemMode);
+    // made to exist. Before it moves, the item gets its modes (services/InstalledModes.h): folders
+    // folderMode, files fileMode (a moved file fileMode).
+    bool moveFile(const std::string& from, const std::string& to, int folderMode = kInstalledFolderMode,
+                  int fileMode = kInstalledProgramMode);
+    // Copies a file or folder to a new item beside the destination, then gives it its modes and moves
+    // it over the destination as moveFile does. A failed copy leaves the destination as it was.
+    bool copyFile(const std::string& from, const std::string& to, int folderMode = kInstalledFolderMode,
+                  int fileMode = kInstalledProgramMode);
     // Merges the installed settings (from) into the update's settings (to); see MergeSettingsFiles.
     bool mergeSettingsFileFrom(const std::string& from, const std::string& to);
     // launchctl "remove" of the uninstaller job, and "load -w" of its property list.

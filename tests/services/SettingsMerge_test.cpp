@@ -53,7 +53,7 @@ TEST_F(SettingsMergeTest, TheFirstCountNamesAreCarriedOverAndTheTargetIsRewritte
     ASSERT_TRUE(MergeSettingsAttributes(kSource, kTarget, kOutput, names, 3));
     EXPECT_EQ(body(kOutput), pretty(R"(<Settings Mode="wired" Extra="1" ModelName="Vd51" AdminPassword="s&amp;cret">)"
                                     R"(<Child Value="2"/></Settings>)"));
-    EXPECT_EQ(mode(kOutput), 0640u);
+    EXPECT_EQ(mode(kOutput), 0600u);
     EXPECT_TRUE(log.contains("Merged settings XML file:"));
     EXPECT_FALSE(log.contains("s&cret"));
     EXPECT_FALSE(log.contains("s&amp;cret"));
@@ -70,7 +70,7 @@ TEST_F(SettingsMergeTest, ACountOfZeroOnlyRewritesTheTargetWithTheHeader) {
     ASSERT_TRUE(MergeSettingsAttributes(kSource, kTarget, std::nullopt, std::vector<std::string>{"Mode"}, 0));
     EXPECT_EQ(body(kTarget),
               pretty(R"(<Settings Mode="wired" ModelName="Rq230" Extra="1"><Child Value="2"/></Settings>)"));
-    EXPECT_EQ(mode(kTarget), 0640u);
+    EXPECT_EQ(mode(kTarget), 0600u);
 }
 
 TEST_F(SettingsMergeTest, UnreadableOrMalformedFilesAndFailedWritesAnswerFalseAndLeaveTheTarget) {

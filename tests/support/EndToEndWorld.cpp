@@ -268,14 +268,14 @@ fs::perms EndToEndWorld::mode(const std::string& path) const {
 
 void EndToEndWorld::expectInstalled(const std::string& ssid) {
     ASSERT_TRUE(exists(std::string(kInstalledBundle) + "/Contents/Info.plist"));
-    EXPECT_EQ(mode(kInstalledBundle), fs::perms(0775));
+    EXPECT_EQ(mode(kInstalledBundle), fs::perms(0755));
     EXPECT_EQ(read(kInstalledWindowsProgram), "windows program");
-    EXPECT_EQ(mode(kInstalledWindowsProgram), fs::perms(0775));
+    EXPECT_EQ(mode(kInstalledWindowsProgram), fs::perms(0755));
     EXPECT_EQ(read(kInstalledDocumentation), "licence");
     const std::string settings = read(kInstalledSettings);
     EXPECT_NE(settings.find("\"" + ssid + "\""), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"Tool\""), std::string::npos) << settings;
-    EXPECT_EQ(mode(kInstalledSettings), fs::perms(0640));
+    EXPECT_EQ(mode(kInstalledSettings), fs::perms(0600));
     EXPECT_TRUE(installedPreference());
     EXPECT_TRUE(metric("mx3", HSMetrics::kLantrove).has_value());
 }

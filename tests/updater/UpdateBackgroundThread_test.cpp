@@ -3,6 +3,8 @@
 
 #include "UpdaterWorld.h"
 
+#include "support/WrittenItems.h"
+
 #include <algorithm>
 
 namespace updatertest {
@@ -23,14 +25,14 @@ TEST_F(UpdateBackgroundThreadTest, InstallsTheRunningBundleAsTheProductWithMerge
 
     EXPECT_EQ(root_.readFile(kCachedWindowsProgram), "windows program");
     EXPECT_EQ(settingsRootLine(), kMergedSettings);
-    EXPECT_EQ(layout_.mode(kInstalledSettings), 0640u);
+    EXPECT_EQ(layout_.mode(kInstalledSettings), 0600u);
     EXPECT_FALSE(layout_.exists(kTempFolder));
 
     // The bundle is the update's, whole: nothing of the old one is left in it.
     EXPECT_EQ(root_.readFile(kInstalledTool), "new tool");
     EXPECT_TRUE(layout_.exists(kProductBundle + "/Contents/Resources/NewOnly"));
     EXPECT_FALSE(layout_.exists(kProductBundle + "/Contents/Resources/OldOnly"));
-    EXPECT_EQ(layout_.mode(kInstalledTool), 0775u);
+    EXPECT_EQ(layout_.mode(kInstalledTool), 0755u);
     EXPECT_EQ(root_.readFile(kLegalNotices + "/vd52.license.notice.pdf"), "notice");
     EXPECT_TRUE(layout_.leftovers("/Applications").empty());
     EXPECT_TRUE(layout_.leftovers(mac::deletingLastPathComponent(kLegalNotices)).empty());
@@ -51,6 +53,34 @@ TEST_F(UpdateBackgroundThreadTest, InstallsTheRunningBundleAsTheProductWithMerge
     // The settings hold passwords: neither file's values reach the log.
     EXPECT_FALSE(log_->contains("installed-admin"));
     EXPECT_FALSE(log_->contains("factory"));
+}
+
+// Whatever modes the downloaded update gives its files (open to everyone here), nothing the installer makes or
+// changes is writable by anyone but its owner: folders and programs 0755, the legal notices' files 0644, the
+// installed settings, which hold passwords, 0600.
+TEST_F(UpdateBackgroundThreadTest, NothingItInstallsIsWritableByItsGroupOrOthers) {
+    const testsupport::ScopedUmask usualMask;
+    testsupport::OpenToEveryone(root_.host(kUpdateRoot));
+    const testsupport::WrittenItems items(root_.host("/"));
+    ASSERT_TRUE(runInstaller());
+
+    const std::vector<std::string> written = items.written();
+    for (const std::string& item :
+         {kInstalledTool, kLegalNotices + "/vd52.license.notice.pdf", kCachedWindowsProgram, kInstalledSettings})
+        EXPECT_NE(std::find(written.begin(), written.end(), item.substr(1)), written.end()) << item;
+    EXPECT_EQ(items.openToOthers(), std::vector<std::string>{});
+
+    const struct {
+        std::string path;
+        unsigned mode;
+    } modes[] = {
+        {kProductBundle, 0755},        {kProductBundle + "/Contents/MacOS", 0755},
+        {kInstalledTool, 0755},        {kProductBundle + "/Contents/Resources/NewOnly", 0755},
+        {kLegalNotices, 0755},         {kLegalNotices + "/vd52.license.notice.pdf", 0644},
+        {kCachedWindowsProgram, 0755}, {kInstalledSettings, 0600},
+    };
+    for (const auto& m : modes)
+        EXPECT_EQ(layout_.mode(m.path), m.mode) << m.path;
 }
 
 TEST_F(UpdateBackgroundThreadTest, TheWindowsProgramIsTakenFromEitherNameOrNothingIsInstalled) {
@@ -199,7 +229,7 @@ TEST_F(UpdateBackgroundThreadTest, MovesAndCopiesReplaceTheirDestinationWithoutD
         mac::Journal::clear();
         EXPECT_TRUE(c.copy ? thread->copyFile(c.from, c.to) : thread->moveFile(c.from, c.to));
         EXPECT_EQ(root_.readFile(c.checked), c.expected);
-        EXPECT_EQ(layout_.mode(c.checked), 0775u);
+        EXPECT_EQ(layout_.mode(c.checked), 0755u);
         EXPECT_TRUE(layout_.leftovers(folder).empty());
         // Only what was set aside is removed, once the new item stands in its place.
         for (const std::string& removed : helperRemovals())

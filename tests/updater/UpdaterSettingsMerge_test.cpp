@@ -68,7 +68,7 @@ TEST_F(UpdaterSettingsMergeTest, InstalledValuesWinInTheUpdatesOrderThenInstalle
     }
 }
 
-TEST_F(UpdaterSettingsMergeTest, TheFileGetsTheHeaderAndMode0640AndItsContentIsNotLogged) {
+TEST_F(UpdaterSettingsMergeTest, TheFileGetsTheHeaderAndMode0600AndItsContentIsNotLogged) {
     root_.writeFile(kFrom, document("<Settings AdminPassword=\"s3cret-admin\"/>"));
     root_.writeFile(kTo, document("<Settings WirelessPassword=\"s3cret-wifi\"/>"));
     ::chmod(root_.host(kTo).c_str(), 0666);
@@ -79,7 +79,7 @@ TEST_F(UpdaterSettingsMergeTest, TheFileGetsTheHeaderAndMode0640AndItsContentIsN
               "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<!-- Last modified by Rurarud.app (" +
                   Versioning::versionForCurrentBundle() + ") on " + date +
                   " -->\r\n<Settings WirelessPassword=\"s3cret-wifi\" AdminPassword=\"s3cret-admin\"></Settings>");
-    EXPECT_EQ(UpdaterLayout(root_).mode(kTo), 0640u);
+    EXPECT_EQ(UpdaterLayout(root_).mode(kTo), 0600u);
     EXPECT_TRUE(log_->contains("Merged settings XML file:"));
     EXPECT_FALSE(log_->contains("s3cret"));
 }

@@ -22,8 +22,8 @@ constexpr const char* kPreviousGeneration =
     "/Library/Application Support/Zorva Systems/Zorva Rurarud/Cache/Settings/Settings.xml";
 constexpr const char* kOldLayout = "/Applications/Zorva Rurarud.app/Contents/Resources/Cache/Settings/Settings.xml";
 constexpr const char* kSettingsElement = "Settings";
-// Readable by the writer and its group only: the file holds the passwords in clear.
-constexpr int kSettingsFileMode = 640;
+// Readable by the writer alone: the file holds the passwords in clear.
+constexpr int kSettingsFileMode = 600;
 
 constexpr const char* kDefaultMode = "DefaultMode";
 constexpr const char* kModelName = "ModelName";

@@ -34,7 +34,7 @@ public:
     void reload();
     void overrideSettingsFromFile(const std::string& macPath);
 
-    // Writes the file through the helper (mode 0640, replaced whole); false, with an Error line, when
+    // Writes the file through the helper (mode 0600, replaced whole); false, with an Error line, when
     // the path cannot be written or the helper fails.
     bool saveToPath(const std::string& macPath) const;
     bool save() const { return saveToPath(path_); }

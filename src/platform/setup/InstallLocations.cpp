@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kOpenFolderMode = 775;
+// Writable by its owner alone.
+constexpr int kOpenFolderMode = 755;
 
 // The path's missing ancestors and the path itself, outermost first.
 std::vector<std::string> missingFolders(const std::string& path) {

@@ -41,7 +41,8 @@ std::string GetCacheFolderPath();
 
 // Afterwards the folder exists and the user can write to it. Missing folders are created through
 // the privileged helper; when the user still cannot write, the helper opens the folder (and the
-// folders it created) to mode 775, one folder at a time: nothing below them changes. Failures are
+// folders it created) to mode 755 for their owner, one folder at a time: nothing below them changes,
+// and no folder becomes writable by its group or others. Failures are
 // logged at Error and answer false.
 bool ensurePathExists(const std::string& path);
 

@@ -16,6 +16,7 @@
 #include "services/HSMetrics.h"
 #include "services/HSStoredPreferences.h"
 #include "services/InstallCleanup.h"
+#include "services/InstalledModes.h"
 #include "services/SettingsMerge.h"
 #include "services/UserUnzip.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -54,20 +55,6 @@ bool copyAsUser(const std::string& source, const std::string& target) {
     if (exists(target))
         mac::FileManager::removeItemAtPath(target);
     return mac::FileManager::copyItem(source, mac::deletingLastPathComponent(target), mac::lastPathComponent(target));
-}
-
-// Folders below (and at) the path get the installed mode, files the settings mode.
-void openSettingsFolder(const std::string& folder) {
-    auto tool = helper();
-    tool->chmodOnFile(folder, kInstalledItemMode, false);
-    mac::FileManager::enumerateFolder(
-        folder, true, [&](std::string_view relative, std::string_view name, bool isFolder) {
-            std::string path = folder;
-            if (!relative.empty())
-                path = mac::appendPathComponent(path, std::string(relative));
-            path = mac::appendPathComponent(path, std::string(name));
-            tool->chmodOnFile(path, isFolder ? kInstalledItemMode : kSettingsFileMode, false);
-        });
 }
 
 // The installation an install replaces, copied aside through the helper before anything of it is
@@ -117,7 +104,8 @@ bool unpackProduct(const std::string& package, const std::string& bundle) {
     TeskLog(kTeskLogVerbose, "Unzipping .app %@ to %@", package, bundle);
     const std::string unpacking = GetUnpackingBundlePath();
     mac::FileManager::removeItemAtPath(unpacking);
-    if (!mac::FileManager::createDirectory(unpacking, 0755)) {
+    // Only the user reaches the bundle until the install gives it its modes.
+    if (!mac::FileManager::createDirectory(unpacking, 0700)) {
         TeskLog(kTeskLogError, "Cannot make the folder %@ to unpack into", unpacking);
         return false;
     }
@@ -154,7 +142,8 @@ bool copyExecutables(const std::string& running, const std::string& bundle) {
 
 bool copyRunningBundle(const std::string& running, const std::string& bundle) {
     TeskLog(kTeskLogVerbose, "Copying .app %@ to %@", running, bundle);
-    if (helper()->copyPath(running, bundle, kInstalledItemMode))
+    // Closed to everyone else until the install gives it its modes.
+    if (helper()->copyPath(running, bundle, kClosedFolderMode))
         return true;
     TeskLog(kTeskLogError, "Install failed to copy from %@ to %@", running, bundle);
     return false;
@@ -172,13 +161,13 @@ void copyDocumentation() {
         TeskLog(kTeskLogVerbose, "Delete old docs at: %@", target);
         tool->removePath(target);
     }
-    if (!tool->copyPath(source, target, kInstalledItemMode)) {
+    if (!tool->copyPath(source, target, kClosedFolderMode)) {
         TeskLog(kTeskLogError, "Failed to copy documentation from %@ to %@.", source, target);
         return;
     }
     tool->launchElevatedTask(std::string(kChflagsPath), std::nullopt, mac::Value(mac::Array{"-R", "nouchg", target}),
                              nullptr, nullptr);
-    tool->chmodOnFile(target, kInstalledItemMode, true);
+    SetInstalledModes(target, kInstalledFolderMode, kInstalledFileMode);
 }
 
 bool copyWindowsProgram() {
@@ -190,7 +179,7 @@ bool copyWindowsProgram() {
         return false;
     }
     SetLockedFlagRecursively(target, false);
-    helper()->chmodOnFile(target, kInstalledItemMode, true);
+    SetInstalledModes(target, kInstalledFolderMode, kInstalledProgramMode);
     return true;
 }
 
@@ -203,7 +192,7 @@ bool copySettingsFolder() {
         return false;
     }
     SetLockedFlagRecursively(target, false);
-    openSettingsFolder(target);
+    SetInstalledModes(target, kInstalledFolderMode, kInstalledSettingsFileMode);
     return true;
 }
 
@@ -221,7 +210,7 @@ void saveInstalledSettings(const std::shared_ptr<HSSettings>& settings) {
     }
     if (settings)
         settings->setMode(std::string(kRunSettingsMode));
-    helper()->chmodOnFile(path, kSettingsFileMode, false);
+    helper()->chmodOnFile(path, kInstalledSettingsFileMode, false);
 }
 
 // The installed copy stays; for the same router it takes the run's settings.
@@ -357,9 +346,8 @@ VazavevAduroroErrorCode install(VazavevAduroroThreadObject& worker) {
     }
     previous.discard();
 
-    auto tool = helper();
-    tool->chmodOnFile(bundle, kInstalledItemMode, true);
-    tool->dequarantineFolder(bundle);
+    SetInstalledModes(bundle, kInstalledFolderMode, kInstalledProgramMode);
+    helper()->dequarantineFolder(bundle);
     saveInstalledSettings(settings);
     SMJobBlessAppController::wvt_ResetBinaryPath();
     HSMetrics::setStringValue(mac::formatLocalTime(kInstalledMetricFormat, mac::Clock::wallNow()), kInstalledMetricKey,

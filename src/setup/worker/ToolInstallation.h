@@ -7,7 +7,10 @@
 //
 // A new bundle is unpacked into an empty folder of its own and takes its place only when it is whole.
 // A bundle and Cache folder that an install replaces are kept aside until the new ones are complete,
-// and put back when the install fails. Settings files are readable by their owner and group only.
+// and put back when the install fails. Nothing installed is writable by anyone but its owner
+// (services/InstalledModes.h): the bundle and the documentation stay closed to everyone else (700) until
+// they are whole, then folders and programs get 755, the documentation's files 644 and settings files,
+// which hold passwords, 600.
 
 #include "services/VazavevAduroroError.h"
 
@@ -30,10 +33,6 @@ inline constexpr const char* kRunSettingsMode = "Rurarud";
 // The names of the settings that carry over into an installed copy for the same router.
 inline constexpr const char* kMergedSettingsAttributes[] = {"WirelessSSID", "WirelessPassword", "AdminPassword",
                                                             "ModelName",    "SerialNumber",     "IsAlreadySetUp"};
-// The modes the install gives: 775 (as the helper takes them) to the bundle, the documentation and
-// the Windows program, 640 to settings files.
-inline constexpr int kInstalledItemMode = 775;
-inline constexpr int kSettingsFileMode = 640;
 
 // The folder that holds the running application bundle.
 std::string GetMediaFolderPath();

@@ -132,7 +132,7 @@ TEST_F(HSSettingsWriteTest, ASavedFileReadsBackEqualWithItsHeaderInTheTablesOrde
               "WirelessSSID=\"Home &amp; &quot;Garden&quot; &lt;5G&gt; Café\" "
               "WirelessPassword=\"w1f1-S3cret&amp;&lt;&quot;&apos;\" AdminPassword=\"Adm1n-S3cret\" "
               "SerialNumber=\"SN0012345\" IsAlreadySetUp=\"true\"></Settings>");
-    EXPECT_EQ(mode(kCacheSettings), 0640u);
+    EXPECT_EQ(mode(kCacheSettings), 0600u);
 
     auto back = HSSettings::settingsFromFile(kCacheSettings);
     EXPECT_EQ(back->mode(), settings.mode());
@@ -184,7 +184,7 @@ TEST_F(HSSettingsWriteTest, ASaveReplacesTheWholeFileThroughTheHelper) {
         if (call["Selector"].asString() == "WriteData:to:ensurePath:withPermissions:") {
             wrote = true;
             EXPECT_EQ(call["Arguments"].at(1).asString(), kCacheSettings);
-            EXPECT_EQ(call["Arguments"].at(3).asString(), "640");
+            EXPECT_EQ(call["Arguments"].at(3).asString(), "600");
         }
     EXPECT_TRUE(wrote);
     // No temporary file is left beside it.

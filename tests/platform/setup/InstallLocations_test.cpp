@@ -70,12 +70,12 @@ TEST_F(InstallLocationsTest, AClosedFolderIsOpenedWithoutTouchingWhatItHolds) {
     connectedController();
 
     EXPECT_TRUE(ensurePathExists(folder));
-    EXPECT_EQ(mode(folder), 0775u);
+    EXPECT_EQ(mode(folder), 0755u) << "writable by its owner alone";
     EXPECT_EQ(mode(folder + "/Settings.xml"), 0640u) << "a settings file is never opened wider";
     auto changes = helperCalls("ChangeFileModes:withMode:recursively:");
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0]["Arguments"].at(0).asString(), folder);
-    EXPECT_EQ(changes[0]["Arguments"].at(1).asString(), "775");
+    EXPECT_EQ(changes[0]["Arguments"].at(1).asString(), "755");
     EXPECT_FALSE(changes[0]["Arguments"].at(2).asBool());
 }
 

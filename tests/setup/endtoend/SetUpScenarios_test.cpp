@@ -4,6 +4,9 @@
 #include "support/EndToEndWorld.h"
 
 #include "mac/SecretDigest.h"
+#include "support/WrittenItems.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,25 @@ namespace {
 using namespace endtoend;
 
 class SetUpScenarios : public EndToEndWorld {};
+
+// Nothing a whole set-up makes or changes in the Mac's files, the installed product above all, is writable by
+// anyone but its owner, whatever modes the set-up media give theirs (open to everyone here).
+TEST_F(SetUpScenarios, NothingASetUpWritesIsWritableByItsGroupOrOthers) {
+    const testsupport::ScopedUmask usualMask;
+    useRouter("factory-fresh.plist", Link::WiFi);
+    testsupport::OpenToEveryone(root_->host(kMedia));
+    const testsupport::WrittenItems items(root_->host("/"));
+    const RunOutcome& run = play("factory-fresh-wifi");
+    ASSERT_EQ(run.text, "set up");
+    expectInstalled(generatedSSID());
+
+    const std::vector<std::string> written = items.written();
+    for (const std::string& item :
+         {std::string(kInstalledBundle) + "/Contents/Info.plist", std::string(kInstalledWindowsProgram),
+          std::string(kInstalledSettings), std::string(kInstalledDocumentation)})
+        EXPECT_NE(std::find(written.begin(), written.end(), item.substr(1)), written.end()) << item;
+    EXPECT_EQ(items.openToOthers(), std::vector<std::string>{});
+}
 
 TEST_F(SetUpScenarios, FactoryFreshRouterOverWiFiWithBlankKeySettings) {
     useRouter("factory-fresh.plist", Link::WiFi);

@@ -9,10 +9,12 @@
 #include "mac/Journal.h"
 #include "platform/setup/InstallLocations.h"
 #include "services/HSMetrics.h"
+#include "support/WrittenItems.h"
 #include "world/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -158,17 +160,17 @@ TEST_F(ToolInstallation, AFreshInstallFromThePackageOrAsACopyOfTheRunningBundle)
         EXPECT_TRUE(exists(kBundle + "/Contents/MacOS/DeruDediza"));
         EXPECT_EQ(exists(kBundle + "/Contents/MacOS/Lantrove"), false);
         EXPECT_EQ(read(kBundle + "/Contents/Resources/readme.txt") == "from the package", c.package);
-        EXPECT_EQ(mode(kBundle), fs::perms(0775));
+        EXPECT_EQ(mode(kBundle), fs::perms(0755));
         EXPECT_FALSE(exists(GetUnpackingBundlePath()));
 
         EXPECT_EQ(read(kDocs), "licence");
         EXPECT_EQ(read(kCacheProgram), "windows program");
-        EXPECT_EQ(mode(kCacheProgram), fs::perms(0775));
-        // The installed tool's settings: the run's values in mode "Tool", readable by owner and group.
+        EXPECT_EQ(mode(kCacheProgram), fs::perms(0755));
+        // The installed tool's settings: the run's values in mode "Tool", readable by their owner alone.
         const std::string installed = read(kCacheSettings);
         EXPECT_NE(installed.find("HomeNet"), std::string::npos);
         EXPECT_NE(installed.find("\"Tool\""), std::string::npos);
-        EXPECT_EQ(mode(kCacheSettings), fs::perms(0640));
+        EXPECT_EQ(mode(kCacheSettings), fs::perms(0600));
         EXPECT_EQ(outcome_.settingsMode, std::optional<std::string>("Rurarud"));
         EXPECT_EQ(HSSettings::installedToolSettings()->wirelessSSID(), std::optional<std::string>("HomeNet"));
 
@@ -177,6 +179,51 @@ TEST_F(ToolInstallation, AFreshInstallFromThePackageOrAsACopyOfTheRunningBundle)
         ASSERT_TRUE(HSMetrics::getStringValueForKey("mx3", HSMetrics::kLantrove, &stamp));
         EXPECT_EQ(stamp.asString().size(), std::string("2026-12-14T18:00:00").size());
         EXPECT_EQ(logText().find("HomeNet-key"), std::string::npos);
+    }
+}
+
+// Whatever modes the set-up media give their files (open to everyone here), nothing the install makes or
+// changes is writable by anyone but its owner: folders and programs 0755, the documentation's files 0644,
+// the installed settings, which hold passwords, 0600.
+TEST_F(ToolInstallation, NothingItInstallsIsWritableByItsGroupOrOthers) {
+    const testsupport::ScopedUmask usualMask;
+    const std::string docs = "/Library/Documentation/Applications/Tarvolk Rurarud/Legal";
+    const std::string cache = "/Library/Application Support/Tarvolk/Tarvolk Rurarud/Cache";
+    for (const bool package : {false, true}) {
+        SCOPED_TRACE(package ? "from the package" : "a copy of the running bundle");
+        uninstall();
+        if (package)
+            writePackage("from the package");
+        testsupport::OpenToEveryone(root_->host(kMedia));
+        const testsupport::WrittenItems items(root_->host("/"));
+        freshRun();
+        run();
+        ASSERT_EQ(outcome_.code, 0);
+
+        const std::vector<std::string> written = items.written();
+        for (const std::string& item : {kBundle + "/Contents/MacOS/DeruDediza", docs + "/licence.txt",
+                                        cache + "/Rurarud.exe", cache + "/Settings/Settings.xml"})
+            EXPECT_NE(std::find(written.begin(), written.end(), item.substr(1)), written.end()) << item;
+        EXPECT_EQ(items.openToOthers(), std::vector<std::string>{});
+
+        const struct {
+            std::string path;
+            unsigned mode;
+        } modes[] = {
+            {kBundle, 0755},
+            {kBundle + "/Contents", 0755},
+            {kBundle + "/Contents/MacOS", 0755},
+            {kBundle + "/Contents/MacOS/DeruDediza", 0755},
+            {kBundle + "/Contents/Info.plist", 0755},
+            {docs, 0755},
+            {docs + "/licence.txt", 0644},
+            {cache, 0755},
+            {cache + "/Rurarud.exe", 0755},
+            {cache + "/Settings", 0755},
+            {cache + "/Settings/Settings.xml", 0600},
+        };
+        for (const auto& m : modes)
+            EXPECT_EQ(mode(m.path), fs::perms(m.mode)) << m.path;
     }
 }
 
@@ -287,7 +334,7 @@ TEST_F(ToolInstallation, AnInstalledCopyIsReplacedOnlyWhenNewerOrWhenTheUserSays
         EXPECT_EQ(settings.find("HomeNet") != std::string::npos, c.merged);
         EXPECT_EQ(settings.find("InstalledNet") != std::string::npos, !c.merged);
         if (c.merged) {
-            EXPECT_EQ(mode(kCacheSettings), fs::perms(0640));
+            EXPECT_EQ(mode(kCacheSettings), fs::perms(0600));
         }
         EXPECT_EQ(HSSettings::installedToolSettings()->wirelessSSID(),
                   std::optional<std::string>(c.merged ? "HomeNet" : "InstalledNet"));

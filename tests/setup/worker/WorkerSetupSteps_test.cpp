@@ -94,11 +94,11 @@ protected:
 
         const std::string bundle = GetApplicationBundlePath();
         EXPECT_TRUE(exists(bundle + "/Contents/Info.plist"));
-        EXPECT_EQ(mode(bundle), fs::perms(0775));
-        EXPECT_EQ(mode(cacheItem(kWindowsProgramTargetName)), fs::perms(0775));
+        EXPECT_EQ(mode(bundle), fs::perms(0755));
+        EXPECT_EQ(mode(cacheItem(kWindowsProgramTargetName)), fs::perms(0755));
         const std::string installedSettings = HSSettings::settingsFilePathForInstalledTool();
         ASSERT_TRUE(exists(installedSettings));
-        EXPECT_EQ(mode(installedSettings), fs::perms(0640));
+        EXPECT_EQ(mode(installedSettings), fs::perms(0600));
         EXPECT_NE(root_->readFile(installedSettings).find(ssid), std::string::npos);
         EXPECT_EQ(HSSettings::installedToolSettings()->wirelessSSID(), std::optional<std::string>(ssid));
         EXPECT_TRUE(installedPreference());
