@@ -242,7 +242,8 @@ int boundedFieldDigit(int value, char digit, const char* what) {
 // What a wide printf conversion reads from the arguments, as vswprintf reads it.
 enum class WideArgument : unsigned char { None, Int, LongLong, Double, LongDouble, Pointer };
 
-// The highest argument number a wide format may name ("%4096$d"), glibc's own bound.
+// The highest argument number a wide format may name ("%4096$d"), glibc's own bound, and the last argument a
+// width or precision may be taken from.
 constexpr std::size_t kMaximumWideArgument = 4096;
 
 // Digits at p as a number (p moves past them); false when there are none or they pass the bound.
@@ -385,7 +386,10 @@ bool wideFormatIsBounded(const wchar_t* format, va_list args) {
             inTurn = true;
             number = ++nextInTurn;
         }
-        if ((byNumber && inTurn) || !use(number, type))
+        if (byNumber && inTurn)
+            return false;
+        // Past the last number a width may name, an argument taken in turn is read by vswprintf alone.
+        if (number <= kMaximumWideArgument && !use(number, type))
             return false;
     }
     if (taken.empty())
