@@ -1,5 +1,6 @@
 #include "macgtk/NativeViewLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,6 +21,37 @@ std::unique_ptr<NativePeer> makePeer(const std::shared_ptr<mac::View>& view) {
     if (auto webView = std::dynamic_pointer_cast<mac::WebView>(view))
         return std::make_unique<GtkWebViewPeer>(webView);
     return nullptr;
+}
+
+// Whether a shown opaque view of this subtree overlaps the rect (window coordinates).
+bool opaqueOver(const mac::View& view, const mac::Rect& rect) {
+    if (view.isHidden() || view.frameInWindow().intersection(rect).isEmpty())
+        return false;
+    if (view.isOpaque())
+        return true;
+    for (const std::shared_ptr<mac::View>& subview : view.subviews())
+        if (opaqueOver(*subview, rect))
+            return true;
+    return false;
+}
+
+// Whether the window draws something opaque over part of the view (a view after it, above it: the grey layer over a
+// page beneath a sheet). Its widget would show above that drawing, so it is not shown.
+bool coveredInWindow(const mac::View& view) {
+    const mac::Rect rect = view.frameInWindow();
+    const mac::View* below = &view;
+    for (std::shared_ptr<mac::View> parent = view.superview(); parent;
+         below = parent.get(), parent = parent->superview()) {
+        const std::vector<std::shared_ptr<mac::View>>& siblings = parent->subviews();
+        auto later =
+            std::find_if(siblings.begin(), siblings.end(), [below](const auto& s) { return s.get() == below; });
+        if (later == siblings.end())
+            continue;
+        for (++later; later != siblings.end(); ++later)
+            if (opaqueOver(**later, rect))
+                return true;
+    }
+    return false;
 }
 
 void collect(const std::shared_ptr<mac::View>& view, std::vector<std::shared_ptr<mac::View>>& views) {
@@ -152,7 +184,8 @@ void NativeViewLayer::place(const mac::View& view, Entry& entry) {
     const float height = window_->frame().size.height;
     const Placement placement{static_cast<int>(frame.minX()), static_cast<int>(height - frame.maxY()),
                               static_cast<int>(frame.size.width), static_cast<int>(frame.size.height),
-                              !view.isHiddenOrHasHiddenAncestor() && !view.visibleRect().isEmpty()};
+                              !view.isHiddenOrHasHiddenAncestor() && !view.visibleRect().isEmpty() &&
+                                  !coveredInWindow(view)};
     if (entry.placed == placement)
         return;
     entry.placed = placement;

@@ -9,6 +9,7 @@
 #include "mac/appkit/GraphicsContext.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace macgtk {
@@ -124,6 +125,71 @@ TEST_F(NativeViewLayerTest, WidgetsHideWithTheirAncestorsAndGoWithTheirViews) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(peer_->nativeLayer().fixed()));
     EXPECT_EQ(g_list_length(children), 1u);
     g_list_free(children);
+}
+
+// A view that paints its whole frame (opaque) or lets what lies beneath show through.
+class Cover : public mac::View {
+public:
+    Cover(mac::Rect frame, bool opaque) : View(frame), opaque_(opaque) {}
+    bool isOpaque() const override { return opaque_; }
+
+private:
+    bool opaque_;
+};
+
+// A view the window draws over a widget's view and that hides it (opaque, shown, overlapping it) hides the widget
+// too, as the grey layer over a page beneath a sheet does: a widget would show above the window's drawing. Views
+// that let the page show, lie beside it or beneath it leave the widget shown.
+TEST_F(NativeViewLayerTest, AWidgetUnderAnOpaqueViewDrawnAboveItsViewIsHidden) {
+    // The field is at 30, 130 (120 x 26) in the window, the pop-up at 30, 50 (150 x 30).
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<mac::View>()> make;
+        bool beneath;
+        bool fieldShown, popUpShown;
+    };
+    const Case cases[] = {
+        {"an opaque view over both", [] { return std::make_shared<Cover>(mac::Rect::make(0, 0, 300, 200), true); },
+         false, false, false},
+        {"a clear view over both", [] { return std::make_shared<Cover>(mac::Rect::make(0, 0, 300, 200), false); },
+         false, true, true},
+        {"an opaque view beside both", [] { return std::make_shared<Cover>(mac::Rect::make(200, 0, 100, 40), true); },
+         false, true, true},
+        {"an opaque view over the field's edge, inside a clear one",
+         [] {
+             auto clear = std::make_shared<Cover>(mac::Rect::make(0, 0, 300, 200), false);
+             clear->addSubview(std::make_shared<Cover>(mac::Rect::make(140, 150, 50, 50), true));
+             return clear;
+         },
+         false, false, true},
+        {"a hidden opaque view over both",
+         [] {
+             auto hidden = std::make_shared<Cover>(mac::Rect::make(0, 0, 300, 200), true);
+             hidden->setHidden(true);
+             return std::shared_ptr<mac::View>(hidden);
+         },
+         false, true, true},
+        {"an opaque view beneath both", [] { return std::make_shared<Cover>(mac::Rect::make(0, 0, 300, 200), true); },
+         true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<mac::View> cover = c.make();
+        content()->addSubview(cover);
+        if (c.beneath) {
+            // The group again after it: drawn above it.
+            group_->removeFromSuperview();
+            content()->addSubview(group_);
+        }
+        settle();
+        ASSERT_NE(widgetOf(*field_), nullptr);
+        EXPECT_EQ(gtk_widget_get_visible(widgetOf(*field_)), c.fieldShown);
+        EXPECT_EQ(gtk_widget_get_visible(widgetOf(*popUp_)), c.popUpShown);
+        cover->removeFromSuperview();
+        settle();
+        EXPECT_TRUE(gtk_widget_get_visible(widgetOf(*field_)));
+        EXPECT_TRUE(gtk_widget_get_visible(widgetOf(*popUp_)));
+    }
 }
 
 TEST_F(NativeViewLayerTest, TheKeyboardFocusFollowsTheFirstResponderAndTabWalksTheLoop) {
