@@ -1,5 +1,6 @@
 #include "macgtk/GtkSheetPeer.h"
 
+#include "mac/NotificationCenter.h"
 #include "macgtk/CairoGraphicsContext.h"
 #include "macgtk/GtkWindowPeer.h"
 
@@ -33,6 +34,16 @@ GtkSheetPeer::GtkSheetPeer(GtkWidget* overlay, std::shared_ptr<mac::Window> shee
         }
     }
     g_list_free(children);
+    // The canvas keeps the sheet's size: a sheet laid out again after it was shown (its details loaded) grows or
+    // shrinks on the screen too, its drawing never moved within a canvas of another height.
+    resized_ = mac::NotificationCenter::defaultCenter().addObserver(
+        mac::kWindowDidResizeNotification, [this](const mac::Notification& notification) {
+            const auto* const* resized = std::any_cast<const mac::Window*>(&notification.object);
+            if (resized && *resized == sheet_.get()) {
+                const mac::Size now = sheet_->frame().size;
+                gtk_widget_set_size_request(canvas_, static_cast<int>(now.width), static_cast<int>(now.height));
+            }
+        });
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), sheetOverlay_);
     nativeLayer_ = std::make_unique<NativeViewLayer>(sheet_, GTK_OVERLAY(sheetOverlay_), canvas_);
     gtk_widget_show_all(sheetOverlay_);
@@ -57,6 +68,8 @@ void GtkSheetPeer::detach() {
     if (!attached_)
         return;
     attached_ = false;
+    mac::NotificationCenter::defaultCenter().removeObserver(resized_);
+    resized_ = 0;
     // The layer lets go of the sheet's window first: it may be shown again, with a layer of its own.
     nativeLayer_->detach();
     gtk_widget_hide(sheetOverlay_);

@@ -6,7 +6,7 @@
 // (GtkWindowPeer::routePointerEvent); after each, the owner's `afterEvent` runs (it repaints). The sheet's own
 // overlay holds its canvas and its native widgets (text fields, drop-downs: a NativeViewLayer of the sheet's
 // window), which stay sensitive and take the keyboard focus with the sheet's first responder; they leave the
-// screen with the sheet.
+// screen with the sheet. The canvas takes the sheet's size whenever the sheet is resized.
 
 #include <gtk/gtk.h>
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "mac/NotificationCenter.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/NativeViewLayer.h"
 
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<NativeViewLayer> nativeLayer_;
     // The overlay's other children made insensitive, to be restored.
     std::vector<GtkWidget*> disabled_;
+    // Follows the sheet's size while attached.
+    mac::ObserverToken resized_ = 0;
     bool attached_ = true;
     int frames_ = 0;
 };

@@ -105,6 +105,33 @@ TEST_F(GtkSheetPeerTest, TheSheetIsCentredAtTheTopAndTheWindowBeneathIsInsensiti
     g_object_unref(shot);
 }
 
+// A sheet laid out again after it went on screen (a sheet whose details came in) keeps its canvas at its size: it
+// shrinks to 300 x 150 and is drawn from the window's top edge, not moved down within a canvas of the old height.
+TEST_F(GtkSheetPeerTest, TheCanvasFollowsTheSheetsSize) {
+    sheet_->setContentSize(mac::Size{300, 150});
+    ASSERT_TRUE(iterateUntil([&] { return gtk_widget_get_allocated_height(peer_->sheet()->canvas()) == 150; }))
+        << "the canvas is " << gtk_widget_get_allocated_height(peer_->sheet()->canvas()) << " high";
+    const int frames = peer_->sheet()->frames();
+    peer_->sheet()->setNeedsDisplay();
+    ASSERT_TRUE(iterateUntil([&] { return peer_->sheet()->frames() > frames; }));
+    GdkWindow* canvas = gtk_widget_get_window(peer_->canvas());
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(canvas, &originX, &originY);
+    const auto colourAt = [&](int x, int y) {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + x, originY + y, 1, 1);
+        EXPECT_NE(shot, nullptr);
+        if (!shot)
+            return mac::Color{};
+        const guchar* p = gdk_pixbuf_get_pixels(shot);
+        const mac::Color colour = mac::Color::colorWithCalibratedRed(p[0] / 255.0, p[1] / 255.0, p[2] / 255.0);
+        g_object_unref(shot);
+        return colour;
+    };
+    EXPECT_EQ(colourAt(400, 1), kBlue);
+    EXPECT_EQ(colourAt(400, 148), kBlue);
+    EXPECT_EQ(colourAt(400, 152), kGreen);
+}
+
 TEST_F(GtkSheetPeerTest, ClicksOnTheWindowBeneathAreIgnoredUntilTheSheetEnds) {
     std::weak_ptr<mac::Window> weakSheet = sheet_;
     sheet_.reset();
