@@ -82,7 +82,8 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
                      {"PaddingBottom", "20"},
                      {"PaddingTop", "30"},
                      {"MinWidth", "300"},
-                     {"MinHeight", "200"}});
+                     {"MinHeight", "200"},
+                     {"PaddingBetweenChildren", "14"}});
     if (const std::shared_ptr<mac::Window> beneath = parentWindow()) {
         const mac::Size size = beneath->frame().size;
         if (size.width > 0 && size.height > 0) {
@@ -93,15 +94,18 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
     sheetElement_->addChild(content);
     std::shared_ptr<ZinqElement> vertical = parser.createElement("VerticalPanel");
     std::shared_ptr<ZinqElement> horizontal = parser.createElement("HorizontalPanel");
+    // The body starts at the top margin, as a page's content does; what is left of the height goes between the
+    // body and the buttons. The buttons stand apart as in a page's button row.
     setAll(vertical, {{"Id", "SheetVertical"},
                       {"FillVertical", "true"},
                       {"FillHorizontal", "true"},
                       {"HorizontalAlignment", "Center"},
-                      {"VerticalAlignment", "Center"}});
+                      {"VerticalAlignment", "Top"}});
     setAll(horizontal, {{"Id", "SheetHorizontal"},
                         {"FillHorizontal", "true"},
                         {"HorizontalAlignment", "Right"},
-                        {"VerticalAlignment", "Bottom"}});
+                        {"VerticalAlignment", "Bottom"},
+                        {"PaddingBetweenChildren", "10"}});
 
     const std::shared_ptr<ZinqElement> contentRoot = parser.loadFile(contentUrl);
     if (templateUrl) {
@@ -112,6 +116,10 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
             if (const std::shared_ptr<ZinqElement> popup = style->findElementWithId("PopupContainer"))
                 for (const char* property : {"PaddingLeft", "PaddingRight", "PaddingTop", "PaddingBottom"})
                     content->takeProperty(property, popup);
+            // The gap between the buttons of the template's button row, where it sets one.
+            if (const std::shared_ptr<ZinqElement> buttons = style->findElementWithId("DialogButtons"))
+                if (buttons->propertyWithName("PaddingBetweenChildren", false))
+                    horizontal->takeProperty("PaddingBetweenChildren", buttons);
         }
     }
     // The content's direction is the whole sheet's (its button row's too), taken before any layout; the content

@@ -109,6 +109,39 @@ TEST_F(TeskSheetTest, DialogContentPutsTheBodyAboveAndTheButtonsRightAndBottom) 
               (std::vector<std::string>{"Plain"}));
 }
 
+// The body starts at the top of the content, whatever room the sheet's least height leaves below it (no band above
+// its first line), and the buttons stand apart: as far as the template's button row has its buttons, else 10 points.
+TEST_F(TeskSheetTest, TheBodyStartsAtTheTopAndTheButtonsStandApart) {
+    beneath->window()->setFrame(mac::Rect::make(0, 0, 800, 600));
+    const std::string withRow =
+        resource("RowTemplate.zinq", R"(<Window><HorizontalPanel Id="DialogButtons" PaddingBetweenChildren="12"/>)"
+                                     R"(</Window>)");
+    const std::string withoutRow = resource("PlainTemplate.zinq", R"(<Window FontSize="13"/>)");
+    const struct {
+        const char* what;
+        std::optional<std::string> style;
+        float gap;
+    } cases[] = {{"without a template", std::nullopt, 10},
+                 {"with a template without a button row", withoutRow, 10},
+                 {"with the template's button row", withRow, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheet = TeskSheet::sheetWithContent(resource("Spaced.zinq", kDialogSheetMarkup), c.style, std::nullopt,
+                                                 host, beneathRoot);
+        sheet->updateZinqNow();
+        const auto root = sheet->rootElement();
+        const mac::Rect content = root->findElementWithId("SheetContent")->view()->frameInWindow();
+        const mac::Rect message = root->findElementWithId("Message")->view()->frameInWindow();
+        // Rows grow upwards: the top edges are the largest y.
+        EXPECT_NEAR(message.maxY(), content.maxY(), 0.5);
+        EXPECT_GT(message.minY(), root->findElementWithId("Yes")->view()->frameInWindow().maxY() + 20)
+            << "the room left is between the body and the buttons";
+        const mac::Rect yes = root->findElementWithId("Yes")->view()->frameInWindow();
+        const mac::Rect no = root->findElementWithId("No")->view()->frameInWindow();
+        EXPECT_NEAR(no.minX() - yes.maxX(), c.gap, 0.5);
+    }
+}
+
 // A right-to-left dialog is a right-to-left sheet: the body and the button row too, whose first button then stands at
 // the right end.
 TEST_F(TeskSheetTest, TheContentsDirectionIsTheWholeSheets) {
