@@ -1,7 +1,6 @@
 #include "app/pages/FailurePageState.h"
 
 #include "app/pages/EndPageSupport.h"
-#include "services/AlertPanels.h"
 #include "setup/worker/RouterRestore.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/hosts/TeskSheet.h"
@@ -61,10 +60,8 @@ bool FailurePageState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
         return true;
     }
     if (id == "ReportDetails") {
-        if (auto strings = std::dynamic_pointer_cast<::ResourceLoader>(resourceLoader()))
-            RunAlertWithAccessoryText(*strings,
-                                      strings->localizedStringForID(int(kReportDetailsMessageString)).value_or(""),
-                                      strings->localizedStringForID(int(kAlertOkButtonString)).value_or(""));
+        // Over the wizard, in its style, where the user looks: the page stays.
+        runEasyTeskSheet(kReportProblemSheetFile, nullptr);
         return true;
     }
     return SetupWizardState::handleControlHit(element);

@@ -2,9 +2,9 @@
 // The failure page, the last of a run that did not set the router up: the recorded error's own text (its
 // string, "FailureReason") where the error has one, the general advice only where nothing more is known,
 // and what the run left of the router as far as it is known ("RouterAfterRun": nothing changed, put back,
-// or not put back with what to do); the error details and Close. The worker's error may come after the
-// page (a restore that failed): the page then says it as it comes. It quits without asking. No next page:
-// leaving it ends the application.
+// or not put back with what to do); the error details, where a report of the problem goes, and Close. The
+// worker's error may come after the page (a restore that failed): the page then says it as it comes. It
+// quits without asking. No next page: leaving it ends the application.
 
 #include "app/state/SetupWizardState.h"
 
@@ -16,9 +16,9 @@ namespace wizard {
 class TeskSheet;
 }
 
-// The report-details alert's text and its button.
-inline constexpr unsigned kReportDetailsMessageString = 10100;
-inline constexpr unsigned kAlertOkButtonString = 1;
+// "Report this problem": the sheet that says where the problem's details went (its text is string 10100, its
+// button string 1).
+inline constexpr const char* kReportProblemSheetFile = "ReportProblem.zinq";
 
 class FailurePageState : public SetupWizardState {
 public:

@@ -185,18 +185,17 @@ TEST_F(EndPagesTest, theFailurePageSaysWhatIsKnownOfTheRouter) {
     }
 }
 
-TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndReportsInAnAlert) {
+TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndSaysWhereAReportGoesInASheet) {
     auto page = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
     enter(page);
     EXPECT_EQ(page->valueForBinding("BackNextButtonsVisible"), "false");
     EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");
     EXPECT_EQ(page->valueForBinding("CancelButtonText"), "Close");
 
+    // A sheet over the wizard, not an alert of the system's apart from it.
     EXPECT_TRUE(page->handleControlHit(controlElement("ReportDetails")));
-    const auto alerts = mac::Journal::entries(kAlertPanelJournalKind);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0]["Button"].asString(), "OK");
-    EXPECT_FALSE(alerts[0]["AccessoryText"].asString().empty());
+    EXPECT_EQ(host->sheets, std::vector<std::string>{"ReportProblem.zinq"});
+    EXPECT_TRUE(mac::Journal::entries(kAlertPanelJournalKind).empty());
     EXPECT_TRUE(advancedTo.empty());
 
     // Closing buttons of a sheet the page does not have are taken and do nothing.
@@ -206,7 +205,7 @@ TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndReportsInAnAlert) {
     EXPECT_FALSE(page->exitEnabled());
     EXPECT_TRUE(page->applicationShouldTerminate());
     EXPECT_TRUE(page->exitEnabled());
-    EXPECT_TRUE(host->sheets.empty());
+    EXPECT_EQ(host->sheets, std::vector<std::string>{"ReportProblem.zinq"});
     EXPECT_TRUE(page->handleControlHit(controlElement("CancelButton", "Cancel")));
     EXPECT_EQ(advancedTo, std::vector<std::string>{""});
 }
