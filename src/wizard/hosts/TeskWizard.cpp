@@ -23,6 +23,19 @@ mac::Point centreOf(mac::Rect frame) {
     return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
 }
 
+// The first default button of the tree that is shown (neither it nor a container collapsed or invisible) and takes
+// the focus (not disabled).
+std::shared_ptr<ZinqElement> focusableDefaultButton(const std::shared_ptr<ZinqElement>& element) {
+    if (element->boolPropertyWithName("Collapsed") || !element->boolPropertyWithName("Visible"))
+        return nullptr;
+    if (element->boolPropertyWithName("IsDefaultButton") && element->isFocusable())
+        return element;
+    for (const std::shared_ptr<ZinqElement>& child : element->children())
+        if (std::shared_ptr<ZinqElement> found = focusableDefaultButton(child))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 void hidePane(const std::shared_ptr<ZinqElement>& pane) {
@@ -282,14 +295,30 @@ void TeskWizard::updateZinqNow() {
     updateScheduled_ = false;
     if (!windowElement_)
         return;
-    if (!layoutNeeded_) {
+    bool layOut = layoutNeeded_;
+    if (!layOut) {
         const auto root = std::dynamic_pointer_cast<ZinqBaseElement>(windowElement_);
         // The change handling may still ask for a layout.
-        if (root && !root->updateChangedBindings() && !layoutNeeded_)
-            return;
+        layOut = !root || root->updateChangedBindings() || layoutNeeded_;
     }
-    layoutNeeded_ = false;
-    layOutKeepingCentre(std::nullopt);
+    if (layOut) {
+        layoutNeeded_ = false;
+        layOutKeepingCentre(std::nullopt);
+    }
+    passFocusOnFromClosedControl();
+}
+
+void TeskWizard::passFocusOnFromClosedControl() {
+    const std::shared_ptr<mac::Window> shown = window();
+    const std::shared_ptr<mac::View> focused = shown ? shown->firstResponder() : nullptr;
+    // Beneath a sheet every control is closed for a while: the focus waits there for the sheet to go.
+    if (!focused || shown->attachedSheet())
+        return;
+    if (focused->window() == shown && focused->acceptsFirstResponder() && !focused->isHiddenOrHasHiddenAncestor())
+        return;
+    shown->makeFirstResponder(nullptr);
+    if (const std::shared_ptr<ZinqElement> button = focusableDefaultButton(windowElement_))
+        button->setFocus();
 }
 
 void TeskWizard::layOutKeepingCentre(std::optional<mac::Rect> before) {

@@ -73,7 +73,9 @@ public:
                          const std::vector<std::string>& path);
 
     // The pending update now: a layout pass, or after binding changes alone that keep every size, the change
-    // handling of the changed bindings only.
+    // handling of the changed bindings only. A control that had the keyboard focus and can no longer take it (it was
+    // disabled or hidden, or left the window: Back on the first page) passes it to the default button shown and
+    // enabled, else to the window itself; not while a sheet is attached.
     void updateZinqNow();
     // Layout passes run so far (by updateZinqNow and the show methods).
     int layoutPasses() const { return layoutPasses_; }
@@ -113,6 +115,7 @@ private:
     void layOutKeepingCentre(std::optional<mac::Rect> before);
     // After a layout changed the shown window's size (its frame before is given): back around its centre.
     void keepPlacedCentre(mac::Window& shown, mac::Rect before);
+    void passFocusOnFromClosedControl();
     std::shared_ptr<ZinqElement> elementAtPath(const std::vector<std::string>& path) const;
 
     std::shared_ptr<ZinqElement> windowElement_;

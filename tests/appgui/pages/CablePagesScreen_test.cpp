@@ -14,6 +14,7 @@
 #include "mac/Bundle.h"
 #include "mac/NotificationCenter.h"
 #include "macgtk/GtkWindowShelf.h"
+#include "macgtk/XTestInput.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/NotificationReceiver.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -44,8 +45,26 @@ constexpr const char* kStandInFrame = R"(<?xml version="1.0" encoding="utf-8"?>
 </Window>
 )";
 
+constexpr const char* kInstructionsPage = "HotspotInstructionsPageStateIdentifier";
+
+// The instructions page standing still with its buttons as a set-up without DSL shows them: Back closed, Next open,
+// leading to the first step of the cable sequence.
+class InstructionsStandIn : public HSWizardState {
+public:
+    InstructionsStandIn() : HSWizardState(kInstructionsPage, std::string("HotspotInstructionsPage")) {}
+    void prepareWithSessionData(wizard::WizardSessionData& session) override {
+        HSWizardState::prepareWithSessionData(session);
+        setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
+                                   {"BackButtonEnabled", "false"},
+                                   {"NextButtonEnabled", "true"},
+                                   {"CancelButtonEnabled", "true"}});
+        setNextStateIdentifier(std::string("HotspotInstructionsWiredUnplugFromPCPageStateIdentifier"));
+    }
+};
+
 // The set-up delegate starting at the test's page, with the other pages' classes than the headless tests' of these
-// pages standing still (plain pages showing their panes), so that no worker or metric starts under these tests.
+// pages standing still (plain pages showing their panes, the instructions page with its buttons), so that no worker
+// or metric starts under these tests.
 class ScreenSetupDelegate : public SetupWizardControllerDelegate {
 public:
     explicit ScreenSetupDelegate(std::string first) : first_(std::move(first)) {}
@@ -56,6 +75,7 @@ public:
             if (!pagestest::ownPage(row.className))
                 states[row.identifier] = std::make_shared<HSWizardState>(
                     row.identifier, SetupStateDirectory::viewIdentifierForClass(row.className));
+        states[kInstructionsPage] = std::make_shared<InstructionsStandIn>();
         return states;
     }
 
@@ -149,6 +169,30 @@ protected:
         EXPECT_TRUE(robot_.screenshot(file)) << file;
     }
 
+    // From the instructions to the first cable step by Next, then Back by the keyboard (Tab to it, Space): the
+    // instructions again, whose Back is closed; the focus is on their default button, Next, not left on the disabled
+    // Back, and its ring shows. Photographed.
+    void backByTheKeyboardToTheInstructions(const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(show(kInstructionsPage));
+        ASSERT_TRUE(robot_.waitForShown("HotspotInstructionsPage")) << robot_.lastProblem();
+        ASSERT_TRUE(robot_.click("NextButton")) << robot_.lastProblem();
+        ASSERT_TRUE(robot_.waitForShown("HotspotInstructionsWiredUnplugFromPCPage")) << robot_.lastProblem();
+        ASSERT_TRUE(robot_.focusByTab("BackButton")) << robot_.lastProblem();
+        robot_.key(XK_space);
+        ASSERT_TRUE(robot_.waitForShown("HotspotInstructionsPage")) << robot_.lastProblem();
+        EXPECT_EQ(current(), kInstructionsPage);
+        ASSERT_TRUE(robot_.waitFor([this] { return robot_.find("BackButton")->boolPropertyWithName("Disabled"); }));
+        EXPECT_TRUE(robot_.waitFor([this] { return robot_.hasFocus("NextButton"); })) << "Next has no focus";
+        EXPECT_FALSE(robot_.hasFocus("BackButton"));
+        // The ring beside Next: two pixels outside the middle of its left edge.
+        EXPECT_TRUE(robot_.waitFor([this] {
+            const std::optional<GdkRectangle> next = robot_.frameOnCanvas("NextButton");
+            const auto rgb = next ? robot_.pixel(next->x - 2, next->y + next->height / 2) : std::nullopt;
+            return rgb && (*rgb)[2] > 180 && (*rgb)[2] - (*rgb)[0] > 100;
+        })) << "no focus ring beside Next";
+        photograph("setup-" + name + ".png");
+    }
+
     std::shared_ptr<ScreenSetupDelegate> delegate_;
     std::shared_ptr<HSWizardShell> shell_;
     testsupport::GuiRobot robot_{[this] {
@@ -195,6 +239,10 @@ TEST_F(CablePagesScreenTest, backWalksTheSequenceBackwards) {
         ASSERT_TRUE(robot_.click("BackButton")) << robot_.lastProblem();
         ASSERT_TRUE(robot_.waitForShown(panes[i])) << robot_.lastProblem();
     }
+}
+
+TEST_F(CablePagesScreenTest, backToAPageWhoseBackIsClosedGivesTheFocusToNext) {
+    backByTheKeyboardToTheInstructions("back-focus-on-next");
 }
 
 TEST_F(CablePagesScreenTest, theWorkersQuestionsAndTheirSecondTime) {
@@ -256,6 +304,10 @@ TEST_F(CablePagesHebrewScreenTest, aQuestionPageAndACableStepInHebrew) {
     userClickedNext();
     post("HSCNeedLANCable");
     ASSERT_NO_FATAL_FAILURE(showsAndIsPhotographed("LANCableInstructionsPage", "he-lan-cable"));
+}
+
+TEST_F(CablePagesHebrewScreenTest, backToAPageWhoseBackIsClosedGivesTheFocusToNextInHebrew) {
+    backByTheKeyboardToTheInstructions("he-back-focus-on-next");
 }
 
 } // namespace
