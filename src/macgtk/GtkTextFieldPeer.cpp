@@ -76,6 +76,12 @@ void GtkTextFieldPeer::update() {
         // The caret goes to the first bound, the selection's other end to the second.
         gtk_editable_select_region(GTK_EDITABLE(entry_), static_cast<gint>(selection.location + selection.length),
                                    static_cast<gint>(selection.location));
+    } else if (!field->isEditing()) {
+        // A field without the focus shows no selection (GTK keeps an entry's selection drawn after it lost the
+        // focus, as it selected the whole text when the focus came).
+        gint start = 0, end = 0;
+        if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry_), &start, &end))
+            gtk_editable_select_region(GTK_EDITABLE(entry_), end, end);
     }
     updating_ = false;
 }
