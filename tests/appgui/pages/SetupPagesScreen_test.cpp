@@ -3,7 +3,10 @@
 // robot through XTest only. Each page shown is kept as a screenshot: the connecting page with its bar,
 // the Cancel prompt, the cancelling page, a missing adapter, success (closed by Return), failure and the
 // error-details sheet (whose copy button puts the details on the pasteboard); the Cancel and Back prompts in English
-// and in Hebrew, the one the other mirrored, and answered by Escape; a cancel whose reset fails, in each language.
+// and in Hebrew, the one the other mirrored, and answered by Escape; a cancel whose reset fails, in each language;
+// in English, German and Hebrew, the sheets and prompts over the pages (nothing of the page above their grey layer,
+// laid out as the pages, "Report this problem" a sheet of the wizard) and the network page's fields showing no
+// selection without the focus.
 
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -14,6 +17,9 @@
 #include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
 #include "mac/Pasteboard.h"
+#include "macgtk/GtkApplicationPeer.h"
+#include "macgtk/GtkDisplaySession.h"
+#include "macgtk/GtkSheetPeer.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "macgtk/XTestInput.h"
@@ -23,9 +29,11 @@
 #include "support/XvfbDisplay.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/elements/ZinqEdit.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -203,6 +211,88 @@ protected:
 
     std::optional<std::string> global(const std::string& name) {
         return shell_->controller()->globalBindings()->valueForBinding(name);
+    }
+
+    // The network page (the generated network's name and password to edit) asked by a run that goes on until the
+    // test ends it; the page's fields are shown.
+    void askForTheNetwork() {
+        ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+            w.setThreadObject(std::string("Tarvolk Home"), WorkerKey::kWorkingWirelessSSID);
+            w.setThreadObject(std::string("violet-harbour"), WorkerKey::kWorkingWirelessPassword);
+            w.setBoolThreadValue(true, WorkerKey::kWaitForUserInput);
+            w.postNotification(kHSCEditGeneratedSettings);
+            waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+            return VazavevAduroroErrorCode(kVAErrorCancelled);
+        })) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitForShown("EditGeneratedSettingsPage")) << robot.lastProblem() << log_.text();
+        for (const char* field : {"WirelessSSIDEdit", "WirelessPasswordEdit"})
+            ASSERT_TRUE(robot.waitFor([&] { return entryOf(field) && gtk_widget_get_visible(entryOf(field)); }))
+                << field;
+    }
+    // The entry on screen for an edit field of the page.
+    GtkWidget* entryOf(const std::string& elementId) const {
+        const auto edit = std::dynamic_pointer_cast<ZinqEdit>(robot.find(elementId));
+        return edit && edit->currentField() && peer() ? peer()->nativeLayer().widgetFor(*edit->currentField())
+                                                      : nullptr;
+    }
+    // The native widgets of the window beneath that are shown.
+    int shownPageWidgets() const {
+        int shown = 0;
+        GList* widgets = gtk_container_get_children(GTK_CONTAINER(peer()->nativeLayer().fixed()));
+        for (GList* widget = widgets; widget; widget = widget->next)
+            shown += gtk_widget_get_visible(GTK_WIDGET(widget->data)) ? 1 : 0;
+        g_list_free(widgets);
+        return shown;
+    }
+    // Nothing of the page shows above the grey layer under a sheet: none of its native widgets is shown, and where
+    // its fields are and the sheet leaves them uncovered (it may cover them, as the wider Hebrew texts make it), the
+    // screen has the layer's colour (that of the window's bottom corner).
+    void expectPageCoveredBeneathTheSheet(const std::vector<std::string>& fields) {
+        macgtk::GtkWindowPeer* window = peer();
+        ASSERT_TRUE(window && window->sheet());
+        EXPECT_TRUE(robot.waitFor([&] { return shownPageWidgets() == 0; }))
+            << shownPageWidgets() << " widgets of the page show above the sheet's layer";
+        int x = 0, y = 0;
+        GtkWidget* sheet = window->sheet()->overlay();
+        ASSERT_TRUE(gtk_widget_translate_coordinates(sheet, window->canvas(), 0, 0, &x, &y));
+        const GdkRectangle sheetArea{x - 2, y - 2, gtk_widget_get_allocated_width(sheet) + 4,
+                                     gtk_widget_get_allocated_height(sheet) + 4};
+        const auto layer = robot.pixel(2, gtk_widget_get_allocated_height(window->canvas()) - 3);
+        ASSERT_TRUE(layer);
+        for (const std::string& field : fields) {
+            const std::optional<GdkRectangle> frame = robot.frameOnCanvas(field);
+            ASSERT_TRUE(frame) << field;
+            const int middle = frame->y + frame->height / 2;
+            for (int at = frame->x + 3; at < frame->x + frame->width - 3; at += 5) {
+                const GdkRectangle point{at, middle, 1, 1};
+                if (gdk_rectangle_intersect(&point, &sheetArea, nullptr))
+                    continue;
+                const auto rgb = robot.pixel(at, middle);
+                ASSERT_TRUE(rgb);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR((*rgb)[c], (*layer)[c], 2) << field << " shows at " << at << ", " << middle;
+            }
+        }
+    }
+    // A sheet laid out as the pages are: its body starts at the sheet's top margin (no empty band above its title)
+    // and its buttons stand as far apart as the buttons of the wizard's own button row.
+    void expectLaidOutAsThePages(const std::string& title, const std::vector<std::string>& buttons) {
+        ASSERT_TRUE(sheetRoot_);
+        const int margin = sheetRoot_->findElementWithId("SheetContent")->intPropertyWithName("PaddingTop");
+        const std::optional<GdkRectangle> top = sheetRobot.frameOnCanvas(title);
+        ASSERT_TRUE(top) << title;
+        EXPECT_LE(top->y, margin + 2) << title << " starts " << top->y << " pixels below the sheet's top edge";
+        const int gap = robot.find("DialogButtons")->intPropertyWithName("PaddingBetweenChildren");
+        ASSERT_GT(gap, 0);
+        std::vector<GdkRectangle> frames;
+        for (const std::string& button : buttons) {
+            const std::optional<GdkRectangle> frame = sheetRobot.frameOnCanvas(button);
+            ASSERT_TRUE(frame) << button;
+            frames.push_back(*frame);
+        }
+        std::sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            EXPECT_NEAR(frames[i].x - (frames[i - 1].x + frames[i - 1].width), gap, 1) << "between the buttons";
     }
 
     testsupport::GuiRobot robot{[this] { return wizardRoot(); },
@@ -473,6 +563,144 @@ TEST_P(SuccessPageScreenTest, theNewNetworksNameIsShownBesideThePassword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SuccessPageScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// The sheets and prompts over the pages, in each language (Hebrew mirrored): nothing of the page beneath shows above
+// the grey layer (the network page's fields, beside the customer-support sheet and the Cancel prompt), each sheet's
+// body starts at its top margin and its buttons stand apart as the wizard's do; "Report this problem" opens a sheet
+// over the wizard, not an alert of its own. Each sheet is photographed in each language.
+class SheetsScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        SetupPagesScreenTest::SetUp();
+        HSResourceLoader::resourceLoader()->setLcid(GetParam());
+    }
+    void TearDown() override {
+        HSResourceLoader::resourceLoader()->setLcid(1033);
+        SetupPagesScreenTest::TearDown();
+    }
+    std::string name(const std::string& what) const { return what + "-" + std::to_string(GetParam()) + ".png"; }
+};
+
+TEST_P(SheetsScreenTest, theNetworkPageStaysBeneathItsSheetsAndPrompts) {
+    ASSERT_NO_FATAL_FAILURE(askForTheNetwork());
+    EXPECT_TRUE(shot(name("setup-network-page")));
+    const std::vector<std::string> fields{"WirelessSSIDEdit", "WirelessPasswordEdit"};
+
+    ASSERT_TRUE(settle() && robot.click("ShowCustomerSupport")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("CloseCustomerSupport")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(expectPageCoveredBeneathTheSheet(fields));
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("CustomerSupportTitle", {"CloseCustomerSupport"}));
+    EXPECT_TRUE(shot(name("setup-network-support-sheet")));
+    robot.key(XK_Return);
+    ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+    // The fields come back with the page.
+    EXPECT_TRUE(robot.waitFor([this] { return shownPageWidgets() == 2; })) << shownPageWidgets();
+
+    ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("Continue")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(expectPageCoveredBeneathTheSheet(fields));
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("PromptTitle", {"Ok", "Continue"}));
+    EXPECT_TRUE(shot(name("setup-network-cancel-prompt")));
+    ASSERT_TRUE(settle() && sheetRobot.click("Continue")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+    EXPECT_TRUE(robot.waitFor([this] { return shownPageWidgets() == 2; })) << shownPageWidgets();
+}
+
+TEST_P(SheetsScreenTest, theBackPromptAndTheFailuresSheetsAreLaidOutAsThePages) {
+    ASSERT_NO_FATAL_FAILURE(connectWithBackOpen());
+    ASSERT_TRUE(settle() && robot.click("BackButton")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("Continue")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("PromptTitle", {"Ok", "Continue"}));
+    EXPECT_TRUE(shot(name("setup-back-prompt-spacing")));
+    ASSERT_TRUE(settle() && sheetRobot.click("Continue")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+    ASSERT_NO_FATAL_FAILURE(stop());
+
+    ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(2010); }))
+        << robot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+    // An alert of the application's own would stand apart from the wizard: answered at once, so the test goes on.
+    macgtk::GtkApplicationPeer* application = display_->applicationPeer();
+    struct AlertWatch {
+        macgtk::GtkApplicationPeer* peer;
+        int alerts = 0;
+    } watch{application};
+    const guint watching = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* watched = static_cast<AlertWatch*>(data);
+            if (GtkWidget* dialog = watched->peer->alertDialog()) {
+                ++watched->alerts;
+                gtk_dialog_response(GTK_DIALOG(dialog), mac::kAlertFirstButton);
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &watch);
+    ASSERT_TRUE(settle() && robot.click("ReportDetails")) << robot.lastProblem();
+    const bool sheetShown = sheetRobot.waitForShown("CloseReport", 20000);
+    g_source_remove(watching);
+    EXPECT_EQ(watch.alerts, 0) << "the report opened an alert apart from the wizard";
+    ASSERT_TRUE(sheetShown) << sheetRobot.lastProblem();
+    EXPECT_TRUE(peer()->sheet()) << "the report is a sheet of the wizard's window";
+    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("ReportProblemTitle", {"CloseReport"}));
+    EXPECT_EQ(sheetRobot.find("ReportProblemMessage")->stringPropertyWithName("Text"),
+              HSResourceLoader::resourceLoader()->localizedStringForID(10100).value_or("?"));
+    EXPECT_TRUE(shot(name("setup-report-problem")));
+    robot.key(XK_Escape);
+    ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+    EXPECT_TRUE(robot.isShown("FailurePage"));
+    EXPECT_EQ(terminations_, 0);
+
+    ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("DetailsTitle", {"CopyDetails", "Cancel"}));
+    EXPECT_TRUE(shot(name("setup-error-details-spacing")));
+    ASSERT_TRUE(settle() && sheetRobot.click("Cancel")) << sheetRobot.lastProblem();
+    EXPECT_TRUE(robot.waitFor([this] { return peer() && peer()->sheet() == nullptr; }));
+}
+
+// A field that loses the focus shows no selection: the network page gives its name field the focus with the text
+// selected; Tab takes it to the password field (selected in turn), Tab again away from both.
+TEST_P(SheetsScreenTest, aFieldThatLosesTheFocusShowsNoSelection) {
+    ASSERT_NO_FATAL_FAILURE(askForTheNetwork());
+    ASSERT_TRUE(robot.waitFor([this] { return robot.hasFocus("WirelessSSIDEdit"); }));
+    const auto selected = [this](const char* field) {
+        gint start = 0, end = 0;
+        return gtk_editable_get_selection_bounds(GTK_EDITABLE(entryOf(field)), &start, &end) == TRUE;
+    };
+    // The selection's blue in the field's box.
+    const auto bluePixels = [this](const char* field) {
+        const std::optional<GdkRectangle> frame = robot.frameOnCanvas(field);
+        if (!frame)
+            return -1;
+        int blue = 0;
+        for (int x = frame->x + 4; x < frame->x + frame->width - 4; x += 2) {
+            const auto rgb = robot.pixel(x, frame->y + frame->height / 2);
+            blue += rgb && (*rgb)[2] > 180 && (*rgb)[2] - (*rgb)[0] > 100 ? 1 : 0;
+        }
+        return blue;
+    };
+    robot.key(XK_Tab);
+    ASSERT_TRUE(robot.waitFor([this] { return robot.hasFocus("WirelessPasswordEdit"); }));
+    ASSERT_TRUE(robot.waitFor([&] { return selected("WirelessPasswordEdit"); })) << "the whole password is selected";
+    EXPECT_TRUE(robot.waitFor([&] { return !selected("WirelessSSIDEdit"); })) << "the name keeps its selection";
+    robot.key(XK_Tab);
+    ASSERT_TRUE(robot.waitFor([this] { return !robot.hasFocus("WirelessPasswordEdit"); }));
+    EXPECT_TRUE(robot.waitFor([&] { return !selected("WirelessPasswordEdit"); })) << "the password keeps its selection";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(bluePixels("WirelessSSIDEdit"), 0);
+    EXPECT_EQ(bluePixels("WirelessPasswordEdit"), 0);
+    EXPECT_TRUE(shot(name("setup-network-fields-unfocused")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SheetsScreenTest, testing::Values(1033, 1031, 1037),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace
