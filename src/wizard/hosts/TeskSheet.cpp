@@ -83,7 +83,7 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
                      {"PaddingTop", "30"},
                      {"MinWidth", "300"},
                      {"MinHeight", "200"},
-                     {"PaddingBetweenChildren", "14"}});
+                     {"PaddingBetweenChildren", "12"}});
     if (const std::shared_ptr<mac::Window> beneath = parentWindow()) {
         const mac::Size size = beneath->frame().size;
         if (size.width > 0 && size.height > 0) {
