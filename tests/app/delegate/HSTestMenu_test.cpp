@@ -198,7 +198,8 @@ TEST_P(HSTestMenuShippedNavigation, navigatesItsShareOfTheShippedReviewFilesScre
         EXPECT_TRUE(menu->reviewTool()->currentPage().has_value());
         EXPECT_EQ(menu->reviewTool()->cachedSheet() != nullptr,
                   screen.second.find("Prompt") != std::string::npos || screen.second == "CustomerSupport" ||
-                      screen.second.rfind("Details", 0) == 0 || screen.second.rfind("AdvancedSettings", 0) == 0);
+                      screen.second == "Report" || screen.second.rfind("Details", 0) == 0 ||
+                      screen.second.rfind("AdvancedSettings", 0) == 0);
     }
 }
 
