@@ -1,6 +1,7 @@
 #include "app/pages/FailurePageState.h"
 
 #include "app/pages/EndPageSupport.h"
+#include "services/ResourceLoader.h"
 #include "setup/worker/RouterRestore.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/hosts/TeskSheet.h"
