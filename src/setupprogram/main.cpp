@@ -46,7 +46,7 @@ int runHeadless(const headless::AnswersScript& script, const headless::HeadlessO
     environment.showPassword = options.showPassword;
     const setuprun::RunOutcome outcome = headless::runHeadlessSetup(script, environment);
     Zek::Terminate();
-    return setuprun::exitStatus(outcome);
+    return setuprun::exitStatus(outcome, environment.interruptedBy);
 }
 
 // The application log (both modes write the same file), as the terminal names it.

@@ -23,9 +23,8 @@ int HSRunReport::finish(int applicationStatus) {
     out_.flush();
     if (applicationStatus != 0)
         return applicationStatus;
-    const int status = setuprun::exitStatus(result);
     // Cancelled or quit by a signal: the shell's status for that signal.
-    return signal_ != 0 && status == 130 ? 128 + signal_ : status;
+    return setuprun::exitStatus(result, signal_);
 }
 
 void HSRunReport::watchInterrupts() {
@@ -49,7 +48,7 @@ void HSRunReport::interrupt(int signal) {
         return;
     if (signal_ == 0)
         signal_ = signal;
-    const char* name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT";
     std::string said;
     switch (delegate->interruptRun()) {
     case HSAppDelegate::InterruptAnswer::Cancelling:

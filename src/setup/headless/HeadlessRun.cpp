@@ -122,7 +122,11 @@ setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvir
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    setuprun::InterruptWatcher watcher([&setup](int) { setup.interrupt(); });
+    setuprun::InterruptWatcher watcher([&setup, &environment](int signal) {
+        if (environment.interruptedBy == 0)
+            environment.interruptedBy = signal;
+        setup.interrupt();
+    });
     return setup.run();
 }
 

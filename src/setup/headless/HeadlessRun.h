@@ -52,10 +52,12 @@ struct HeadlessEnvironment {
     int lcid = 1033;
     // Called after each worker notification has been handled (for callers that follow the run).
     std::function<void(const std::string&)> observer;
+    // Set by the run: the first signal that interrupted it (0 when none did), for the exit status.
+    int interruptedBy = 0;
 };
 
 // Main thread, with the log open, the kit initialized and the clock in the caller's mode: runs the
-// set-up to its end, Ctrl-C (SIGINT, SIGTERM) cancelling it, and shows the outcome. Strings come from
+// set-up to its end, Ctrl-C (SIGINT, SIGTERM, SIGHUP) cancelling it, and shows the outcome. Strings come from
 // the main bundle; the helper is blessed and reached first (a failure is reported as a failed run).
 setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvironment& environment);
 

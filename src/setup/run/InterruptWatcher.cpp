@@ -2,6 +2,7 @@
 
 #include "mac/MainLoop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -17,20 +18,23 @@ namespace {
 
 // The write end of the current watcher's pipe, for the handler.
 std::atomic<int> gSignalPipe{-1};
-struct sigaction gPreviousInt, gPreviousTerm;
+struct sigaction gPreviousInt, gPreviousTerm, gPreviousHup;
 
 std::mutex gHandedOverLock;
 std::condition_variable gHandedOverChanged;
 std::uint64_t gHandedOver = 0;
 
-// A signal is written as its number (SIGINT 2, SIGTERM 15); the watcher's end as a byte no signal has.
+// A signal is written as its number (SIGHUP 1, SIGINT 2, SIGTERM 15), with kFromParent added when the parent
+// process sent it; the watcher's end as a byte no signal has.
+constexpr char kFromParent = 0x40;
 constexpr char kStop = 'q';
 
-void onSignal(int signal) {
+void onSignal(int signal, siginfo_t* info, void*) {
     const int saved = errno;
     const int fd = gSignalPipe.load();
     if (fd >= 0) {
-        const char byte = static_cast<char>(signal);
+        const bool fromParent = info && info->si_code == SI_USER && info->si_pid == ::getppid();
+        const char byte = static_cast<char>(signal | (fromParent ? kFromParent : 0));
         [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
     }
     errno = saved;
@@ -43,11 +47,12 @@ InterruptWatcher::InterruptWatcher(std::function<void(int signal)> onInterrupt) 
         throw std::runtime_error("cannot make the interrupt pipe");
     gSignalPipe.store(pipe_[1]);
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_sigaction = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     ::sigaction(SIGINT, &action, &gPreviousInt);
     ::sigaction(SIGTERM, &action, &gPreviousTerm);
+    ::sigaction(SIGHUP, &action, &gPreviousHup);
     thread_ = std::thread([this] { watch(); });
 }
 
@@ -55,6 +60,7 @@ InterruptWatcher::~InterruptWatcher() {
     *alive_ = false;
     ::sigaction(SIGINT, &gPreviousInt, nullptr);
     ::sigaction(SIGTERM, &gPreviousTerm, nullptr);
+    ::sigaction(SIGHUP, &gPreviousHup, nullptr);
     gSignalPipe.store(-1);
     const char byte = kStop;
     [[maybe_unused]] ssize_t n = ::write(pipe_[1], &byte, 1);
@@ -63,7 +69,19 @@ InterruptWatcher::~InterruptWatcher() {
     ::close(pipe_[1]);
 }
 
+int InterruptCount::arrived(int signal, bool fromParent) {
+    Count& count = counts_[signal];
+    ++(fromParent ? count.fromParent : count.fromElsewhere);
+    unsigned requests = std::max(count.fromParent, count.fromElsewhere);
+    if (signal == SIGHUP)
+        requests = std::min(requests, 1u);
+    const int more = static_cast<int>(requests - count.handedOver);
+    count.handedOver = requests;
+    return more;
+}
+
 void InterruptWatcher::watch() {
+    InterruptCount counts;
     for (;;) {
         char byte = 0;
         const ssize_t n = ::read(pipe_[0], &byte, 1);
@@ -71,21 +89,26 @@ void InterruptWatcher::watch() {
             continue;
         if (n <= 0 || byte == kStop)
             return;
-        auto handler = onInterrupt_;
-        auto alive = alive_;
-        const int signal = byte;
-        mac::MainLoop::performOnMain(
-            [handler, alive, signal] {
-                if (*alive)
-                    handler(signal);
-            },
-            false);
-        {
-            std::lock_guard<std::mutex> lock(gHandedOverLock);
-            ++gHandedOver;
-        }
-        gHandedOverChanged.notify_all();
+        const int signal = byte & ~kFromParent;
+        for (int more = counts.arrived(signal, (byte & kFromParent) != 0); more > 0; --more)
+            handOver(signal);
     }
+}
+
+void InterruptWatcher::handOver(int signal) {
+    auto handler = onInterrupt_;
+    auto alive = alive_;
+    mac::MainLoop::performOnMain(
+        [handler, alive, signal] {
+            if (*alive)
+                handler(signal);
+        },
+        false);
+    {
+        std::lock_guard<std::mutex> lock(gHandedOverLock);
+        ++gHandedOver;
+    }
+    gHandedOverChanged.notify_all();
 }
 
 std::uint64_t InterruptWatcher::handedOver() {

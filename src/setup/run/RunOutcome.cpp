@@ -78,13 +78,13 @@ std::vector<std::string> renderOutcome(const RunOutcome& outcome) {
     return lines;
 }
 
-int exitStatus(const RunOutcome& outcome) {
+int exitStatus(const RunOutcome& outcome, int signal) {
     switch (outcome.kind) {
     case RunOutcome::Kind::Succeeded:
         return 0;
     case RunOutcome::Kind::Cancelled:
     case RunOutcome::Kind::Quit:
-        return 130;
+        return signal > 0 ? 128 + signal : 130;
     case RunOutcome::Kind::Failed:
     case RunOutcome::Kind::CancelFailed:
     case RunOutcome::Kind::RootGone:

@@ -34,7 +34,9 @@ std::string routerLine(RouterRestore router);
 std::string cancellingLine(bool resetAhead);
 std::string stillCancellingLine(bool resetAhead);
 // The program's exit status: 0 set up, 1 failed (or the restore failed, or the platform root was
-// removed), 130 cancelled and restored or quit, 3 the run did not end.
-int exitStatus(const RunOutcome& outcome);
+// removed), 130 cancelled and restored or quit, 3 the run did not end. Cancelled or quit on a signal (the
+// first one that reached the run, 0 for none): the shell's status for that signal, 128 + its number
+// (130 SIGINT, 143 SIGTERM, 129 SIGHUP).
+int exitStatus(const RunOutcome& outcome, int signal = 0);
 
 } // namespace setuprun

@@ -1,7 +1,8 @@
-// Ctrl-C (SIGINT) and SIGTERM reaching Setup while the wizard is on screen do what Cancel does there: at a
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP reaching Setup while the wizard is on screen do what Cancel does there: at a
 // question while the worker runs, the cancel as if confirmed (the cancelling page, the router put back) and
 // the application's end with the signal's status; on the licence, the licence declined and the application
-// quit. The signals are raised in this process, where Setup's program watches them (HSRunReport).
+// quit. A hang-up counts once, however often it comes. The signals are raised in this process, where Setup's
+// program watches them (HSRunReport).
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
@@ -27,8 +28,12 @@ struct InterruptCase {
     int status;
 };
 
+std::string nameOf(int signal) {
+    return signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGINT";
+}
+
 void PrintTo(const InterruptCase& one, std::ostream* out) {
-    *out << (one.signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    *out << nameOf(one.signal);
 }
 
 class InterruptOnScreen : public SetupOnScreen, public testing::WithParamInterface<InterruptCase> {};
@@ -69,13 +74,16 @@ TEST_P(InterruptOnScreen, atAQuestionTheRunIsCancelledAndTheRouterPutBack) {
     for (const auto& entry : router(enginetest::kWirelessRouter).journal())
         restores += entry["Method"].asString() == "RestoreFactoryDefaults";
     EXPECT_EQ(restores, 1u);
-    // The terminal hears the cancel and its outcome; the status is the signal's.
+    // The terminal hears the cancel and its outcome (a second hang-up is none of its own); the status is the
+    // signal's.
     EXPECT_EQ(report.finish(0), GetParam().status) << told.str();
-    EXPECT_EQ(told.str().rfind("Cancelling: the router is put back as it was found...\n"
-                               "Still putting the router back: Setup ends once it is done.\n"
-                               "Set-up cancelled. The router was put back as it was found.\n",
-                               0),
-              0u)
+    EXPECT_EQ(
+        told.str().rfind(
+            std::string("Cancelling: the router is put back as it was found...\n") +
+                (GetParam().signal == SIGHUP ? "" : "Still putting the router back: Setup ends once it is done.\n") +
+                "Set-up cancelled. The router was put back as it was found.\n",
+            0),
+        0u)
         << told.str();
 }
 
@@ -86,7 +94,11 @@ TEST_P(InterruptOnScreen, onTheLicenceTheApplicationQuitsAsItsCancelDoes) {
                                   HSMakeLicenceWindow);
     ASSERT_TRUE(launch_.delegate);
     ASSERT_TRUE(robot.waitFor([&] { return launch_.delegate->eulaWizard() && waitForPainted(); }));
-    robot.screenshot(GetParam().signal == SIGTERM ? "interrupt-licence-sigterm.png" : "interrupt-licence-sigint.png");
+    robot.screenshot("interrupt-licence-" +
+                     std::string(GetParam().signal == SIGTERM  ? "sigterm"
+                                 : GetParam().signal == SIGHUP ? "sighup"
+                                                               : "sigint") +
+                     ".png");
     report.watchInterrupts();
     std::raise(GetParam().signal);
     ASSERT_TRUE(robot.waitFor([] { return mac::Application::shared().hasTerminated(); }, 60000)) << log_->text();
@@ -97,9 +109,8 @@ TEST_P(InterruptOnScreen, onTheLicenceTheApplicationQuitsAsItsCancelDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptOnScreen,
-                         testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143}),
-                         [](const testing::TestParamInfo<InterruptCase>& info) {
-                             return std::string(info.param.signal == SIGTERM ? "SIGTERM" : "SIGINT");
-                         });
+                         testing::Values(InterruptCase{SIGINT, 130}, InterruptCase{SIGTERM, 143},
+                                         InterruptCase{SIGHUP, 129}),
+                         [](const testing::TestParamInfo<InterruptCase>& info) { return nameOf(info.param.signal); });
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using setuprun::RunOutcome;
@@ -126,6 +128,25 @@ TEST(RunOutcome, TheCancellingLinesClaimAResetOnlyWhenOneIsAhead) {
     EXPECT_EQ(setuprun::cancellingLine(false), "Cancelling: set-up is stopping...");
     EXPECT_EQ(setuprun::stillCancellingLine(true), "Still putting the router back: Setup ends once it is done.");
     EXPECT_EQ(setuprun::stillCancellingLine(false), "Still stopping: Setup ends once it is done.");
+}
+
+// Cancelled or quit on a signal, the program ends with the shell's status for it; another end keeps its own.
+TEST(RunOutcome, TheStatusAfterASignal) {
+    const struct {
+        RunOutcome::Kind kind;
+        int signal, status;
+    } cases[] = {
+        {RunOutcome::Kind::Cancelled, SIGINT, 130}, {RunOutcome::Kind::Cancelled, SIGTERM, 143},
+        {RunOutcome::Kind::Cancelled, SIGHUP, 129}, {RunOutcome::Kind::Quit, SIGTERM, 143},
+        {RunOutcome::Kind::Quit, SIGHUP, 129},      {RunOutcome::Kind::Cancelled, 0, 130},
+        {RunOutcome::Kind::Succeeded, SIGTERM, 0},  {RunOutcome::Kind::CancelFailed, SIGHUP, 1},
+        {RunOutcome::Kind::Failed, SIGINT, 1},      {RunOutcome::Kind::Unfinished, SIGTERM, 3},
+    };
+    for (const auto& c : cases) {
+        RunOutcome outcome;
+        outcome.kind = c.kind;
+        EXPECT_EQ(setuprun::exitStatus(outcome, c.signal), c.status) << static_cast<int>(c.kind) << " " << c.signal;
+    }
 }
 
 } // namespace
