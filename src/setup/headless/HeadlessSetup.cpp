@@ -147,8 +147,6 @@ void HeadlessSetup::interrupt() {
     if (ended_)
         return;
     ++interrupts_;
-    // The bar stands still while the worker winds down.
-    timer_.StopTimer();
     if (interrupts_ == 1) {
         view_.showLines({setuprun::cancellingLine(worker_->routerResetAhead())});
         act(AnswerAction::Cancel);
@@ -162,7 +160,7 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
     const std::string& name = notification.name;
     if (name == kHSCThreadStarted) {
         worker_->doNotRetryIndefinitely();
-    } else if (name == kHSCProgressBar) {
+    } else if (name == kHSCProgressBar && !windingDown_) {
         const answers::WorkerProgressRange range = answers::workerProgressRange(*worker_);
         timer_.SetRange(range.start, range.end, range.seconds, range.titleId);
     } else if (name == kHSCProgressBarStop) {
@@ -237,6 +235,12 @@ void HeadlessSetup::give(ScriptedAnswer answer, bool fromTerminal) {
 void HeadlessSetup::act(AnswerAction action) {
     if (action == AnswerAction::Answer)
         return;
+    if (action != AnswerAction::Back) {
+        // The bar stands still while the worker winds down: the steps it takes to put things back are not the
+        // set-up's.
+        windingDown_ = true;
+        timer_.StopTimer();
+    }
     worker_->pauseThread();
     answers::signalWorker(*worker_, action == AnswerAction::Cancel ? answers::PageSignal::Cancel
                                     : action == AnswerAction::Back ? answers::PageSignal::Back

@@ -114,6 +114,7 @@ private:
     bool rootGone_ = false;
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
+    bool windingDown_ = false; // cancelled or quit: the bar is not moved again
     bool ended_ = false;
     setuprun::RunRecorder recorder_; // how the run ended
 };

@@ -72,7 +72,7 @@ void TerminalView::setQuestionOpen(bool open) {
 }
 
 void TerminalView::scheduleCurrentStateUpdate() {
-    if (questionOpen_ || bindings_[kProgressBarTextVisibleBinding] != "true")
+    if (closed_ || questionOpen_ || bindings_[kProgressBarTextVisibleBinding] != "true")
         return;
     const int tick = toInt(bindings_[kProgressBarProgressBinding]);
     const std::string title = setuprun::terminalText(bindings_[kProgressBarTitleTextBinding]);
@@ -106,6 +106,11 @@ void TerminalView::breakLine() {
         lineOpen_ = false;
         drawn_.clear(); // drawn again below what follows
     }
+}
+
+void TerminalView::showOutcome(const setuprun::RunOutcome& outcome) {
+    showLines(setuprun::renderOutcome(outcome));
+    closed_ = true;
 }
 
 void TerminalView::showLines(const std::vector<std::string>& lines) {

@@ -52,7 +52,8 @@ public:
     // Ends the bar's line, then writes the lines (as setuprun::terminalText).
     void showLines(const std::vector<std::string>& lines);
     void showAnswer(const ShownAnswer& answer) { showLines(renderAnswer(answer)); }
-    void showOutcome(const setuprun::RunOutcome& outcome) { showLines(setuprun::renderOutcome(outcome)); }
+    // The outcome closes the view: the bar is not drawn after it.
+    void showOutcome(const setuprun::RunOutcome& outcome);
     // Ends the bar's line (before something else writes to the terminal).
     void breakLine();
     // The run has succeeded: the bar is drawn full with the last step's text.
@@ -65,6 +66,7 @@ private:
     std::string drawn_;     // the bar as last drawn
     bool lineOpen_ = false; // a bar is drawn in place and its line not ended
     bool questionOpen_ = false;
+    bool closed_ = false;
     int lastDecile_ = -1;
     std::string lastTitle_;
 };

@@ -5,6 +5,7 @@
 #include "setup/headless/HeadlessRun.h"
 
 #include "setup/run/InterruptWatcher.h"
+#include "setup/run/TerminalText.h"
 
 #include "MakerSim.h"
 #include "RouterSim.h"
@@ -317,6 +318,19 @@ protected:
         return titles;
     }
 
+    // Nothing of the bar is drawn once the run is cancelling, and the outcome's lines end what was shown.
+    void expectTheBarStillAfterCancelling(const RunOutcome& outcome) const {
+        const std::string text = out_.str();
+        const std::size_t cancelling = text.find("Cancelling: the router is put back as it was found...\n");
+        ASSERT_NE(cancelling, std::string::npos) << text;
+        const std::string after = text.substr(cancelling);
+        EXPECT_EQ(after.find("\n["), std::string::npos) << after;
+        std::string lines;
+        for (const std::string& line : setuprun::renderOutcome(outcome))
+            lines += setuprun::terminalText(line) + "\n";
+        EXPECT_TRUE(after.ends_with("\n" + lines)) << after;
+    }
+
     static constexpr std::chrono::seconds kRunLimit{300};
 
     mac::ScopedClockMode virtualTime_{mac::ClockMode::Virtual};
@@ -532,6 +546,25 @@ TEST_F(DemoRun, CtrlCRestoresTheRouterAndEndsTheRun) {
     const std::string reset = resets[0]["Outcome"].asString();
     EXPECT_TRUE(reset == "OK" || reset == "REBOOT") << reset;
     EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found."));
+    expectTheBarStillAfterCancelling(outcome);
+}
+
+// Ctrl-C while the network adapter is prepared: the bar stands still from "Cancelling" on (the worker's next step,
+// looking for the router, is not drawn as the set-up's), and the outcome is the last thing shown.
+TEST_F(DemoRun, CtrlCWhileTheAdapterIsPreparedStopsTheBar) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    bool sent = false;
+    const RunOutcome outcome = run([&](const std::string& notification) {
+        if (sent || notification != kHSCProgressBar || !shown("Preparing your network adapter"))
+            return;
+        sent = true;
+        const std::uint64_t before = setuprun::InterruptWatcher::handedOver();
+        ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+        ASSERT_TRUE(setuprun::InterruptWatcher::waitUntilHandedOver(before + 1, std::chrono::seconds(60)));
+    });
+    ASSERT_TRUE(sent) << out_.str();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    expectTheBarStillAfterCancelling(outcome);
 }
 
 // The platform root removed in the middle of a run: the run stops within seconds with that error, and
