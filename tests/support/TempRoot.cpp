@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -46,9 +46,12 @@ TempRoot::TempRoot(const mac::Value& world) {
 }
 
 void TempRoot::init(const mac::Value& world) {
-    std::random_device rd;
-    path_ =
-        fs::temp_directory_path() / ("rs-root-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+    // A folder no one else may enter, under a name no one can guess and take first.
+    std::string pattern = (fs::temp_directory_path() / "rs-root-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary platform root in " + fs::temp_directory_path().string() +
+                                 ": " + std::strerror(errno));
+    path_ = pattern;
     sim::LayoutOptions options;
     options.sourceFolder = sourceDir();
 #ifdef RS_BINARY_DIR
@@ -104,10 +107,10 @@ void TempRoot::writeExecutable(const std::string& macPath, const std::string& sc
 }
 
 std::vector<fs::path> TempRoot::leftBehindBy(const std::vector<std::string>& argv, int& status) {
-    std::random_device rd;
-    const fs::path folder =
-        fs::temp_directory_path() / ("rs-tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
-    fs::create_directories(folder);
+    std::string pattern = (fs::temp_directory_path() / "rs-tmp-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+    const fs::path folder = pattern;
     std::vector<std::string> words = argv;
     std::vector<char*> args;
     for (auto& word : words)

@@ -13,7 +13,8 @@ namespace testsupport {
 
 class TempRoot {
 public:
-    // Lays out sim/worlds/small.plist (or the given world) into a fresh temporary folder.
+    // Lays out sim/worlds/small.plist (or the given world) into a fresh temporary folder of its own (mkdtemp:
+    // mode 0700, a name no one can guess and make first).
     TempRoot();
     explicit TempRoot(const mac::Value& world);
     ~TempRoot();
