@@ -1,6 +1,7 @@
 // The private display admits only this process's own clients: a client without its cookie, one over TCP and
 // one of another user (who cannot read the cookie either) are refused, as each would try it with an X client of
-// its own. The cookie's folder goes when the process ends, or is killed.
+// its own. The cookie's folder goes when the process ends, or is killed; when its whole process group is killed
+// (the display's keeper and server too), the next display clears what it left.
 
 #include "support/TempRoot.h"
 #include "support/XvfbDisplay.h"
@@ -14,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +80,14 @@ TEST(DISABLED_PrivateDisplayEnds, withTheProgramKilled) {
     ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::why();
     std::raise(SIGKILL);
 }
+// In a process group of its own: says its display, then the whole group is killed, the display's keeper and its
+// server with the program.
+TEST(DISABLED_PrivateDisplayEnds, withTheWholeGroupKilled) {
+    ASSERT_TRUE(XvfbDisplay::ensure()) << XvfbDisplay::why();
+    std::printf("display %s\n", std::getenv("DISPLAY"));
+    std::fflush(stdout);
+    ::kill(0, SIGKILL);
+}
 
 TEST(PrivateDisplay, theCookiesFolderGoesWithTheProgramHoweverItEnds) {
     const struct {
@@ -93,6 +104,75 @@ TEST(PrivateDisplay, theCookiesFolderGoesWithTheProgramHoweverItEnds) {
         EXPECT_EQ(status, one.status);
         EXPECT_TRUE(left.empty()) << left.size() << " left, the first " << left.front();
     }
+}
+
+// Runs one of the cases above in a program of its own, in a process group of its own, with the temporary folder
+// given; its output.
+std::string runAlone(const std::string& test, const fs::path& temporary, int& status) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=DISABLED_PrivateDisplayEnds." + test;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        ::unsetenv("GTEST_SHARD_INDEX");
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::execl(program.c_str(), program.c_str(), "--gtest_also_run_disabled_tests", filter.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return text;
+}
+
+std::vector<fs::path> entriesOf(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries.push_back(entry.path());
+    return entries;
+}
+
+TEST(PrivateDisplay, whatAKilledGroupLeftIsClearedByTheNextDisplay) {
+    std::string pattern = (fs::temp_directory_path() / "rs-left-by-display-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path temporary = pattern;
+
+    int status = 0;
+    const std::string said = runAlone("withTheWholeGroupKilled", temporary, status);
+    EXPECT_EQ(status, -1);
+    const std::size_t at = said.find("display :");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string number = said.substr(at + 9, said.find('\n', at) - at - 9);
+    // The cookie's folder, the server's socket and lock stay: nothing was left to remove them.
+    EXPECT_EQ(entriesOf(temporary).size(), 1u);
+    const fs::path socket = "/tmp/.X11-unix/X" + number;
+    const fs::path lock = "/tmp/.X" + number + "-lock";
+    std::string server;
+    std::ifstream(lock) >> server;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(socket))) << socket;
+
+    // The next display (of another program here) clears them, and its own goes with it.
+    EXPECT_TRUE(runAlone("withTheProgram", temporary, status).find("[  PASSED  ] 1 test") != std::string::npos);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(entriesOf(temporary), std::vector<fs::path>{});
+    // The socket is gone, unless a server of another program took the number since (its lock names it).
+    std::string now;
+    std::ifstream(lock) >> now;
+    EXPECT_TRUE(!fs::exists(fs::symlink_status(socket)) || (!now.empty() && now != server))
+        << socket << " " << server << " " << now;
+    fs::remove_all(temporary);
 }
 
 } // namespace

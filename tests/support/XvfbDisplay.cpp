@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace macgtk::test {
@@ -27,6 +30,32 @@ namespace {
 
 // iterateUntil's fall-back poll (setIteratePollMs).
 int gIteratePollMs = 50;
+
+// The words of a small file (none when it cannot be read).
+std::istringstream readWords(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::istringstream(text.str());
+}
+
+// When a process started (field 22 of its stat line), or "" when it is gone or has ended (a zombie).
+std::string startTime(pid_t pid) {
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), stat);
+    const std::size_t close = stat.rfind(')');
+    if (pid <= 0 || close == std::string::npos)
+        return {};
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field, state;
+    fields >> state;
+    if (state == "Z" || state == "X")
+        return {};
+    // The state is field 3; the start time field 22.
+    for (int at = 4; at <= 22 && fields >> field; ++at) {
+    }
+    return field;
+}
 
 // A desktop has a window manager, and GDK, when it finds none, asks the server again on every frame whether one
 // has come (a round trip per frame). The display announces one the way a window manager does: a check window
@@ -63,6 +92,10 @@ Display* announceWindowManager() {
 struct Authority {
     std::string folder, file;
 
+    // What the folder records of its display once the server runs: the keeper's process (its id and start
+    // time, so that a later process given the same id is not taken for it) and the display's number.
+    static constexpr const char* kRecordName = "display";
+
     bool make(std::string& why) {
         std::string pattern = (std::filesystem::temp_directory_path() / "rs-display-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
@@ -97,13 +130,63 @@ struct Authority {
         return written;
     }
 
+    void record(pid_t keeper, const std::string& number) const {
+        const std::string text = std::to_string(keeper) + " " + startTime(keeper) + " " + number + "\n";
+        const int fd =
+            open((folder + "/" + kRecordName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+        close(fd);
+    }
+
     void remove() const {
+        if (!folder.empty())
+            unlink((folder + "/" + kRecordName).c_str());
         if (!file.empty())
             unlink(file.c_str());
         if (!folder.empty())
             rmdir(folder.c_str());
     }
 };
+
+// The folders of this user's displays whose keeper is gone (killed with the whole process group, server and all,
+// so that nothing removed them): each goes, and with it the server's socket and lock when no server holds them
+// any more. A folder without a record (its display still starting) stays.
+void removeStaleDisplays() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        struct stat folder {};
+        if (name.rfind("rs-display-", 0) != 0 || lstat(entry.path().c_str(), &folder) != 0 ||
+            !S_ISDIR(folder.st_mode) || folder.st_uid != geteuid())
+            continue;
+        Authority stale;
+        stale.folder = entry.path().string();
+        stale.file = stale.folder + "/Xauthority";
+        std::string keeper, started, number;
+        if (!(readWords(stale.folder + "/" + Authority::kRecordName) >> keeper >> started >> number) ||
+            number.find_first_not_of("0123456789") != std::string::npos ||
+            keeper.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (startTime(static_cast<pid_t>(std::stol(keeper))) == started)
+            continue;
+        stale.remove();
+        // The server's lock names its process; a lock of a server that is gone (or none) leaves its socket stale.
+        const std::string lock = "/tmp/.X" + number + "-lock";
+        const std::string socket = "/tmp/.X11-unix/X" + number;
+        std::string server;
+        readWords(lock) >> server;
+        if (!server.empty() && server.find_first_not_of("0123456789") == std::string::npos &&
+            !startTime(static_cast<pid_t>(std::stol(server))).empty())
+            continue;
+        for (const std::string& path : {socket, lock}) {
+            struct stat file {};
+            if (lstat(path.c_str(), &file) == 0 && file.st_uid == geteuid())
+                unlink(path.c_str());
+        }
+    }
+}
 
 struct Server {
     pid_t pid = -1; // the keeper's
@@ -124,6 +207,7 @@ struct Server {
     }
 
     void start(int width, int height) {
+        removeStaleDisplays();
         if (!authority.make(why)) {
             authority.remove();
             return;
@@ -164,6 +248,7 @@ struct Server {
             why = "Xvfb did not report a display (is the xvfb package installed?)";
             return;
         }
+        authority.record(pid, number);
         setenv("DISPLAY", (":" + number).c_str(), 1);
         setenv("XAUTHORITY", authority.file.c_str(), 1);
         // A fixed look: the built-in theme, no animations, settings in memory only.
