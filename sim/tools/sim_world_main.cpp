@@ -3,7 +3,8 @@
 //                    [--language CODE]
 // A scenario file (world/DemoScenario.h) changes the world before it is laid out; --language makes the
 // Mac prefer that language (first among its preferred languages). The root must be a
-// missing or empty folder or an earlier world's root; any other folder is refused untouched.
+// missing or empty folder or an earlier world's root; any other folder is refused untouched (status 2; other
+// failures: status 1).
 
 #include "mac/ConfinedTree.h"
 #include "world/DemoScenario.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
         if (language)
             laidOut = sim::preferLanguage(laidOut, *language);
         sim::layoutRoot(laidOut, root, options);
+    } catch (const sim::RefusedRoot& e) {
+        std::fprintf(stderr, "sim-world: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sim-world: %s\n", e.what());
         return 1;

@@ -56,15 +56,14 @@ void checkLayoutTarget(const fs::path& root) {
         return;
     const std::string refusal = "refusing to lay out a world in " + root.string() + ": ";
     if (!fs::is_directory(fs::status(root, ec)))
-        throw std::runtime_error(refusal + "it is not a folder");
+        throw RefusedRoot(refusal + "it is not a folder");
     if (fs::is_empty(root, ec) && !ec)
         return;
     if (fs::is_regular_file(fs::symlink_status(root / kRootMarker, ec)) ||
         fs::is_regular_file(fs::symlink_status(root / kEarlierRootMarker, ec)))
         return;
-    throw std::runtime_error(refusal +
-                             "the folder holds files that no world layout made (a world is laid out only in a "
-                             "missing or empty folder, or over an earlier world); nothing was changed");
+    throw RefusedRoot(refusal + "the folder holds files that no world layout made (a world is laid out only in a "
+                                "missing or empty folder, or over an earlier world); nothing was changed");
 }
 
 void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
@@ -133,7 +132,7 @@ mac::Value loadWorld(const fs::path& file) {
 
 void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptions& options) {
     if (root.empty() || fs::absolute(root) == fs::path("/"))
-        throw std::runtime_error("refusing to lay out a world at " + root.string());
+        throw RefusedRoot("refusing to lay out a world at " + root.string());
     checkLayoutTarget(root);
     // The folder itself stays (./run holds a lock on it while a run uses the world); what is in it goes.
     if (options.fresh && fs::is_directory(root))

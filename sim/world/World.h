@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,15 @@ struct LayoutOptions {
     bool fresh = true;
 };
 
+// A root that layoutRoot refuses to lay out a world in.
+struct RefusedRoot : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Lays out the platform root for the world. The root's state folder keeps a copy of the world and a
 // marker that the layout writes first. Only a missing or empty folder, or one with that marker (or an
-// earlier layout's copy of the world), is laid out; any other root is refused with
-// std::runtime_error before anything in it is touched.
+// earlier layout's copy of the world), is laid out; any other root is refused with RefusedRoot before
+// anything in it is touched (other failures throw std::runtime_error).
 void layoutRoot(const mac::Value& world, const std::filesystem::path& root, const LayoutOptions& options = {});
 
 // A section of the world: the world file's when one is given, else the current root's world-state

@@ -130,7 +130,7 @@ TEST(World, LaysOutOnlyInAMissingOrEmptyFolderOrOverAnEarlierWorld) {
             try {
                 sim::layoutRoot(world, dir, options);
                 ADD_FAILURE() << "laid out";
-            } catch (const std::runtime_error& e) {
+            } catch (const sim::RefusedRoot& e) {
                 EXPECT_NE(std::string(e.what()).find("refusing to lay out a world in " + dir.string()),
                           std::string::npos)
                     << e.what();
