@@ -2,7 +2,9 @@
 // query, CMake, sleep, the world tool, the simulators, Setup): a wrong command line ends at once with
 // the run's own message and status 2; a run whose tree is current starts Setup without configuring
 // anew, with one package query and no polling for the simulators; the simulators' logs are private; the helper
-// the set-up started in the root stops with the simulators.
+// the set-up started in the root stops with the simulators. A signal to the run reaches Setup, and everything the
+// run started ends with it, also when the run is killed; the world's folder and what the command line names are
+// kept safe.
 #include "support/TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,17 +56,21 @@ struct RunCaller {
     std::string root;
     std::string display;             // DISPLAY, where an X server answers (none unless given)
     std::optional<std::string> jobs; // JOBS (unset unless given)
+    // What runs the script: "exec" makes the script the started process itself (in start()); "exec timeout 600"
+    // puts timeout between, which passes a signal it gets on to the script and to its whole process group.
+    std::string via = "timeout 120";
 };
 
 class RunScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        top_ = fs::temp_directory_path() / ("rs-run-script-" + std::to_string(::getpid()));
-        fs::remove_all(top_);
+        std::string pattern = (fs::temp_directory_path() / "rs-run-script-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        top_ = pattern;
         const fs::path source = testsupport::TempRoot::sourceDir();
         fs::create_directories(top_ / "scripts");
         fs::copy_file(source / "run", top_ / "run");
-        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh"})
+        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh", "run-guard.sh"})
             fs::copy_file(source / "scripts" / script, top_ / "scripts" / script);
         fs::create_directories(top_ / "sim" / "worlds");
         fs::copy(source / "sim" / "worlds" / "scenarios", top_ / "sim" / "worlds" / "scenarios");
@@ -93,12 +100,11 @@ else
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
-        writeProgram(top_ / "build" / "tools" / "setup-screenshots", note);
         // An X server answers on any display.
         writeProgram(top_ / "bin" / "xdpyinfo", "exit 0\n");
-        // The world tool empties the root, keeping the folder itself.
+        // The world tool empties the root, keeping the folder itself, and marks it as a world's.
         writeProgram(top_ / "build" / "sim" / "sim-world", note + R"(while [ $# -gt 0 ]; do
-  [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete
+  [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete && mkdir "$2/.sim" && : >"$2/.sim/world-root"
   shift
 done
 )");
@@ -108,9 +114,12 @@ done
         writeProgram(top_ / "build" / "sim" / "maker" / "maker-sim",
                      note + "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
                             "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
-        // Setup blesses a helper: a program in the root, started on its own with the root as an absolute
-        // path, its PID in launchd's state. While the checkout holds a file "hold", the first Setup takes it
-        // away, says so in "held" and waits for a line on the pipe "release".
+        // Setup (and the screenshot walk) blesses a helper: a program in the root, started on its own with the
+        // root as an absolute path, its PID in launchd's state. While the checkout holds a file "hold", the first
+        // Setup takes it away, says so in "held" and waits for a line on the pipe "release". While it holds a file
+        // "connect", Setup says "Connecting" and waits for INT, TERM or HUP: then it notes the signal in
+        // "signals", whether the simulators still run in "restore" (as the router is put back), and ends with
+        // the signal's status.
         const std::string hold = "top='" + top_.string() + "'\n" + R"(if [ -e "$top/hold" ]; then
   rm "$top/hold"
   : >"$top/held"
@@ -123,8 +132,30 @@ fi
   exit 0
 fi
 )";
-        writeProgram(top_ / "build" / "src" / "setupprogram" / "Setup",
-                     note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
+        const std::string connect = "top='" + top_.string() + "'\n" + R"sh(if [ -e "$top/connect" ]; then
+  got=
+  trap 'got=${got:-INT}; echo INT >>"$top/signals"' INT
+  trap 'got=${got:-TERM}; echo TERM >>"$top/signals"' TERM
+  trap 'got=${got:-HUP}; echo HUP >>"$top/signals"' HUP
+  echo "Connecting: looking for your router"
+  # Short naps: a signal whose trap runs just before a wait would not end a long one.
+  while [ -z "$got" ]; do
+    /bin/sleep 0.05 &
+    wait $! || true
+  done
+  up=yes
+  for pid in $(sed -n 's/^simulator //p' "$RS_PLATFORM_ROOT/.sim/run.pids"); do
+    state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "${state%% *}" != Z ] || up=
+    echo "$pid [$state]" >>"$top/states"
+  done
+  grep Sig /proc/self/status >>"$top/states"; ps -eo pid,ppid,pgid,sid,stat,args >>"$top/states"
+  if [ -n "$up" ]; then echo "simulators up"; else echo "simulators gone"; fi >>"$top/restore"
+  echo "Set-up cancelled."
+  case $got in INT) exit 130 ;; TERM) exit 143 ;; HUP) exit 129 ;; esac
+fi
+)sh";
+        const std::string setup = note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
 RS_PLATFORM_ROOT=$(realpath -ms "$RS_PLATFORM_ROOT") setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
@@ -133,8 +164,10 @@ printf '<plist version="1.0">\n<dict>\n\t<key>Jobs</key>\n\t<dict>\n\t\t<key>tar
 )" + R"sh(# Like the blessing service, Setup goes on once the helper runs its own program.
 exe=$(realpath "$tools/tarvolk.helper")
 for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; /bin/sleep 0.01; done
-)sh" + hold + R"(echo "Set-up complete."
-)");
+)sh" + hold + connect + R"(echo "Set-up complete."
+)";
+        writeProgram(top_ / "build" / "src" / "setupprogram" / "Setup", setup);
+        writeProgram(top_ / "build" / "tools" / "setup-screenshots", setup);
     }
 
     void TearDown() override {
@@ -166,7 +199,7 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
                               (caller.jobs ? "export JOBS='" + *caller.jobs + "'; " : "unset JOBS; ") +
                               (caller.display.empty() ? "unset DISPLAY; " : "DISPLAY='" + caller.display + "' ") +
                               "PATH='" + (top_ / "bin").string() + "':\"$PATH\" " + "RS_PLATFORM_ROOT='" +
-                              (caller.root.empty() ? root_.string() : caller.root) + "' timeout 120 bash '" +
+                              (caller.root.empty() ? root_.string() : caller.root) + "' " + caller.via + " bash '" +
                               (top_ / "run").string() + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
@@ -186,15 +219,54 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
         return result(std::system(command(args, caller, "run").c_str()), "run");
     }
 
-    // A run that goes on beside the test; finish() waits for its end.
+    // A run that goes on beside the test, in a process group of its own (as a shell's job is); finish() waits
+    // for its end.
     pid_t start(const std::vector<std::string>& args, const RunCaller& caller = {}) {
         const std::string line = command(args, caller, "started");
+        fs::remove(top_ / "started.out");
+        fs::remove(top_ / "started.err");
         started_ = ::fork();
         if (started_ == 0) {
+            ::setpgid(0, 0);
             ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::setpgid(started_, started_);
         return started_;
+    }
+    // Waits (generously) until the started run's output holds the text; false when the run ended first.
+    bool awaitOutput(pid_t pid, const std::string& text) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (readText(top_ / "started.out").find(text) != std::string::npos)
+                return true;
+            if (::waitpid(pid, nullptr, WNOHANG) != 0)
+                return false;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+    // Whether the world's folder is free for a run (no run, and no guard of one, holds its lock), waiting for it
+    // generously.
+    bool worldFreed(const fs::path& root) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (free)
+                return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+    // The processes the run recorded in the world (its simulators and Setup) that still run.
+    std::vector<pid_t> recordedRunning(const fs::path& root) {
+        std::vector<pid_t> found;
+        std::istringstream lines(readText(root / ".sim" / "run.pids"));
+        for (std::string role, pid; lines >> role >> pid;)
+            if (running(static_cast<pid_t>(std::stoi(pid))))
+                found.push_back(static_cast<pid_t>(std::stoi(pid)));
+        return found;
     }
     Result finish(pid_t pid) {
         int raw = 0;
@@ -413,7 +485,7 @@ TEST_F(RunScript, TheBuildShowsOneLineOfProgress) {
 }
 
 // JOBS caps the build's parallel jobs (one per processor unless given); a JOBS that is no positive whole number
-// ends the run with its own message before anything is built.
+// ends the run with its own message before anything is made.
 TEST_F(RunScript, JobsCapsTheBuild) {
     std::string processors;
     if (FILE* nproc = ::popen("nproc", "r")) {
@@ -429,6 +501,7 @@ TEST_F(RunScript, JobsCapsTheBuild) {
     } cases[] = {{std::nullopt, processors}, {"", processors}, {"3", "3"}, {"0", ""}, {"four", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.jobs.value_or("(unset)"));
+        fs::remove_all(root_);
         const Result result = run({}, {.jobs = c.jobs});
         std::vector<std::string> builds;
         for (const std::string& call : calls("cmake"))
@@ -436,10 +509,9 @@ TEST_F(RunScript, JobsCapsTheBuild) {
                 builds.push_back(call);
         if (c.built.empty()) {
             EXPECT_EQ(result.status, 2) << result.out << result.err;
-            EXPECT_NE(result.err.find("JOBS takes a positive whole number, not \"" + *c.jobs + "\""), std::string::npos)
-                << result.err;
-            EXPECT_TRUE(builds.empty()) << readText(top_ / "calls");
-            EXPECT_TRUE(calls("Setup").empty());
+            EXPECT_EQ(result.err, "run: JOBS takes a positive whole number, not \"" + *c.jobs + "\"\n");
+            EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+            EXPECT_FALSE(fs::exists(root_));
         } else {
             EXPECT_EQ(result.status, 0) << result.out << result.err;
             ASSERT_FALSE(builds.empty()) << readText(top_ / "calls");
@@ -632,6 +704,308 @@ TEST_F(RunScript, JobsCapsTheBenchmarksBuild) {
             EXPECT_EQ(built.status, 0) << built.out << built.err;
             EXPECT_EQ(builds, std::vector<std::string>{c.built}) << readText(top_ / "calls");
         }
+    }
+}
+
+// INT, TERM and HUP to the run, to its whole process group, or through timeout, while Setup is connecting
+// (in the wizard or headless): Setup hears it and puts the router back while the simulators still serve, and
+// the run ends with Setup's status once everything it started has ended.
+TEST_F(RunScript, ASignalReachesSetupAndTheSimulatorsServeUntilItEnds) {
+    std::ofstream(top_ / "connect").close();
+    const struct {
+        int signal;
+        const char* name;
+        int status;
+    } signals[] = {{SIGINT, "INT", 130}, {SIGTERM, "TERM", 143}, {SIGHUP, "HUP", 129}};
+    enum class To { TheRun, ItsGroup, Timeout };
+    bool wizard = false;
+    for (const auto& signal : signals)
+        for (const To to : {To::TheRun, To::ItsGroup, To::Timeout}) {
+            // The wizard and the headless mode take turns.
+            wizard = !wizard;
+            const char* display = wizard ? ":7" : "";
+            SCOPED_TRACE(std::string(signal.name) +
+                         (to == To::TheRun     ? " to the run"
+                          : to == To::ItsGroup ? " to its process group"
+                                               : " through timeout") +
+                         (*display ? ", the wizard" : ", headless"));
+            fs::remove(top_ / "signals");
+            fs::remove(top_ / "restore");
+            const pid_t run = start({}, {.display = display, .via = to == To::Timeout ? "exec timeout 600" : "exec"});
+            ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+            if (to == To::TheRun) {
+                ASSERT_EQ(::kill(run, signal.signal), 0);
+            } else if (to == To::ItsGroup) {
+                ASSERT_EQ(::kill(-run, signal.signal), 0);
+            } else {
+                // timeout sends what it gets to the run, then to the whole group, as when its time is up.
+                ASSERT_EQ(::kill(run, signal.signal), 0);
+            }
+            const Result result = finish(run);
+            EXPECT_EQ(result.status, signal.status) << result.out << result.err;
+            EXPECT_NE(result.out.find("Set-up cancelled."), std::string::npos) << result.out;
+            const std::string got = readText(top_ / "signals");
+            EXPECT_EQ(got.substr(0, got.find('\n') + 1), std::string(signal.name) + "\n");
+            EXPECT_EQ(readText(top_ / "restore"), "simulators up\n")
+                << readText(top_ / "states") << readText(root_ / ".sim" / "logs" / "router-sim.err");
+            // Everything the run started has ended, and the world is free.
+            EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+            EXPECT_FALSE(helperRunsIn(root_));
+            EXPECT_TRUE(worldFreed(root_));
+        }
+}
+
+// A run killed by SIGKILL: its guard ends Setup (which still puts the router back, the simulators serving), then
+// the simulators and the helper; until then the world stays taken, after it the next run goes on. The same for the
+// screenshot walk, and for a run killed with its whole process group (Setup, the walk and all).
+TEST_F(RunScript, WhatAKilledRunStartedEndsToo) {
+    std::ofstream(top_ / "connect").close();
+    const struct {
+        std::vector<std::string> args;
+        bool group;
+        const char* restore; // what Setup found as it put the router back ("" when it was killed itself)
+    } cases[] = {
+        {{"--headless"}, false, "simulators up\n"},
+        {{"--screenshots", "pictures"}, false, "simulators up\n"},
+        {{"--headless"}, true, ""},
+        {{"--screenshots", "pictures"}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.group ? ", its whole group killed" : ", the run killed"));
+        fs::remove(top_ / "signals");
+        fs::remove(top_ / "restore");
+        const pid_t run = start(c.args, {.via = "exec"});
+        ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+        const std::vector<pid_t> started = recordedRunning(root_);
+        ASSERT_EQ(started.size(), 3u) << readText(root_ / ".sim" / "run.pids");
+        ASSERT_EQ(::kill(c.group ? -run : run, SIGKILL), 0);
+        const Result result = finish(run);
+        EXPECT_EQ(result.status, -1);
+        ASSERT_TRUE(worldFreed(root_));
+        EXPECT_EQ(readText(top_ / "restore"), c.restore);
+        EXPECT_EQ(readText(top_ / "signals"), *c.restore ? "TERM\n" : "");
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+    fs::remove(top_ / "connect");
+    const Result next = run({"--headless"});
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_FALSE(helperRunsIn(root_));
+}
+
+// A process an earlier run started that still runs in the world (its guard was killed too) keeps a new run out,
+// named; one of another world, or one that has ended, does not.
+TEST_F(RunScript, ARunRefusesAWorldWhereAnEarlierRunsProcessLives) {
+    const auto spawn = [](const std::string& name, const fs::path& world) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const std::string variable = "RS_PLATFORM_ROOT=" + world.string();
+            char* const argv[] = {const_cast<char*>(name.c_str()), const_cast<char*>("600"), nullptr};
+            char* const envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+            ::execve("/bin/sleep", argv, envp);
+            ::_exit(127);
+        }
+        return pid;
+    };
+    const struct {
+        const char* what;
+        fs::path world; // the earlier process's root
+        bool refused;
+    } cases[] = {
+        {"a simulator of this world", root_, true},
+        {"a simulator of another world", top_ / "another", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run({"--headless"}).status, 0);
+        const pid_t earlier = spawn("router-sim", c.world);
+        std::ofstream(root_ / ".sim" / "run.pids", std::ios::app) << "simulator " << earlier << "\n";
+        const Result result = run({"--headless"});
+        if (c.refused) {
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_EQ(result.err.rfind("run: processes of an earlier run still live in the world at " + root_.string() +
+                                           ": router-sim (pid " + std::to_string(earlier) + ").\n",
+                                       0),
+                      0u)
+                << result.err;
+            EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        } else {
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+        }
+        ::kill(earlier, SIGKILL);
+        ::waitpid(earlier, nullptr, 0);
+        helperRunsIn(root_);
+    }
+    // Once it has ended (a zombie not yet reaped has ended too), the world is free again.
+    ASSERT_EQ(run({"--headless"}).status, 0);
+    const pid_t ended = spawn("maker-sim", root_);
+    std::ofstream(root_ / ".sim" / "run.pids", std::ios::app) << "simulator " << ended << "\n";
+    ::kill(ended, SIGKILL);
+    while (running(ended))
+        ::usleep(1000);
+    const Result free = run({"--headless"});
+    EXPECT_EQ(free.status, 0) << free.out << free.err;
+    ::waitpid(ended, nullptr, 0);
+    EXPECT_FALSE(helperRunsIn(root_));
+}
+
+// What the command line names is never inside the world (the layout empties its folder), and a folder that is no
+// world is not laid out over: each is refused with status 2 before anything is built, what is there kept.
+TEST_F(RunScript, NothingNamedOnTheCommandLineIsLaidOutOver) {
+    fs::create_directories(root_);
+    std::ofstream(root_ / "my.answers") << "answer HSCEditGeneratedSettings\n";
+    fs::create_directory_symlink(root_, top_ / "into-world");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--answers", "root/my.answers"},
+         "run: the answers file root/my.answers is inside the world's folder " + root_.string() +
+             ", which every run lays out afresh; keep it elsewhere\n"},
+        {{"--answers", "into-world/my.answers"},
+         "run: the answers file into-world/my.answers is inside the world's folder " + root_.string() +
+             ", which every run lays out afresh; keep it elsewhere\n"},
+        {{"--screenshots", "root/pictures"},
+         "run: the screenshots folder " + (top_ / "root" / "pictures").string() + " is inside the world's folder " +
+             root_.string() + ", which every run lays out afresh; keep it elsewhere\n"},
+        {{"--screenshots", "root"},
+         "run: the screenshots folder " + root_.string() + " is inside the world's folder " + root_.string() +
+             ", which every run lays out afresh; keep it elsewhere\n"},
+        // A folder with files that no layout made.
+        {{"--headless"},
+         "run: refusing to lay out a world in " + root_.string() +
+             ": the folder holds files that no world layout made (a world is laid out only in a missing or empty "
+             "folder, or over an earlier world); nothing was changed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        EXPECT_EQ(result.err, c.message + "Nothing was laid out or started.\n");
+        EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        EXPECT_EQ(readText(root_ / "my.answers"), "answer HSCEditGeneratedSettings\n");
+    }
+    // A file where the world's folder would be.
+    const Result file = run({"--headless"}, {.root = (root_ / "my.answers").string()});
+    EXPECT_EQ(file.status, 2) << file.out << file.err;
+    EXPECT_EQ(file.err.rfind("run: refusing to lay out a world in " + (root_ / "my.answers").string() +
+                                 ": it is not a folder\n",
+                             0),
+              0u)
+        << file.err;
+    EXPECT_EQ(readText(root_ / "my.answers"), "answer HSCEditGeneratedSettings\n");
+}
+
+// The world's folder is the user's alone: another user's, or one others may write to (unless sticky and the
+// user's), is refused with status 2 before anything is made in it or built; so is one inside a folder another user
+// could swap it in. Folders made for it are the user's alone.
+TEST_F(RunScript, TheWorldsFolderIsTheUsersAlone) {
+    const std::string other = "belongs to another user; the simulated world goes only in a folder of your own";
+    const std::string writable = "may be written by other users (and is not sticky); the simulated world goes only "
+                                 "in a folder that only you may write to";
+    const struct {
+        const char* what;
+        fs::path world, odd; // the world's folder, and the folder made odd (that one or one above it)
+        fs::perms mode;
+        bool anotherUser;
+        std::string refusal; // what is said of the odd folder, or empty when the run goes on
+    } cases[] = {
+        {"the user's, closed", top_ / "mine", top_ / "mine", fs::perms::owner_all, false, ""},
+        {"the user's, others may write", top_ / "open", top_ / "open", fs::perms::all, false, writable},
+        {"the user's, its group may write", top_ / "group", top_ / "group", fs::perms::owner_all | fs::perms::group_all,
+         false, writable},
+        {"the user's, sticky", top_ / "sticky", top_ / "sticky", fs::perms::all | fs::perms::sticky_bit, false, ""},
+        {"inside a folder others may write", top_ / "shared" / "world", top_ / "shared", fs::perms::all, false,
+         writable},
+        {"another user's", top_ / "theirs", top_ / "theirs", fs::perms::owner_all, true, other},
+        {"another user's, sticky", top_ / "theirs-sticky", top_ / "theirs-sticky",
+         fs::perms::all | fs::perms::sticky_bit, true, other},
+        {"inside another user's folder", top_ / "their-folder" / "world", top_ / "their-folder",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+             fs::perms::others_exec,
+         true, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUser && ::geteuid() != 0) {
+            std::printf("Not checked, as only root can give a folder to another user here: %s.\n", c.what);
+            continue;
+        }
+        fs::create_directories(c.odd);
+        fs::permissions(c.odd, c.mode);
+        if (c.anotherUser)
+            ASSERT_EQ(::chown(c.odd.c_str(), 65534, 65534), 0);
+        const Result result = run({"--headless"}, {.root = c.world.string()});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            EXPECT_FALSE(helperRunsIn(c.world));
+            continue;
+        }
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        EXPECT_EQ(result.err, "run: " + c.odd.string() + " " + c.refusal + "\nNothing was laid out or started.\n");
+        EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        EXPECT_TRUE(c.world == c.odd ? fs::is_empty(c.world) : !fs::exists(c.world));
+    }
+    // A world whose folders are missing gets them the user's alone.
+    const Result made = run({"--headless"}, {.root = (top_ / "new" / "deeper" / "world").string()});
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    for (const fs::path& folder : {top_ / "new", top_ / "new" / "deeper", top_ / "new" / "deeper" / "world"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    EXPECT_FALSE(helperRunsIn(top_ / "new" / "deeper" / "world"));
+}
+
+// ./run with this build's own programs (Setup, the world tool, the simulators and the world's stand-ins) in place
+// of the stand-ins above, headless in the demo's factory-fresh world.
+class RunScriptWithItsPrograms : public RunScript {
+protected:
+    void SetUp() override {
+        RunScript::SetUp();
+        const fs::path source = testsupport::TempRoot::sourceDir();
+        const fs::path built = RS_BINARY_DIR;
+        for (const char* folder : {"src", "sim", "tools", "resources"}) {
+            fs::remove_all(top_ / "build" / folder);
+            fs::create_directory_symlink(built / folder, top_ / "build" / folder);
+        }
+        fs::remove_all(top_ / "sim" / "worlds");
+        fs::create_directory_symlink(source / "sim" / "worlds", top_ / "sim" / "worlds");
+        fs::create_directory_symlink(source / "resources", top_ / "resources");
+    }
+};
+
+// Whatever way a signal comes, Setup hears it once (one "Cancelling", no "Quitting"), puts the router back while
+// the simulators serve, and the run ends with its status, everything it started ended. Killed, the run's guard
+// has Setup do the same.
+TEST_F(RunScriptWithItsPrograms, SetupHearsASignalOnceAndPutsTheRouterBack) {
+    const struct {
+        const char* what;
+        int signal;
+        bool group;
+        std::string via;
+        int status; // -1: the run is killed
+    } cases[] = {
+        {"SIGTERM to the run", SIGTERM, false, "exec", 143},
+        {"SIGINT to its process group", SIGINT, true, "exec", 130},
+        {"SIGHUP through timeout", SIGHUP, false, "exec timeout 600", 129},
+        {"SIGKILL to the run", SIGKILL, false, "exec", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t run = start({"--headless", "--time", "20"}, {.via = c.via});
+        ASSERT_TRUE(awaitOutput(run, "Looking for your router")) << readText(top_ / "started.err");
+        ASSERT_EQ(::kill(c.group ? -run : run, c.signal), 0);
+        const Result result = finish(run);
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        // Killed, the run leaves Setup to its guard: its outcome comes once the world is free.
+        ASSERT_TRUE(worldFreed(root_));
+        const std::string out = readText(top_ / "started.out");
+        const std::string cancelling = "Cancelling: the router is put back as it was found...";
+        EXPECT_NE(out.find(cancelling), std::string::npos) << out;
+        EXPECT_EQ(out.find(cancelling), out.rfind(cancelling)) << out;
+        EXPECT_EQ(out.find("Quitting."), std::string::npos) << out;
+        EXPECT_NE(out.find("Set-up cancelled."), std::string::npos) << out;
+        EXPECT_EQ(out.find("3005"), std::string::npos) << out;
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
     }
 }
 

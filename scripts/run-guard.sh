@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# ./run's guard: ./run starts it in a session of its own (signals to the run's process group do not reach it)
+# before anything runs in the world, with the run's pipe on its standard input and the world's lock among its
+# descriptors.
+#   scripts/run-guard.sh ROOT
+# It waits until the pipe closes: the run has ended, however (its own end, a signal, SIGKILL). Then it ends what
+# the run started in the world, as ROOT/.sim/run.pids records it: Setup first (SIGTERM: it cancels as Cancel
+# does while the simulators still serve the restore), then the simulators and the helper the set-up started
+# (launchd's world state names it) together, each only while it runs with ROOT in its environment (a process
+# of another world, or a number taken by another process since, is left alone). A process that has ended is
+# not waited for as a zombie (no parent may be left to reap it). The world's lock goes with the guard's end.
+set -uo pipefail
+root=$1
+trap '' INT TERM HUP
+# A pause of a few milliseconds without a process of its own: a read of a pipe no one writes to.
+nap_pipe="$root/.sim/logs/guard-nap.$$"
+nap=
+if mkfifo -m 600 "$nap_pipe" 2>/dev/null && exec {nap}<>"$nap_pipe"; then
+  rm -f "$nap_pipe"
+fi
+nap() {
+  if [ -n "$nap" ]; then
+    read -r -t "$1" -u "$nap" _ || true
+  else
+    sleep "$1"
+  fi
+}
+
+# The run's end.
+while read -r _; do :; done
+
+# Whether the process runs: it has not ended (a zombie has). Without a process of its own, as below: the guard's
+# end is to be prompt.
+runs() {
+  local stat
+  [[ $1 =~ ^[0-9]+$ ]] && read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  [[ ${stat##*) } != Z* ]]
+}
+
+# Whether the process runs with this world's root in its environment.
+runs_in_world() {
+  local variable
+  runs "$1" || return 1
+  while IFS= read -r -d '' variable; do
+    [ "$variable" != "RS_PLATFORM_ROOT=$root" ] || return 0
+  done 2>/dev/null <"/proc/$1/environ"
+  return 1
+}
+
+# Sends SIGTERM to those of the processes that run in the world and waits until each has ended (to its last
+# moment: a process on its way out can no longer show its environment), at most $1 seconds; then SIGKILL to
+# those left.
+end_processes() {
+  local limit=$1 pid left=()
+  shift
+  for pid in "$@"; do
+    if runs_in_world "$pid"; then
+      kill -TERM "$pid" 2>/dev/null && left+=("$pid")
+    fi
+  done
+  local waited=0 still
+  while [ ${#left[@]} -gt 0 ] && [ "$waited" -lt $((limit * 100)) ]; do
+    still=()
+    for pid in "${left[@]}"; do
+      if runs "$pid"; then still+=("$pid"); fi
+    done
+    left=("${still[@]}")
+    [ ${#left[@]} -eq 0 ] && break
+    nap 0.01
+    waited=$((waited + 1))
+  done
+  for pid in "${left[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+}
+
+# Lines "simulator PID" and "setup PID" (Setup or the screenshot walk). Setup may take minutes to put the
+# router back at the true pace.
+setup=()
+simulators=()
+while read -r role pid; do
+  case $role in
+    setup) setup+=("$pid") ;;
+    simulator) simulators+=("$pid") ;;
+  esac
+done 2>/dev/null <"$root/.sim/run.pids"
+[ ${#setup[@]} -eq 0 ] || end_processes 600 "${setup[@]}"
+# The jobs of launchd's world state: a "<key>PID</key>" line, then the number on the next.
+helpers=()
+pid_next=
+while read -r line; do
+  if [ -n "$pid_next" ] && [[ $line =~ \<integer\>([0-9]+)\</integer\> ]]; then
+    helpers+=("${BASH_REMATCH[1]}")
+  fi
+  pid_next=
+  [ "$line" != "<key>PID</key>" ] || pid_next=yes
+done 2>/dev/null <"$root/.sim/state/launchd.plist"
+end_processes 10 "${simulators[@]}" "${helpers[@]}"
+exit 0
