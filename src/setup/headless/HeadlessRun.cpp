@@ -103,12 +103,32 @@ setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvir
         view.showOutcome(outcome);
         return outcome;
     };
+    // Signals are watched from the start: one that comes while the helper is blessed does not end the program
+    // with nothing said. Handed over before the set-up runs, it quits it before it starts; queued for the run's
+    // loop, it cancels it as it starts.
+    HeadlessSetup* running = nullptr;
+    bool quitBeforeStart = false;
+    setuprun::InterruptWatcher watcher([&running, &quitBeforeStart, &environment](int signal) {
+        if (environment.interruptedBy == 0)
+            environment.interruptedBy = signal;
+        if (running)
+            running->interrupt();
+        else
+            quitBeforeStart = true;
+    });
     std::string why;
     std::shared_ptr<ResourceLoader> loader = PlistResourceLoader::fromMainBundle(environment.lcid, &why);
     if (!loader)
         return fail(why);
     if (!SMJobBlessAppController::helperAppController()->isValid(true))
         return fail("the privileged helper could not be installed or reached");
+    if (quitBeforeStart) {
+        setuprun::RunOutcome outcome;
+        outcome.kind = setuprun::RunOutcome::Kind::Quit;
+        outcome.logPath = environment.logPath;
+        view.showOutcome(outcome);
+        return outcome;
+    }
 
     std::shared_ptr<VazavevAduroroThreadObject> worker = VazavevAduroroThreadObject::globalObject();
     worker->setSteps(std::make_shared<WorkerSetupSteps>());
@@ -122,12 +142,10 @@ setuprun::RunOutcome runHeadlessSetup(const AnswersScript& script, HeadlessEnvir
     setup.setObserver(environment.observer);
     if (environment.in)
         setup.setAsker(std::make_shared<TerminalAsker>(*environment.in, environment.out, environment.inFd));
-    setuprun::InterruptWatcher watcher([&setup, &environment](int signal) {
-        if (environment.interruptedBy == 0)
-            environment.interruptedBy = signal;
-        setup.interrupt();
-    });
-    return setup.run();
+    running = &setup;
+    const setuprun::RunOutcome outcome = setup.run();
+    running = nullptr;
+    return outcome;
 }
 
 } // namespace headless

@@ -279,6 +279,7 @@ protected:
             outcome = headless::runHeadlessSetup(script_, environment);
             passed = deadline.passed();
         }
+        interruptedBy_ = environment.interruptedBy;
         EXPECT_EQ(passed, "") << out_.str();
         return outcome;
     }
@@ -340,7 +341,8 @@ protected:
     std::unique_ptr<simmaker::MakerSim> maker_;
     headless::AnswersScript script_;
     std::ostringstream out_;
-    pid_t helper_ = 0; // the helper, once the root that names it is gone
+    pid_t helper_ = 0;      // the helper, once the root that names it is gone
+    int interruptedBy_ = 0; // the first signal that interrupted the last run
     std::mutex lastLock_;
     std::string last_; // the last worker notification the run handled
 };
@@ -565,6 +567,29 @@ TEST_F(DemoRun, CtrlCWhileTheAdapterIsPreparedStopsTheBar) {
     ASSERT_TRUE(sent) << out_.str();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
     expectTheBarStillAfterCancelling(outcome);
+}
+
+// SIGTERM while the helper is still being blessed (the program's first seconds): it does not end the program with
+// nothing said; the run is quit before it starts, or cancelled as it starts, with the signal's status.
+TEST_F(DemoRun, SIGTERMWhileTheHelperIsBlessedEndsTheRunSayingSo) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    // The job blessing sends this process SIGTERM before it blesses.
+    const std::filesystem::path blessing = root_->host("/usr/libexec/smjobbless");
+    std::ifstream in(blessing);
+    std::string shebang, rest;
+    std::getline(in, shebang);
+    std::getline(in, rest, '\0');
+    in.close();
+    std::ofstream(blessing, std::ios::trunc) << shebang << "\nkill -TERM " << ::getpid() << "\n" << rest;
+    const RunOutcome outcome = run();
+    EXPECT_TRUE(outcome.kind == RunOutcome::Kind::Quit || outcome.kind == RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_EQ(interruptedBy_, SIGTERM);
+    EXPECT_EQ(setuprun::exitStatus(outcome, interruptedBy_), 143);
+    std::string lines;
+    for (const std::string& line : setuprun::renderOutcome(outcome))
+        lines += setuprun::terminalText(line) + "\n";
+    EXPECT_TRUE(out_.str().ends_with(lines)) << out_.str();
+    EXPECT_TRUE(routerCalls("SetDefaultWireless").empty());
 }
 
 // The platform root removed in the middle of a run: the run stops within seconds with that error, and
