@@ -118,8 +118,8 @@ done
         // root as an absolute path, its PID in launchd's state. While the checkout holds a file "hold", the first
         // Setup takes it away, says so in "held" and waits for a line on the pipe "release". While it holds a file
         // "connect", Setup says "Connecting" and waits for INT, TERM or HUP: then it notes the signal in
-        // "signals", whether the simulators still run in "restore" (as the router is put back), and ends with
-        // the signal's status.
+        // "signals", whether the simulators still run in "restore" (as the router is put back; while the
+        // checkout holds "slow-restore", until a line on the pipe "release"), and ends with the signal's status.
         const std::string hold = "top='" + top_.string() + "'\n" + R"(if [ -e "$top/hold" ]; then
   rm "$top/hold"
   : >"$top/held"
@@ -151,6 +151,8 @@ fi
   done
   grep Sig /proc/self/status >>"$top/states"; ps -eo pid,ppid,pgid,sid,stat,args >>"$top/states"
   if [ -n "$up" ]; then echo "simulators up"; else echo "simulators gone"; fi >>"$top/restore"
+  # While the checkout holds "slow-restore", putting the router back takes until a line on the pipe "release".
+  if [ -e "$top/slow-restore" ]; then read -r _ <"$top/release"; fi
   echo "Set-up cancelled."
   case $got in INT) exit 130 ;; TERM) exit 143 ;; HUP) exit 129 ;; esac
 fi
@@ -760,6 +762,28 @@ TEST_F(RunScript, ASignalReachesSetupAndTheSimulatorsServeUntilItEnds) {
 // screenshot walk, and for a run killed with its whole process group (Setup, the walk and all).
 TEST_F(RunScript, WhatAKilledRunStartedEndsToo) {
     std::ofstream(top_ / "connect").close();
+    {
+        SCOPED_TRACE("a run while the killed run's Setup puts the router back");
+        ASSERT_EQ(::mkfifo((top_ / "release").c_str(), 0600), 0);
+        std::ofstream(top_ / "slow-restore").close();
+        const pid_t run = start({"--headless"}, {.via = "exec"});
+        ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+        ASSERT_EQ(::kill(run, SIGKILL), 0);
+        finish(run);
+        for (int waited = 0; !fs::exists(top_ / "restore") && waited < 60000; waited += 10)
+            ::usleep(10 * 1000);
+        ASSERT_EQ(readText(top_ / "restore"), "simulators up\n");
+        const Result second = this->run({"--headless"});
+        EXPECT_EQ(second.status, 2) << second.out << second.err;
+        EXPECT_EQ(second.err.rfind("run: a set-up is already running in the world at " + root_.string(), 0), 0u)
+            << second.err;
+        EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        std::ofstream(top_ / "release") << "done\n";
+        ASSERT_TRUE(worldFreed(root_));
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+        fs::remove(top_ / "slow-restore");
+    }
     const struct {
         std::vector<std::string> args;
         bool group;
