@@ -322,7 +322,7 @@ protected:
     // Nothing of the bar is drawn once the run is cancelling, and the outcome's lines end what was shown.
     void expectTheBarStillAfterCancelling(const RunOutcome& outcome) const {
         const std::string text = out_.str();
-        const std::size_t cancelling = text.find("Cancelling: the router is put back as it was found...\n");
+        const std::size_t cancelling = text.find("Cancelling: ");
         ASSERT_NE(cancelling, std::string::npos) << text;
         const std::string after = text.substr(cancelling);
         EXPECT_EQ(after.find("\n["), std::string::npos) << after;
@@ -566,6 +566,8 @@ TEST_F(DemoRun, CtrlCWhileTheAdapterIsPreparedStopsTheBar) {
     });
     ASSERT_TRUE(sent) << out_.str();
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    // Nothing was changed on the router yet, and the line says only that.
+    EXPECT_TRUE(shown(setuprun::cancellingLine(false)));
     expectTheBarStillAfterCancelling(outcome);
 }
 

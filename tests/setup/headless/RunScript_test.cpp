@@ -1015,7 +1015,8 @@ TEST_F(RunScriptWithItsPrograms, SetupHearsASignalOnceAndPutsTheRouterBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const pid_t run = start({"--headless", "--time", "20"}, {.via = c.via});
-        ASSERT_TRUE(awaitOutput(run, "Looking for your router")) << readText(top_ / "started.err");
+        // By this step the router has been given new settings: the cancel must put it back.
+        ASSERT_TRUE(awaitOutput(run, "Configuring your router")) << readText(top_ / "started.err");
         ASSERT_EQ(::kill(c.group ? -run : run, c.signal), 0);
         const Result result = finish(run);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
@@ -1026,7 +1027,7 @@ TEST_F(RunScriptWithItsPrograms, SetupHearsASignalOnceAndPutsTheRouterBack) {
         EXPECT_NE(out.find(cancelling), std::string::npos) << out;
         EXPECT_EQ(out.find(cancelling), out.rfind(cancelling)) << out;
         EXPECT_EQ(out.find("Quitting."), std::string::npos) << out;
-        EXPECT_NE(out.find("Set-up cancelled."), std::string::npos) << out;
+        EXPECT_NE(out.find("Set-up cancelled. The router was put back as it was found."), std::string::npos) << out;
         EXPECT_EQ(out.find("3005"), std::string::npos) << out;
         EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
         EXPECT_FALSE(helperRunsIn(root_));
