@@ -88,6 +88,12 @@ function(rs_library name)
     list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_ex}/")
   endforeach()
   list(APPEND _src ${ARG_EXTRA})
+  # What the library names and where its code is, for the check that it names every library it includes
+  # (CheckLibraryIncludes.cmake, run by the tests).
+  file(RELATIVE_PATH _folder ${RS_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE ";" "," _names "${ARG_DEPS}")
+  string(REPLACE ";" "," _excluded "${ARG_EXCLUDE}")
+  set_property(GLOBAL APPEND PROPERTY RS_LIBRARY_USES "${name}|${_folder}|${_names}|${_excluded}")
   if(_src)
     set(_rs_scope PUBLIC PARENT_SCOPE)
     add_library(${name} STATIC ${_src})

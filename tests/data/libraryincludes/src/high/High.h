@@ -1,0 +1,2 @@
+#pragma once
+// The library's own header.

@@ -1,0 +1,3 @@
+#pragma once
+// Named: mid names low.
+#include "low/Low.h"
