@@ -18,7 +18,6 @@
 #include "markupview/MarkupScratchRoot.h"
 #include "markupview/MarkupWindow.h"
 #include "zinq/parser/ZinqInitialize.h"
-#include "zinq/util/ZinqAssertion.h"
 
 namespace {
 
@@ -97,12 +96,7 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
     }
     mac::MainLoop::setMainThread();
     mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-    {
-        // The catalogue names kinds this build does not have yet; a page that uses one is reported as it loads.
-        ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
-        ZinqInitialize();
-        ZinqAssertion::setReporter(std::move(previous));
-    }
+    ZinqInitialize();
     int status = 0;
     {
         macgtk::GLibLoopDriver driver(mac::MainLoop::main());

@@ -23,7 +23,6 @@
 #include "wizard/review/ShowAllScreensController.h"
 #include "wizardreview/LayoutCheck.h"
 #include "zinq/parser/ZinqInitialize.h"
-#include "zinq/util/ZinqAssertion.h"
 
 namespace fs = std::filesystem;
 
@@ -245,12 +244,7 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
     // As in the application: a review file that names a missing screen is reported and the run goes on.
     TeskAssertionHandler::installForCurrentThread();
     mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-    {
-        // The catalogue names kinds this build may not have; a page that uses one is reported as it loads.
-        ZinqAssertion::Reporter previous = ZinqAssertion::setReporter([](const auto&...) {});
-        ZinqInitialize();
-        ZinqAssertion::setReporter(std::move(previous));
-    }
+    ZinqInitialize();
     int status = 0;
     {
         macgtk::GLibLoopDriver driver(mac::MainLoop::main());

@@ -44,10 +44,7 @@ protected:
         mac::MainLoop::setMainThread();
         mac::MainLoop::main().reset();
         mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        {
-            ZinqAssertionRecorder quiet; // kinds the catalogue names but this build does not have yet
-            ZinqInitialize();
-        }
+        ZinqInitialize();
         driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
     }
     void TearDown() override {

@@ -1,8 +1,6 @@
 #pragma once
-// Shared pieces of the window hosts' tests: the toolkit started with stand-ins for the control kinds another
-// library defines (a "Button", "DropDown" and "DropDownItem" that hold children and properties and draw as
-// blocks; the real kinds win when they are registered), markup files written into the platform root, and a
-// wizard frame with its content, buttons and popup layer.
+// Shared pieces of the window hosts' tests: the toolkit started with its own kinds, markup files written into
+// the platform root, and a wizard frame with its content, buttons and popup layer.
 
 #include <memory>
 #include <string>
@@ -17,30 +15,6 @@
 #include "zinq/parser/ZinqParser.h"
 
 namespace wizardtest {
-
-class StandInButton : public ZinqOverlapPanel {
-public:
-    std::string elementName() const override { return "Button"; }
-};
-class StandInDropDown : public ZinqOverlapPanel {
-public:
-    std::string elementName() const override { return "DropDown"; }
-};
-class StandInDropDownItem : public ZinqOverlapPanel {
-public:
-    std::string elementName() const override { return "DropDownItem"; }
-};
-
-// Defines the stand-in kinds that nothing else defines; run before ZinqInitialize.
-inline void defineStandInControlKinds() {
-    auto standIn = [](const char* className, ZinqElementClass kind) {
-        if (!ZinqElementClasses::classNamed(className))
-            ZinqElementClasses::defineClass(std::move(kind));
-    };
-    standIn("ZinqButton", ZinqElementClass::of<StandInButton>("ZinqButton", "Button"));
-    standIn("ZinqDropDown", ZinqElementClass::of<StandInDropDown>("ZinqDropDown", "DropDown"));
-    standIn("ZinqDropDownItem", ZinqElementClass::of<StandInDropDownItem>("ZinqDropDownItem", "DropDownItem"));
-}
 
 // A frame as the wizard's: the content area and button row in the main layer, the popup layer above.
 inline const char* const kWizardFrameMarkup = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -74,11 +48,7 @@ class WizardHostTest : public MainLoopTest {
 protected:
     void SetUp() override {
         MainLoopTest::SetUp();
-        defineStandInControlKinds();
-        {
-            ZinqAssertionRecorder quiet; // kinds of other libraries missing here
-            ZinqInitialize();
-        }
+        ZinqInitialize();
         resources = mac::Bundle::main()->resourcePath();
     }
     void TearDown() override {

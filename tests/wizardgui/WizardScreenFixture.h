@@ -96,11 +96,7 @@ protected:
         mac::MainLoop::setMainThread();
         mac::MainLoop::main().reset();
         mac::Backend::setCurrent(std::make_shared<macgtk::GtkBackend>());
-        wizardtest::defineStandInControlKinds();
-        {
-            ZinqAssertionRecorder quiet; // kinds of other libraries missing here
-            ZinqInitialize();
-        }
+        ZinqInitialize();
         driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
         delegate_ = std::make_shared<ScreenDelegate>();
         delegate_->loader->setLcid(1033);

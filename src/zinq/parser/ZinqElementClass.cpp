@@ -28,62 +28,14 @@ namespace {
 
 using Catalogue = std::map<std::string, ZinqElementClass, std::less<>>;
 
-// The toolkit's own kinds; every other kind comes from the library that builds it.
+// Every element kind of the toolkit, made from the one list of kinds.
 Catalogue& catalogue() {
     static Catalogue classes = [] {
         Catalogue initial;
         for (ZinqElementClass elementClass : {
-                 ZinqElementClass::of<ZinqColoredBlock>("ZinqColoredBlock", "ColoredBlock"),
-                 ZinqElementClass::of<ZinqInclude>("ZinqInclude", "Include"),
-                 ZinqElementClass::of<ZinqVerticalPanel>("ZinqVerticalPanel", "VerticalPanel"),
-                 ZinqElementClass::of<ZinqHorizontalPanel>("ZinqHorizontalPanel", "HorizontalPanel"),
-                 ZinqElementClass::of<ZinqOverlapPanel>("ZinqOverlapPanel", "OverlapPanel"),
-                 ZinqElementClass::of<ZinqContainer>("ZinqContainer", "Container"),
-                 ZinqElementClass::of<ZinqGridPanel>("ZinqGridPanel", "GridPanel"),
-                 ZinqElementClass::of<ZinqRowGridPanel>("ZinqRowGridPanel", "RowGridPanel"),
-                 ZinqElementClass::of<ZinqColumnGridPanel>("ZinqColumnGridPanel", "ColumnGridPanel"),
-                 ZinqElementClass::of<ZinqRow>("ZinqRow", "Row"),
-                 ZinqElementClass::of<ZinqColumn>("ZinqColumn", "Column"),
-                 // Window roots, content kinds and lines.
-                 ZinqElementClass::of<ZinqWindow>("ZinqWindow", "Window"),
-                 ZinqElementClass::of<ZinqTeskWizard>("ZinqTeskWizard", "TeskWizard"),
-                 ZinqElementClass::of<ZinqTeskDialog>("ZinqTeskDialog", "TeskDialog"),
-                 ZinqElementClass::of<ZinqBackgroundImage>("ZinqBackgroundImage", "BackgroundImage"),
-                 ZinqElementClass::of<ZinqRtfViewer>("ZinqRtfViewer", "RtfViewer"),
-                 ZinqElementClass::of<ZinqWebBrowser>("ZinqWebBrowser", "WebBrowser"),
-                 ZinqElementClass::of<ZinqScrollPanel>("ZinqScrollPanel", "ScrollPanel"),
-                 ZinqElementClass::of<ZinqVerticalLine>("ZinqVerticalLine", "VerticalLine"),
-                 ZinqElementClass::of<ZinqHorizontalLine>("ZinqHorizontalLine", "HorizontalLine"),
-                 ZinqElementClass::of<ZinqImage>("ZinqImage", "Image"),
-                 ZinqElementClass::of<ZinqProgressBar>("ZinqProgressBar", "ProgressBar"),
-                 ZinqElementClass::of<ZinqBulletedList>("ZinqBulletedList", "BulletedList"),
-                 // Text and rich text with their runs.
-                 ZinqElementClass::of<ZinqText>("ZinqText", "Text"),
-                 ZinqElementClass::of<ZinqRichText>("ZinqRichText", "RichText"),
-                 ZinqElementClass::of<ZinqRichTextRange>("ZinqRichTextRange", "RichTextRange"),
-                 ZinqElementClass::of<ZinqBold>("ZinqBold", "Bold"),
-                 ZinqElementClass::of<ZinqUnderline>("ZinqUnderline", "Underline"),
-                 ZinqElementClass::of<ZinqItalic>("ZinqItalic", "Italic"),
-                 ZinqElementClass::of<ZinqRichTextLink>("ZinqRichTextLink", "RichTextLink"),
-                 ZinqElementClass::of<ZinqSpace>("ZinqSpace", "Space"),
-                 ZinqElementClass::of<ZinqNoBreakSpace>("ZinqNoBreakSpace", "NoBreakSpace"),
-                 ZinqElementClass::of<ZinqLineBreak>("ZinqLineBreak", "LineBreak"),
-                 ZinqElementClass::of<ZinqEmDash>("ZinqEmDash", "EmDash"),
-                 ZinqElementClass::of<ZinqCopyrightMark>("ZinqCopyrightMark", "CopyrightMark"),
-                 ZinqElementClass::of<ZinqRegisteredMark>("ZinqRegisteredMark", "RegisteredMark"),
-                 ZinqElementClass::of<ZinqTradeMark>("ZinqTradeMark", "TradeMark"),
-                 // Controls.
-                 ZinqElementClass::of<ZinqButton>("ZinqButton", "Button"),
-                 ZinqElementClass::of<ZinqHyperLink>("ZinqHyperLink", "HyperLink"),
-                 ZinqElementClass::of<ZinqDropDown>("ZinqDropDown", "DropDown"),
-                 ZinqElementClass::of<ZinqDropDownItem>("ZinqDropDownItem", "DropDownItem"),
-                 ZinqElementClass::of<ZinqCheckBox>("ZinqCheckBox", "CheckBox"),
-                 ZinqElementClass::of<ZinqRadioButton>("ZinqRadioButton", "RadioButton"),
-                 // Edit fields and the list box.
-                 ZinqElementClass::of<ZinqEdit>("ZinqEdit", "Edit"),
-                 ZinqElementClass::of<ZinqPasswordEdit>("ZinqPasswordEdit", "PasswordEdit"),
-                 ZinqElementClass::of<ZinqListBox>("ZinqListBox", "ListBox"),
-                 ZinqElementClass::of<ZinqListBoxItem>("ZinqListBoxItem", "ListBoxItem"),
+#define ZINQ_ELEMENT_KIND(name) ZinqElementClass::of<Zinq##name>("Zinq" #name, #name),
+#include "zinq/parser/ZinqElementKinds.def"
+#undef ZINQ_ELEMENT_KIND
              }) {
             std::string name = elementClass.className;
             initial.emplace(std::move(name), std::move(elementClass));

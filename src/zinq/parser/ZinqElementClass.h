@@ -2,9 +2,9 @@
 // Element kinds as the parser sees them: a class name ("ZinqGridPanel"), the markup name its instances answer
 // ("GridPanel"), a maker of new instances and the kind's class defaults.
 //
-// The class catalogue stands in for looking a class up by name at run time: each element kind that exists is
-// defined in it once (the toolkit's own kinds on first use, the kinds of other libraries through defineClass
-// before the toolkit starts). The element registry then ties markup names to classes found there.
+// The class catalogue stands in for looking a class up by name at run time: every element kind of the list
+// (ZinqElementKinds.def) is defined in it on first use, and defineClass and undefineClass let a test put a
+// stand-in in a kind's place. The element registry then ties markup names to classes found there.
 
 #include <functional>
 #include <memory>

@@ -15,7 +15,7 @@ int g_initCount = 0;
 
 const std::vector<const char*>& ZinqRegisteredElementClassNames() {
     static const std::vector<const char*> names = {
-#define ZINQ_ELEMENT_KIND(className) #className,
+#define ZINQ_ELEMENT_KIND(name) "Zinq" #name,
 #include "zinq/parser/ZinqElementKinds.def"
 #undef ZINQ_ELEMENT_KIND
     };

@@ -8,8 +8,9 @@
 void ZinqInitialize();
 void ZinqTerminate();
 
-// Registers every listed kind that the class catalogue has: a kind that is not there yet is reported ("Can't
-// load class %@") and left out, so its markup name loads as a placeholder.
+// Registers every listed kind (ZinqElementKinds.def) with its class from the catalogue, which has them all; a
+// kind whose class was taken out of it (undefineClass) is reported ("Can't load class %@") and left out, so its
+// markup name loads as a placeholder.
 void ZinqRegisterElements();
 
 // The class names of the kinds registered at start-up, in registration order.

@@ -22,7 +22,7 @@ using parsertest::kGridPanel;
 
 class ZinqInitializeTest : public ::testing::Test {
 protected:
-    // A kind defined by another library in place of the toolkit's own grid panel.
+    // A test's stand-in in place of the toolkit's own grid panel.
     ZinqInitializeTest()
         : replaced_(ZinqElementClasses::defineClass(
               ZinqElementClass::of<parsertest::Kind<kGridPanel>>("ZinqGridPanel", kGridPanel))) {}
@@ -57,8 +57,8 @@ TEST_F(ZinqInitializeTest, RegistersTheKindsThatExistAndReportsEachMissingOneInL
     EXPECT_STREQ(list.back(), "ZinqRichTextLink");
 
     ZinqInitialize();
-    // Registered: every listed kind whose class exists (the toolkit's own, the text kinds and those of other
-    // libraries); each other one is reported in list order.
+    // Registered: every listed kind whose class is in the catalogue (all of them, the grid panel a stand-in); each
+    // other one would be reported in list order.
     std::vector<std::string> own;
     std::vector<std::string> expected;
     for (const char* className : list) {
@@ -151,6 +151,81 @@ TEST_F(ZinqInitializeTest, UnregisteredNamesGiveTheUnknownClassWhoseInstanceIsAC
         EXPECT_TRUE(std::dynamic_pointer_cast<ZinqColoredBlock>(element));
         EXPECT_EQ(element->elementName(), "ColoredBlock");
         EXPECT_EQ(element->maxChildren(), 0u);
+    }
+    EXPECT_TRUE(assertions.failures.empty());
+    ZinqTerminate();
+}
+
+// The one list of kinds gives the start-up's class names, the catalogue's classes and the registry's markup
+// names: each kind is registered by its markup name, in list order, to the catalogue's class of that name, whose
+// new element answers the same markup name. The markup names are the ones pages are written in.
+TEST(ZinqElementKinds, EachKindIsRegisteredByItsMarkupNameToTheCatalogueClassWhoseElementsAnswerIt) {
+    const std::vector<std::string> markupNames = {"BackgroundImage",
+                                                  "Bold",
+                                                  "BulletedList",
+                                                  "Button",
+                                                  "CheckBox",
+                                                  "ColoredBlock",
+                                                  "Column",
+                                                  "ColumnGridPanel",
+                                                  "Container",
+                                                  "CopyrightMark",
+                                                  "DropDown",
+                                                  "DropDownItem",
+                                                  "Edit",
+                                                  "EmDash",
+                                                  "GridPanel",
+                                                  "HorizontalLine",
+                                                  "HorizontalPanel",
+                                                  "HyperLink",
+                                                  "Image",
+                                                  "Italic",
+                                                  "LineBreak",
+                                                  "ListBox",
+                                                  "ListBoxItem",
+                                                  "NoBreakSpace",
+                                                  "OverlapPanel",
+                                                  "PasswordEdit",
+                                                  "TeskDialog",
+                                                  "TeskWizard",
+                                                  "ProgressBar",
+                                                  "RadioButton",
+                                                  "RegisteredMark",
+                                                  "RichText",
+                                                  "RichTextRange",
+                                                  "Row",
+                                                  "RowGridPanel",
+                                                  "RtfViewer",
+                                                  "ScrollPanel",
+                                                  "Space",
+                                                  "Text",
+                                                  "TradeMark",
+                                                  "Underline",
+                                                  "VerticalLine",
+                                                  "VerticalPanel",
+                                                  "WebBrowser",
+                                                  "Window",
+                                                  "Include",
+                                                  "RichTextLink"};
+    const std::vector<const char*>& classNames = ZinqRegisteredElementClassNames();
+    ASSERT_EQ(classNames.size(), markupNames.size());
+
+    ZinqAssertionRecorder assertions;
+    ZinqInitialize();
+    for (std::size_t index = 0; index < markupNames.size(); ++index) {
+        const std::string& markupName = markupNames[index];
+        SCOPED_TRACE(markupName);
+        EXPECT_EQ(classNames[index], "Zinq" + markupName);
+        const ZinqElementClass& registered = ZinqParserImp::classForElement(markupName);
+        EXPECT_EQ(registered.className, "Zinq" + markupName);
+        EXPECT_EQ(registered.elementName, markupName);
+        const std::optional<ZinqElementClass> catalogued = ZinqElementClasses::classNamed("Zinq" + markupName);
+        if (!catalogued) {
+            ADD_FAILURE() << "not in the catalogue";
+            continue;
+        }
+        EXPECT_EQ(catalogued->elementName, markupName);
+        EXPECT_EQ(catalogued->make()->elementName(), markupName);
     }
     EXPECT_TRUE(assertions.failures.empty());
     ZinqTerminate();
