@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of the wizard's pages: `./run --screenshots` walks the no-tool scenario through the
+# Makes the README's pictures of the wizard's pages: `./run --screenshots` walks the no-internet scenario through the
 # wizard on a private display, once per language, in a world and a pictures folder of this script's own (a temporary
 # folder, removed at the end), and its overview sheet becomes docs/pages-overview.png (English) and
-# docs/pages-overview-de.png and -he.png. The no-tool scenario shows every page of the default one and then the success
-# page, which in the default scenario passes over itself as the management tool starts. Run it again after a page
+# docs/pages-overview-de.png and -he.png. The no-internet scenario shows every page of the default one and then the
+# success page: its router's line gives no Internet, so the page stays, saying (truly) that Close starts the management
+# tool. In the default scenario the page passes over itself as the tool starts. Run it again after a page
 # changed, look at the pictures and commit them. JOBS caps the build's parallel jobs, as in ./run.
 #   scripts/make-readme-pictures.sh [--into DIR] [LANGUAGE...]   en, de or he; all three unless named; the sheets go
 #                                                                 into DIR instead of docs (to look at them first)
@@ -41,7 +42,7 @@ for language in "${languages[@]}"; do
   [ "$language" = en ] || name=pages-overview-$language.png
   echo "The wizard's pages in $language: $into/$name"
   # Each walk in a world of its own, so a ./run going on in the default world is left alone.
-  RS_PLATFORM_ROOT="$work/world-$language" ./run --screenshots "$pictures" --scenario no-tool --language "$language" \
+  RS_PLATFORM_ROOT="$work/world-$language" ./run --screenshots "$pictures" --scenario no-internet --language "$language" \
     >"$work/run.log" 2>&1 ||
     {
       cat "$work/run.log" >&2

@@ -12,8 +12,12 @@
 #include "wizard/controller/WizardController.h"
 
 #include "mac/Bundle.h"
+#include "mac/Journal.h"
+#include "mac/Workspace.h"
+#include "mac/appkit/Application.h"
 #include "platform/setup/HSSettings.h"
 #include "support/TempRoot.h"
+#include "zinq/element/ZinqElement.h"
 
 #include <gtest/gtest.h>
 
@@ -190,14 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The demo's scenarios (sim/worlds/scenarios): the router, its overrides and the set-up key the scenario file
 // names, the answers file beside it.
+std::filesystem::path demoScenarios() {
+    return testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "scenarios";
+}
+
+std::optional<mac::Value> demoScenario(const std::string& name, std::string& error) {
+    std::optional<mac::Value> scenario = mac::readPlistFile(demoScenarios() / (name + ".plist"), &error);
+    if (scenario && !scenario->isDictionary())
+        return std::nullopt;
+    return scenario;
+}
+
 class DemoScenariosOnScreen : public AnswersOnScreen, public testing::WithParamInterface<AnswersCase> {};
 
 TEST_P(DemoScenariosOnScreen, endsAsTheHeadlessRunOfTheSameAnswers) {
-    const std::filesystem::path folder = testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "scenarios";
+    const std::filesystem::path folder = demoScenarios();
     const std::string name = GetParam().scenario;
     std::string error;
-    const std::optional<mac::Value> scenario = mac::readPlistFile(folder / (name + ".plist"), &error);
-    ASSERT_TRUE(scenario && scenario->isDictionary()) << error;
+    const std::optional<mac::Value> scenario = demoScenario(name, error);
+    ASSERT_TRUE(scenario) << name << ": " << error;
     AnswersCase one = GetParam();
     const std::string router = (*scenario)["Router"].asString();
     one.router = router.c_str();
@@ -219,8 +234,50 @@ INSTANTIATE_TEST_SUITE_P(
     Demo, DemoScenariosOnScreen,
     testing::Values(AnswersCase{"factory-fresh", "", Link::WiFi, {}, "", World::Plain, "SuccessPage"},
                     AnswersCase{"pppoe", "", Link::WiFi, {}, "", World::Plain, "SuccessPage"},
-                    AnswersCase{"wrong-model", "", Link::WiFi, {}, "", World::Plain, "FailurePage"}),
+                    AnswersCase{"wrong-model", "", Link::WiFi, {}, "", World::Plain, "FailurePage"},
+                    AnswersCase{"no-internet", "", Link::WiFi, {}, "", World::Plain, "SuccessPage"}),
     CaseName);
+
+// The scenario the README's pictures are made from (scripts/make-readme-pictures.sh): its set-up key carries the
+// management tool and the router's line gives no Internet. The set-up succeeds; without the Internet confirmed the
+// success page stays, saying that the tool opens on Close, and Close opens it (once, as the application ends).
+TEST_F(AnswersOnScreen, theReadmePicturesSuccessPageStaysAndCloseOpensTheToolAsItSays) {
+    const std::string name = "no-internet";
+    std::string error;
+    const std::optional<mac::Value> scenario = demoScenario(name, error);
+    ASSERT_TRUE(scenario) << name << ": " << error;
+    // The key's application carries the management tool (signed with the bundle) unless the scenario leaves it out;
+    // the installation copies it.
+    bool leftOut = false;
+    for (const mac::Value& program : (*scenario)["LeaveOut"].arrayValue())
+        leftOut = leftOut || program.asString() == "Lantrove";
+    if (!leftOut) {
+        helper_->installWrapper(std::string(workertest::kMedia) + "/Setup.app/Contents/MacOS/Lantrove", "/bin/true");
+        helper_->signBundle();
+    }
+    useRouter((*scenario)["Router"].asString(), Link::WiFi, (*scenario)["RouterOverrides"]);
+    const auto launches = [] { return mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).size(); };
+
+    const ScreenRun& run =
+        playOnScreen("demo-" + name, testsupport::LoadAnswerScript(demoScenarios() / (name + ".answers")));
+    ASSERT_TRUE(run.ended) << run.problem << "\n" << log_->text();
+    ASSERT_EQ(run.pages.back(), "SuccessPage") << testing::PrintToString(run.pages) << "\n" << log_->text();
+    EXPECT_EQ(workerErrorCode(), 0);
+    EXPECT_TRUE(log_->contains("Can't launch tool due to no internet")) << log_->text();
+    // What the page says of Close, as it shows it; nothing started yet.
+    ASSERT_TRUE(robot.isShown("ToolOpensText")) << "the page makes no claim of the tool";
+    EXPECT_EQ(robot.find("ToolOpensText")->stringPropertyWithName("Text"),
+              "The management tool opens when you click Close.");
+    EXPECT_EQ(launches(), 0u);
+
+    ASSERT_TRUE(pressByKeyboard("CancelButton")) << run_.problem;
+    EXPECT_TRUE(robot.waitFor([&] {
+        letTimeMoveWhenIdle();
+        return mac::Application::shared().hasTerminated();
+    })) << "Close did not end Setup";
+    EXPECT_EQ(launches(), 1u) << log_->text();
+    EXPECT_TRUE(log_->contains("launchApplication reported success launching Lantrove")) << log_->text();
+}
 
 // The question pages no answers file reaches, shown in the real wizard of a running set-up: while the generated
 // network's page waits for its answer, each page's question is posted to the wizard as the worker posts it, and the

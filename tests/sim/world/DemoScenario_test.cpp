@@ -29,7 +29,7 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
     } cases[] = {{"factory-fresh", "factory-fresh.plist"},
                  {"pppoe", "pppoe-line.plist"},
                  {"wrong-model", "factory-fresh.plist"},
-                 {"no-tool", "factory-fresh.plist"}};
+                 {"no-internet", "factory-fresh.plist"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         const mac::Value world = demoWorld(c.scenario);
@@ -47,6 +47,9 @@ TEST(DemoScenario, EachScenarioPicksTheRoutersStartAndKeepsTheRestOfTheWorld) {
         // The demo's reboots keep their length; the PPPoE line connects at the first look.
         EXPECT_EQ(world["Routers"].at(0)["Overrides"]["Reboot"]["Seconds"].asInteger(), 30);
         EXPECT_EQ(world["Routers"].at(0)["Overrides"]["ISP"]["SettleCalls"].isInteger(), c.scenario == "pppoe");
+        // Only the no-internet line gives no Internet (the router's default is a line that does).
+        EXPECT_EQ(world["Routers"].at(0)["Overrides"]["ISP"]["Internet"] == mac::Value(false),
+                  c.scenario == "no-internet");
         EXPECT_FALSE(
             sim::loadDemoScenario(worlds() / "scenarios" / (c.scenario + ".plist"))["Description"].asString().empty());
     }
@@ -85,11 +88,13 @@ TEST(DemoScenario, TheWrongModelKeyIsLaidOutBesideTheSetupBundle) {
     EXPECT_NE(text.find("<Settings ModelName=\"Pz31\"/>"), std::string::npos) << text;
 }
 
-// The set-up key without the management tool: its bundle carries every other program, and the layout leaves the
-// tool's executable out.
+// A set-up key without the management tool ("LeaveOut"): its bundle carries every other program, and the layout
+// leaves the tool's executable out.
 TEST(DemoScenario, AProgramLeftOutIsNotInTheBundle) {
     const mac::Value plain = sim::loadWorld(worlds() / "default.plist");
-    const mac::Value world = demoWorld("no-tool");
+    const mac::Value world = sim::applyDemoScenario(
+        plain,
+        mac::Value::dictionary({{"Router", "factory-fresh.plist"}, {"LeaveOut", mac::Value::array({"Lantrove"})}}));
     ASSERT_EQ(world["Bundles"].size(), plain["Bundles"].size());
     mac::Value executables = plain["Bundles"].at(0)["Executables"];
     ASSERT_TRUE(executables.erase("Lantrove"));
