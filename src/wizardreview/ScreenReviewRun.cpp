@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"
 #include "mac/PlatformRoot.h"
+#include "mac/SystemLog.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/GLibLoopDriver.h"
@@ -163,6 +165,36 @@ private:
     std::shared_ptr<DyvFile> strings_;
 };
 
+// The toolkit's console lines of the run (the review root's system log, "2024-05-01 10:00:00 wizard-review[42] ..."):
+// kept whole as the log in the output folder, and summed up in one line (how many messages, the first of them, an
+// assertion's description rather than its heading, and where the log is); empty, and no log, when there were none.
+std::string keepConsoleLog(const fs::path& output) {
+    const fs::path log = output / kConsoleLogName;
+    std::error_code ec;
+    fs::remove(log, ec);
+    const auto console = mac::PlatformRoot::tryMap(mac::SystemLog::logFileMacPath());
+    if (!console)
+        return {};
+    std::ifstream in(*console);
+    int messages = 0;
+    std::string first;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t mark = line.find("] ");
+        const std::string message = mark == std::string::npos ? line : line.substr(mark + 2);
+        if (message.empty() || message.starts_with("*** Assertion failure in"))
+            continue;
+        if (messages++ == 0)
+            first = message;
+    }
+    if (messages == 0)
+        return {};
+    const std::string where = fs::copy_file(*console, log, fs::copy_options::overwrite_existing, ec)
+                                  ? ", in " + log.string()
+                                  : " (not kept: " + log.string() + " could not be written: " + ec.message() + ")";
+    return std::to_string(messages) + (messages == 1 ? " message" : " messages") + " of the toolkit" + where +
+           "; the first: " + first;
+}
+
 bool hasDisplaySetting() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value)
@@ -240,6 +272,9 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
         err << program << ": " << error << "\n";
         return kScreenReviewNothingToReview;
     }
+    // The toolkit's console lines (a binding without a value, an assertion) go to the review root's system log, kept
+    // in the output folder at the end: the terminal gets the screens saved, the problems and one line of them.
+    mac::SystemLog::setEchoToStderr(false);
     mac::MainLoop::setMainThread();
     // As in the application: a review file that names a missing screen is reported and the run goes on.
     TeskAssertionHandler::installForCurrentThread();
@@ -288,6 +323,8 @@ int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std
         review.reset();
         mac::MainLoop::main().drain();
     }
+    if (const std::string summary = keepConsoleLog(output); !summary.empty())
+        out << program << ": " << summary << std::endl;
     ZinqTerminate();
     mac::Backend::setCurrent(nullptr);
     mac::MainLoop::main().shutdown();

@@ -17,6 +17,10 @@ inline constexpr int kScreenReviewNothingToReview = 4;
 inline constexpr int kScreenReviewScreenFailed = 5;
 inline constexpr int kScreenReviewLayoutFault = 6;
 
+// The toolkit's console lines of a run (a binding without a value, an assertion), kept in the output folder; the
+// terminal gets one line of them.
+inline constexpr const char* kConsoleLogName = "wizard-review.log";
+
 // The names of the screenshots, in the order they are taken.
 std::string screenReviewFileName(const std::string& mode, const std::string& item, const std::string& state);
 
@@ -24,5 +28,6 @@ std::string screenReviewFileName(const std::string& mode, const std::string& ite
 // "--lcid N" shows the screens in that language (texts from its folder's "resource_strings.dyv"); "--check-layout"
 // ("--check-layout=normal", "--check-layout=pseudo-1.5x": the screens of that mode only) checks each screen as it is
 // saved (checkWindowLayout) and lists every fault as "layout: <mode> <item> / <state>:". The saved files are listed on
-// out, problems on err.
+// out, problems on err. The toolkit's console lines go to kConsoleLogName in the output folder (none when there were
+// none) and out gets one line of them at the end: how many, where, the first.
 int runScreenReview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

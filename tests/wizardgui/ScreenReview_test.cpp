@@ -1,16 +1,23 @@
 // The screen-review program on the private display: a small test wizard and review file give one PNG per item,
 // state and mode in the folder named on the command line; a state whose name cannot go into a lookup is
-// reported and the others still saved; bad arguments are a usage error.
+// reported and the others still saved; the toolkit's console lines go to a log in that folder and one line on the
+// terminal; bad arguments are a usage error.
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/XvfbDisplay.h"
 #include "wizard/WizardHostTestSupport.h"
@@ -55,17 +62,25 @@ protected:
     void write(const std::string& name, const std::string& contents) const {
         std::ofstream(folder_ / name, std::ios::binary) << contents;
     }
+    // The program's terminal output: standard output and error together, with neither the sanitizers' list of the
+    // suppressions used nor their warnings ("==<pid>==...") in the sanitizer build.
     ReviewRun review(const std::string& arguments) const {
-        const std::string command = std::string("env LSAN_OPTIONS=suppressions=") + RS_LSAN_SUPPRESSIONS + " '" +
-                                    RS_WIZARD_REVIEW + "' " + arguments + " 2>&1";
+        const std::string command = std::string("env LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                                    RS_LSAN_SUPPRESSIONS + " '" + RS_WIZARD_REVIEW + "' " + arguments + " 2>&1";
         ReviewRun run;
         FILE* child = popen(command.c_str(), "r");
         if (!child)
             return run;
         char buffer[256];
+        std::string all;
         while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, child))
-            run.output.append(buffer, n);
+            all.append(buffer, n);
         const int status = pclose(child);
+        static const std::regex sanitizer(R"(^==\d+==.*)");
+        std::istringstream lines(all);
+        for (std::string line; std::getline(lines, line);)
+            if (!std::regex_match(line, sanitizer))
+                run.output += line + "\n";
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return run;
     }
@@ -73,10 +88,12 @@ protected:
         return "'" + (folder_ / "resources").string() + "' '" + (folder_ / reviewName).string() + "' '" +
                (folder_ / "shots").string() + "'";
     }
+    // The pictures saved (the toolkit's log may lie beside them).
     std::set<std::string> shots() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder_ / "shots"))
-            names.insert(entry.path().filename().string());
+            if (entry.path().extension() == ".png")
+                names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -113,6 +130,50 @@ TEST_F(ScreenReviewTest, AStateThatCannotBeLookedUpIsReportedAndTheOthersAreSave
     EXPECT_EQ(run.status, 5) << run.output;
     EXPECT_NE(run.output.find("Third page / Tom's cannot be looked up"), std::string::npos) << run.output;
     EXPECT_EQ(shots().size(), 4u);
+}
+
+// The terminal shows the run's own lines only: each screen saved, then one line summing up the toolkit's messages
+// (here values the review file sets from string-table entries it lacks), which the log in the output folder keeps
+// whole, this run's alone.
+TEST_F(ScreenReviewTest, TheToolkitsMessagesGoToTheLogAndOneLineSumsThemUp) {
+    // Two values the review cannot find (no string table here), set in every state shown.
+    std::string withMessages = kReview;
+    const std::string top = "<ShowAll>";
+    withMessages.replace(withMessages.find(top), top.size(),
+                         top + R"(<SetExpression Name="Greeting" StringTableValue="Greeting"/>)"
+                               R"(<SetExpression Name="Farewell" StringTableValue="Farewell"/>)");
+    write("review.xml", withMessages);
+    const ReviewRun run = review(arguments("review.xml"));
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const fs::path log = folder_ / "shots" / "wizard-review.log";
+    std::vector<std::string> saved, others;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        (line.starts_with((folder_ / "shots").string() + "/") && line.ends_with(".png") ? saved : others)
+            .push_back(line);
+    EXPECT_EQ(saved.size(), 6u) << run.output;
+    ASSERT_EQ(others.size(), 1u) << run.output;
+    const std::string summary = others.front();
+    EXPECT_TRUE(summary.starts_with("wizard-review: ")) << summary;
+    EXPECT_NE(summary.find(" messages of the toolkit, in " + log.string() +
+                           "; the first: Value not found for expression: 'Greeting'"),
+              std::string::npos)
+        << summary;
+    // Both values in each of the six screens.
+    EXPECT_GE(std::atoi(summary.c_str() + std::string("wizard-review: ").size()), 12) << summary;
+    std::ifstream in(log);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : {"Greeting", "Farewell"})
+        EXPECT_NE(kept.find(std::string("Value not found for expression: '") + name + "'"), std::string::npos) << kept;
+
+    // Without those values the next run's log holds none of them: it is that run's alone.
+    write("review.xml", kReview);
+    const ReviewRun again = review(arguments("review.xml"));
+    ASSERT_EQ(again.status, 0) << again.output;
+    std::ifstream next(log);
+    const std::string keptNext((std::istreambuf_iterator<char>(next)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptNext.find("Greeting"), std::string::npos) << keptNext;
 }
 
 TEST_F(ScreenReviewTest, BadArgumentsAreAUsageError) {

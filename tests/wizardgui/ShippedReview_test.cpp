@@ -2,16 +2,22 @@
 // them out (the resources folder, the drawn pictures beside it, each language's markup in lcid/<n>): every item and
 // state is photographed in normal mode and pseudo-localized at 1.5x, and in both the layout check finds no text
 // larger than its frame or leaving empty lines in it, no button title off its face, no label touching its mark, no
-// view outside its window and no window larger than the screen, in mirrored Hebrew, in English and in German. The
-// pictures are kept in gui-screenshots/shipped-review-<lcid>/.
+// view outside its window and no window larger than the screen, in mirrored Hebrew, in English and in German; the
+// terminal shows the screens saved and at most one line of the toolkit's messages, whose log holds no failed
+// assertion. The pictures are kept in gui-screenshots/shipped-review-<lcid>/.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "support/XvfbDisplay.h"
 
@@ -50,17 +56,26 @@ protected:
     };
     Run review(const std::string& options, const fs::path& shots) const {
         const fs::path bundle = folder_ / "resources";
-        const std::string command = std::string("env LSAN_OPTIONS=suppressions=") + RS_LSAN_SUPPRESSIONS + " '" +
-                                    RS_WIZARD_REVIEW + "' " + options + " '" + bundle.string() + "' '" +
-                                    (bundle / "showall.xml").string() + "' '" + shots.string() + "' 2>&1";
+        // Neither the sanitizers' list of the suppressions used nor their warnings ("==<pid>==...") are the
+        // program's output.
+        const std::string command = std::string("env LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                                    RS_LSAN_SUPPRESSIONS + " '" + RS_WIZARD_REVIEW + "' " + options + " '" +
+                                    bundle.string() + "' '" + (bundle / "showall.xml").string() + "' '" +
+                                    shots.string() + "' 2>&1";
         Run run;
         FILE* child = popen(command.c_str(), "r");
         if (!child)
             return run;
         char buffer[512];
+        std::string all;
         while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, child))
-            run.output.append(buffer, n);
+            all.append(buffer, n);
         const int status = pclose(child);
+        static const std::regex sanitizer(R"(^==\d+==.*)");
+        std::istringstream lines(all);
+        for (std::string line; std::getline(lines, line);)
+            if (!std::regex_match(line, sanitizer))
+                run.output += line + "\n";
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return run;
     }
@@ -103,10 +118,31 @@ TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
     const Run run = review("--lcid " + lcid + " --check-layout", shots);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("layout:"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Assertion failure"), std::string::npos) << run.output;
+    // The terminal holds the screens saved and at most one line of the toolkit's messages; the log beside the
+    // screens keeps them, and no assertion failed.
+    const fs::path log = shots / "wizard-review.log";
+    std::size_t saved = 0;
+    std::vector<std::string> others;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(shots.string() + "/") && line.ends_with(".png"))
+            ++saved;
+        else
+            others.push_back(line);
+    }
+    EXPECT_EQ(saved, expected.size()) << run.output;
+    EXPECT_LE(others.size(), 1u) << run.output;
+    for (const std::string& line : others)
+        EXPECT_TRUE(line.starts_with("wizard-review: ") &&
+                    line.find(" of the toolkit, in " + log.string() + "; the first: ") != std::string::npos)
+            << line;
+    std::ifstream in(log);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.find("Assertion failure"), std::string::npos) << kept;
     std::set<std::string> taken;
     for (const auto& entry : fs::directory_iterator(shots))
-        taken.insert(entry.path().filename().string());
+        if (entry.path() != log)
+            taken.insert(entry.path().filename().string());
     EXPECT_EQ(taken, expected);
 }
 
