@@ -71,10 +71,10 @@ TEST_F(UsageMetricsStoreTest, SeveralStringsInOneChangeKeepTheOthersAndSkipWrong
     SetMetricStrings(kMetricsAppRouterSetup, {{kMetricKeyLcid, L"1031"},
                                               {kMetricKeySetupTime, L"12"}, // an integer key
                                               {45, L"x"},                   // not in the table
-                                              {kMetricKeyModelName, L"WRT-\u00e9"},
+                                              {kMetricKeyModelName, L"Rq260-\u00e9"},
                                               {kMetricKeySoftwareLcid, L"1037"}});
     EXPECT_EQ(stored(kMetricsAppRouterSetup),
-              mac::Value::dictionary({{"st", 95}, {"lcid", "1031"}, {"mn", "WRT-\xc3\xa9"}, {"swlcid", "1037"}}));
+              mac::Value::dictionary({{"st", 95}, {"lcid", "1031"}, {"mn", "Rq260-\xc3\xa9"}, {"swlcid", "1037"}}));
     // Nothing to store writes nothing, not even an empty dictionary.
     SetMetricStrings(kMetricsAppAdapterSetup, {{kMetricKeySetupTime, L"1"}});
     EXPECT_TRUE(stored(kMetricsAppAdapterSetup).isNull());

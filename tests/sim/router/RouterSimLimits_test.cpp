@@ -144,7 +144,9 @@ TEST(RouterServing, ChunkedBodiesOverTheCapAreRefused) {
         testsupport::RawConnection client(router->loopback(), router->loopbackPort());
         ASSERT_TRUE(client.connected());
         client.send("POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
-                    "SOAPAction: \"http://purenetworks.com/HNAP1/GetDeviceSettings\"\r\n"
+                    "SOAPAction: \"" +
+                    Namespaces::action("HNAP1", "GetDeviceSettings", false) +
+                    "\"\r\n"
                     "Transfer-Encoding: chunked\r\n\r\n" +
                     testsupport::chunkedBody(c.size));
         const int status = testsupport::httpStatus(client.read(std::chrono::seconds(60), "\r\n\r\n"));
@@ -236,7 +238,8 @@ TEST(RouterSimProgram, SlowClientsHoldItsWorkersNoLongerThanTheirDeadlines) {
     });
 
     const std::string call = "POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
-                             "SOAPAction: \"http://purenetworks.com/HNAP1/GetDeviceSettings\"\r\n";
+                             "SOAPAction: \"" +
+                             Namespaces::action("HNAP1", "GetDeviceSettings", false) + "\"\r\n";
     const struct {
         const char* name;
         std::string opening;
