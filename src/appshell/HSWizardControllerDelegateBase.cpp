@@ -11,6 +11,7 @@
 #include "platform/setup/InstallLocations.h"
 #include "services/ProductIdentity.h"
 #include "services/RedirectURLs.h"
+#include "text/Utf8.h"
 #include "zinq/binding/ZinqBindingChanges.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -159,8 +160,7 @@ bool HSWizardControllerDelegateBase::launchHotspotFAQwithAnchor(const std::optio
     (void)copyResource("faq.footer", "jpg", folder);
     (void)copyResource("style", "css", scripts);
     const std::string model = GetSiblingModelName();
-    const std::string page =
-        IsDSLModel(std::wstring(model.begin(), model.end()).c_str()) ? "TarvolkDidezezDslFAQ" : "TarvolkDidezezFAQ";
+    const std::string page = IsDSLModel(text::utf8ToWide(model).c_str()) ? "TarvolkDidezezDslFAQ" : "TarvolkDidezezFAQ";
     if (!resourceLoader_ || !resourceLoader_->pathForResource(page, "html") || !copyResource(page, "html", folder))
         return false;
     const std::string pageURL = mac::fileURLForPath(folder + "/" + page + ".html");

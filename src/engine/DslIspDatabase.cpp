@@ -1,9 +1,9 @@
 #include "engine/DslIspDatabase.h"
 
 #include "mac/Bundle.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "platform/validate/Validators.h"
+#include "text/Utf8.h"
 
 #include <climits>
 #include <cstdlib>
@@ -142,15 +142,15 @@ void DslIspDatabase::trimString() {
         ++first;
     while (last > first && IsWhiteSpaceOrNewline(wide[last - 1]))
         --last;
-    *currentProperty_ = mac::wideToUtf8(std::wstring_view(wide).substr(first, last - first));
+    *currentProperty_ = text::wideToUtf8(std::wstring_view(wide).substr(first, last - first));
 }
 
 std::wstring DslIspDatabase::getwstring(const std::string& text) {
-    return mac::utf8ToWide(text);
+    return text::utf8ToWide(text);
 }
 
 std::string DslIspDatabase::stringWithwstring(const wchar_t* text) {
-    return text ? mac::wideToUtf8(text) : std::string();
+    return text ? text::wideToUtf8(text) : std::string();
 }
 
 SetupResultCode LoadIspDatabase(VazavevAduroroShared* shared) {

@@ -6,11 +6,11 @@
 #include "engine/FirmwareFiles.h"
 
 #include "mac/Clock.h"
-#include "mac/Format.h"
 #include "mac/url/HttpTransfer.h"
 #include "platform/codec/UrlEncode.h"
 #include "platform/log/TeskLog.h"
 #include "services/ServiceHosts.h"
+#include "text/Utf8.h"
 
 #include <curl/curl.h>
 
@@ -112,7 +112,7 @@ void GetDunmarUrl(const char* model, const char* modelVersion, const char* firmw
     replaceFirst(requestURL, "{modelversion}", encoded);
     UrlEncode(firmwareVersion, encoded);
     replaceFirst(requestURL, "{fwversion}", encoded);
-    const std::wstring shownURL = mac::utf8ToWide(requestURL);
+    const std::wstring shownURL = text::utf8ToWide(requestURL);
 
     if (std::optional<mac::HttpTransferError> refused = mac::gateRefusal(requestURL);
         refused && (refused->kind == mac::HttpFailure::BadURL || refused->kind == mac::HttpFailure::UnsupportedURL)) {

@@ -4,10 +4,10 @@
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/ConfinedTree.h"
-#include "mac/Format.h"
 #include "mac/PlatformRoot.h"
 #include "platform/log/TeskLog.h"
 #include "qel/Version.h"
+#include "text/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +42,7 @@ const std::array<std::uint32_t, 256>& crcTable() {
 // not followed.
 mac::FileDescriptor openForReading(const wchar_t* path) {
     bool ok = false;
-    const std::string macPath = mac::wideToUtf8(path, &ok);
+    const std::string macPath = text::wideToUtf8(path, &ok);
     if (!ok)
         return mac::FileDescriptor();
     std::string why;
@@ -204,7 +204,7 @@ std::int32_t UploadHotspotFirmware(Zek::Device& device, const wchar_t* path, std
 SetupResultCode GetFirmwareUrl(const Qel::String& model, Qel::String& hardwareVersion, Qel::String& firmwareVersion) {
     const MinimumFirmware* entry = findMinimum(model, hardwareVersion);
     if (!entry) {
-        const std::wstring name = mac::utf8ToWide(model.ToNSString());
+        const std::wstring name = text::utf8ToWide(model.ToNSString());
         TeskLogW(kTeskLogError, L"GetFirmwareUrl: invalid model name %ls\r\n", name.c_str());
         return kSetupResultUnknownFirmwareModel;
     }

@@ -12,6 +12,7 @@
 #include "platform/network/TeskLibAdapterInfo.h"
 #include "platform/shims/SetupShims.h"
 #include "services/ProductIdentity.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <new>
@@ -139,8 +140,9 @@ bool IsAnyActionSupportedW(Zek::Device& device, int* status, const std::vector<s
             return false;
     }
     for (const auto& action : actions) {
-        std::string uri;
-        if (Zek::UTF8FromWide(action.c_str(), &uri) && IsActionInList(clientState().actions, uri.c_str()))
+        bool clean = false;
+        const std::string uri = text::wideToUtf8(action, &clean);
+        if (clean && IsActionInList(clientState().actions, uri.c_str()))
             return true;
     }
     return false;
@@ -149,7 +151,7 @@ bool IsAnyActionSupportedW(Zek::Device& device, int* status, const std::vector<s
 bool IsAnyActionSupported(Zek::Device& device, int* status, const std::vector<std::string>& actions) {
     std::vector<std::wstring> wide;
     for (const auto& action : actions)
-        wide.push_back(Zek::WideFromUTF8(action.c_str()));
+        wide.push_back(text::utf8ToWide(action));
     return IsAnyActionSupportedW(device, status, wide);
 }
 

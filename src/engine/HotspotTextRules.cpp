@@ -1,8 +1,8 @@
 #include "engine/HotspotTextRules.h"
 
 #include "engine/ResourceStrings.h"
-#include "hnap/object/ZekStruct.h"
 #include "platform/shims/SetupShims.h"
+#include "text/Utf8.h"
 
 #include <locale.h>
 #include <mutex>
@@ -197,7 +197,7 @@ std::wstring GetUnnamedDeviceText() {
     std::lock_guard<std::mutex> guard(lock);
     if (kept.empty()) {
         if (const std::optional<std::string> text = LocalizedResourceString(kUnnamedDeviceStringId))
-            kept = Zek::WideFromUTF8(text->c_str());
+            kept = text::utf8ToWide(*text);
     }
     return kept;
 }

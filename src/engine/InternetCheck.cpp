@@ -16,8 +16,9 @@ std::string bodyText(const std::optional<mac::Data>& body) {
     if (!body || body->empty())
         return {};
     const std::string_view bytes(reinterpret_cast<const char*>(body->data()), body->size());
-    std::wstring decoded;
-    if (!text::decodeUtf8(bytes, decoded, text::Utf8Decoding::Refuse))
+    bool clean = false;
+    text::utf8ToWide(bytes, &clean);
+    if (!clean)
         return {};
     return std::string(bytes);
 }

@@ -27,7 +27,7 @@ void LaunchHotspotAdminPage(const std::optional<std::string>& adminPassword,
     Zek::IPv4Address router;
     if (adapter && adapter->macAddress() && !adapter->macAddress()->empty() && adminPassword &&
         router.Parse(routerAddress->c_str())) {
-        Zek::Device device(router.GetAddress(), 80, kHnapAdminUserSettingW, mac::utf8ToWide(*adminPassword).c_str());
+        Zek::Device device(router.GetAddress(), 80, kHnapAdminUserSetting, adminPassword->c_str());
         Zek::Zorva_HotSpot::AddWebGUIAuthExemption exemption;
         Zek::MACAddress address;
         address.Parse(adapter->macAddress()->c_str());

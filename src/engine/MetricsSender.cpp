@@ -2,7 +2,6 @@
 
 #include "engine/UsageMetrics.h"
 
-#include "engine/MetricsText.h"
 #include "mac/Host.h"
 #include "platform/codec/UrlEncode.h"
 #include "platform/log/TeskLog.h"
@@ -11,15 +10,13 @@
 #include "services/GeneratedIdentifiers.h"
 #include "services/HTTPRequest.h"
 #include "services/ServiceHosts.h"
+#include "text/Utf8.h"
 
 #include <cwchar>
 #include <iterator>
 #include <vector>
 
 namespace {
-
-using metricstext::utf8;
-using metricstext::wide;
 
 // The key lists; a list's order is the order of the pairs in the URL.
 // clang-format off
@@ -166,7 +163,7 @@ bool GetMetricValueForURL(std::int32_t appId, std::int32_t key, std::wstring* ou
 // --- Sending ---
 
 bool SendMetricsHttp(const std::wstring& url) {
-    const std::string text = utf8(url);
+    const std::string text = text::wideToUtf8(url);
     TeskLog(kTeskLogInfo, "SendMetricsHttp: Sending metrics %@", text);
     std::shared_ptr<HTTPRequest> request = HTTPRequest::request();
     request->setURL(text);
@@ -220,7 +217,7 @@ void GetBuildTypeToken(std::wstring* out) {
 void GetOrCreateComputerId(std::wstring* out) {
     std::wstring id;
     if (!GetMetricString(kMetricKeyCpuId, &id)) {
-        id = wide(GenerateGUID());
+        id = text::utf8ToWide(GenerateGUID());
         if (!id.empty())
             StoreMetricString(kMetricKeyCpuId, id);
     }
@@ -268,5 +265,5 @@ void GetOSArchitecture(std::wstring* out) {
 
 void GetSoftwareVersion(std::wstring* out) {
     if (out)
-        *out = wide(GetBundleVersionString());
+        *out = text::utf8ToWide(GetBundleVersionString());
 }

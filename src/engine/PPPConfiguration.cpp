@@ -9,9 +9,9 @@
 #include "engine/WanSteps.h"
 #include "hnap/core/ZekValueTypes.h"
 #include "hnap/object/ZekDevice.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "services/VazavevAduroroError.h"
+#include "text/Utf8.h"
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;
@@ -30,7 +30,7 @@ constexpr int kPppoeAttempts = 3;
 // An enumeration value by the kit's name, "Unknown" when it has none.
 std::wstring enumText(std::int32_t type, int value) {
     const char* name = Zek_EnumName(type, value);
-    return name ? mac::utf8ToWide(name) : std::wstring(L"Unknown");
+    return name ? text::utf8ToWide(name) : std::wstring(L"Unknown");
 }
 
 void logDetectedSettings(const Dsl::GetDSLSettingsResponse& dsl) {
@@ -83,7 +83,7 @@ SetupResultCode writePppoe(VazavevAduroroShared* shared, Zek::Device& device, st
 // asked for the DSL settings; anything else (the settings found work, or a failure) ends the step.
 SetupResultCode tryPppDetection(VazavevAduroroShared* shared, Zek::Device& device) {
     const std::optional<std::string> locale = GetRouterLocaleForLCID(GetCurrentLCID(shared));
-    SetupResultCode hr = RunPPPDetection(shared, mac::utf8ToWide(locale.value_or(std::string())).c_str());
+    SetupResultCode hr = RunPPPDetection(shared, text::utf8ToWide(locale.value_or(std::string())).c_str());
     if (EngineFailed(hr)) {
         if (hr != kSetupResultPppDetectionTimedOut)
             return hr;
@@ -230,8 +230,8 @@ SetupResultCode ConfigurePPPOE(VazavevAduroroShared* shared, bool firstTime) {
     if (code != 0) {
         hr = HResultFromMacErrorCode(code);
     } else {
-        shared->pppUser = mac::utf8ToWide(name);
-        shared->pppPassword = mac::utf8ToWide(password);
+        shared->pppUser = text::utf8ToWide(name);
+        shared->pppPassword = text::utf8ToWide(password);
         shared->skipCredentials = shared->owner->boolThreadValueForKey("SkipCredentials");
     }
     if (IsCancelling(shared))
@@ -291,8 +291,8 @@ SetupResultCode AskUserForDSLSettings(VazavevAduroroShared* shared, bool firstTi
         return HResultFromMacErrorCode(code);
     const auto unsignedOf = [](const mac::Value& number) { return static_cast<std::uint32_t>(number.asInteger(0)); };
     const auto signedOf = [](const mac::Value& number) { return static_cast<std::int32_t>(number.asInteger(0)); };
-    shared->pppUser = mac::utf8ToWide(name);
-    shared->pppPassword = mac::utf8ToWide(password);
+    shared->pppUser = text::utf8ToWide(name);
+    shared->pppPassword = text::utf8ToWide(password);
     shared->dslSettings.internetType = signedOf(type);
     shared->dslSettings.vpi = unsignedOf(vpi);
     shared->dslSettings.vci = unsignedOf(vci);

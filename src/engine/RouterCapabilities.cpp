@@ -3,6 +3,7 @@
 #include "hnap/core/ZekNamespaceDomain.h"
 #include "hnap/object/ZekDevice.h"
 #include "platform/log/TeskLog.h"
+#include "text/Utf8.h"
 
 #include <cstdlib>
 #include <memory>
@@ -24,8 +25,7 @@ std::string alternateDomainForm(const char* action) {
 }
 
 const std::wstring& alternateDomainMarker() {
-    static const std::wstring marker =
-        Zek::WideFromUTF8(alternateDomainForm(HotSpot::SOAPAction_SetDefaultWireless()).c_str());
+    static const std::wstring marker = text::utf8ToWide(alternateDomainForm(HotSpot::SOAPAction_SetDefaultWireless()));
     return marker;
 }
 
@@ -68,7 +68,7 @@ bool IsActionInList(const std::vector<std::wstring>& actions, const char* action
     if (!action)
         return false;
     const std::string uri = HasAlternateDomainAction(actions) ? alternateDomainForm(action) : std::string(action);
-    return contains(actions, Zek::WideFromUTF8(uri.c_str()));
+    return contains(actions, text::utf8ToWide(uri));
 }
 
 // ---- action support over the network

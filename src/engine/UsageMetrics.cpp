@@ -3,10 +3,10 @@
 
 #include "engine/UsageMetrics.h"
 
-#include "engine/MetricsText.h"
 #include "mac/Clock.h"
 #include "services/HSMetrics.h"
 #include "services/HSStoredPreferences.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <iterator>
@@ -14,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-using metricstext::utf8;
-using metricstext::wide;
 
 struct MetricKeyEntry {
     std::int32_t number;
@@ -80,8 +77,8 @@ mac::Date currentDate() {
 bool GetMetricStringValue(std::int32_t appId, const std::wstring& name, std::wstring* out) {
     mac::Value stored;
     std::wstring text;
-    if (HSMetrics::getStringValueForKey(utf8(name), appId, &stored) && stored.isString())
-        text = wide(stored.string());
+    if (HSMetrics::getStringValueForKey(text::wideToUtf8(name), appId, &stored) && stored.isString())
+        text = text::utf8ToWide(stored.string());
     const bool found = !text.empty();
     if (out)
         *out = std::move(text);
@@ -89,11 +86,11 @@ bool GetMetricStringValue(std::int32_t appId, const std::wstring& name, std::wst
 }
 
 void SetMetricStringValue(std::int32_t appId, const std::wstring& name, const std::wstring& text) {
-    HSMetrics::setStringValue(utf8(text), utf8(name), appId);
+    HSMetrics::setStringValue(text::wideToUtf8(text), text::wideToUtf8(name), appId);
 }
 
 void DeleteMetricValue(std::int32_t appId, const std::wstring& name) {
-    HSMetrics::deleteValueForKey(utf8(name), appId);
+    HSMetrics::deleteValueForKey(text::wideToUtf8(name), appId);
 }
 
 void DeleteAllMetrics(std::int32_t appId) {
@@ -102,7 +99,7 @@ void DeleteAllMetrics(std::int32_t appId) {
 
 bool GetMetricIntValue(std::int32_t appId, const std::wstring& name, std::int32_t* out) {
     std::int32_t value = 0;
-    const bool found = HSMetrics::getIntValueForKey(utf8(name), appId, &value);
+    const bool found = HSMetrics::getIntValueForKey(text::wideToUtf8(name), appId, &value);
     if (out)
         *out = found ? value : 0;
     return found;
@@ -120,7 +117,7 @@ bool GetMetricIntValueText(std::int32_t appId, const std::wstring& name, std::ws
 }
 
 void SetMetricIntValue(std::int32_t appId, const std::wstring& name, std::int32_t value) {
-    HSMetrics::setIntValue(value, utf8(name), appId);
+    HSMetrics::setIntValue(value, text::wideToUtf8(name), appId);
 }
 
 void FormatMetricInt(std::int32_t value, std::wstring* out) {
@@ -129,7 +126,7 @@ void FormatMetricInt(std::int32_t value, std::wstring* out) {
 }
 
 std::int32_t ParseMetricInt(const std::wstring& text) {
-    return ParseMetricNumberText(utf8(text)).value_or(0);
+    return ParseMetricNumberText(text::wideToUtf8(text)).value_or(0);
 }
 
 // --- Keyed operations ---
@@ -158,7 +155,7 @@ void SetMetricStrings(std::int32_t appId, const std::vector<std::pair<std::int32
     std::vector<std::pair<std::string, std::string>> values;
     for (const auto& [key, text] : texts) {
         if (GetMetricKeyKind(key) == kMetricKindString)
-            values.emplace_back(utf8(GetMetricKeyName(key)), utf8(text));
+            values.emplace_back(text::wideToUtf8(GetMetricKeyName(key)), text::wideToUtf8(text));
     }
     if (!values.empty())
         HSMetrics::setStringValues(values, appId);
@@ -171,7 +168,7 @@ void SetMetricBool(std::int32_t appId, std::int32_t key, bool value) {
 void IncrementMetricCount(std::int32_t appId, std::int32_t key) {
     // One change of the store, so increments from several threads or processes all count.
     if (GetMetricKeyKind(key) == kMetricKindInt)
-        HSMetrics::incrementIntValue(utf8(GetMetricKeyName(key)), appId);
+        HSMetrics::incrementIntValue(text::wideToUtf8(GetMetricKeyName(key)), appId);
 }
 
 bool GetMetricString(std::int32_t key, std::wstring* out) {
@@ -283,14 +280,14 @@ void SetMetricsCached(std::int32_t appId, const std::wstring& url) {
 }
 
 void SetMetricsLastSentNow(std::int32_t appId) {
-    SetMetricStringValue(appId, kLastSent, wide(StoredPreferenceDateText(currentDate())));
+    SetMetricStringValue(appId, kLastSent, text::utf8ToWide(StoredPreferenceDateText(currentDate())));
 }
 
 bool IsMetricsSendDue(std::int32_t appId) {
     std::wstring text;
     if (!GetMetricStringValue(appId, kLastSent, &text))
         return true;
-    const std::optional<mac::Date> lastSent = ParseStoredPreferenceDateText(utf8(text));
+    const std::optional<mac::Date> lastSent = ParseStoredPreferenceDateText(text::wideToUtf8(text));
     if (!lastSent)
         return true;
     return currentDate().toUnix() - lastSent->toUnix() > kMetricsSendInterval;

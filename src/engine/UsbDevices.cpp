@@ -7,6 +7,7 @@
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
+#include "text/Utf8.h"
 
 #include <optional>
 #include <vector>
@@ -106,7 +107,7 @@ bool GetVirtualUSBDriverPackagePath(std::wstring* path) {
     const std::string bundle = mac::format(kApplicationBundleFormat, kApplicationBundleName);
     const std::string drivers = bundle + "/Contents/Resources/drivers";
     const std::string version = mac::format("10_%d", static_cast<int>(mac::Host::gestalt(kGestaltSystemVersionMinor)));
-    *path = mac::utf8ToWide(mac::format("%@/%@/Silex_kext.pkg", drivers, version));
+    *path = text::utf8ToWide(mac::format("%@/%@/Silex_kext.pkg", drivers, version));
     return true;
 }
 
@@ -119,6 +120,6 @@ bool GetUSBWeblocPath(const std::wstring& modelName, std::wstring* path) {
         return false;
     const std::optional<std::string> desktop =
         mac::FileManager::findFolder(mac::FolderDomain::User, mac::kDesktopFolderType, false);
-    *path = mac::utf8ToWide(desktop.value_or("")) + L"/" + fileName;
+    *path = text::utf8ToWide(desktop.value_or("")) + L"/" + fileName;
     return true;
 }

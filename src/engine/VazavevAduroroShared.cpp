@@ -3,7 +3,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/RouterCapabilities.h"
 #include "hnap/object/ZekDevice.h"
-#include "mac/Format.h"
+#include "text/Utf8.h"
 
 #include <mutex>
 
@@ -118,7 +118,7 @@ class WideBuffer {
 public:
     const wchar_t* replace(const std::optional<std::string>& text) {
         std::lock_guard<std::mutex> lock(mutex_);
-        text_ = mac::utf8ToWide(text.value_or(""));
+        text_ = text::utf8ToWide(text.value_or(""));
         return text_.c_str();
     }
 

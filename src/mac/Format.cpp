@@ -37,7 +37,7 @@ std::string FormatArg::objectText() const {
     case Kind::Text:
         return text_ ? std::string(text_, textLen_) : "(null)";
     case Kind::Wide:
-        return wide_ ? wideToUtf8(wide_) : "(null)";
+        return wide_ ? text::wideToUtf8(wide_) : "(null)";
     case Kind::Signed:
         return std::to_string(i_);
     case Kind::Unsigned:
@@ -95,7 +95,7 @@ public:
         if (a.kind() == FormatArg::Kind::Pointer && !a.pointer())
             return "(null)";
         if (a.kind() == FormatArg::Kind::Wide)
-            return a.wide() ? wideToUtf8(a.wide()) : "(null)";
+            return a.wide() ? text::wideToUtf8(a.wide()) : "(null)";
         throw FormatError("%s given a non-text argument");
     }
     std::wstring nextWideText(bool& isNull) override {
@@ -106,7 +106,7 @@ public:
             return a.wide() ? std::wstring(a.wide()) : std::wstring();
         }
         if (a.kind() == FormatArg::Kind::Text)
-            return a.text() ? utf8ToWide(std::string_view(a.text(), a.textLength())) : (isNull = true, L"");
+            return a.text() ? text::utf8ToWide(std::string_view(a.text(), a.textLength())) : (isNull = true, L"");
         if (a.kind() == FormatArg::Kind::Pointer && !a.pointer()) {
             isNull = true;
             return {};
@@ -556,7 +556,7 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
         case 'C': {
             std::int64_t v = src.nextSigned();
             if (conv == 'C' || length == "l")
-                out += applyWidth(wideToUtf8(std::wstring(1, static_cast<wchar_t>(v))), flags, width, -1, true);
+                out += applyWidth(text::wideToUtf8(std::wstring(1, static_cast<wchar_t>(v))), flags, width, -1, true);
             else
                 out += cformat(spec + "c", static_cast<int>(static_cast<unsigned char>(v)));
             break;
@@ -566,7 +566,7 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
             if (conv == 'S' || length == "l") {
                 bool isNull = false;
                 std::wstring w = src.nextWideText(isNull);
-                out += applyWidth(isNull ? "(null)" : wideToUtf8(w), flags, width, precision, true);
+                out += applyWidth(isNull ? "(null)" : text::wideToUtf8(w), flags, width, precision, true);
             } else {
                 out += applyWidth(src.nextText(), flags, width, precision, false);
             }
@@ -640,22 +640,6 @@ std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_l
             return {};
         buf.resize(buf.size() * 4);
     }
-}
-
-std::string wideToUtf8(std::wstring_view wide, bool* ok) {
-    std::string out;
-    bool good = text::encodeUtf8(wide, out, text::Utf8Encoding::Replace);
-    if (ok)
-        *ok = good;
-    return out;
-}
-
-std::wstring utf8ToWide(std::string_view s, bool* ok) {
-    std::wstring out;
-    bool good = text::decodeUtf8(s, out, text::Utf8Decoding::ReplaceSubparts);
-    if (ok)
-        *ok = good;
-    return out;
 }
 
 } // namespace mac

@@ -118,10 +118,4 @@ template <typename... Args> std::string formatLocalized(std::string_view text, c
 // numbered and unnumbered arguments, or whose taken width follows an argument no conversion names.
 std::wstring formatWideBounded(std::size_t capacity, const wchar_t* format, va_list args);
 
-// UTF-8 <-> UTF-32 without the C library's locale: what is not UTF-8 (or not a character) becomes
-// U+FFFD, one for each maximal subpart of a bad sequence (Unicode's recommendation; the text after it
-// is kept), and ok, when given, says whether the text converted cleanly.
-std::string wideToUtf8(std::wstring_view wide, bool* ok = nullptr);
-std::wstring utf8ToWide(std::string_view utf8, bool* ok = nullptr);
-
 } // namespace mac

@@ -8,6 +8,7 @@
 #include "platform/lcid/TeskLCID.h"
 #include "platform/setup/HSSettings.h"
 #include "platform/xml/DyvFile.h"
+#include "text/Utf8.h"
 
 #include <array>
 #include <atomic>
@@ -150,15 +151,15 @@ void ResetProductDisplayNameFiles() {
 }
 
 std::string MakeGuestSSID(const std::string& networkName, const std::string& suffix) {
-    const std::wstring name = mac::utf8ToWide(networkName);
+    const std::wstring name = text::utf8ToWide(networkName);
     std::size_t suffixUnits = 0;
-    for (wchar_t c : mac::utf8ToWide(suffix))
+    for (wchar_t c : text::utf8ToWide(suffix))
         suffixUnits += utf16Units(c);
     const std::size_t room = suffixUnits >= kSSIDMaxUnits ? 0 : kSSIDMaxUnits - suffixUnits;
     std::size_t kept = 0, units = 0;
     while (kept < name.size() && units + utf16Units(name[kept]) <= room)
         units += utf16Units(name[kept++]);
-    return mac::wideToUtf8(std::wstring_view(name).substr(0, kept)) + suffix;
+    return text::wideToUtf8(std::wstring_view(name).substr(0, kept)) + suffix;
 }
 
 void CopyStringToPasteboard(const std::string& text) {

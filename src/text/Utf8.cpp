@@ -103,62 +103,42 @@ size_t encodeUtf8Char(char32_t c, char out[4]) {
     return 4;
 }
 
-namespace {
-
-template <typename String> bool decodeInto(std::string_view bytes, String& out, Utf8Decoding policy) {
-    using Char = typename String::value_type;
-    bool clean = true;
+std::wstring utf8ToWide(std::string_view bytes, bool* clean) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    bool replaced = false;
     size_t i = 0;
     while (i < bytes.size()) {
         const Utf8Char c = decodeUtf8Char(bytes.substr(i));
         if (c.scan == Utf8Scan::Ok) {
-            out.push_back(static_cast<Char>(c.value));
-            i += c.length;
-            continue;
+            out.push_back(static_cast<wchar_t>(c.value));
+        } else {
+            out.push_back(static_cast<wchar_t>(0xFFFD));
+            replaced = true;
         }
-        if (policy == Utf8Decoding::Refuse)
-            return false;
-        clean = false;
-        out.push_back(static_cast<Char>(0xFFFD));
         i += c.length;
     }
-    return clean;
+    if (clean)
+        *clean = !replaced;
+    return out;
 }
 
-template <typename View> bool encodeFrom(View text, std::string& out, Utf8Encoding policy) {
-    bool clean = true;
-    for (auto unit : text) {
+std::string wideToUtf8(std::wstring_view text, bool* clean) {
+    std::string out;
+    out.reserve(text.size());
+    bool replaced = false;
+    for (wchar_t unit : text) {
         auto c = static_cast<char32_t>(unit);
         if (!isScalarValue(c)) {
-            if (policy == Utf8Encoding::Refuse)
-                return false;
-            clean = false;
-            if (policy == Utf8Encoding::Omit)
-                continue;
             c = 0xFFFD;
+            replaced = true;
         }
         char bytes[4];
         out.append(bytes, encodeUtf8Char(c, bytes));
     }
-    return clean;
-}
-
-} // namespace
-
-bool decodeUtf8(std::string_view bytes, std::wstring& out, Utf8Decoding policy) {
-    return decodeInto(bytes, out, policy);
-}
-
-bool decodeUtf8(std::string_view bytes, std::u32string& out, Utf8Decoding policy) {
-    return decodeInto(bytes, out, policy);
-}
-
-bool encodeUtf8(std::wstring_view text, std::string& out, Utf8Encoding policy) {
-    return encodeFrom(text, out, policy);
-}
-
-bool encodeUtf8(std::u32string_view text, std::string& out, Utf8Encoding policy) {
-    return encodeFrom(text, out, policy);
+    if (clean)
+        *clean = !replaced;
+    return out;
 }
 
 size_t utf16Length(std::wstring_view text) {

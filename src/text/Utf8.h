@@ -1,7 +1,6 @@
 #pragma once
-// UTF-8 and 32-bit wide text (UTF-32 in machine order; wchar_t is 32 bits here). One decoder and one
-// encoder; what happens to a byte sequence that is not UTF-8, or a value that is no character, is the
-// caller's policy.
+// UTF-8 and 32-bit wide text (UTF-32 in machine order; wchar_t is 32 bits here): one decoder and one
+// encoder of single characters, and the one whole-text conversion each way built on them.
 
 #include <cstddef>
 #include <string>
@@ -45,27 +44,13 @@ Utf8Char decodeUtf8Char(std::string_view bytes);
 // Writes the 1 to 4 bytes of a scalar value; returns how many.
 size_t encodeUtf8Char(char32_t c, char out[4]);
 
-// What decoding does with a byte sequence that is not UTF-8.
-enum class Utf8Decoding {
-    // The conversion fails at the first one; out then holds what came before it.
-    Refuse,
-    // Each maximal subpart of an ill-formed sequence becomes one U+FFFD (the Unicode recommendation,
-    // and what ICU's decoder does).
-    ReplaceSubparts,
-};
-
-// What encoding does with a value that is not a Unicode scalar value.
-enum class Utf8Encoding {
-    Refuse,  // the conversion fails; out then holds what came before it
-    Replace, // it is written as U+FFFD
-    Omit,    // it is left out
-};
-
-// Whole-text conversions; they append to out and answer whether the text converted cleanly.
-bool decodeUtf8(std::string_view bytes, std::wstring& out, Utf8Decoding policy);
-bool decodeUtf8(std::string_view bytes, std::u32string& out, Utf8Decoding policy);
-bool encodeUtf8(std::wstring_view text, std::string& out, Utf8Encoding policy);
-bool encodeUtf8(std::u32string_view text, std::string& out, Utf8Encoding policy);
+// The one conversion between UTF-8 and wide text, with its one rule for what does not convert: each
+// maximal subpart of a byte sequence that is not UTF-8 becomes one U+FFFD (Unicode's recommendation,
+// and what ICU's decoder does), and a wide value that is no Unicode scalar value (a surrogate, a value
+// above U+10FFFF or below 0) becomes U+FFFD; the text around it is kept. clean, when given, says whether
+// the text converted without a replacement: a caller that must refuse such text tests it.
+std::wstring utf8ToWide(std::string_view bytes, bool* clean = nullptr);
+std::string wideToUtf8(std::wstring_view text, bool* clean = nullptr);
 
 // How many UTF-16 units the text takes (two for each character above U+FFFF).
 size_t utf16Length(std::wstring_view text);

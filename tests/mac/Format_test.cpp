@@ -1,6 +1,7 @@
 #include "mac/Format.h"
 
 #include "mac/Value.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
     EXPECT_EQ(mac::format("%.*s|", -1, "all"), "all|") << "a negative precision is none";
     // Wide formats with such a field in their text format nothing, at once.
     for (const wchar_t* format : {L"%999999999d", L"%.999999999f", L"%-2147483647ls", L"%1.4097d"}) {
-        SCOPED_TRACE(mac::wideToUtf8(format));
+        SCOPED_TRACE(text::wideToUtf8(format));
         EXPECT_EQ(wideBounded(4096, format, 7), L"");
     }
     EXPECT_EQ(wideBounded(8, L"%4096d", 7), L"       ");
@@ -300,36 +301,6 @@ TEST(Format, WideFormattingIsCutNotDropped) {
     std::wstring s = wideBounded(4096, L"%ls", longArg.c_str());
     EXPECT_EQ(s.size(), 4095u);
     EXPECT_EQ(wideBounded(16, L"%d-%ls", 5, L"ab"), L"5-ab");
-}
-
-TEST(Format, Utf8WideConversionsRejectInvalidInput) {
-    bool ok = true;
-    EXPECT_EQ(mac::utf8ToWide("a\xC3\xA9\xF0\x9F\x98\x80", &ok), std::wstring(L"a\u00e9\U0001F600"));
-    EXPECT_TRUE(ok);
-    for (const char* bad : {"\xC3", "\xE2\x82", "\xC0\x80", "\xED\xA0\x80", "\xFF"}) {
-        SCOPED_TRACE(bad);
-        mac::utf8ToWide(bad, &ok);
-        EXPECT_FALSE(ok);
-    }
-    mac::wideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)), &ok);
-    EXPECT_FALSE(ok);
-}
-
-TEST(Format, Utf8ToWideReplacesEachMaximalSubpartAndKeepsWhatFollows) {
-    struct Case {
-        const char* bytes;
-        std::wstring wide;
-    } cases[] = {
-        {"\xEF\x20", L"\uFFFD "},      {"\xE0\x20...\xEF\x20", L"\uFFFD ...\uFFFD "},
-        {"ab\xE2\x82", L"ab\uFFFD"},   {"\xE1\x80\x20", L"\uFFFD "}, // a good start of two bytes is one fault, not two
-        {"\xF0\x9F\x98z", L"\uFFFDz"}, {"\xC0\xAF", L"\uFFFD\uFFFD"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-        bool ok = true;
-        EXPECT_EQ(mac::utf8ToWide(c.bytes, &ok), c.wide);
-        EXPECT_FALSE(ok);
-    }
 }
 
 } // namespace

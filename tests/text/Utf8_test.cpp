@@ -6,14 +6,11 @@
 
 namespace {
 
-using text::Utf8Decoding;
-using text::Utf8Encoding;
-
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    // Refuse gives its text only when the whole input is UTF-8; replacing gives one U+FFFD for each
-    // maximal subpart of a bad sequence and goes on after it.
+    // Clean only when the whole input is UTF-8; each maximal subpart of a bad sequence gives one U+FFFD
+    // and the conversion goes on after it.
     bool valid;
     std::u32string replaced;
 };
@@ -35,47 +32,67 @@ const DecodeCase kDecodeCases[] = {
     {"two cut-off sequences, each before a space", "\xE0\x20x\xEF\x20", false, U"\uFFFD x\uFFFD "},
     {"four-byte start cut off before a letter", "\xF0\x9F\x41", false, U"\uFFFDA"},
     {"no lead byte at all", "\xFF\xF8z", false, U"\uFFFD\uFFFDz"},
+    // A good start of two bytes is one fault, not two.
+    {"three-byte start cut off before a space", "\xE1\x80\x20", false, U"\uFFFD "},
+    {"four-byte start cut off before a letter after three bytes", "\xF0\x9F\x98z", false, U"\uFFFDz"},
+    {"cut off with dots between", "\xE0\x20...\xEF\x20", false, U"\uFFFD ...\uFFFD "},
+    {"a two-byte and a four-byte character", "a\xC3\xA9\xF0\x9F\x98\x80", true, U"a\u00e9\U0001F600"},
+    {"a lone lead byte", "\xC3", false, U"\uFFFD"},
+    {"a three-byte start alone", "\xE2\x82", false, U"\uFFFD"},
+    {"overlong NUL", "\xC0\x80", false, U"\uFFFD\uFFFD"},
+    {"overlong slash alone", "\xC0\xAF", false, U"\uFFFD\uFFFD"},
+    {"a surrogate alone", "\xED\xA0\x80", false, U"\uFFFD\uFFFD\uFFFD"},
+    {"a lone FF", "\xFF", false, U"\uFFFD"},
 };
 
-TEST(Utf8, DecodingPolicies) {
+std::u32string asUtf32(const std::wstring& wide) {
+    return std::u32string(wide.begin(), wide.end());
+}
+
+TEST(Utf8, DecodingReplacesEachMaximalSubpartAndSaysWhetherTheTextWasClean) {
     for (const auto& c : kDecodeCases) {
         SCOPED_TRACE(c.name);
-        std::u32string refused;
-        EXPECT_EQ(text::decodeUtf8(c.bytes, refused, Utf8Decoding::Refuse), c.valid);
-        if (c.valid) {
-            EXPECT_EQ(refused, c.replaced);
-        }
-        std::u32string replaced;
-        EXPECT_EQ(text::decodeUtf8(c.bytes, replaced, Utf8Decoding::ReplaceSubparts), c.valid);
-        EXPECT_EQ(replaced, c.replaced);
-        std::wstring wide;
-        text::decodeUtf8(c.bytes, wide, Utf8Decoding::ReplaceSubparts);
-        EXPECT_EQ(std::u32string(wide.begin(), wide.end()), c.replaced);
+        bool clean = !c.valid;
+        const std::wstring wide = text::utf8ToWide(c.bytes, &clean);
+        EXPECT_EQ(clean, c.valid);
+        EXPECT_EQ(asUtf32(wide), c.replaced);
+        EXPECT_EQ(text::utf8ToWide(c.bytes), wide) << "the report changes nothing";
     }
 }
 
-TEST(Utf8, RefusingKeepsWhatCameBeforeTheFault) {
-    std::wstring out = L"x";
-    EXPECT_FALSE(text::decodeUtf8("ab\x80"
-                                  "cd",
-                                  out, Utf8Decoding::Refuse));
-    EXPECT_EQ(out, L"xab");
+TEST(Utf8, ABadByteKeepsTheTextBeforeAndAfterIt) {
+    bool clean = true;
+    EXPECT_EQ(text::utf8ToWide("ab\x80"
+                               "cd",
+                               &clean),
+              L"ab\uFFFDcd");
+    EXPECT_FALSE(clean);
 }
 
-TEST(Utf8, EncodingPolicies) {
-    const std::u32string textWithBadValues = {U'a', 0xD800, U'\u00e9', 0x110000, U'\U0001F600'};
-    std::string out;
-    EXPECT_FALSE(text::encodeUtf8(textWithBadValues, out, Utf8Encoding::Refuse));
-    EXPECT_EQ(out, "a");
-    out.clear();
-    EXPECT_FALSE(text::encodeUtf8(textWithBadValues, out, Utf8Encoding::Replace));
-    EXPECT_EQ(out, "a\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80");
-    out.clear();
-    EXPECT_FALSE(text::encodeUtf8(textWithBadValues, out, Utf8Encoding::Omit));
-    EXPECT_EQ(out, "a\xC3\xA9\xF0\x9F\x98\x80");
-    out.clear();
-    EXPECT_TRUE(text::encodeUtf8(std::wstring_view(L"\u20ac\U0010FFFF"), out, Utf8Encoding::Refuse));
-    EXPECT_EQ(out, "\xE2\x82\xAC\xF4\x8F\xBF\xBF");
+TEST(Utf8, EncodingReplacesWhatIsNoCharacterAndSaysWhetherTheTextWasClean) {
+    const std::wstring textWithBadValues = {L'a',          static_cast<wchar_t>(0xD800),
+                                            L'\u00e9',     static_cast<wchar_t>(0x110000),
+                                            L'\U0001F600', static_cast<wchar_t>(-1)};
+    bool clean = true;
+    EXPECT_EQ(text::wideToUtf8(textWithBadValues, &clean),
+              "a\xEF\xBF\xBD\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
+    EXPECT_FALSE(clean);
+    EXPECT_EQ(text::wideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)), &clean), "\xEF\xBF\xBD");
+    EXPECT_FALSE(clean);
+    EXPECT_EQ(text::wideToUtf8(L"\u20ac\U0010FFFF", &clean), "\xE2\x82\xAC\xF4\x8F\xBF\xBF");
+    EXPECT_TRUE(clean);
+    EXPECT_EQ(text::wideToUtf8(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Utf8, CleanTextRoundTripsWhole) {
+    for (const auto& c : kDecodeCases) {
+        if (!c.valid)
+            continue;
+        SCOPED_TRACE(c.name);
+        bool clean = false;
+        EXPECT_EQ(text::wideToUtf8(text::utf8ToWide(c.bytes), &clean), c.bytes);
+        EXPECT_TRUE(clean);
+    }
 }
 
 TEST(Utf8, EveryScalarValueRoundTrips) {

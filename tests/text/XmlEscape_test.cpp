@@ -37,8 +37,9 @@ const XmlEscapeCase kXmlEscapeCases[] = {
 };
 
 std::string xmlUtf8(const std::u32string& in) {
-    std::string out;
-    EXPECT_TRUE(text::encodeUtf8(in, out, text::Utf8Encoding::Refuse));
+    bool clean = false;
+    std::string out = text::wideToUtf8(std::wstring(in.begin(), in.end()), &clean);
+    EXPECT_TRUE(clean);
     return out;
 }
 

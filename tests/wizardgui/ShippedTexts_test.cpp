@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "mac/Format.h"
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Font.h"
 #include "macgtk/GtkBackend.h"
 #include "platform/xml/DyvFile.h"
 #include "support/XvfbDisplay.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_P(ShippedTextsTest, TheRulesListOfCharactersStaysOnOneLine) {
     const std::optional<std::string> rule = strings->localizedStringForID(kPasswordRuleString);
     ASSERT_TRUE(rule);
     // Code points, as the lines count their characters.
-    const std::wstring characters = mac::utf8ToWide(*rule);
+    const std::wstring characters = text::utf8ToWide(*rule);
     const std::size_t first = characters.find_first_of(L"/<>");
     const std::size_t last = characters.find_last_of(L"/<>");
     ASSERT_NE(first, std::wstring::npos);

@@ -5,32 +5,22 @@
 #include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"
 #include "services/RedirectURLs.h"
-
-namespace {
-
-std::string wideToNarrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text)
-        out += char(c);
-    return out;
-}
-
-} // namespace
+#include "text/Utf8.h"
 
 RouterModelTables SetupRouterModelTables() {
     RouterModelTables tables;
     tables.hotspotIDRevision = [](const std::string& model) {
         std::wstring folder;
-        GetHotspotIDRevision(std::wstring(model.begin(), model.end()).c_str(), &folder);
-        return wideToNarrow(folder);
+        GetHotspotIDRevision(text::utf8ToWide(model).c_str(), &folder);
+        return text::wideToUtf8(folder);
     };
     tables.powerSwitchType = [](const std::string& model) {
         std::wstring type;
-        GetPowerSwitchType(std::wstring(model.begin(), model.end()).c_str(), &type);
-        return wideToNarrow(type);
+        GetPowerSwitchType(text::utf8ToWide(model).c_str(), &type);
+        return text::wideToUtf8(type);
     };
     tables.hasExternalAntennas = [](const std::string& model) {
-        return HasExternalAntennas(std::wstring(model.begin(), model.end()).c_str());
+        return HasExternalAntennas(text::utf8ToWide(model).c_str());
     };
     return tables;
 }

@@ -17,15 +17,8 @@
 #include "services/ProductIdentity.h"
 #include "setup/worker/StartupChecks.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 #include "wizard/controller/WizardController.h"
-
-namespace {
-
-std::wstring wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
-
-} // namespace
 
 void HSAppDelegate::rewriteArguments(std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -99,7 +92,7 @@ void HSAppDelegate::initCommonMetrics() {
     // One change of the store for the three: each change reads, writes and syncs the whole file.
     SetMetricStrings(kMetricsAppRouterSetup, {{5, std::to_wstring(TeskLCID::systemLcid())},
                                               {6, std::to_wstring(resourceLoader() ? resourceLoader()->lcid() : 0)},
-                                              {7, wide(GetSiblingModelName())}});
+                                              {7, text::utf8ToWide(GetSiblingModelName())}});
 }
 
 void HSAppDelegate::launchMainWizard() {

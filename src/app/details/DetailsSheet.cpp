@@ -12,6 +12,7 @@
 #include "platform/setup/HSSettings.h"
 #include "platform/setup/Versioning.h"
 #include "services/ProductIdentity.h"
+#include "text/Utf8.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/resources/ResourceLoader.h"
@@ -110,7 +111,7 @@ void LoadDetailsThread::run() {
         if (typeStatus == 0) {
             if (isTERM())
                 return;
-            keep(&Details::encapsulationType, mac::wideToUtf8(typeName));
+            keep(&Details::encapsulationType, text::wideToUtf8(typeName));
         }
 
         if (isTERM())

@@ -3,10 +3,10 @@
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
-#include "mac/Format.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/answers/DslAnswers.h"
+#include "text/Utf8.h"
 #include "zinq/element/ZinqElement.h"
 
 using namespace dslpages;
@@ -41,7 +41,7 @@ void DSLSettingsPageState::initializeUI() {
         "NextButtonEnabled");
     const bool problem = !firstTime && !workerFlag(WorkerKey::kSkipCredentials);
     setValueForBinding(std::string(trueOrFalse(problem)), "ProblemStillNotFixed");
-    setValueForBinding(mac::wideToUtf8(GetRouterTypeName(worker()->getActualRouterType())), "RouterType");
+    setValueForBinding(text::wideToUtf8(GetRouterTypeName(worker()->getActualRouterType())), "RouterType");
 }
 
 bool DSLSettingsPageState::canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element,

@@ -2,11 +2,11 @@
 
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/HotspotModels.h"
-#include "mac/Format.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerSetupSteps.h"
 #include "setup/worker/answers/PageProtocol.h"
+#include "text/Utf8.h"
 
 #include <mutex>
 
@@ -73,7 +73,7 @@ void DidezezingPageState::run() {
     if (persistentFlag(kHaveStartedVazavevAduroroThreadKey))
         return;
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
-    const std::wstring routerType = mac::utf8ToWide(globalBinding("RouterType").value_or(std::string()));
+    const std::wstring routerType = text::utf8ToWide(globalBinding("RouterType").value_or(std::string()));
     current->setExpectedRouterType(ParseRouterTypeName(routerType.c_str()));
     if (resourceLoader())
         current->setCurrentLCID(resourceLoader()->lcid());

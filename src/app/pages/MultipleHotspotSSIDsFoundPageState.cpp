@@ -1,10 +1,10 @@
 #include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
 
 #include "app/pages/WorkerAnswerSupport.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "services/AlertPanels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 #include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqParser.h"
@@ -25,14 +25,14 @@ void MultipleHotspotSSIDsFoundPageState::resetFirstInitializeForTesting() {
 
 std::string MultipleHotspotSSIDsFoundPageState::rowTitleForSSID(const std::string& ssid) {
     bool ok = true;
-    const std::wstring wide = mac::utf8ToWide(ssid, &ok);
+    const std::wstring wide = text::utf8ToWide(ssid, &ok);
     std::string title;
     for (int i = 0; i < 7; ++i)
         title += "\u25CF";
     if (!ok)
         return title + ssid;
     const std::size_t shown = std::min(wide.size(), kShownSSIDCharacters);
-    return title + mac::wideToUtf8(std::wstring_view(wide).substr(wide.size() - shown));
+    return title + text::wideToUtf8(std::wstring_view(wide).substr(wide.size() - shown));
 }
 
 void MultipleHotspotSSIDsFoundPageState::prepareWithSessionData(wizard::WizardSessionData& session) {

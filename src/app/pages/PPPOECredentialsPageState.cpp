@@ -2,8 +2,8 @@
 
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
-#include "mac/Format.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace {
@@ -29,7 +29,7 @@ void PPPOECredentialsPageState::initializeUI() {
     } else {
         auto worker = setuppages::runningWorker();
         const RouterType type = worker ? worker->getActualRouterType() : RouterType::UnknownRouter;
-        setValueForBinding(mac::wideToUtf8(GetRouterTypeName(type)), "RouterType");
+        setValueForBinding(text::wideToUtf8(GetRouterTypeName(type)), "RouterType");
     }
     m_pPPPOECredentialsRowGridPanel = findStateElementWithId(kCredentialsPanel);
     m_pSkipPPPOECredentialsCheckbox = findStateElementWithId(kSkipCheckbox);

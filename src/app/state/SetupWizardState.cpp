@@ -4,12 +4,12 @@
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/UsageMetrics.h"
 #include "hnap/object/ZekAddresses.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "platform/network/SystemConfigConflictResolver.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/answers/PageProtocol.h"
+#include "text/Utf8.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 
@@ -242,7 +242,7 @@ void SetupWizardState::handleEndOfRun(const std::string& name) {
         return;
     }
     TeskLog(kTeskLogError, "%@", error->toString());
-    RecordErrorMetric(kMetricsAppRouterSetup, mac::utf8ToWide(std::to_string(error->code())));
+    RecordErrorMetric(kMetricsAppRouterSetup, text::utf8ToWide(std::to_string(error->code())));
     autoAdvanceToState(std::string(kFailurePageIdentifier));
 }
 

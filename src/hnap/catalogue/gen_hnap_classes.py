@@ -199,7 +199,7 @@ def array_class(cat, key, name):
     elif k.type_name == "string":
         d.append("    void Append(const char* value);")
         d.append("    void AppendW(const wchar_t* value);")
-        c.append(f"std::wstring {q}Iterator::ValueW() const {{ return ::Zek::WideFromUTF8(**this); }}")
+        c.append(f"std::wstring {q}Iterator::ValueW() const {{ return ::Zek::WideOrEmpty(**this); }}")
         c.append(f"void {q}Append(const char* value) {{ ::Zek::Accessors::AppendString(GetNode(), {el}, value); }}")
         c.append(f"void {q}AppendW(const wchar_t* value) {{ "
                  f"::Zek::Accessors::AppendStringW(GetNode(), {el}, value); }}")

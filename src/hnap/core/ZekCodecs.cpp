@@ -38,8 +38,9 @@ wchar_t* Zek_UTF8ToWide(const char* text, size_t n, size_t* out) {
         *out = 0;
     if (text == nullptr && n > 0)
         return nullptr;
-    std::wstring wide;
-    if (!text::decodeUtf8(std::string_view(text, n), wide, text::Utf8Decoding::Refuse))
+    bool clean = false;
+    const std::wstring wide = text::utf8ToWide(std::string_view(text, n), &clean);
+    if (!clean)
         return nullptr;
     auto* result = static_cast<wchar_t*>(std::calloc(n + 1, sizeof(wchar_t)));
     if (result == nullptr)
@@ -55,8 +56,9 @@ char* Zek_WideToUTF8(const wchar_t* text, size_t n, size_t* out) {
         *out = 0;
     if (text == nullptr && n > 0)
         return nullptr;
-    std::string utf8;
-    if (!text::encodeUtf8(std::wstring_view(text, n), utf8, text::Utf8Encoding::Refuse))
+    bool clean = false;
+    const std::string utf8 = text::wideToUtf8(std::wstring_view(text, n), &clean);
+    if (!clean)
         return nullptr;
     auto* result = static_cast<char*>(std::calloc(4 * n + 1, 1));
     if (result == nullptr)

@@ -66,7 +66,7 @@ void SetBlob(Zek_Struct* node, Zek_Element element, const Blob& value) {
 }
 
 std::wstring GetStringW(const Zek_Struct* node, Zek_Element element) {
-    return WideFromUTF8(Zek_GetEx_String(node, element, nullptr));
+    return WideOrEmpty(Zek_GetEx_String(node, element, nullptr));
 }
 
 void SetString(Zek_Struct* node, Zek_Element element, const char* text) {
@@ -78,9 +78,8 @@ void SetStringW(Zek_Struct* node, Zek_Element element, const wchar_t* text) {
         Zek_Set_String(node, element, "");
         return;
     }
-    std::string utf8;
-    if (UTF8FromWide(text, &utf8))
-        Zek_Set_String(node, element, utf8.c_str());
+    if (const std::optional<std::string> utf8 = Utf8OrNone(text))
+        Zek_Set_String(node, element, utf8->c_str());
 }
 
 Zek_Struct* GetStruct(Zek_Struct* node, Zek_Element element) {
@@ -124,11 +123,10 @@ void AppendString(Zek_Struct* node, Zek_Element item, const char* text) {
 }
 
 void AppendStringW(Zek_Struct* node, Zek_Element item, const wchar_t* text) {
-    std::string utf8;
     if (!text)
         Zek_Append_String(node, item, "");
-    else if (UTF8FromWide(text, &utf8))
-        Zek_Append_String(node, item, utf8.c_str());
+    else if (const std::optional<std::string> utf8 = Utf8OrNone(text))
+        Zek_Append_String(node, item, utf8->c_str());
 }
 
 int ItemInt(const Zek_Member* member, int32_t type) {

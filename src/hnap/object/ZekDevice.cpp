@@ -45,32 +45,26 @@ void DeviceBase::SetPassword(const char* password) {
 }
 
 Device::Device(unsigned long address, uint16_t port, const wchar_t* userName, const wchar_t* password)
-    : DeviceBase(address, port, nullptr, nullptr) {
-    UTF8FromWide(userName, &userName_);
-    UTF8FromWide(password, &password_);
-}
+    : DeviceBase(address, port, Utf8OrNone(userName).value_or("").c_str(), Utf8OrNone(password).value_or("").c_str()) {}
 
 Device::Device(const wchar_t* url, const wchar_t* userName, const wchar_t* password)
-    : DeviceBase(static_cast<const char*>(nullptr), nullptr, nullptr) {
-    UTF8FromWide(url, &url_);
-    UTF8FromWide(userName, &userName_);
-    UTF8FromWide(password, &password_);
-}
+    : DeviceBase(Utf8OrNone(url).value_or("").c_str(), Utf8OrNone(userName).value_or("").c_str(),
+                 Utf8OrNone(password).value_or("").c_str()) {}
 
 void Device::SetURLW(const wchar_t* url) {
-    UTF8FromWide(url, &url_);
+    if (const std::optional<std::string> utf8 = Utf8OrNone(url))
+        url_ = *utf8;
 }
 
 void Device::SetUserNameW(const wchar_t* userName) {
     if (!userName)
         userName_.clear();
-    else
-        UTF8FromWide(userName, &userName_);
+    else if (const std::optional<std::string> utf8 = Utf8OrNone(userName))
+        userName_ = *utf8;
 }
 
 void Device::SetPasswordW(const wchar_t* password) {
-    if (!UTF8FromWide(password, &password_))
-        password_.clear();
+    password_ = Utf8OrNone(password).value_or(std::string());
 }
 
 int32_t Device::Perform(const char* method, Zek_Struct* responseNode, int32_t* result, const Attempt& attempt) const {

@@ -1,6 +1,6 @@
 #include "hnap/object/ZekStruct.h"
 
-#include "hnap/core/ZekCodecs.h"
+#include "text/Utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -100,38 +100,32 @@ const char* Response::GetDetail() const {
     return Zek_GetEx_String(GetNode(), Zek_El_None_detail, "");
 }
 std::wstring Response::GetFaultCodeW() const {
-    return WideFromUTF8(GetFaultCode());
+    return WideOrEmpty(GetFaultCode());
 }
 std::wstring Response::GetFaultStringW() const {
-    return WideFromUTF8(GetFaultString());
+    return WideOrEmpty(GetFaultString());
 }
 std::wstring Response::GetFaultActorW() const {
-    return WideFromUTF8(GetFaultActor());
+    return WideOrEmpty(GetFaultActor());
 }
 std::wstring Response::GetDetailW() const {
-    return WideFromUTF8(GetDetail());
+    return WideOrEmpty(GetDetail());
 }
 
-std::wstring WideFromUTF8(const char* text) {
+std::wstring WideOrEmpty(const char* text) {
     if (!text)
         return {};
-    wchar_t* wide = Zek_UTF8ToWide(text, std::strlen(text) + 1, nullptr);
-    if (!wide)
-        return {};
-    std::wstring result(wide);
-    std::free(wide);
-    return result;
+    bool clean = false;
+    std::wstring wide = text::utf8ToWide(text, &clean);
+    return clean ? wide : std::wstring();
 }
 
-bool UTF8FromWide(const wchar_t* text, std::string* out) {
+std::optional<std::string> Utf8OrNone(const wchar_t* text) {
     if (!text)
-        return false;
-    char* utf8 = Zek_WideToUTF8(text, std::wcslen(text) + 1, nullptr);
-    if (!utf8)
-        return false;
-    out->assign(utf8);
-    std::free(utf8);
-    return true;
+        return std::nullopt;
+    bool clean = false;
+    std::string utf8 = text::wideToUtf8(text, &clean);
+    return clean ? std::optional<std::string>(std::move(utf8)) : std::nullopt;
 }
 
 } // namespace Zek

@@ -6,6 +6,7 @@
 
 #include "hnap/core/ZekElementTree.h"
 
+#include <optional>
 #include <string>
 
 namespace Zek {
@@ -55,11 +56,11 @@ public:
     std::wstring GetDetailW() const;
 };
 
-// The wide copy of UTF-8 text, empty for null or text that does not convert. Shared by the
-// generated wide getters.
-std::wstring WideFromUTF8(const char* text);
-// The UTF-8 copy of wide text into *out; false (out untouched) for null or text that does not
-// convert.
-bool UTF8FromWide(const wchar_t* text, std::string* out);
+// The kit's wide texts are taken whole or not at all: a text that the project's conversion
+// (text/Utf8.h) would have to mend is not taken. These serve the kit's own wide members.
+// The wide copy of UTF-8 text; empty for null or text that is not UTF-8.
+std::wstring WideOrEmpty(const char* text);
+// The UTF-8 copy of wide text; none for null or text with a value that is no character.
+std::optional<std::string> Utf8OrNone(const wchar_t* text);
 
 } // namespace Zek

@@ -50,12 +50,12 @@ std::wstring HtmlEscapeW(const wchar_t* text, size_t count) {
 std::optional<std::string> HtmlEscapeString(const std::optional<std::string>& text, size_t count) {
     if (!text || text->empty())
         return text;
-    std::wstring wide;
-    if (!text::decodeUtf8(*text, wide, text::Utf8Decoding::Refuse))
+    bool clean = false;
+    const std::wstring wide = text::utf8ToWide(*text, &clean);
+    if (!clean)
         return text;
-    std::wstring escaped = HtmlEscapeW(wide.c_str(), count);
-    std::string utf8;
-    if (!text::encodeUtf8(escaped, utf8, text::Utf8Encoding::Refuse))
+    std::string utf8 = text::wideToUtf8(HtmlEscapeW(wide.c_str(), count), &clean);
+    if (!clean)
         return text;
     return utf8;
 }

@@ -4,6 +4,7 @@
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
+#include "text/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -184,7 +185,7 @@ void TeskLogW(TeskLogLevel level, const wchar_t* format, ...) {
     std::wstring wide = mac::formatWideBounded(4096, format, args);
     va_end(args);
 
-    std::string utf8 = mac::wideToUtf8(wide);
+    std::string utf8 = text::wideToUtf8(wide);
     if (utf8.size() > 4095) {
         std::size_t cut = 4095;
         while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)

@@ -9,6 +9,7 @@
 #include "platform/setup/SystemVersion.h"
 #include "platform/shims/SetupShims.h"
 #include "platform/validate/Validators.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +50,7 @@ bool isOSX10_7() {
     if (!text)
         return false;
     VersionNumber version;
-    std::wstring wide(text->begin(), text->end());
-    return version.Parse(wide) && version.Part(0) == 10 && version.Part(1) == 7;
+    return version.Parse(text::utf8ToWide(*text)) && version.Part(0) == 10 && version.Part(1) == 7;
 }
 
 mac::Value valueOrNull(const std::optional<std::string>& text) {

@@ -1,7 +1,6 @@
 #include "platform/shims/SetupShims.h"
 
 #include "mac/Clock.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "text/Utf8.h"
 
@@ -20,7 +19,7 @@ SetupResultCode ZekErrorToHResult(unsigned clientResult) {
 bool CheckFailedHResult(SetupResultCode hr, const char* file, int line) {
     if (hr >= 0)
         return false;
-    std::wstring wfile = mac::utf8ToWide(file ? file : "");
+    std::wstring wfile = text::utf8ToWide(file ? file : "");
     TeskLogW(kTeskLogError, L"%ls(%d) : ** FAILED HRESULT 0x%x! **\r\n", wfile.c_str(), line,
              static_cast<unsigned>(hr));
     return true;
@@ -153,8 +152,9 @@ wchar_t* Utf8ToWchar(const char* utf8, std::size_t byteCount, std::size_t* outLe
         *outLength = 0;
     if (!utf8)
         return nullptr;
-    std::wstring wide;
-    if (!text::decodeUtf8(std::string_view(utf8, byteCount), wide, text::Utf8Decoding::Refuse))
+    bool clean = false;
+    const std::wstring wide = text::utf8ToWide(std::string_view(utf8, byteCount), &clean);
+    if (!clean)
         return nullptr;
     auto* buf = static_cast<wchar_t*>(std::malloc((byteCount + 1) * sizeof(wchar_t)));
     if (!buf)
@@ -176,8 +176,9 @@ char* WcharToUtf8(const wchar_t* wide, std::size_t count, std::size_t* outLength
         *outLength = 0;
     if (!wide)
         return nullptr;
-    std::string utf8;
-    if (!text::encodeUtf8(std::wstring_view(wide, count), utf8, text::Utf8Encoding::Refuse))
+    bool clean = false;
+    const std::string utf8 = text::wideToUtf8(std::wstring_view(wide, count), &clean);
+    if (!clean)
         return nullptr;
     auto* buf = static_cast<char*>(std::malloc(4 * count + 1));
     if (!buf)
@@ -193,7 +194,7 @@ std::string WcharToNSString(const wchar_t* wide) {
     if (!wide)
         return {};
     bool ok = false;
-    std::string s = mac::wideToUtf8(wide, &ok);
+    std::string s = text::wideToUtf8(wide, &ok);
     return ok ? s : std::string();
 }
 
@@ -201,7 +202,7 @@ std::string WcharToNSStringWithLength(const wchar_t* wide, std::size_t count) {
     if (!wide)
         return {};
     bool ok = false;
-    std::string s = mac::wideToUtf8(std::wstring_view(wide, count), &ok);
+    std::string s = text::wideToUtf8(std::wstring_view(wide, count), &ok);
     return ok ? s : std::string();
 }
 

@@ -17,17 +17,11 @@ const char kName[] = "abcdefghijklmnopqrstuvwxyz1234567890ABCDEFGHIJKLMNOPQRSTUV
 
 } // namespace
 
-bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
-    out.clear();
-    if (text::decodeUtf8(utf8, out, text::Utf8Decoding::Refuse))
-        return true;
-    out.clear();
-    return false;
-}
-
 CharacterClass CharacterClass::fromCharacters(std::string_view utf8) {
     CharacterClass result;
-    if (DecodeUtf8(utf8, result.characters_))
+    bool clean = false;
+    result.characters_ = text::utf8ToWide(utf8, &clean);
+    if (clean)
         result.set_.insert(result.characters_.begin(), result.characters_.end());
     else
         result.characters_.clear();

@@ -28,9 +28,6 @@ public:
     static const CharacterClass& nameCharacters(); // letters, digits and the space
 
 private:
-    std::u32string characters_;
+    std::wstring characters_;
     std::unordered_set<char32_t> set_;
 };
-
-// The code points of a UTF-8 text; false for text that is not valid UTF-8.
-bool DecodeUtf8(std::string_view utf8, std::u32string& out);

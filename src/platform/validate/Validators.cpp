@@ -1,6 +1,7 @@
 #include "platform/validate/Validators.h"
 
 #include "text/UnicodeSpace.h"
+#include "text/Utf8.h"
 
 #include <array>
 #include <limits>
@@ -9,9 +10,10 @@
 
 namespace {
 
-bool consistsOf(const std::string& text, const CharacterClass& characters) {
-    std::u32string decoded;
-    if (!DecodeUtf8(text, decoded))
+bool consistsOf(const std::string& utf8, const CharacterClass& characters) {
+    bool clean = false;
+    const std::wstring decoded = text::utf8ToWide(utf8, &clean);
+    if (!clean)
         return false;
     for (char32_t c : decoded) {
         if (!characters.contains(c))
@@ -114,8 +116,9 @@ bool IsValidNameString(const std::string& text, const std::optional<std::string>
     const CharacterClass allowed =
         extra ? CharacterClass::nameCharacters().unitedWith(CharacterClass::fromCharacters(*extra))
               : CharacterClass::nameCharacters();
-    std::u32string decoded;
-    if (!DecodeUtf8(text, decoded))
+    bool clean = false;
+    const std::wstring decoded = text::utf8ToWide(text, &clean);
+    if (!clean)
         return false;
     bool onlyWhiteSpace = true;
     for (char32_t c : decoded) {
@@ -126,7 +129,7 @@ bool IsValidNameString(const std::string& text, const std::optional<std::string>
     }
     if (onlyWhiteSpace)
         return false;
-    return decoded.front() != U' ';
+    return decoded.front() != L' ';
 }
 
 bool IsIntegerInRange(const std::string& text, int32_t min, int32_t max) {

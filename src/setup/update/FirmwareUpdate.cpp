@@ -6,7 +6,6 @@
 #include "hnap/object/ZekDevice.h"
 
 #include "mac/FileManager.h"
-#include "mac/Format.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/InstallLocations.h"
 #include "platform/shims/SetupShims.h"
@@ -15,6 +14,7 @@
 #include "setup/update/HTTPDownloadRequest.h"
 #include "setup/update/UpdateFileChecks.h"
 #include "setup/update/UpdateSoap.h"
+#include "text/Utf8.h"
 
 FirmwareUpdateRequest::FirmwareUpdateRequest(std::string modelName, std::string modelRevision,
                                              std::string firmwareVersion, std::string firmwareCountryCode,
@@ -70,7 +70,7 @@ bool FirmwareUpdateResponseParser::parseResponse(const std::string& text) {
     const XmlElement* firmware = FindChildElementNamed(FindChildElementNamed(device, "ns:FirmwareList"), "ns:Firmware");
     std::string version, uri, checksum;
     if (!GetChildElementStringValue(firmware, "ns:Version", &version) ||
-        !IsNewerVersionString(mac::utf8ToWide(firmwareVersion_).c_str(), mac::utf8ToWide(version).c_str()))
+        !IsNewerVersionString(text::utf8ToWide(firmwareVersion_).c_str(), text::utf8ToWide(version).c_str()))
         return true;
     if (!GetChildElementStringValue(firmware, "ns:DownloadURI", &uri) ||
         !GetChildElementStringValue(firmware, "ns:Checksum", &checksum))
@@ -123,7 +123,7 @@ void CheckKestrinFirmwareUpdateThread::run() {
     std::wstring version;
     if (CheckForKestrinFirmware(device, &version) != 0)
         return;
-    updateVersion_ = mac::wideToUtf8(version);
+    updateVersion_ = text::wideToUtf8(version);
     succeeded_ = true;
 }
 

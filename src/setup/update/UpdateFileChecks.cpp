@@ -1,11 +1,11 @@
 #include "setup/update/UpdateFileChecks.h"
 
 #include "engine/FirmwareFiles.h"
-#include "mac/Format.h"
+#include "text/Utf8.h"
 
 std::uint32_t ComputeFileCRC32ForPath(const std::string& macPath) {
     bool ok = false;
-    const std::wstring path = mac::utf8ToWide(macPath, &ok);
+    const std::wstring path = text::utf8ToWide(macPath, &ok);
     std::uint32_t crc = 0;
     if (!ok || !ComputeFileCRC32(path.c_str(), &crc))
         return 0;
@@ -15,8 +15,8 @@ std::uint32_t ComputeFileCRC32ForPath(const std::string& macPath) {
 std::string MakeFirmwareFileNameString(const std::string& modelName, const std::string& hardwareVersion,
                                        const std::string& firmwareVersion) {
     std::wstring name;
-    if (!MakeFirmwareFileName(mac::utf8ToWide(modelName), mac::utf8ToWide(hardwareVersion),
-                              mac::utf8ToWide(firmwareVersion), &name))
+    if (!MakeFirmwareFileName(text::utf8ToWide(modelName), text::utf8ToWide(hardwareVersion),
+                              text::utf8ToWide(firmwareVersion), &name))
         return {};
-    return mac::wideToUtf8(name);
+    return text::wideToUtf8(name);
 }

@@ -14,6 +14,7 @@
 #include "services/ProductIdentity.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
+#include "text/Utf8.h"
 
 #include <vector>
 
@@ -21,22 +22,18 @@ namespace {
 
 namespace Core = Zek::Kelmarstrand_HNAP1;
 
-Zek::Device deviceFor(std::uint32_t routerAddress, const wchar_t* password) {
-    return Zek::Device(static_cast<unsigned long>(routerAddress), 80, kHnapAdminUserSettingW, password);
+Zek::Device deviceFor(std::uint32_t routerAddress, const std::string& password) {
+    return Zek::Device(static_cast<unsigned long>(routerAddress), 80, kHnapAdminUserSetting, password.c_str());
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return mac::lowercaseString(a) == mac::lowercaseString(b);
 }
 
-std::optional<std::wstring> wideOptional(const std::optional<std::string>& text) {
-    return text ? std::optional<std::wstring>(WorkerWide(*text)) : std::nullopt;
-}
-
 } // namespace
 
-VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std::wstring& password) {
-    Zek::Device device = deviceFor(routerAddress, password.c_str());
+VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std::string& password) {
+    Zek::Device device = deviceFor(routerAddress, password);
     std::int32_t result = Zek_Result_ERROR;
     const std::int32_t status = device.IsDeviceReady(&result, kAdminPasswordCallTimeoutSeconds);
     if (status == 0 || (status == Zek::CallResultNotOK && result == Zek_Result_ERROR))
@@ -44,15 +41,15 @@ VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std:
     return WorkerCodeFromClientStatus(status);
 }
 
-VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::wstring& password,
-                                               const std::optional<std::wstring>& settingsPassword, bool noFallback,
-                                               const std::optional<std::wstring>& wifiPassword, std::wstring* out) {
+VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::string& password,
+                                               const std::optional<std::string>& settingsPassword, bool noFallback,
+                                               const std::optional<std::string>& wifiPassword, std::string* out) {
     if (!out)
         return kVAErrorUndefined;
-    std::vector<std::wstring> candidates{password};
+    std::vector<std::string> candidates{password};
     if (!noFallback) {
-        const std::wstring factory = kFactoryAdminPasswordSettingW;
-        const auto untried = [&](const std::wstring& candidate) {
+        const std::string factory = kFactoryAdminPasswordSetting;
+        const auto untried = [&](const std::string& candidate) {
             for (const auto& tried : candidates)
                 if (tried == candidate)
                     return false;
@@ -82,27 +79,27 @@ VazavevAduroroErrorCode GetHotspotSerialNumber(std::uint32_t routerAddress, cons
                                                std::wstring* out) {
     if (!out)
         return kVAErrorUndefined;
-    Zek::Device device = deviceFor(routerAddress, password.c_str());
+    Zek::Device device = deviceFor(routerAddress, text::wideToUtf8(password));
     Core::GetDeviceSettings2Response settings;
     const std::int32_t status = device.GetDeviceSettings2(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
     if (status != 0)
         return WorkerCodeFromClientStatus(status);
     const char* serial = settings.GetSerialNumber();
-    *out = WorkerWide(serial ? serial : "");
+    *out = text::utf8ToWide(serial ? serial : "");
     return kVAErrorNone;
 }
 
 VazavevAduroroErrorCode GetHotspotModelName(std::uint32_t routerAddress, std::wstring* out) {
     if (!out)
         return kVAErrorUndefined;
-    Zek::Device device = deviceFor(routerAddress, kFactoryAdminPasswordSettingW);
+    Zek::Device device = deviceFor(routerAddress, kFactoryAdminPasswordSetting);
     Core::GetDeviceSettingsResponse settings;
     const std::int32_t status = device.GetDeviceSettings(&settings, nullptr, kAdminPasswordCallTimeoutSeconds);
     if (status != 0)
         return WorkerCodeFromClientStatus(status);
     const char* model = settings.GetModelName();
     const char* firmware = settings.GetFirmwareVersion();
-    *out = WorkerWide(model ? model : "");
+    *out = text::utf8ToWide(model ? model : "");
     TeskLog(kTeskLogInfo, "\n---Ravozuz Info:---\nModel name: %s\nFirmware version: %s\n-------------------\n",
             model ? model : "", firmware ? firmware : "");
     HSMetrics::setStringValue(std::string(firmware ? firmware : ""), "fv", HSMetrics::kRouterSetup);
@@ -110,7 +107,7 @@ VazavevAduroroErrorCode GetHotspotModelName(std::uint32_t routerAddress, std::ws
 }
 
 VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(VazavevAduroroThreadObject& worker) {
-    worker.setThreadObject(WorkerUtf8(worker.hotspotCurrentAdminPassword()), WorkerKey::kWorkingAdminPassword);
+    worker.setThreadObject(text::wideToUtf8(worker.hotspotCurrentAdminPassword()), WorkerKey::kWorkingAdminPassword);
 
     std::shared_ptr<HSSettings> fileSettings;
     if (mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForInstalledTool()) ||
@@ -118,14 +115,13 @@ VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Vazav
         fileSettings = HSSettings::installedToolSettings();
     else if (mac::FileManager::fileExistsAtPath(HSSettings::settingsFilePathForSiblingSettings()))
         fileSettings = HSSettings::siblingSettings();
-    const std::optional<std::wstring> settingsPassword =
-        fileSettings ? wideOptional(fileSettings->adminPassword()) : std::nullopt;
+    const std::optional<std::string> settingsPassword = fileSettings ? fileSettings->adminPassword() : std::nullopt;
 
     const std::uint32_t router = worker.hotspotIPAddress();
-    const auto wifiPassword = [&] { return wideOptional(worker.getCurrentWirelessPassword()); };
-    const auto working = [&] { return WorkerWide(worker.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword)); };
+    const auto wifiPassword = [&] { return worker.getCurrentWirelessPassword(); };
+    const auto working = [&] { return worker.stringThreadValueForKey(WorkerKey::kWorkingAdminPassword); };
 
-    std::wstring accepted;
+    std::string accepted;
     VazavevAduroroErrorCode result =
         DetermineAdminPassword(router, working(), settingsPassword, false, wifiPassword(), &accepted);
     for (int question = 0; question < kWrongAdminPasswordQuestions && result == kVAErrorClientAuthentication;
@@ -138,11 +134,11 @@ VazavevAduroroErrorCode determineCurrentHotspotAdminPasswordAllowUserRetry(Vazav
     }
     if (result != kVAErrorNone)
         return result;
-    worker.setHotspotCurrentAdminPassword(accepted);
-    const std::string password = WorkerUtf8(accepted);
-    worker.setThreadObject(password, WorkerKey::kCurrentAdminPassword);
+    // The engine's calls take the password as wide text: its one conversion.
+    worker.setHotspotCurrentAdminPassword(text::utf8ToWide(accepted));
+    worker.setThreadObject(accepted, WorkerKey::kCurrentAdminPassword);
     if (auto settings = worker.settings())
-        settings->setAdminPassword(password);
+        settings->setAdminPassword(accepted);
     return kVAErrorNone;
 }
 
@@ -154,7 +150,7 @@ VazavevAduroroErrorCode determineHotspotSerialNumberAndConfirmMatch(VazavevAduro
         return code;
     if (serial.empty())
         return kVAErrorMissingSerialNumber;
-    const std::string routerSerial = WorkerUtf8(serial);
+    const std::string routerSerial = text::wideToUtf8(serial);
     std::shared_ptr<HSSettings> settings = worker.settings();
     if (!settings)
         return kVAErrorDictionaryCreationFailed;
@@ -178,7 +174,7 @@ VazavevAduroroErrorCode determineHotspotModelNameAndConfirmMatch(VazavevAduroroT
         return code;
     if (model.empty())
         return kVAErrorMissingModelName;
-    const std::string routerModel = WorkerUtf8(model);
+    const std::string routerModel = text::wideToUtf8(model);
     std::shared_ptr<HSSettings> settings = worker.settings();
     if (!settings)
         return kVAErrorDictionaryCreationFailed;

@@ -14,15 +14,17 @@ class VazavevAduroroThreadObject;
 inline constexpr int kAdminPasswordCallTimeoutSeconds = 120;
 inline constexpr int kWrongAdminPasswordQuestions = 3;
 
+// The candidates are UTF-8 text, as the thread dictionary and the settings hold them and as the router
+// receives them: none is converted on its way to the router.
 // IsDeviceReady with the password: 0 when it was accepted (a router that is only not ready
 // included), 3003 when refused, another client code otherwise.
-VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std::wstring& password);
+VazavevAduroroErrorCode TryAdminPassword(std::uint32_t routerAddress, const std::string& password);
 // The given password, then (fallbacks allowed, each only after a refusal and when not tried before)
 // the factory default, the Wi-Fi password and the settings password. The accepted one is written to
 // out; 0x7FFF without out.
-VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::wstring& password,
-                                               const std::optional<std::wstring>& settingsPassword, bool noFallback,
-                                               const std::optional<std::wstring>& wifiPassword, std::wstring* out);
+VazavevAduroroErrorCode DetermineAdminPassword(std::uint32_t routerAddress, const std::string& password,
+                                               const std::optional<std::string>& settingsPassword, bool noFallback,
+                                               const std::optional<std::string>& wifiPassword, std::string* out);
 // GetDeviceSettings2 with the password: the SerialNumber (empty when absent).
 VazavevAduroroErrorCode GetHotspotSerialNumber(std::uint32_t routerAddress, const std::wstring& password,
                                                std::wstring* out);

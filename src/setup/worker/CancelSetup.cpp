@@ -6,11 +6,11 @@
 #include "hnap/ZekClasses.gen.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/Clock.h"
-#include "mac/Format.h"
 #include "platform/helper/SMJobBlessAppController.h"
 #include "platform/log/TeskLog.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 
@@ -27,9 +27,9 @@ bool inTheAir(const std::optional<Wavlet_NetworkList>& networks, const std::stri
 
 std::string FactoryNetworkNameForSerial(const std::optional<std::string>& serialNumber, bool parentBrand) {
     std::wstring name;
-    MakeSSIDFromSerialSuffix(mac::utf8ToWide(serialNumber.value_or(std::string())).c_str(),
+    MakeSSIDFromSerialSuffix(text::utf8ToWide(serialNumber.value_or(std::string())).c_str(),
                              parentBrand ? kParentBrandSSIDPrefix : kBrandSSIDPrefix, kFactorySSIDSuffixLength, &name);
-    return mac::wideToUtf8(name);
+    return text::wideToUtf8(name);
 }
 
 VazavevAduroroErrorCode cancelSetupWaitForDidezezion(VazavevAduroroThreadObject& worker, bool goingBack) {

@@ -19,6 +19,7 @@
 #include "services/InstallCleanup.h"
 #include "setup/worker/SubnetUniqueness.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 
 namespace discovery {
 
@@ -44,10 +45,6 @@ std::optional<std::string> optionalString(Worker& worker, const char* key) {
 void copyKey(Worker& worker, const char* from, const char* to) {
     std::any value = worker.threadObjectForKey(from);
     worker.setThreadObject(value, to);
-}
-
-std::wstring wide(const std::optional<std::string>& text) {
-    return text ? Zek::WideFromUTF8(text->c_str()) : std::wstring();
 }
 
 // A join's 2002 (no router found after joining) means the password was wrong.
@@ -137,11 +134,16 @@ VazavevAduroroErrorCode didezezToKnownHotspots(Worker& worker) {
     if (IsAnyApplicationInstalled()) {
         const std::shared_ptr<HSSettings> installed = HSSettings::installedToolSettings();
         if (installed && installed->wirelessSSID()) {
-            const std::wstring settingsSerial = wide(settings ? settings->serialNumber() : std::nullopt);
-            const std::wstring settingsModel = wide(settings ? settings->modelName() : std::nullopt);
-            const std::wstring wSSID = wide(workingSSID), wPassword = wide(workingPassword);
-            const std::wstring iSerial = wide(installed->serialNumber()), iModel = wide(installed->modelName());
-            const std::wstring iSSID = wide(installed->wirelessSSID()), iPassword = wide(installed->wirelessPassword());
+            const std::wstring settingsSerial =
+                text::utf8ToWide(settings ? settings->serialNumber().value_or("") : std::string());
+            const std::wstring settingsModel =
+                text::utf8ToWide(settings ? settings->modelName().value_or("") : std::string());
+            const std::wstring wSSID = text::utf8ToWide(workingSSID);
+            const std::wstring wPassword = text::utf8ToWide(workingPassword.value_or(""));
+            const std::wstring iSerial = text::utf8ToWide(installed->serialNumber().value_or(""));
+            const std::wstring iModel = text::utf8ToWide(installed->modelName().value_or(""));
+            const std::wstring iSSID = text::utf8ToWide(installed->wirelessSSID().value_or(""));
+            const std::wstring iPassword = text::utf8ToWide(installed->wirelessPassword().value_or(""));
             if (IsKnownHotspotNetwork(settingsSerial.c_str(), settingsModel.c_str(), wSSID.c_str(), wPassword.c_str(),
                                       iSerial.c_str(), iModel.c_str(), iSSID.c_str(), iPassword.c_str())) {
                 const Wavlet_NetworkList found = scanForConfiguredHotspotSSID(worker, *installed->wirelessSSID());

@@ -20,6 +20,7 @@
 #include "setup/worker/EngineResultCode.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
+#include "text/Utf8.h"
 
 #include <chrono>
 #include <cstdio>
@@ -57,8 +58,7 @@ VazavevAduroroErrorCode configureHotspotWANDidezezion(VazavevAduroroThreadObject
 }
 
 VazavevAduroroErrorCode configureHotspotSettings(VazavevAduroroThreadObject& worker) {
-    const std::wstring adminPassword = WorkerWide(worker.stringThreadValueForKey(WorkerKey::kCurrentAdminPassword));
-    Zek::Device device = WorkerHotspotDevice(worker, adminPassword.c_str());
+    Zek::Device device = WorkerHotspotDevice(worker, worker.stringThreadValueForKey(WorkerKey::kCurrentAdminPassword));
 
     VazavevAduroroErrorCode result = pushWirelessSettingsIntoHotspot(
         worker, device, worker.stringThreadValueForKey(WorkerKey::kWorkingWirelessSSID),
@@ -127,7 +127,7 @@ VazavevAduroroErrorCode pushWirelessSettingsIntoHotspot(VazavevAduroroThreadObje
     worker.setThreadObject(password, WorkerKey::kCurrentWirelessPassword);
     worker.setThreadObject(password, WorkerKey::kCurrentAdminPassword);
     device.SetPassword(password.c_str());
-    worker.setHotspotCurrentAdminPassword(WorkerWide(password));
+    worker.setHotspotCurrentAdminPassword(text::utf8ToWide(password));
     if (std::shared_ptr<HSSettings> settings = worker.settings()) {
         settings->setWirelessSSID(ssid);
         settings->setWirelessPassword(password);
@@ -146,7 +146,7 @@ VazavevAduroroErrorCode pushWirelessSettingsIntoHotspot(VazavevAduroroThreadObje
 VazavevAduroroErrorCode setHotspotDeviceNameFromWirelessSSID(VazavevAduroroThreadObject& worker, Zek::Device& device) {
     const std::string ssid = worker.stringThreadValueForKey(WorkerKey::kCurrentWirelessSSID);
     std::wstring name;
-    MakeDeviceNameFromSSID(WorkerWide(ssid).c_str(), &name);
+    MakeDeviceNameFromSSID(text::utf8ToWide(ssid).c_str(), &name);
     if (name.empty()) {
         TeskLog(kTeskLogWarning,
                 "VazavevAduroroThreadObject : setHotspotDeviceNameFromWirelessSSID() - Failed to create a device name "

@@ -12,19 +12,21 @@
 #include "setup/worker/RouterConfiguration.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
+#include "text/Utf8.h"
 
 namespace {
 
-std::string text(VazavevAduroroThreadObject& worker, const char* key) {
+std::string threadText(VazavevAduroroThreadObject& worker, const char* key) {
     return worker.stringThreadValueForKey(key);
 }
 
 } // namespace
 
 bool isHotspotFactoryReset(VazavevAduroroThreadObject& worker) {
-    Zek::Device device = WorkerHotspotDevice(worker, worker.hotspotCurrentAdminPassword());
+    Zek::Device device = WorkerHotspotDevice(worker, text::wideToUtf8(worker.hotspotCurrentAdminPassword()));
     std::shared_ptr<HSSettings> settings = worker.settings();
-    const std::wstring serial = WorkerWide(settings ? settings->serialNumber().value_or(std::string()) : std::string());
+    const std::wstring serial =
+        text::utf8ToWide(settings ? settings->serialNumber().value_or(std::string()) : std::string());
     bool factory = false;
     const std::int32_t status = IsHotspotInFactoryDefaultState(device, serial.c_str(), &factory);
     return status == 0 && factory;
@@ -35,12 +37,12 @@ VazavevAduroroErrorCode reconcileHotspotSettings(VazavevAduroroThreadObject& wor
     if (worker.boolThreadValueForKey(WorkerKey::kUseAirport))
         return kVAErrorNone;
 
-    const std::string currentSSID = text(worker, WorkerKey::kCurrentWirelessSSID);
-    const std::string currentPassword = text(worker, WorkerKey::kCurrentWirelessPassword);
-    const std::wstring adminPassword = WorkerWide(text(worker, WorkerKey::kCurrentAdminPassword));
-    const std::wstring desiredSSID = WorkerWide(currentSSID);
-    const std::wstring desiredPassword = WorkerWide(currentPassword);
-    Zek::Device device = WorkerHotspotDevice(worker, worker.hotspotCurrentAdminPassword());
+    const std::string currentSSID = threadText(worker, WorkerKey::kCurrentWirelessSSID);
+    const std::string currentPassword = threadText(worker, WorkerKey::kCurrentWirelessPassword);
+    const std::wstring adminPassword = text::utf8ToWide(threadText(worker, WorkerKey::kCurrentAdminPassword));
+    const std::wstring desiredSSID = text::utf8ToWide(currentSSID);
+    const std::wstring desiredPassword = text::utf8ToWide(currentPassword);
+    Zek::Device device = WorkerHotspotDevice(worker, text::wideToUtf8(worker.hotspotCurrentAdminPassword()));
     std::wstring ssid, password;
     bool passwordIsAdminPassword = false, radioEnabled = false, ssidBroadcast = false;
     const std::int32_t status =
@@ -56,8 +58,8 @@ VazavevAduroroErrorCode reconcileHotspotSettings(VazavevAduroroThreadObject& wor
     if (!passwordIsAdminPassword)
         TeskLog(kTeskLogInfo, "reconcileHotspotSettings: wireless password does not match admin password");
 
-    const std::string routerSSID = WorkerUtf8(ssid);
-    const std::string routerPassword = WorkerUtf8(password);
+    const std::string routerSSID = text::wideToUtf8(ssid);
+    const std::string routerPassword = text::wideToUtf8(password);
     if (routerSSID != currentSSID)
         TeskLog(kTeskLogInfo, "reconcileHotspotSettings: the hotspot's wireless SSID is out of sync with the settings "
                               "file. Settings will be updated with the new value");
@@ -102,26 +104,26 @@ VazavevAduroroErrorCode generateHotspotSettingsIfNecessary(VazavevAduroroThreadO
     // The page shows both values and writes the user's (trimmed) answers back under the same keys. A
     // cancel or back at the question is the chain's to see.
     worker.ask(kHSCEditGeneratedSettings);
-    worker.setThreadObject(text(worker, WorkerKey::kWorkingWirelessPassword), WorkerKey::kWorkingAdminPassword);
+    worker.setThreadObject(threadText(worker, WorkerKey::kWorkingWirelessPassword), WorkerKey::kWorkingAdminPassword);
     return kVAErrorNone;
 }
 
 VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(VazavevAduroroThreadObject& worker) {
-    const std::string currentAdminPassword = text(worker, WorkerKey::kCurrentAdminPassword);
-    const std::string currentWirelessPassword = text(worker, WorkerKey::kCurrentWirelessPassword);
-    worker.setThreadObject(text(worker, WorkerKey::kCurrentWirelessSSID), WorkerKey::kWorkingWirelessSSID);
+    const std::string currentAdminPassword = threadText(worker, WorkerKey::kCurrentAdminPassword);
+    const std::string currentWirelessPassword = threadText(worker, WorkerKey::kCurrentWirelessPassword);
+    worker.setThreadObject(threadText(worker, WorkerKey::kCurrentWirelessSSID), WorkerKey::kWorkingWirelessSSID);
     worker.setThreadObject(currentWirelessPassword, WorkerKey::kWorkingWirelessPassword);
     worker.setThreadObject(currentAdminPassword, WorkerKey::kWorkingAdminPassword);
 
     bool generated = false;
-    if (!IsValidWirelessPassword(WorkerWide(text(worker, WorkerKey::kWorkingWirelessPassword)).c_str())) {
+    if (!IsValidWirelessPassword(text::utf8ToWide(threadText(worker, WorkerKey::kWorkingWirelessPassword)).c_str())) {
         const VazavevAduroroErrorCode code = generateHotspotSettingsIfNecessary(worker);
         generated = true;
         if (!worker.flagsClear() || code != kVAErrorNone)
             return code;
     }
 
-    const bool passwordsEqual = text(worker, WorkerKey::kWorkingWirelessPassword) == currentAdminPassword;
+    const bool passwordsEqual = threadText(worker, WorkerKey::kWorkingWirelessPassword) == currentAdminPassword;
     const bool radioUp = worker.boolThreadValueForKey(WorkerKey::kRadioEnabled) &&
                          worker.boolThreadValueForKey(WorkerKey::kSSIDBroadcast);
     VazavevAduroroErrorCode result = kVAErrorNone;
@@ -129,9 +131,9 @@ VazavevAduroroErrorCode configureHotspotSettingsIfNecessary(VazavevAduroroThread
         if (!worker.ask(kHSCUpdateSettings) || !worker.flagsClear())
             return kVAErrorNone;
         if (!generated && !passwordsEqual) {
-            Zek::Device device = WorkerHotspotDevice(worker, WorkerWide(currentAdminPassword).c_str());
+            Zek::Device device = WorkerHotspotDevice(worker, currentAdminPassword);
             mac::Clock::sleepMs(kBeforeAdminPasswordChangeMs);
-            const std::wstring newPassword = WorkerWide(currentWirelessPassword);
+            const std::wstring newPassword = text::utf8ToWide(currentWirelessPassword);
             std::int32_t routerResult = 0;
             worker.setRestoreIfCancelled(true);
             const std::int32_t status = SetHotspotAdminPassword(device, newPassword.c_str(), &routerResult);

@@ -9,6 +9,7 @@
 #include "platform/lcid/TeskLCID.h"
 #include "platform/shims/SetupShims.h"
 #include "services/AlertPanels.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 #include <mutex>
@@ -77,7 +78,7 @@ std::int32_t packedSystemVersion() {
 bool IsSupportedOSVersion(ResourceLoader& strings) {
     VersionNumber version;
     if (const auto text = GetSystemProductVersion())
-        version.Parse(std::wstring(text->begin(), text->end()));
+        version.Parse(text::utf8ToWide(*text));
     if (version < VersionNumber(10, 6, 1, 0)) {
         alert(strings, kTooOldTitle, kTooOldMessage);
         return false;

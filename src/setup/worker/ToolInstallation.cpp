@@ -20,6 +20,7 @@
 #include "services/SettingsMerge.h"
 #include "services/UserUnzip.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
+#include "text/Utf8.h"
 
 #include <filesystem>
 #include <iterator>
@@ -285,8 +286,8 @@ bool shouldOverwriteInstall(VazavevAduroroThreadObject& worker) {
             Versioning::versionForBundleAtPath(GetInstalledApplicationPath().value_or(""));
         const std::string newVersion = Versioning::versionForBundleAtPath(mac::Bundle::main()->bundlePath());
         VersionNumber installedNumber, newNumber;
-        installedNumber.Parse(mac::utf8ToWide(installedVersion));
-        newNumber.Parse(mac::utf8ToWide(newVersion));
+        installedNumber.Parse(text::utf8ToWide(installedVersion));
+        newNumber.Parse(text::utf8ToWide(newVersion));
         const bool newer = newNumber > installedNumber;
         TeskLog(kTeskLogInfo, "Installed version (%@) is%@ older than new version (%@).", installedVersion,
                 std::string(newer ? "" : " not"), newVersion);

@@ -21,12 +21,6 @@ bool isEditWhiteSpaceOrLineBreak(char32_t c) {
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
-std::u32string editCodePoints(std::string_view text) {
-    std::u32string out;
-    text::decodeUtf8(text, out, text::Utf8Decoding::ReplaceSubparts);
-    return out;
-}
-
 } // namespace
 
 ZinqEdit::~ZinqEdit() {
@@ -157,8 +151,8 @@ bool ZinqEdit::setCaretPosition(std::size_t position) {
 }
 
 bool ZinqEdit::rejectPossibleKeyboardChangeFrom(const std::string& oldText, const std::string& newText) {
-    const std::u32string before = editCodePoints(oldText);
-    const std::u32string after = editCodePoints(newText);
+    const std::wstring before = text::utf8ToWide(oldText);
+    const std::wstring after = text::utf8ToWide(newText);
     if (after.size() != before.size() + 1)
         return false;
     std::size_t common = 0;
@@ -170,9 +164,7 @@ bool ZinqEdit::rejectPossibleKeyboardChangeFrom(const std::string& oldText, cons
     const std::shared_ptr<ZinqHost> host = this->host();
     if (!host)
         return false;
-    char utf8[4];
-    const std::size_t length = text::encodeUtf8Char(after.back(), utf8);
-    return host->handleKeystroke(std::string(utf8, length), shared_from_this());
+    return host->handleKeystroke(text::wideToUtf8(std::wstring_view(after).substr(common)), shared_from_this());
 }
 
 bool ZinqEdit::rejectByAllowedCharacters(const std::string& newText) {
@@ -185,7 +177,7 @@ bool ZinqEdit::rejectByAllowedCharacters(const std::string& newText) {
 bool ZinqEdit::rejectByUnicode(const std::string& newText) {
     if (boolValueForProperty(ZinqPropertyName::AllowUnicodeCharacters))
         return false;
-    const std::u32string characters = editCodePoints(newText);
+    const std::wstring characters = text::utf8ToWide(newText);
     std::size_t at = 0;
     while (at < characters.size() && isEditWhiteSpaceOrLineBreak(characters[at]))
         ++at;

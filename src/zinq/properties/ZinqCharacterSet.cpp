@@ -2,17 +2,6 @@
 
 #include "text/Utf8.h"
 
-namespace {
-
-// Each ill-formed piece of the text stands for U+FFFD.
-std::u32string decode(std::string_view text) {
-    std::u32string characters;
-    text::decodeUtf8(text, characters, text::Utf8Decoding::ReplaceSubparts);
-    return characters;
-}
-
-} // namespace
-
 ZinqCharacterSet ZinqCharacterSet::allCharacters() {
     ZinqCharacterSet set;
     set.all_ = true;
@@ -21,7 +10,8 @@ ZinqCharacterSet ZinqCharacterSet::allCharacters() {
 
 ZinqCharacterSet ZinqCharacterSet::characterSetWithCharactersInString(std::string_view text) {
     ZinqCharacterSet set;
-    for (const char32_t character : decode(text))
+    // Each ill-formed piece of the text stands for U+FFFD.
+    for (const char32_t character : text::utf8ToWide(text))
         set.characters_.insert(character);
     return set;
 }
@@ -33,7 +23,7 @@ bool ZinqCharacterSet::characterIsMember(char32_t character) const {
 bool ZinqCharacterSet::containsAllCharactersOf(std::string_view text) const {
     if (all_)
         return true;
-    for (const char32_t character : decode(text)) {
+    for (const char32_t character : text::utf8ToWide(text)) {
         if (!characterIsMember(character))
             return false;
     }
@@ -45,6 +35,6 @@ std::string ZinqCharacterSet::description() const {
         return "<all characters>";
     std::string description = "<characters \"";
     for (const char32_t character : characters_)
-        text::encodeUtf8(std::u32string_view(&character, 1), description, text::Utf8Encoding::Omit);
+        description += text::wideToUtf8(std::wstring(1, static_cast<wchar_t>(character)));
     return description + "\">";
 }

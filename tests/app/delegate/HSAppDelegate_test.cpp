@@ -3,11 +3,14 @@
 
 #include "appshell/AppTestSupport.h"
 
+#include "app/bindings/SetupBindings.h"
 #include "app/delegate/HSAppDelegate.h"
+#include "engine/UsageMetrics.h"
 #include "mac/Bundle.h"
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
 #include "platform/log/TeskLog.h"
+#include "platform/setup/HSSettings.h"
 #include "services/LicenceAgreement.h"
 #include "support/HelperFixture.h"
 
@@ -141,6 +144,30 @@ TEST_F(HSAppDelegateTest, anAcceptedLicenceStartsTheWizardAtOnce) {
                                         "Hide " + mac::Application::shared().processName(), "Hide Others", "Show All",
                                         "", "Quit " + mac::Application::shared().processName()}));
     EXPECT_EQ(titles(1), (std::vector<std::string>{"Undo", "Cut", "Copy", "Paste", "Delete", "", "Select All"}));
+}
+
+// The set-up key's model name is UTF-8 text: a letter beyond ASCII reaches the start metrics and the
+// bindings as it stands in the key, and the model's tables still know the model by its code.
+TEST_F(HSAppDelegateTest, aModelNameBeyondAsciiReachesTheMetricsAndTheBindingsWhole) {
+    const std::string settingsPath = HSSettings::settingsFilePathForSiblingSettings();
+    root_.writeFile(settingsPath, "<Settings ModelName=\"Rq260-\xc3\xa9\"/>");
+    HSSettings::resetSharedSettings();
+    StoreEulaHash();
+    launch();
+    std::wstring metric;
+    EXPECT_TRUE(GetMetricValueText(kMetricsAppRouterSetup, kMetricKeyModelName, &metric));
+    EXPECT_EQ(metric, L"Rq260-\u00e9");
+
+    SetupBindings bindings;
+    bindings.resetWithResourceLoader(*HSResourceLoader::resourceLoader());
+    EXPECT_EQ(bindings.valueForBinding("ModelName"), "Rq260-\xc3\xa9");
+    EXPECT_EQ(bindings.valueForBinding("HotspotIDRevision"), "rq260");
+    EXPECT_EQ(bindings.valueForBinding("PowerSwitchType"), "Rocker");
+    EXPECT_EQ(bindings.valueForBinding("HasExternalAntennas"), "true");
+
+    // The cases share one world: the next starts without a set-up key again.
+    std::filesystem::remove(root_.host(settingsPath));
+    HSSettings::resetSharedSettings();
 }
 
 TEST_F(HSAppDelegateTest, theLicenceWindowWaitsForItsAnswer) {

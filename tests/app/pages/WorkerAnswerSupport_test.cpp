@@ -2,8 +2,8 @@
 // TrimWhitespaceW, every other character (non-ASCII spaces among them) kept as typed.
 #include "app/pages/WorkerAnswerSupport.h"
 
-#include "mac/Format.h"
 #include "platform/shims/SetupShims.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,10 @@ TEST(WorkerAnswerSupport, TypedTextIsTrimmedOfTheShimsWhiteSpaceOnly) {
         EXPECT_EQ(setuppages::trimmedText(c.typed), c.trimmed);
         // The shims' trimming of the same text, through the wide form.
         bool ok = true;
-        std::wstring wide = mac::utf8ToWide(c.typed, &ok);
+        std::wstring wide = text::utf8ToWide(c.typed, &ok);
         ASSERT_TRUE(ok);
         TrimWhitespaceW(&wide);
-        EXPECT_EQ(mac::wideToUtf8(wide), c.trimmed);
+        EXPECT_EQ(text::wideToUtf8(wide), c.trimmed);
     }
 }
 

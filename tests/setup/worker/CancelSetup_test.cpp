@@ -6,8 +6,8 @@
 
 #include "WorkerWorld.h"
 #include "mac/Clock.h"
-#include "mac/Format.h"
 #include "mac/Journal.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ protected:
                   const std::string& askingStep = "wan") {
         steps_ = std::make_shared<RestoringSteps>();
         steps_->on("discover", [routerPassword, useAirport](Worker& w) {
-            w.setHotspotCurrentAdminPassword(mac::utf8ToWide(routerPassword));
+            w.setHotspotCurrentAdminPassword(text::utf8ToWide(routerPassword));
             w.setBoolThreadValue(useAirport, WorkerKey::kUseAirport);
             return VazavevAduroroErrorCode(0);
         });

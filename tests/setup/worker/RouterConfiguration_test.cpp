@@ -12,6 +12,7 @@
 #include "mac/TimeZone.h"
 #include "services/HSMetrics.h"
 #include "support/TempRoot.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +139,7 @@ TEST_F(RouterConfigurationTest, LaterWritesUseTheNewPasswordAndTheKeysFileIsSave
     std::wstring deviceName;
     MakeDeviceNameFromSSID(L"Edited Net", &deviceName);
     const mac::Value name = lastCall("SetDeviceSettings")["Members"];
-    std::string expectedName;
-    Zek::UTF8FromWide(deviceName.c_str(), &expectedName);
+    const std::string expectedName = text::wideToUtf8(deviceName);
     EXPECT_FALSE(expectedName.empty());
     EXPECT_EQ(name["DeviceName"].asString(), expectedName);
     EXPECT_EQ(name["AdminPassword"].asString(), mac::secretDigest(kNewKey));

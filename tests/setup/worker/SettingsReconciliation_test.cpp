@@ -6,6 +6,7 @@
 
 #include "ConfigurationWorld.h"
 #include "engine/HotspotTextRules.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,7 @@ TEST_F(SettingsReconciliationTest, TheKeysValuesAreTakenAndTheEmptyOnesMadeUp) {
             EXPECT_EQ(shown.workingPassword, *c.password);
         } else {
             EXPECT_EQ(shown.workingPassword.size(), 10u);
-            EXPECT_TRUE(IsValidWirelessPassword(Zek::WideFromUTF8(shown.workingPassword.c_str()).c_str()));
+            EXPECT_TRUE(IsValidWirelessPassword(text::utf8ToWide(shown.workingPassword).c_str()));
         }
         EXPECT_NE(logText().find(c.logLine), std::string::npos);
         // The administrator password becomes the wireless password; the router takes both.

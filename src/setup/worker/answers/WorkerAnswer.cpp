@@ -1,9 +1,9 @@
 #include "setup/worker/answers/WorkerAnswer.h"
 
 #include "engine/HotspotTextRules.h"
-#include "mac/Format.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/answers/DslAnswers.h"
+#include "text/Utf8.h"
 
 #include <cctype>
 #include <cstdint>
@@ -92,7 +92,7 @@ std::optional<std::string> fieldRuleProblem(const std::string& key, const std::s
         return std::nullopt;
     // The text as typed and trimmed alike: the router takes it as it stands, and a blank name is none.
     bool utf8 = true;
-    const std::wstring wide = mac::utf8ToWide(value, &utf8);
+    const std::wstring wide = text::utf8ToWide(value, &utf8);
     if (key == WorkerKey::kWorkingWirelessPassword) {
         if (!utf8 || !IsValidWirelessPasswordText(wide.c_str()) || !IsValidWirelessPassword(wide.c_str()))
             return WirelessPasswordRuleText();
