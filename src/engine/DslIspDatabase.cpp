@@ -87,12 +87,12 @@ void DslIspDatabase::didStartElement(const std::string& name, const mac::XmlAttr
         if (name == "isp") {
             const std::string* ispName = attribute(attributes, "name");
             currentIsp_.emplace();
-            currentIsp_->name = getwstring(ispName ? *ispName : std::string());
+            currentIsp_->name = text::utf8ToWide(ispName ? *ispName : std::string());
         }
     } else if (name == "region") {
         const std::string* code = attribute(attributes, "code");
         currentRegion_.emplace();
-        currentRegion_->code = getwstring(code ? *code : std::string());
+        currentRegion_->code = text::utf8ToWide(code ? *code : std::string());
     }
 }
 
@@ -135,7 +135,7 @@ void DslIspDatabase::didEndElement(const std::string& name) {
 void DslIspDatabase::trimString() {
     if (!currentProperty_)
         return;
-    std::wstring wide = getwstring(*currentProperty_);
+    std::wstring wide = text::utf8ToWide(*currentProperty_);
     std::size_t first = 0;
     std::size_t last = wide.size();
     while (first < last && IsWhiteSpaceOrNewline(wide[first]))
@@ -143,14 +143,6 @@ void DslIspDatabase::trimString() {
     while (last > first && IsWhiteSpaceOrNewline(wide[last - 1]))
         --last;
     *currentProperty_ = text::wideToUtf8(std::wstring_view(wide).substr(first, last - first));
-}
-
-std::wstring DslIspDatabase::getwstring(const std::string& text) {
-    return text::utf8ToWide(text);
-}
-
-std::string DslIspDatabase::stringWithwstring(const wchar_t* text) {
-    return text ? text::wideToUtf8(text) : std::string();
 }
 
 SetupResultCode LoadIspDatabase(VazavevAduroroShared* shared) {

@@ -38,10 +38,6 @@ public:
     // Trims white space and line breaks from both ends of the collected text.
     void trimString();
 
-    // Platform strings (UTF-8) and the engine's wide strings, character for character.
-    static std::wstring getwstring(const std::string& text);
-    static std::string stringWithwstring(const wchar_t* text);
-
 private:
     std::optional<std::string> currentProperty_; // the text collected for the current element
     std::optional<DslIspSettings> currentIsp_;   // the provider being read

@@ -150,10 +150,7 @@ void GetDunmarUrl(const char* model, const char* modelVersion, const char* firmw
         return;
     }
     if (!client->effectiveURL.empty() && client->effectiveURL != requestURL) {
-        // Each byte of the URL widened to one character.
-        url->assign(client->effectiveURL.begin(), client->effectiveURL.end());
-        for (wchar_t& c : *url)
-            c = static_cast<wchar_t>(static_cast<unsigned char>(c));
+        *url = text::utf8ToWide(client->effectiveURL);
         TeskLogW(kTeskLogInfo, L"GetDunmarUrl : Dunmar url found - (%ls).\r\n", url->c_str());
     } else {
         TeskLogW(kTeskLogInfo, L"GetDunmarUrl : no Dunmar url found.\r\n");

@@ -1,12 +1,9 @@
 #include "services/ServiceHosts.h"
 
-#include "hnap/core/ZekCodecs.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/Sha1.h"
 #include "services/ServiceSettings.h"
-
-#include <cstdlib>
-#include <cwchar>
+#include "text/Utf8.h"
 
 void GetRedirectHostName(std::wstring* out) {
     if (out)
@@ -16,13 +13,9 @@ void GetRedirectHostName(std::wstring* out) {
 void GetRedirectHostNameUTF8(std::string* out) {
     if (!out)
         return;
-    out->clear();
-    size_t length = 0;
-    char* utf8 = Zek_WideToUTF8(kRedirectHostSetting, std::wcslen(kRedirectHostSetting), &length);
-    if (!utf8)
-        return;
-    out->assign(utf8, length);
-    std::free(utf8);
+    bool clean = false;
+    std::string utf8 = text::wideToUtf8(kRedirectHostSetting, &clean);
+    *out = clean ? std::move(utf8) : std::string();
 }
 
 void GetLogManagementHostName(std::string* out) {

@@ -7,6 +7,7 @@
 #include "mac/Bundle.h"
 #include "support/AppLog.h"
 #include "support/TempRoot.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
 };
 
 void expectIsp(const DslIspSettings& isp, const wchar_t* name, int type, unsigned vpi, unsigned vci, int mux) {
-    SCOPED_TRACE(DslIspDatabase::stringWithwstring(name));
+    SCOPED_TRACE(text::wideToUtf8(name));
     EXPECT_EQ(isp.name, name);
     EXPECT_EQ(isp.internetType, type);
     EXPECT_EQ(isp.vpi, vpi);
@@ -95,9 +96,9 @@ TEST_F(DslIspDatabaseTest, GoodEntriesLoadAndBadOnesAreDropped) {
 
     // A character beyond U+FFFF is one wide character, and comes back as the same text.
     EXPECT_EQ(regions[3].code, std::wstring(1, static_cast<wchar_t>(0x10437)));
-    EXPECT_EQ(DslIspDatabase::stringWithwstring(regions[3].isps[0].name.c_str()), "\xF0\x90\x90\xB7x");
-    EXPECT_EQ(DslIspDatabase::stringWithwstring(L""), "");
-    EXPECT_EQ(DslIspDatabase::getwstring("\xF0\x90\x90\xB7").size(), 1u);
+    EXPECT_EQ(text::wideToUtf8(regions[3].isps[0].name), "\xF0\x90\x90\xB7x");
+    EXPECT_EQ(text::wideToUtf8(L""), "");
+    EXPECT_EQ(text::utf8ToWide("\xF0\x90\x90\xB7").size(), 1u);
 }
 
 TEST_F(DslIspDatabaseTest, NoFileIsReportedAndTheListIsKept) {

@@ -8,6 +8,7 @@
 #include "engine/SafeFileName.h"
 #include "hnap/object/ZekDevice.h"
 #include "mac/PlatformRoot.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(FirmwareFiles, FirmwareFileNamesStayOneSafeName) {
          L"3", L"Tw1_23.bin"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        SCOPED_TRACE(text::wideToUtf8(c.name));
         std::wstring name = L"stale";
         ASSERT_TRUE(MakeFirmwareFileName(c.model, c.hardware, c.firmware, &name));
         EXPECT_EQ(name, c.name);
@@ -111,7 +112,7 @@ TEST_F(FirmwareFiles, FirmwareFileNamesStayOneSafeName) {
         {L"/", true, L"_"},  {L"...", true, L"..."}, {L"a/b", true, L"a_b"},
     };
     for (Safe s : safe) {
-        SCOPED_TRACE(std::string(s.in.begin(), s.in.end()));
+        SCOPED_TRACE(text::wideToUtf8(s.in));
         EXPECT_EQ(MakeSafeFileName(s.in), s.ok);
         EXPECT_EQ(s.in, s.out);
     }
@@ -161,7 +162,7 @@ TEST_F(FirmwareFiles, TheRoutersIdentityTellsWhichImagesAreForIt) {
         {L"Tw3731.01.0.05.bin", false}, {nullptr, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name ? std::string(c.name, c.name + wcslen(c.name)) : "null");
+        SCOPED_TRACE(c.name ? text::wideToUtf8(c.name) : "null");
         EXPECT_EQ(IsFirmwareFileForHotspot(*router, c.name), c.forRouter);
     }
 }
@@ -195,7 +196,7 @@ TEST_F(FirmwareFiles, TheUpgradeCheckFindsTheFirmwarePageOrNothing) {
     offerFirmware("Tw373", "2.1.40.140000");
     std::wstring url = L"stale";
     GetDunmarUrl("Tw373", "2", "2.1.38.138879", &url);
-    EXPECT_NE(url.find(L"/dunmar/Tw373/"), std::wstring::npos) << std::string(url.begin(), url.end());
+    EXPECT_NE(url.find(L"/dunmar/Tw373/"), std::wstring::npos) << text::wideToUtf8(url);
     EXPECT_EQ(url.rfind(L"http://", 0), 0u);
     EXPECT_TRUE(logged("GetDunmarUrl : Dunmar url found - (http://"));
 

@@ -15,6 +15,7 @@
 #include "services/HSStoredPreferences.h"
 #include "support/AppLog.h"
 #include "support/TempRoot.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST_F(UsageMetricsTest, FailedCompleteSendIsCachedDeliveredLaterAndClearedOnSuc
     SetMetricsCached(kMetricsAppRouterSetup, L"http://redir.tarvolk.lan/redir/metrics/fenro/fenrosetup?old=1");
     EXPECT_TRUE(SendMetricsForPhase(kMetricsAppRouterSetup, kMetricsPhaseComplete));
     EXPECT_TRUE(stored(kMetricsAppRouterSetup).isNull());
-    EXPECT_EQ(storedText(kMetricsAppLantrove, "cpuid"), std::string(cpuid.begin(), cpuid.end()));
+    EXPECT_EQ(storedText(kMetricsAppLantrove, "cpuid"), text::wideToUtf8(cpuid));
 }
 
 TEST_F(UsageMetricsTest, CachedSendThatFailsAgainKeepsTheCache) {
@@ -233,7 +234,7 @@ TEST_F(UsageMetricsTest, CachedSendThatFailsAgainKeepsTheCache) {
     dropSends();
     SendCachedMetrics();
     answerSends();
-    EXPECT_EQ(storedText(kMetricsAppAdapterSetup, "MetricsCached"), std::string(url.begin(), url.end()));
+    EXPECT_EQ(storedText(kMetricsAppAdapterSetup, "MetricsCached"), text::wideToUtf8(url));
     SendCachedMetrics();
     EXPECT_TRUE(stored(kMetricsAppAdapterSetup)["MetricsCached"].isNull());
     const std::vector<mac::Value> requests = metricsRequests();

@@ -2,10 +2,9 @@
 
 #include "EngineWorld.h"
 #include "hnap/object/ZekDevice.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace {
 
@@ -14,23 +13,19 @@ namespace Core = Zek::Kelmarstrand_HNAP1;
 namespace Dsl = Zek::Zorva_DSLRouter;
 namespace HotSpot = Zek::Zorva_HotSpot;
 
-std::wstring wide(const char* text) {
-    return std::wstring(text, text + std::strlen(text));
-}
-
 // The same action under the alternate extension domain.
 std::wstring alternate(const char* action) {
     std::string uri(action);
     uri.replace(uri.find("zorva.lan"), 9, "tarvolk.lan");
-    return wide(uri.c_str());
+    return text::utf8ToWide(uri);
 }
 
 TEST(ActionLists, ExtensionActionsAreMovedToTheAlternateDomainOnlyWhenTheListHoldsItsMarker) {
-    const std::vector<std::wstring> alternateRouter = {wide(Core::SOAPAction_GetDeviceSettings2()),
+    const std::vector<std::wstring> alternateRouter = {text::utf8ToWide(Core::SOAPAction_GetDeviceSettings2()),
                                                        alternate(HotSpot::SOAPAction_SetDefaultWireless()),
                                                        alternate(HotSpot::SOAPAction_GetGuestNetwork())};
-    const std::vector<std::wstring> primaryRouter = {wide(Core::SOAPAction_GetDeviceSettings2()),
-                                                     wide(HotSpot::SOAPAction_SetDefaultWireless())};
+    const std::vector<std::wstring> primaryRouter = {text::utf8ToWide(Core::SOAPAction_GetDeviceSettings2()),
+                                                     text::utf8ToWide(HotSpot::SOAPAction_SetDefaultWireless())};
     // The alternate-domain names of a router that does not list the marker are taken as they stand.
     const std::vector<std::wstring> noMarker = {alternate(HotSpot::SOAPAction_GetGuestNetwork())};
 
@@ -65,7 +60,7 @@ TEST_F(CapabilitiesOnRouter, TheAnswersListIsReadInOrderAndTellsTheDomain) {
     ASSERT_EQ(device.GetDeviceSettings(&settings, nullptr, 120), 0);
     const std::vector<std::wstring> actions = SOAPActionsOf(settings);
     ASSERT_FALSE(actions.empty());
-    EXPECT_EQ(actions.front(), wide(settings.GetSOAPActions().Begin().Value()));
+    EXPECT_EQ(actions.front(), text::utf8ToWide(settings.GetSOAPActions().Begin().Value()));
     EXPECT_TRUE(UsesAlternateExtensionDomain(settings));
     EXPECT_TRUE(IsSOAPActionSupported(settings, HotSpot::SOAPAction_SetDefaultWireless()));
     EXPECT_TRUE(IsSOAPActionSupported(settings, Core::SOAPAction_GetDeviceSettings2()));

@@ -8,6 +8,7 @@
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST_F(UsbDevices, ShortcutsLieOnTheDesktopUnderASafeName) {
          L"Tw_373 USB.webloc"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.fileName.begin(), c.fileName.end()));
+        SCOPED_TRACE(text::wideToUtf8(c.fileName));
         std::wstring path;
         ASSERT_TRUE(GetUSBWeblocPath(c.model, &path));
         EXPECT_EQ(path.rfind(L"/Users/", 0), 0u);

@@ -5,6 +5,7 @@
 #include "platform/codec/Base64.h"
 #include "platform/codec/Sha1.h"
 #include "services/ServiceSettings.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(ServiceHosts, TheRedirectHostIsThePlainHostNameInBothForms) {
     GetRedirectHostName(&wide);
     GetRedirectHostNameUTF8(&utf8);
     ASSERT_FALSE(wide.empty());
-    EXPECT_EQ(std::string(wide.begin(), wide.end()), utf8);
+    EXPECT_EQ(text::wideToUtf8(wide), utf8);
     EXPECT_EQ(utf8.find_first_of(":/"), std::string::npos) << "no scheme, no path";
 
     std::string logHost;

@@ -5,6 +5,7 @@
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/DslRegionLists.h"
 #include "support/TempRoot.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -129,7 +130,7 @@ void EndToEndWorld::fillProviderLine(testsupport::PageAnswer& answer, std::vecto
         ASSERT_NE(isps, nullptr) << "the picked region is in the database";
         const std::string picked = w.stringThreadValueForKey(WorkerKey::kIspSelected);
         for (const DslIspSettings& isp : *isps) {
-            const std::string name = DslIspDatabase::stringWithwstring(isp.name.c_str());
+            const std::string name = text::wideToUtf8(isp.name);
             if (offered)
                 offered->push_back(name);
             if (name != picked)

@@ -8,6 +8,7 @@
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/answers/DslAnswers.h"
+#include "text/Utf8.h"
 #include "zinq/element/ZinqElement.h"
 
 using namespace dslpages;
@@ -39,7 +40,7 @@ void DSLISPListPageState::initializeUI() {
     if (const std::vector<DslIspSettings>* providers = getIspsFromSelectedRegion(*worker()))
         for (std::size_t i = 0; i < providers->size(); ++i)
             if (!(*providers)[i].name.empty())
-                addListRow(*this, m_pispsListBox, DslIspDatabase::stringWithwstring((*providers)[i].name.c_str()),
+                addListRow(*this, m_pispsListBox, text::wideToUtf8((*providers)[i].name),
                            std::make_shared<mac::Value>(static_cast<long long>(i)));
     if (m_pispsListBox) {
         m_pispsListBox->setValueForProperty(std::string("-1"), "SelectedIndex");

@@ -1,7 +1,9 @@
 #include "hnap/object/ZekAddresses.h"
 
 #include "text/MacAddressText.h"
+#include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +14,11 @@ namespace Zek {
 
 namespace {
 
+// The address texts are ASCII: their wide form has one unit per byte, terminator included.
 void widen(const char* text, wchar_t* buffer) {
-    size_t i = 0;
-    for (; text[i]; ++i)
-        buffer[i] = static_cast<unsigned char>(text[i]);
-    buffer[i] = L'\0';
+    const std::wstring wide = text::utf8ToWide(text);
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = L'\0';
 }
 
 // Stores the numbers as octets only when all of them fit, so a failed parse changes nothing.

@@ -1,7 +1,9 @@
 #include "platform/mac_address/MacAddress.h"
 
 #include "text/MacAddressText.h"
+#include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstring>
 
 MacAddress::MacAddress(const uint8_t* bytes) {
@@ -39,10 +41,9 @@ void MacAddress::ToStringW(wchar_t* buffer) const {
         return;
     char narrow[kTextSize];
     ToString(narrow);
-    size_t i = 0;
-    for (; narrow[i] != '\0'; ++i)
-        buffer[i] = static_cast<wchar_t>(narrow[i]);
-    buffer[i] = L'\0';
+    const std::wstring wide = text::utf8ToWide(narrow);
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = L'\0';
 }
 
 std::wstring MacAddress::ToStringW() const {

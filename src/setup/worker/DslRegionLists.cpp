@@ -5,6 +5,7 @@
 #include "services/ResourceLoader.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerRouterAccess.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,7 +26,7 @@ std::vector<std::string> populateRegionsName(VazavevAduroroThreadObject& worker)
     if (!shared || LoadIspDatabase(shared) != 0)
         return codes;
     for (const DslIspRegion& region : shared->regions)
-        codes.push_back(DslIspDatabase::stringWithwstring(region.code.c_str()));
+        codes.push_back(text::wideToUtf8(region.code));
     return codes;
 }
 
@@ -79,7 +80,7 @@ const std::vector<DslIspSettings>* getIspsFromSelectedRegion(VazavevAduroroThrea
     if (!code.isString())
         return nullptr;
     for (const DslIspRegion& region : shared->regions)
-        if (DslIspDatabase::stringWithwstring(region.code.c_str()) == code.string())
+        if (text::wideToUtf8(region.code) == code.string())
             return &region.isps;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "platform/xml/DyvFile.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/answers/DslAnswers.h"
+#include "text/Utf8.h"
 
 #include <fstream>
 #include <set>
@@ -42,7 +43,7 @@ TEST_F(ShippedIspList, readsWholeAndCoversEveryRegionOfTheRegionPage) {
 
     std::set<std::string> codes;
     for (const DslIspRegion& region : regions_) {
-        const std::string code = DslIspDatabase::stringWithwstring(region.code.c_str());
+        const std::string code = text::wideToUtf8(region.code);
         SCOPED_TRACE(code);
         EXPECT_TRUE(codes.insert(code).second) << "listed twice";
         EXPECT_TRUE(buildRegionsDictionary().count(code)) << "the region page has no name for it";

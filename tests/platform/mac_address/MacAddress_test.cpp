@@ -1,5 +1,7 @@
 #include "platform/mac_address/MacAddress.h"
 
+#include "text/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,11 +35,11 @@ TEST(MacAddress, ParseTable) {
         MacAddress narrow = before;
         EXPECT_EQ(narrow.Parse(c.text.c_str()), c.ok);
         MacAddress wide = before;
-        std::wstring wideText(c.text.begin(), c.text.end());
+        const std::wstring wideText = text::utf8ToWide(c.text);
         EXPECT_EQ(wide.ParseW(wideText.c_str()), c.ok);
         if (c.ok) {
             EXPECT_EQ(narrow.ToString(), c.formatted);
-            EXPECT_EQ(wide.ToStringW(), std::wstring(c.formatted.begin(), c.formatted.end()));
+            EXPECT_EQ(wide.ToStringW(), text::utf8ToWide(c.formatted));
             EXPECT_FALSE(narrow.IsEmpty());
         } else {
             EXPECT_EQ(narrow.ToString(), "01:02:03:04:05:06"); // unchanged
