@@ -132,7 +132,7 @@ std::string printfWith(const FieldCase& c) {
 }
 
 std::wstring wideWith(std::size_t capacity, const FieldCase& c) {
-    const std::wstring format = mac::utf8ToWide(c.text);
+    const std::wstring format = text::utf8ToWide(c.text);
     switch (c.taken.size()) {
     case 0:
         return c.real ? wideBounded(capacity, format.c_str(), 7.0) : wideBounded(capacity, format.c_str(), 7);
@@ -205,9 +205,9 @@ TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
         if (!c.fits)
             EXPECT_EQ(wide, L"");
         else if (!c.numbered)
-            EXPECT_EQ(mac::wideToUtf8(wide), narrow);
+            EXPECT_EQ(text::wideToUtf8(wide), narrow);
         else if (!c.wideGives.empty())
-            EXPECT_EQ(mac::wideToUtf8(wide), c.wideGives);
+            EXPECT_EQ(text::wideToUtf8(wide), c.wideGives);
         else
             EXPECT_GE(wide.size(), static_cast<std::size_t>(mac::kMaximumFormatWidth));
     }
