@@ -9,6 +9,7 @@
 #include "mac/Bundle.h"
 #include "mac/appkit/Event.h"
 #include "mac/appkit/Window.h"
+#include "platform/util/TeskAssertionHandler.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "wizard/review/ShowAllScreensController.h"
 #include "zinq/element/ZinqElement.h"
@@ -28,10 +29,14 @@ const char* const kTestMenuReviewFile = R"(<?xml version="1.0" encoding="utf-8"?
 </ShowAll>
 )";
 
-// The application's delegate with its test menu, over the bundle as the world lays it out.
+// The application's delegate with its test menu, over the bundle as the world lays it out. The menu exists
+// only in a started application, whose start-up installed the application's assertion handler: a review
+// file's item without states is reported to the console and shown as its own screen.
 class TestMenuOverBundle : public apptest::AppTest {
 protected:
     void SetUp() override {
+        handlerBefore_ = TeskAssertionHandler::currentHandler() != nullptr;
+        TeskAssertionHandler::installForCurrentThread();
         ZinqInitialize();
         mac::Application::shared().reset();
         mac::Application::shared().setMainMenu(HSAppDelegate::makeMainMenu());
@@ -46,10 +51,15 @@ protected:
         mac::Application::shared().reset();
         mac::MainLoop::main().drain();
         ZinqTerminate();
+        if (!handlerBefore_)
+            TeskAssertionHandler::uninstallForCurrentThread();
     }
 
     std::shared_ptr<HSAppDelegate> delegate;
     std::shared_ptr<HSTestMenu> menu;
+
+private:
+    bool handlerBefore_ = false;
 };
 
 // The menu over a small review file of its own.
