@@ -1,7 +1,9 @@
 #pragma once
 // The DSL pages' tests: the six pages wired as the wizard wires them, over the real wizard content file
 // as the build writes it for a language, in a window that finds elements by Id and makes rows with a
-// recording host; a real worker whose chain asks the DSL question and keeps the answer it read.
+// recording host; a real worker whose chain asks the DSL question and keeps the answer it read. The
+// region and provider pages' tests share DslRegionPagesTest; the line, type and address pages' tests share
+// DslSettingsPagesTest (the way to the address page, addresses typed box by box).
 
 #include "app/SetupPageTestSupport.h"
 
@@ -213,6 +215,32 @@ protected:
 
     std::shared_ptr<ContentWindow> window;
     std::shared_ptr<DslAnswer> answer_ = std::make_shared<DslAnswer>();
+};
+
+class DslRegionPagesTest : public DslPageTest {};
+
+class DslSettingsPagesTest : public DslPageTest {
+protected:
+    // From the line settings page (a repeated question) to the fixed-address page: the line typed in,
+    // IPoA chosen.
+    void reachStaticPage() {
+        askDslQuestion(false);
+        ASSERT_TRUE(type("DSLSettingsVPIEditBox", "8"));
+        ASSERT_TRUE(type("DSLSettingsVCIEditBox", "35"));
+        press("Next");
+        ASSERT_EQ(currentId(), kType);
+        window->element("DSLTypeIPoARadioButton")->setValueForProperty(std::string("true"), "Selected");
+        window->element("DSLTypePPPoERadioButton")->setValueForProperty(std::string("false"), "Selected");
+        window->element("DSLType1483RoutedRadioButton")->setValueForProperty(std::string("false"), "Selected");
+        press("Next");
+        ASSERT_EQ(currentId(), kStatic);
+    }
+    void typeAddress(const std::string& row, const std::string& dotted) {
+        std::stringstream parts(dotted);
+        std::string part;
+        for (int i = 1; std::getline(parts, part, '.'); ++i)
+            ASSERT_TRUE(type("DSLStaticSettings" + row + "Byte" + std::to_string(i), part));
+    }
 };
 
 } // namespace dsltest

@@ -5,19 +5,29 @@
 // notification receiver; the main loop in virtual time. The test starts at a page, presses buttons as
 // the wizard controller routes them (the page first, then Next and Back) and posts the worker's
 // notifications as the worker does.
+//
+// Also the fixtures several page files share: the cable sequence and the worker's questions in that wizard
+// (CablePagesTest), the instructions, connecting and missing-adapter pages over the page base's support
+// (ConnectingPagesTest), and the success and failure pages with the set-up key's and the installed
+// product's settings (EndPagesTest).
 
 #include "app/SetupPageTestSupport.h"
 #include "appshell/AppTestSupport.h"
 
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/pages/DidezezingPageState.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 #include "app/pages/WorkerQuestionPageState.h"
 #include "appshell/HSWizardState.h"
 #include "mac/Bundle.h"
+#include "mac/Journal.h"
 #include "mac/NotificationCenter.h"
 #include "mac/ObjectStore.h"
+#include "mac/Workspace.h"
 #include "platform/setup/HSSettings.h"
+#include "platform/setup/InstallLocations.h"
 #include "setup/worker/NotificationReceiver.h"
+#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "wizard/bindings/Bindings.h"
 #include "wizard/navigation/StateNavigator.h"
 #include "wizard/navigation/WizardNotifications.h"
@@ -26,6 +36,7 @@
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -166,6 +177,95 @@ public:
     wizard::StateNavigator navigator;
     mac::ObserverToken ended{};
     int endings = 0;
+};
+
+// The cable instruction sequence and the worker's cable, power and network questions in the headless wizard,
+// with the set-up key of a mainstream model and the first page's Next clicked.
+class CablePagesTest : public apptest::AppTest {
+protected:
+    static constexpr const char* kUnplugFromPC = "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier";
+    static constexpr const char* kUnplugFromModem = "HotspotInstructionsWiredUnplugFromModemPageStateIdentifier";
+    static constexpr const char* kPowerup = "HotspotInstructionsPowerupPageStateIdentifier";
+    static constexpr const char* kPlugIntoHotspot = "HotspotInstructionsPlugIncludedIntoHotspotPageStateIdentifier";
+    static constexpr const char* kPlugIntoModem = "HotspotInstructionsPlugIncludedIntoModemPageStateIdentifier";
+    static constexpr const char* kInstructions = "HotspotInstructionsPageStateIdentifier";
+    static constexpr const char* kConnecting = "DidezezingPageStateIdentifier";
+    static constexpr const char* kFailurePage = "FailurePageStateIdentifier";
+    static constexpr const char* kLANPage = "LANCableInstructionsPageStateIdentifier";
+    static constexpr const char* kWANPage = "WANCableInstructionsStateIdentifier";
+    static constexpr const char* kAirportPage = "PowerOnAirportPageStateIdentifier";
+    static constexpr const char* kGatewaysPage = "ConflictingGatewaysPageStateIdentifier";
+    static constexpr const char* kModemPage = "RebootModemPageStateIdentifier";
+
+    CablePagesTest() {
+        VazavevAduroroThreadObject::invalidateGlobalObject();
+        writeSiblingSettings(root_, "Vd52", false);
+        wizard.setPersistent("userclickednextonfirstpage", true);
+    }
+    ~CablePagesTest() override { VazavevAduroroThreadObject::invalidateGlobalObject(); }
+
+    // Reaches the page as the set-up does: from the instructions page into the sequence (at its first
+    // step), then Next by Next.
+    void walkTo(const std::string& target) {
+        wizard.start(kInstructions);
+        wizard.page<HSWizardState>(kInstructions)->autoAdvanceToState(std::string(kUnplugFromPC));
+        mac::MainLoop::main().drain();
+        for (int steps = 0; wizard.current() != target && steps < 5; ++steps)
+            wizard.press("Next");
+        ASSERT_EQ(wizard.current(), target);
+    }
+
+    PagesWizard wizard;
+};
+
+// The instructions, connecting and missing-adapter pages, each made on its own over the page base's support.
+class ConnectingPagesTest : public apptest::SetupPageTest {
+protected:
+    ConnectingPagesTest() { ZinqInitialize(); }
+    ~ConnectingPagesTest() override { DidezezingPageState::setStepsFactory({}); }
+
+    // The connecting page's worker runs the test's first step.
+    void useSteps(apptest::ScriptedSteps::Action first) {
+        DidezezingPageState::setStepsFactory([this, first] {
+            workerSteps = std::make_shared<apptest::ScriptedSteps>(first);
+            return workerSteps;
+        });
+    }
+    // The worker the connecting page started, followed to its end.
+    std::shared_ptr<VazavevAduroroThreadObject> followWorker() {
+        runningWorker = VazavevAduroroThreadObject::globalObject();
+        runningWorker->setThreadEndHandler([this] { ended = true; });
+        return runningWorker;
+    }
+};
+
+// The success and failure pages, with the set-up key's and the installed product's settings files.
+class EndPagesTest : public apptest::SetupPageTest {
+protected:
+    EndPagesTest() {
+        ZinqInitialize();
+        HSSettings::resetSharedSettings();
+    }
+    ~EndPagesTest() override { HSSettings::resetSharedSettings(); }
+
+    static std::string settingsXml(const std::string& attributes) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings " + attributes + "></Settings>\n";
+    }
+    // The set-up key's and the installed product's settings (no attributes: no file), and the installed tool.
+    void layOut(const std::string& keyAttributes, const std::string& installedAttributes) {
+        if (!keyAttributes.empty())
+            root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(), settingsXml(keyAttributes));
+        if (!installedAttributes.empty())
+            root_.writeFile(HSSettings::settingsFilePathForInstalledTool(), settingsXml(installedAttributes));
+        root_.writeFile(GetInstalledToolExecutablePath(), "#!/bin/sh\n");
+        // The user's alone, whatever the umask: the page starts no tool that others could have changed.
+        for (const std::string& item :
+             {GetApplicationBundlePath(), GetApplicationBundlePath() + "/Contents",
+              GetApplicationBundlePath() + "/Contents/MacOS", GetInstalledToolExecutablePath()})
+            std::filesystem::permissions(root_.host(item), std::filesystem::perms(0755));
+        HSSettings::resetSharedSettings();
+    }
+    static std::size_t launches() { return mac::Journal::entries(mac::kWorkspaceLaunchApplicationJournalKind).size(); }
 };
 
 } // namespace pagestest

@@ -1,7 +1,8 @@
 #pragma once
 // The question pages' tests: the set-up pages' fixture with the wizard's real content file (the build's
 // English copy) in a wizard window without a screen, and a worker whose first step asks one question
-// and keeps what the page answered. Everything runs in virtual time.
+// and keeps what the page answered. Everything runs in virtual time. WirelessPages adds the wireless
+// network's name and password rule as a table of cases, which the two pages that ask for the pair share.
 
 #include "app/SetupPageTestSupport.h"
 
@@ -193,6 +194,40 @@ protected:
     std::shared_ptr<PageZinqHost> zinqHost_ = std::make_shared<PageZinqHost>();
     std::shared_ptr<wizard::TeskWizard> wizard_;
     std::shared_ptr<WorkerAnswers> answers_ = std::make_shared<WorkerAnswers>();
+};
+
+inline const std::string kName32(32, 'n');
+inline const std::string kPassword63(63, 'p');
+
+struct PairCase {
+    std::string ssid, password;
+    bool next;
+};
+
+inline const PairCase kPairCases[] = {
+    {"Home", "sesame-home", true},         {kName32, kPassword63, true},       {"  Home  ", " sesame-home \n", true},
+    {kName32 + "n", "sesame-home", false}, {"Home", "sesame7", false},         {"Home", kPassword63 + "p", false},
+    {"Home", "sesame/home", false},        {"Home", "sesame<home", false},     {"", "sesame-home", false},
+    {"   ", "sesame-home", false},         {"Home\x01", "sesame-home", false},
+};
+
+class WirelessPages : public QuestionPageTest {
+protected:
+    template <typename Page> void pairRule(Page& page, const std::string& ssidEdit, const std::string& passwordEdit) {
+        for (const PairCase& c : kPairCases) {
+            SCOPED_TRACE(c.ssid + "|" + c.password);
+            type(page, passwordEdit, c.password);
+            type(page, ssidEdit, c.ssid);
+            EXPECT_EQ(pageBinding(page, "NextButtonEnabled"), c.next ? "true" : "false") << "name typed last";
+            type(page, ssidEdit, c.ssid);
+            type(page, passwordEdit, c.password);
+            EXPECT_EQ(pageBinding(page, "NextButtonEnabled"), c.next ? "true" : "false") << "password typed last";
+        }
+        // A valid password typed while the name is not valid leaves Next disabled.
+        type(page, ssidEdit, kName32 + "n");
+        type(page, passwordEdit, "sesame-home");
+        EXPECT_EQ(pageBinding(page, "NextButtonEnabled"), "false");
+    }
 };
 
 } // namespace pagetest

@@ -1,6 +1,6 @@
-// The cable instruction sequence and the worker's cable, power and network questions, in a headless
-// wizard of the real pages: Next, Back and Cancel as the controller routes them, the questions as the
-// worker posts them, and a worker run whose first step asks.
+// The worker's cable, power and network questions in a headless wizard of the real pages: Back by the
+// set-up key, a question asked again up to its page's limit, the views counted per worker run, the
+// customer-support link, and Next answering a waiting worker (or left to the wizard without one).
 
 #include "app/pages/PagesTestSupport.h"
 
@@ -16,108 +16,7 @@
 
 namespace {
 
-using pagestest::PagesWizard;
-
-constexpr const char* kUnplugFromPC = "HotspotInstructionsWiredUnplugFromPCPageStateIdentifier";
-constexpr const char* kUnplugFromModem = "HotspotInstructionsWiredUnplugFromModemPageStateIdentifier";
-constexpr const char* kPowerup = "HotspotInstructionsPowerupPageStateIdentifier";
-constexpr const char* kPlugIntoHotspot = "HotspotInstructionsPlugIncludedIntoHotspotPageStateIdentifier";
-constexpr const char* kPlugIntoModem = "HotspotInstructionsPlugIncludedIntoModemPageStateIdentifier";
-constexpr const char* kInstructions = "HotspotInstructionsPageStateIdentifier";
-constexpr const char* kConnecting = "DidezezingPageStateIdentifier";
-constexpr const char* kFailurePage = "FailurePageStateIdentifier";
-constexpr const char* kLANPage = "LANCableInstructionsPageStateIdentifier";
-constexpr const char* kWANPage = "WANCableInstructionsStateIdentifier";
-constexpr const char* kAirportPage = "PowerOnAirportPageStateIdentifier";
-constexpr const char* kGatewaysPage = "ConflictingGatewaysPageStateIdentifier";
-constexpr const char* kModemPage = "RebootModemPageStateIdentifier";
-
-class CablePagesTest : public apptest::AppTest {
-protected:
-    CablePagesTest() {
-        VazavevAduroroThreadObject::invalidateGlobalObject();
-        pagestest::writeSiblingSettings(root_, "Vd52", false);
-        wizard.setPersistent("userclickednextonfirstpage", true);
-    }
-    ~CablePagesTest() override { VazavevAduroroThreadObject::invalidateGlobalObject(); }
-
-    // Reaches the page as the set-up does: from the instructions page into the sequence (at its first
-    // step), then Next by Next.
-    void walkTo(const std::string& target) {
-        wizard.start(kInstructions);
-        wizard.page<HSWizardState>(kInstructions)->autoAdvanceToState(std::string(kUnplugFromPC));
-        mac::MainLoop::main().drain();
-        for (int steps = 0; wizard.current() != target && steps < 5; ++steps)
-            wizard.press("Next");
-        ASSERT_EQ(wizard.current(), target);
-    }
-
-    PagesWizard wizard;
-};
-
-TEST_F(CablePagesTest, theSequenceMovesByNextAndBackAndCancelQuitsWithoutAPrompt) {
-    struct Case {
-        const char* page;
-        const char* next;
-        const char* back;
-    };
-    const Case cases[] = {
-        {kUnplugFromPC, kUnplugFromModem, kInstructions}, {kUnplugFromModem, kPowerup, kInstructions},
-        {kPowerup, kPlugIntoHotspot, kUnplugFromModem},   {kPlugIntoHotspot, kPlugIntoModem, kPowerup},
-        {kPlugIntoModem, kConnecting, kPlugIntoHotspot},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.page);
-        walkTo(c.page);
-        for (const char* binding :
-             {"BackNextButtonsVisible", "NextButtonEnabled", "BackButtonEnabled", "CancelButtonEnabled"})
-            EXPECT_EQ(wizard.binding(binding), "true") << binding;
-        EXPECT_EQ(wizard.binding("Working"), "false");
-        wizard.press("Next");
-        EXPECT_EQ(wizard.current(), c.next);
-
-        walkTo(c.page);
-        wizard.press("Back");
-        EXPECT_EQ(wizard.current(), c.back);
-
-        walkTo(c.page);
-        const int endings = wizard.endings;
-        wizard.press("Cancel");
-        EXPECT_EQ(wizard.endings, endings + 1) << "the wizard ends, so the application quits";
-        EXPECT_TRUE(wizard.host->sheets.empty()) << "no prompt: no worker runs yet";
-    }
-}
-
-// Both Back targets lie behind the page here, so the page's choice decides.
-TEST_F(CablePagesTest, unplugFromModemGoesBackByWhatTheInstructionsPageDetected) {
-    struct Case {
-        const char* name;
-        std::optional<std::any> wired;
-        const char* back;
-    };
-    const Case cases[] = {
-        {"wired", std::any(true), kUnplugFromPC},
-        {"wireless", std::any(false), kInstructions},
-        {"wired as a number", std::any(mac::Value(true)), kUnplugFromPC},
-        {"nothing stored", std::nullopt, kInstructions},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.wired)
-            wizard.session->sessionDictionary()["SetupVazavevAduroroedWired"] = *c.wired;
-        else
-            wizard.session->sessionDictionary().erase("SetupVazavevAduroroedWired");
-        walkTo(kUnplugFromModem);
-        wizard.press("Back");
-        EXPECT_EQ(wizard.current(), c.back);
-    }
-}
-
-TEST_F(CablePagesTest, powerUpShowsTheSetUpKeysModel) {
-    walkTo(kPowerup);
-    EXPECT_EQ(wizard.binding("ModelName"), "Vd52");
-    EXPECT_EQ(wizard.binding("IsMainstream"), "true");
-}
+using pagestest::CablePagesTest;
 
 TEST_F(CablePagesTest, questionPagesEnableBackUnlessTheKeySaysAlreadySetUp) {
     for (bool alreadySetUp : {false, true}) {
@@ -170,13 +69,6 @@ TEST_F(CablePagesTest, repeatedQuestionsEndOnTheFailurePageAtTheirLimit) {
         const auto* error = std::any_cast<std::shared_ptr<const VazavevAduroroError>>(&recorded);
         EXPECT_EQ(error && *error ? static_cast<int>((*error)->code()) : 0, c.recordedCode);
     }
-}
-
-TEST_F(CablePagesTest, theModemPageKeepsItsProblemTextWhenLeft) {
-    wizard.start(kModemPage);
-    EXPECT_EQ(wizard.binding("ProblemStillNotFixed"), "true");
-    wizard.post("HSCNeedWANCable");
-    EXPECT_EQ(wizard.page(kModemPage)->bindings()->valueForBinding("ProblemStillNotFixed"), "true");
 }
 
 // The views are counted per worker run: after Back a new run may show the page as often again.
