@@ -106,7 +106,8 @@ protected:
         if (!shown)
             ::unsetenv("DISPLAY");
         mac::Journal::clear();
-        HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier");
+        HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier",
+                                              "HotspotPreemptiveUpdatePage");
         const bool launched = page.launchTool(*download->extractedPath());
         if (!keptDisplay.empty())
             ::setenv("DISPLAY", keptDisplay.c_str(), 1);

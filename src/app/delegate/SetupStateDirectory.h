@@ -1,12 +1,13 @@
 #pragma once
-// The 31 pages of the set-up wizard, made once for the wizard's life. A page is made by its class's
-// factory from its identifier; the markup view it shows is its class name without "State". Page
-// classes register their factories; a page whose class has none yet is a plain application page that
-// shows its view.
+// The 31 pages of the set-up wizard, made once for the wizard's life from the table of the pages
+// (app/pages/SetupPages.def): each by its class from its identifier, showing its pane. A table the pages
+// cannot be made from stops the start at once (mac::Exception, the log's Error line first): a row that
+// makes no page, or a page that answers another identifier than its row's (a class that ignores the one it
+// is given), two rows of one identifier; so does an identifier the wizard names that no page has.
 
+#include "app/pages/SetupPages.h"
 #include "wizard/state/WizardState.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,25 +17,17 @@ class HSResourceLoader;
 
 class SetupStateDirectory {
 public:
-    using Factory = std::function<std::shared_ptr<wizard::WizardState>(const std::string& identifier)>;
-    struct Row {
-        const char* className;
-        const char* identifier;
-    };
-
     static std::shared_ptr<SetupStateDirectory> directoryWithResourceLoader(std::shared_ptr<HSResourceLoader> loader);
-    explicit SetupStateDirectory(std::shared_ptr<HSResourceLoader> loader);
+    explicit SetupStateDirectory(std::shared_ptr<HSResourceLoader> loader,
+                                 const std::vector<SetupPage>& table = SetupPageTable());
 
     // A copy of the pages by identifier.
     std::map<std::string, std::shared_ptr<wizard::WizardState>> statesByIdentifier() const { return states_; }
+    // Makes the row's page from its identifier and keeps it.
+    void registerStateClass(const SetupPage& page);
     void registerStateObject(const std::shared_ptr<wizard::WizardState>& state);
-
-    // The pages in their fixed order.
-    static const std::vector<Row>& rows();
-    // Page classes give their factory before the wizard starts.
-    static void registerStateClass(const std::string& className, Factory factory);
-    // The markup view of a page class: its name without the ending "State".
-    static std::string viewIdentifierForClass(const std::string& className);
+    // Stops the start, as above, at the first of the identifiers no page of the directory has.
+    void requireStates(const std::vector<std::string>& identifiers) const;
 
 private:
     std::shared_ptr<HSResourceLoader> resourceLoader_;

@@ -2,6 +2,8 @@
 
 #include "app/bindings/SetupBindings.h"
 #include "app/delegate/SetupStateDirectory.h"
+#include "app/pages/SetupPageIdentifiers.h"
+#include "app/state/SetupWizardState.h"
 #include "engine/UsageMetrics.h"
 #include "mac/UserDefaults.h"
 #include "platform/log/TeskLog.h"
@@ -23,7 +25,8 @@ SetupWizardControllerDelegate::SetupWizardControllerDelegate()
         TeskLog(kTeskLogInfo, "Force Setup to use settings @ %@", file.string());
         settings->overrideSettingsFromFile(file.string());
     }
-    initialStateIdentifier_ = settings && settings->isAlreadySetUp() ? kAlreadySetUpFirstPage : kFirstPage;
+    initialStateIdentifier_ = settings && settings->isAlreadySetUp() ? kDidezezingPageStateIdentifier
+                                                                     : kHotspotPreemptiveUpdatePageStateIdentifier;
 }
 
 std::optional<std::string> SetupWizardControllerDelegate::zinqContentFile() {
@@ -31,7 +34,11 @@ std::optional<std::string> SetupWizardControllerDelegate::zinqContentFile() {
 }
 
 std::map<std::string, std::shared_ptr<wizard::WizardState>> SetupWizardControllerDelegate::registeredStates() {
-    return SetupStateDirectory::directoryWithResourceLoader(resourceLoader())->statesByIdentifier();
+    const auto directory = SetupStateDirectory::directoryWithResourceLoader(resourceLoader());
+    std::vector<std::string> named = SetupWizardState::routedPages();
+    named.push_back(initialStateIdentifier_);
+    directory->requireStates(named);
+    return directory->statesByIdentifier();
 }
 
 void SetupWizardControllerDelegate::cleanupPreviousInstall() {

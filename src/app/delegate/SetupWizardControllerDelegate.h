@@ -15,13 +15,11 @@ public:
     std::optional<std::string> zinqContentFile() override;
     std::optional<std::vector<std::string>> zinqAdditionalContentURLs() override { return std::vector<std::string>{}; }
     std::optional<std::string> initialStateIdentifier() override { return initialStateIdentifier_; }
-    // The pages of a new SetupStateDirectory.
+    // The pages of a new SetupStateDirectory, which holds the first page and every page the page base's routes
+    // name (else the start stops there).
     std::map<std::string, std::shared_ptr<wizard::WizardState>> registeredStates() override;
     // The product was removed by hand since it was installed: its leftovers go.
     void cleanupPreviousInstall();
-
-    static constexpr const char* kAlreadySetUpFirstPage = "DidezezingPageStateIdentifier";
-    static constexpr const char* kFirstPage = "HotspotPreemptiveUpdatePageStateIdentifier";
 
 private:
     std::string initialStateIdentifier_;

@@ -39,7 +39,7 @@ void CancellingPageState::handleNotification(const mac::Notification& notificati
         autoAdvanceToState(FirstInstructionPageIdentifier());
     } else if (name == kHSCBackCancelFailed) {
         TeskLog(kTeskLogInfo, "Back/Cancel failed");
-        autoAdvanceToState(std::string(kFailurePageIdentifier));
+        autoAdvanceToState(std::string(kFailurePageStateIdentifier));
     } else {
         TeskLog(kTeskLogInfo, "won't handle Notification: %@", name);
     }

@@ -1,4 +1,4 @@
 #include "app/pages/ConflictingGatewaysPageState.h"
 
-ConflictingGatewaysPageState::ConflictingGatewaysPageState(std::string identifier)
-    : WorkerQuestionPageState(std::move(identifier), "ConflictingGatewaysPage", 3) {}
+ConflictingGatewaysPageState::ConflictingGatewaysPageState(std::string identifier, std::string pane)
+    : WorkerQuestionPageState(std::move(identifier), std::move(pane), 3) {}

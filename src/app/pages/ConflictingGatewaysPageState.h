@@ -6,6 +6,5 @@
 
 class ConflictingGatewaysPageState : public WorkerQuestionPageState {
 public:
-    static constexpr const char* kIdentifier = "ConflictingGatewaysPageStateIdentifier";
-    explicit ConflictingGatewaysPageState(std::string identifier = kIdentifier);
+    ConflictingGatewaysPageState(std::string identifier, std::string pane);
 };

@@ -1,6 +1,7 @@
 #include "app/pages/DSLISPListPageState.h"
 
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/DslIspDatabase.h"
 #include "mac/Value.h"
@@ -70,7 +71,7 @@ bool DSLISPListPageState::next() {
                     applyProvider(*this, provider);
                     break;
                 }
-        autoAdvanceToState(std::string(kSettingsPage));
+        autoAdvanceToState(std::string(kDSLSettingsPageStateIdentifier));
         return true;
     }
     if (!workerRuns())
@@ -83,7 +84,7 @@ bool DSLISPListPageState::next() {
     const DslIspSettings& provider = (*providers)[static_cast<std::size_t>(index->asInteger())];
     applyProvider(*this, provider);
     if (dslTypeNeedsAddresses(provider.internetType)) {
-        autoAdvanceToState(std::string(kStaticPage));
+        autoAdvanceToState(std::string(kDSLStaticSettingsPageStateIdentifier));
         return true;
     }
     setGlobalBinding(std::string(kTrue), "Working");
@@ -99,7 +100,7 @@ bool DSLISPListPageState::handleControlHit(const std::shared_ptr<ZinqElement>& e
         return true;
     if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
         removeWorkerValue(WorkerKey::kIspSelected);
-        autoAdvanceToState(std::string(kRegionPage));
+        autoAdvanceToState(std::string(kDSLRegionPageStateIdentifier));
         return true;
     }
     if (hasElementId(element, "DslIspsCheckbox"))

@@ -12,9 +12,7 @@
 
 class DSLISPListPageState : public SetupWizardState {
 public:
-    explicit DSLISPListPageState(std::string identifier,
-                                 std::optional<std::string> view = std::string("DSLISPListPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

@@ -1,6 +1,7 @@
 #include "app/pages/DSLRegionPageState.h"
 
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "mac/Value.h"
 #include "setup/worker/DslRegionLists.h"
@@ -58,7 +59,7 @@ void DSLRegionPageState::next() {
     if (m_pregionsCheckbox && m_pregionsCheckbox->boolValueForProperty("Checked")) {
         removeWorkerValue(WorkerKey::kIspSelected);
         setWorkerNumber(-1, WorkerKey::kRegionSelected);
-        autoAdvanceToState(std::string(kSettingsPage));
+        autoAdvanceToState(std::string(kDSLSettingsPageStateIdentifier));
         return;
     }
     const auto region = std::static_pointer_cast<mac::Value>(selectedEntry(m_pregionsListBox));
@@ -67,7 +68,7 @@ void DSLRegionPageState::next() {
     worker()->setThreadObject(*region, WorkerKey::kRegionSelected);
     const std::vector<DslIspSettings>* providers = getIspsFromSelectedRegion(*worker());
     if (!providers || providers->size() != 1 || !providers->front().name.empty()) {
-        autoAdvanceToState(std::string(kIspListPage));
+        autoAdvanceToState(std::string(kDSLISPListPageStateIdentifier));
         return;
     }
     // The region's line settings alone: no provider to choose.
@@ -75,7 +76,7 @@ void DSLRegionPageState::next() {
     applyProvider(*this, only);
     if (dslTypeNeedsAddresses(only.internetType)) {
         setWorkerNumber(-1, WorkerKey::kIspSelected);
-        autoAdvanceToState(std::string(kStaticPage));
+        autoAdvanceToState(std::string(kDSLStaticSettingsPageStateIdentifier));
         return;
     }
     setWorkerNumber(0, WorkerKey::kIspSelected);

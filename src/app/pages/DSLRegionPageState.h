@@ -11,8 +11,7 @@
 
 class DSLRegionPageState : public SetupWizardState {
 public:
-    explicit DSLRegionPageState(std::string identifier, std::optional<std::string> view = std::string("DSLRegionPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

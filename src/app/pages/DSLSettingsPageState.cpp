@@ -1,6 +1,7 @@
 #include "app/pages/DSLSettingsPageState.h"
 
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -71,11 +72,12 @@ bool DSLSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& 
         answerDslLine(*worker(), dslBoxValue(boxText(m_vpiEditBox)).value_or(0),
                       dslBoxValue(boxText(m_vciEditBox)).value_or(0),
                       m_muxDropDown ? m_muxDropDown->intValueForProperty("SelectedIndex") : 0);
-        autoAdvanceToState(std::string(kTypePage));
+        autoAdvanceToState(std::string(kDSLTypePageStateIdentifier));
         return true;
     }
     if (button == "Back") {
-        autoAdvanceToState(std::string(workerHas(WorkerKey::kIspSelected) ? kIspListPage : kRegionPage));
+        autoAdvanceToState(std::string(workerHas(WorkerKey::kIspSelected) ? kDSLISPListPageStateIdentifier
+                                                                          : kDSLRegionPageStateIdentifier));
         return true;
     }
     return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);

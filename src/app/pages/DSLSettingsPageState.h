@@ -11,9 +11,7 @@
 
 class DSLSettingsPageState : public SetupWizardState {
 public:
-    explicit DSLSettingsPageState(std::string identifier,
-                                  std::optional<std::string> view = std::string("DSLSettingsPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

@@ -1,6 +1,7 @@
 #include "app/pages/DSLStaticSettingsPageState.h"
 
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "mac/MainLoop.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -126,11 +127,11 @@ bool DSLStaticSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElem
     if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
         const std::optional<long long> isp = workerNumber(WorkerKey::kIspSelected);
         const long long type = workerNumber(WorkerKey::kDslSettingsType).value_or(-1);
-        const char* target = kTypePage;
+        const char* target = kDSLTypePageStateIdentifier;
         if (workerHas(WorkerKey::kRegionSelected) && workerHas(WorkerKey::kIspSelected) && isp == -1)
-            target = kRegionPage;
+            target = kDSLRegionPageStateIdentifier;
         else if (workerHas(WorkerKey::kIspSelected) && workerFlag(WorkerKey::kFirstTime) && (type == 2 || type == 5))
-            target = kIspListPage;
+            target = kDSLISPListPageStateIdentifier;
         autoAdvanceToState(std::string(target));
         return true;
     }

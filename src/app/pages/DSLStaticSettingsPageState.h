@@ -16,9 +16,7 @@
 
 class DSLStaticSettingsPageState : public SetupWizardState {
 public:
-    explicit DSLStaticSettingsPageState(std::string identifier,
-                                        std::optional<std::string> view = std::string("DSLStaticSettingsPage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

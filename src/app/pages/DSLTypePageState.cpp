@@ -1,6 +1,7 @@
 #include "app/pages/DSLTypePageState.h"
 
 #include "app/pages/DslPageSupport.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
@@ -70,19 +71,19 @@ bool DSLTypePageState::handleControlHit(const std::shared_ptr<ZinqElement>& elem
         answerDslType(*worker(), selectedType());
         const long long type = workerNumber(WorkerKey::kDslSettingsType).value_or(5);
         if (dslTypeNeedsAddresses(static_cast<std::int32_t>(type))) {
-            autoAdvanceToState(std::string(kStaticPage));
+            autoAdvanceToState(std::string(kDSLStaticSettingsPageStateIdentifier));
         } else if (workerFlag(WorkerKey::kFirstTime) || type == 3) {
             setGlobalBinding(std::string(kTrue), "Working");
             setValueForBinding(std::string(kFalse), "NextButtonEnabled");
             worker()->resumeThreadAfterUserInput();
             scheduleUpdate();
         } else {
-            autoAdvanceToState(std::string("PPPOECrendentialsPageStateIdentifier"));
+            autoAdvanceToState(std::string(kPPPOECredentialsPageStateIdentifier));
         }
         return true;
     }
     if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
-        autoAdvanceToState(std::string(kSettingsPage));
+        autoAdvanceToState(std::string(kDSLSettingsPageStateIdentifier));
         return true;
     }
     return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);

@@ -12,8 +12,7 @@
 
 class DSLTypePageState : public SetupWizardState {
 public:
-    explicit DSLTypePageState(std::string identifier, std::optional<std::string> view = std::string("DSLTypePage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

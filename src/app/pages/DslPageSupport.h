@@ -22,13 +22,6 @@ namespace dslpages {
 inline constexpr const char* kTrue = "true";
 inline constexpr const char* kFalse = "false";
 
-// The pages' identifiers.
-inline constexpr const char* kRegionPage = "DSLRegionPageStateIdentifier";
-inline constexpr const char* kIspListPage = "DSLISPListPageStateIdentifier";
-inline constexpr const char* kSettingsPage = "DSLSettingsPageStateIdentifier";
-inline constexpr const char* kTypePage = "DSLTypePageStateIdentifier";
-inline constexpr const char* kStaticPage = "DSLStaticSettingsPageStateIdentifier";
-
 inline const char* trueOrFalse(bool value) {
     return value ? kTrue : kFalse;
 }

@@ -6,8 +6,7 @@
 
 class EditGeneratedSettingsPageState : public WirelessPairPageState {
 public:
-    explicit EditGeneratedSettingsPageState(std::string identifier,
-                                            std::optional<std::string> view = std::string("EditGeneratedSettingsPage"))
+    EditGeneratedSettingsPageState(std::string identifier, std::optional<std::string> view)
         : WirelessPairPageState(std::move(identifier), std::move(view), "WirelessSSIDEdit", "WirelessPasswordEdit") {}
 
     void initializeUI() override;

@@ -41,7 +41,7 @@ void HotspotInstructionsPageState::commitToSessionData(wizard::WizardSessionData
 bool HotspotInstructionsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     const std::string knownButton = element ? element->stringPropertyWithName("KnownButton") : std::string();
     if (knownButton == "Next") {
-        autoAdvanceToState(std::string(kDidezezingPageIdentifier));
+        autoAdvanceToState(std::string(kDidezezingPageStateIdentifier));
         return true;
     }
     if (knownButton == "Cancel") {
@@ -82,5 +82,6 @@ void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread
     if (const auto* detection = dynamic_cast<VazavevAduroroWiredDetectionThread*>(thread))
         wired_ = detection->isWiredLAN();
     setGlobalBinding(std::string("false"), "Working");
-    autoAdvanceToState(std::string(wired_ ? kUnplugFromPCPageIdentifier : kUnplugFromModemPageIdentifier));
+    autoAdvanceToState(std::string(wired_ ? kHotspotInstructionsWiredUnplugFromPCPageStateIdentifier
+                                          : kHotspotInstructionsWiredUnplugFromModemPageStateIdentifier));
 }

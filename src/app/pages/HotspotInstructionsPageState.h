@@ -23,7 +23,9 @@ public:
     void exit() override;
     void commitToSessionData(wizard::WizardSessionData& session) override;
     bool handleControlHit(const std::shared_ptr<ZinqElement>& element) override;
-    std::optional<std::string> backStateIdentifier() override { return std::string(kModemRouterChoicePageIdentifier); }
+    std::optional<std::string> backStateIdentifier() override {
+        return std::string(kModemRouterChoicePageStateIdentifier);
+    }
 
     void sendStartMetric();
     void runWiredDetectionThread();

@@ -1,6 +1,9 @@
 #include "app/pages/HotspotInstructionsPlugIncludedIntoHotspotPageState.h"
 
+#include "app/pages/SetupPageIdentifiers.h"
+
 HotspotInstructionsPlugIncludedIntoHotspotPageState::HotspotInstructionsPlugIncludedIntoHotspotPageState(
-    std::string identifier)
-    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsPlugIncludedIntoHotspotPage",
-                               kPlugIntoModemPageIdentifier, kPowerupPageIdentifier) {}
+    std::string identifier, std::string pane)
+    : CableInstructionPageBase(std::move(identifier), std::move(pane),
+                               kHotspotInstructionsPlugIncludedIntoModemPageStateIdentifier,
+                               kHotspotInstructionsPowerupPageStateIdentifier) {}

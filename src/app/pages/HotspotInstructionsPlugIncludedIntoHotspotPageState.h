@@ -3,10 +3,8 @@
 // power-up page.
 
 #include "app/pages/CableInstructionPageBase.h"
-#include "app/pages/SetupPageIdentifiers.h"
 
 class HotspotInstructionsPlugIncludedIntoHotspotPageState : public CableInstructionPageBase {
 public:
-    static constexpr const char* kIdentifier = kPlugIntoHotspotPageIdentifier;
-    explicit HotspotInstructionsPlugIncludedIntoHotspotPageState(std::string identifier = kIdentifier);
+    HotspotInstructionsPlugIncludedIntoHotspotPageState(std::string identifier, std::string pane);
 };

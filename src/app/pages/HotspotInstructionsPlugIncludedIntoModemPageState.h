@@ -3,10 +3,8 @@
 // starts the worker; Back: plugging the cable into the router.
 
 #include "app/pages/CableInstructionPageBase.h"
-#include "app/pages/SetupPageIdentifiers.h"
 
 class HotspotInstructionsPlugIncludedIntoModemPageState : public CableInstructionPageBase {
 public:
-    static constexpr const char* kIdentifier = kPlugIntoModemPageIdentifier;
-    explicit HotspotInstructionsPlugIncludedIntoModemPageState(std::string identifier = kIdentifier);
+    HotspotInstructionsPlugIncludedIntoModemPageState(std::string identifier, std::string pane);
 };

@@ -1,12 +1,15 @@
 #include "app/pages/HotspotInstructionsPowerupPageState.h"
 
+#include "app/pages/SetupPageIdentifiers.h"
+
 #include "app/bindings/SetupBindings.h"
 #include "platform/setup/HSSettings.h"
 #include "services/ProductIdentity.h"
 
-HotspotInstructionsPowerupPageState::HotspotInstructionsPowerupPageState(std::string identifier)
-    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsPowerupPage", kPlugIntoHotspotPageIdentifier,
-                               kUnplugFromModemPageIdentifier) {}
+HotspotInstructionsPowerupPageState::HotspotInstructionsPowerupPageState(std::string identifier, std::string pane)
+    : CableInstructionPageBase(std::move(identifier), std::move(pane),
+                               kHotspotInstructionsPlugIncludedIntoHotspotPageStateIdentifier,
+                               kHotspotInstructionsWiredUnplugFromModemPageStateIdentifier) {}
 
 void HotspotInstructionsPowerupPageState::enterWithSessionData(wizard::WizardSessionData&) {
     auto settings = HSSettings::siblingSettings();

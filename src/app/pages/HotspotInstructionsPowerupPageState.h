@@ -3,12 +3,10 @@
 // power switch, antennas). Next: plugging the supplied cable into the router; Back: the unplug-the-modem page.
 
 #include "app/pages/CableInstructionPageBase.h"
-#include "app/pages/SetupPageIdentifiers.h"
 
 class HotspotInstructionsPowerupPageState : public CableInstructionPageBase {
 public:
-    static constexpr const char* kIdentifier = kPowerupPageIdentifier;
-    explicit HotspotInstructionsPowerupPageState(std::string identifier = kIdentifier);
+    HotspotInstructionsPowerupPageState(std::string identifier, std::string pane);
 
 protected:
     // The model bindings of the set-up key's router model.

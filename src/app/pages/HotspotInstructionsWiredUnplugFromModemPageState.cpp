@@ -1,5 +1,7 @@
 #include "app/pages/HotspotInstructionsWiredUnplugFromModemPageState.h"
 
+#include "app/pages/SetupPageIdentifiers.h"
+
 #include "mac/Value.h"
 
 #include <any>
@@ -20,14 +22,15 @@ bool sessionSwitch(const std::any& value) {
 } // namespace
 
 HotspotInstructionsWiredUnplugFromModemPageState::HotspotInstructionsWiredUnplugFromModemPageState(
-    std::string identifier)
-    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsWiredUnplugFromModemPage",
-                               kPowerupPageIdentifier, kHotspotInstructionsPageIdentifier) {}
+    std::string identifier, std::string pane)
+    : CableInstructionPageBase(std::move(identifier), std::move(pane), kHotspotInstructionsPowerupPageStateIdentifier,
+                               kHotspotInstructionsPageStateIdentifier) {}
 
 void HotspotInstructionsWiredUnplugFromModemPageState::enterWithSessionData(wizard::WizardSessionData& session) {
     wiredLAN_ = sessionSwitch(session.valueForSessionDictionaryKey(kSetupVazavevAduroroedWiredKey));
 }
 
 std::optional<std::string> HotspotInstructionsWiredUnplugFromModemPageState::backStateIdentifier() {
-    return std::string(wiredLAN_ ? kUnplugFromPCPageIdentifier : kHotspotInstructionsPageIdentifier);
+    return std::string(wiredLAN_ ? kHotspotInstructionsWiredUnplugFromPCPageStateIdentifier
+                                 : kHotspotInstructionsPageStateIdentifier);
 }

@@ -3,12 +3,10 @@
 // the instructions page found the Mac wired (its session value), else the instructions page.
 
 #include "app/pages/CableInstructionPageBase.h"
-#include "app/pages/SetupPageIdentifiers.h"
 
 class HotspotInstructionsWiredUnplugFromModemPageState : public CableInstructionPageBase {
 public:
-    static constexpr const char* kIdentifier = kUnplugFromModemPageIdentifier;
-    explicit HotspotInstructionsWiredUnplugFromModemPageState(std::string identifier = kIdentifier);
+    HotspotInstructionsWiredUnplugFromModemPageState(std::string identifier, std::string pane);
     std::optional<std::string> backStateIdentifier() override;
     bool wiredLAN() const { return wiredLAN_; }
 

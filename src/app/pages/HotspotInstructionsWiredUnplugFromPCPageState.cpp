@@ -1,5 +1,9 @@
 #include "app/pages/HotspotInstructionsWiredUnplugFromPCPageState.h"
 
-HotspotInstructionsWiredUnplugFromPCPageState::HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier)
-    : CableInstructionPageBase(std::move(identifier), "HotspotInstructionsWiredUnplugFromPCPage",
-                               kUnplugFromModemPageIdentifier, kHotspotInstructionsPageIdentifier) {}
+#include "app/pages/SetupPageIdentifiers.h"
+
+HotspotInstructionsWiredUnplugFromPCPageState::HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier,
+                                                                                             std::string pane)
+    : CableInstructionPageBase(std::move(identifier), std::move(pane),
+                               kHotspotInstructionsWiredUnplugFromModemPageStateIdentifier,
+                               kHotspotInstructionsPageStateIdentifier) {}

@@ -3,10 +3,8 @@
 // Mac's cable. Next: the unplug-the-modem page; Back: the instructions page.
 
 #include "app/pages/CableInstructionPageBase.h"
-#include "app/pages/SetupPageIdentifiers.h"
 
 class HotspotInstructionsWiredUnplugFromPCPageState : public CableInstructionPageBase {
 public:
-    static constexpr const char* kIdentifier = kUnplugFromPCPageIdentifier;
-    explicit HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier = kIdentifier);
+    HotspotInstructionsWiredUnplugFromPCPageState(std::string identifier, std::string pane);
 };

@@ -22,8 +22,8 @@ std::optional<std::string> siblingModelName() {
 
 } // namespace
 
-HotspotPreemptiveUpdatePageState::HotspotPreemptiveUpdatePageState(std::string identifier)
-    : SetupWizardState(std::move(identifier), std::string(kViewIdentifier)) {}
+HotspotPreemptiveUpdatePageState::HotspotPreemptiveUpdatePageState(std::string identifier, std::string pane)
+    : SetupWizardState(std::move(identifier), std::move(pane)) {}
 
 HotspotPreemptiveUpdatePageState::~HotspotPreemptiveUpdatePageState() {
     mac::MainLoop::main().cancelPerforms(this);

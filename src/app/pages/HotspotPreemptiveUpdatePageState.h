@@ -25,12 +25,10 @@ class DownloadPreemptiveUpdateBackgroundThread;
 
 class HotspotPreemptiveUpdatePageState : public SetupWizardState {
 public:
-    static constexpr const char* kIdentifier = "HotspotPreemptiveUpdatePageStateIdentifier";
-    static constexpr const char* kViewIdentifier = "HotspotPreemptiveUpdatePage";
     // The quiet time between the page showing and the check starting.
     static constexpr std::uint64_t kCheckDelayMs = 2000;
 
-    explicit HotspotPreemptiveUpdatePageState(std::string identifier = kIdentifier);
+    HotspotPreemptiveUpdatePageState(std::string identifier, std::string pane);
     ~HotspotPreemptiveUpdatePageState() override;
 
     void configure() override;

@@ -1,4 +1,4 @@
 #include "app/pages/LANCableInstructionsPageState.h"
 
-LANCableInstructionsPageState::LANCableInstructionsPageState(std::string identifier)
-    : WorkerQuestionPageState(std::move(identifier), "LANCableInstructionsPage", 2) {}
+LANCableInstructionsPageState::LANCableInstructionsPageState(std::string identifier, std::string pane)
+    : WorkerQuestionPageState(std::move(identifier), std::move(pane), 2) {}

@@ -6,6 +6,5 @@
 
 class LANCableInstructionsPageState : public WorkerQuestionPageState {
 public:
-    static constexpr const char* kIdentifier = "LANCableInstructionsPageStateIdentifier";
-    explicit LANCableInstructionsPageState(std::string identifier = kIdentifier);
+    LANCableInstructionsPageState(std::string identifier, std::string pane);
 };

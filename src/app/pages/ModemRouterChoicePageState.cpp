@@ -26,7 +26,7 @@ bool ModemRouterChoicePageState::handleControlHit(const std::shared_ptr<ZinqElem
         const std::shared_ptr<ZinqElement> router = findStateElementWithId("ModemRouterChoiceRouter");
         const bool behindModem = router && router->boolValueForProperty("Selected");
         setGlobalBinding(std::string(behindModem ? "DSLRouterRJ45" : "DSLRouterRJ11"), "RouterType");
-        autoAdvanceToState(std::string(kHotspotInstructionsPageIdentifier));
+        autoAdvanceToState(std::string(kHotspotInstructionsPageStateIdentifier));
         return true;
     }
     if (button == "Cancel") {

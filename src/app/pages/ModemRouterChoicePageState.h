@@ -11,9 +11,7 @@
 
 class ModemRouterChoicePageState : public SetupWizardState {
 public:
-    explicit ModemRouterChoicePageState(std::string identifier,
-                                        std::optional<std::string> view = std::string("ModemRouterChoicePage"))
-        : SetupWizardState(std::move(identifier), std::move(view)) {}
+    using SetupWizardState::SetupWizardState;
 
     void prepareWithSessionData(wizard::WizardSessionData& session) override;
     void initializeUI() override;

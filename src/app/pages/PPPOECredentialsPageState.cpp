@@ -1,5 +1,6 @@
 #include "app/pages/PPPOECredentialsPageState.h"
 
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -94,7 +95,7 @@ bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqEleme
         // A telephone-line modem-router asking again goes back to its line settings, not out of the set-up.
         if (globalBinding("Working") != "true" && !setuppages::workerFlag(WorkerKey::kFirstTime) &&
             globalBinding("RouterType") == "DSLRouterRJ11") {
-            autoAdvanceToState(std::string("DSLTypePageStateIdentifier"));
+            autoAdvanceToState(std::string(kDSLTypePageStateIdentifier));
             return true;
         }
     } else if (id == kSkipCheckbox) {

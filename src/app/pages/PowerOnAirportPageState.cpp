@@ -1,4 +1,4 @@
 #include "app/pages/PowerOnAirportPageState.h"
 
-PowerOnAirportPageState::PowerOnAirportPageState(std::string identifier)
-    : WorkerQuestionPageState(std::move(identifier), "PowerOnAirportPage", 2) {}
+PowerOnAirportPageState::PowerOnAirportPageState(std::string identifier, std::string pane)
+    : WorkerQuestionPageState(std::move(identifier), std::move(pane), 2) {}

@@ -6,6 +6,5 @@
 
 class PowerOnAirportPageState : public WorkerQuestionPageState {
 public:
-    static constexpr const char* kIdentifier = "PowerOnAirportPageStateIdentifier";
-    explicit PowerOnAirportPageState(std::string identifier = kIdentifier);
+    PowerOnAirportPageState(std::string identifier, std::string pane);
 };

@@ -1,7 +1,7 @@
 #include "app/pages/RebootModemPageState.h"
 
-RebootModemPageState::RebootModemPageState(std::string identifier)
-    : WorkerQuestionPageState(std::move(identifier), "RebootModemPage", 2) {}
+RebootModemPageState::RebootModemPageState(std::string identifier, std::string pane)
+    : WorkerQuestionPageState(std::move(identifier), std::move(pane), 2) {}
 
 void RebootModemPageState::initializeUI() {
     WorkerQuestionPageState::initializeUI();

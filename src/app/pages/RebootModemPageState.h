@@ -6,8 +6,7 @@
 
 class RebootModemPageState : public WorkerQuestionPageState {
 public:
-    static constexpr const char* kIdentifier = "RebootModemPageStateIdentifier";
-    explicit RebootModemPageState(std::string identifier = kIdentifier);
+    RebootModemPageState(std::string identifier, std::string pane);
     void initializeUI() override;
     // The modem page keeps its "problem still not fixed" text after it is left.
     void exit() override;

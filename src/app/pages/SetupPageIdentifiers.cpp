@@ -6,5 +6,5 @@
 
 std::string FirstInstructionPageIdentifier() {
     const std::wstring model = text::utf8ToWide(GetSiblingModelName());
-    return IsDSLModel(model.c_str()) ? kModemRouterChoicePageIdentifier : kHotspotInstructionsPageIdentifier;
+    return IsDSLModel(model.c_str()) ? kModemRouterChoicePageStateIdentifier : kHotspotInstructionsPageStateIdentifier;
 }

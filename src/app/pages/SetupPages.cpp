@@ -1,6 +1,5 @@
 #include "app/pages/SetupPages.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/CancellingPageState.h"
 #include "app/pages/ChangeInstalledToolAssociationPageState.h"
 #include "app/pages/ConflictingGatewaysPageState.h"
@@ -33,62 +32,39 @@
 #include "app/pages/WrongAdminPasswordPageState.h"
 #include "app/pages/WrongSSIDOrPasswordPageState.h"
 
-#include <mutex>
-#include <type_traits>
+#include <string_view>
 
 namespace {
 
-// The page shows the view named after its class (the class name without "State"); a class that knows its
-// own view is made from its identifier alone.
-template <class Page> void registerPage(const char* className) {
-    SetupStateDirectory::registerStateClass(className,
-                                            [view = SetupStateDirectory::viewIdentifierForClass(className)](
-                                                const std::string& identifier) -> std::shared_ptr<wizard::WizardState> {
-                                                if constexpr (std::is_constructible_v<Page, std::string, std::string>)
-                                                    return std::make_shared<Page>(identifier, view);
-                                                else
-                                                    return std::make_shared<Page>(identifier);
-                                            });
+template <class Page> SetupPage pageRow(const char* className, const char* identifier) {
+    return {className, identifier, SetupPagePane(className),
+            [](const std::string& pageIdentifier, const std::string& pane) -> std::shared_ptr<SetupWizardState> {
+                return std::make_shared<Page>(pageIdentifier, pane);
+            }};
 }
 
 } // namespace
 
-void RegisterSetupPageClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        registerPage<HotspotPreemptiveUpdatePageState>("HotspotPreemptiveUpdatePageState");
-        registerPage<HotspotInstructionsPageState>("HotspotInstructionsPageState");
-        registerPage<HotspotInstructionsWiredUnplugFromPCPageState>("HotspotInstructionsWiredUnplugFromPCPageState");
-        registerPage<HotspotInstructionsWiredUnplugFromModemPageState>(
-            "HotspotInstructionsWiredUnplugFromModemPageState");
-        registerPage<HotspotInstructionsPowerupPageState>("HotspotInstructionsPowerupPageState");
-        registerPage<HotspotInstructionsPlugIncludedIntoHotspotPageState>(
-            "HotspotInstructionsPlugIncludedIntoHotspotPageState");
-        registerPage<HotspotInstructionsPlugIncludedIntoModemPageState>(
-            "HotspotInstructionsPlugIncludedIntoModemPageState");
-        registerPage<DidezezingPageState>("DidezezingPageState");
-        registerPage<LANCableInstructionsPageState>("LANCableInstructionsPageState");
-        registerPage<NoAdaptersFoundPageState>("NoAdaptersFoundPageState");
-        registerPage<NoSSIDsFoundPageState>("NoSSIDsFoundPageState");
-        registerPage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPageState");
-        registerPage<SuccessPageState>("SuccessPageState");
-        registerPage<FailurePageState>("FailurePageState");
-        registerPage<WANCableInstructionsPageState>("WANCableInstructionsPageState");
-        registerPage<WrongAdminPasswordPageState>("WrongAdminPasswordPageState");
-        registerPage<UpdateSettingsPageState>("UpdateSettingsPageState");
-        registerPage<PPPOECredentialsPageState>("PPPOECredentialsPageState");
-        registerPage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPageState");
-        registerPage<PowerOnAirportPageState>("PowerOnAirportPageState");
-        registerPage<CancellingPageState>("CancellingPageState");
-        registerPage<ConflictingGatewaysPageState>("ConflictingGatewaysPageState");
-        registerPage<RebootModemPageState>("RebootModemPageState");
-        registerPage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPageState");
-        registerPage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPageState");
-        registerPage<ModemRouterChoicePageState>("ModemRouterChoicePageState");
-        registerPage<DSLRegionPageState>("DSLRegionPageState");
-        registerPage<DSLISPListPageState>("DSLISPListPageState");
-        registerPage<DSLSettingsPageState>("DSLSettingsPageState");
-        registerPage<DSLTypePageState>("DSLTypePageState");
-        registerPage<DSLStaticSettingsPageState>("DSLStaticSettingsPageState");
-    });
+const std::vector<SetupPage>& SetupPageTable() {
+    static const std::vector<SetupPage> table = {
+#define SETUP_PAGE(pageClass, identifier) pageRow<pageClass>(#pageClass, identifier),
+#include "app/pages/SetupPages.def"
+#undef SETUP_PAGE
+    };
+    return table;
+}
+
+const SetupPage* SetupPageWithIdentifier(const std::string& identifier) {
+    for (const SetupPage& page : SetupPageTable())
+        if (page.identifier == identifier)
+            return &page;
+    return nullptr;
+}
+
+std::string SetupPagePane(const std::string& className) {
+    constexpr std::string_view kEnding = "State";
+    if (className.size() >= kEnding.size() &&
+        className.compare(className.size() - kEnding.size(), kEnding.size(), kEnding) == 0)
+        return className.substr(0, className.size() - kEnding.size());
+    return className;
 }

@@ -1,4 +1,4 @@
 #include "app/pages/WANCableInstructionsPageState.h"
 
-WANCableInstructionsPageState::WANCableInstructionsPageState(std::string identifier)
-    : WorkerQuestionPageState(std::move(identifier), "WANCableInstructionsPage", kUnlimited) {}
+WANCableInstructionsPageState::WANCableInstructionsPageState(std::string identifier, std::string pane)
+    : WorkerQuestionPageState(std::move(identifier), std::move(pane), kUnlimited) {}

@@ -6,6 +6,5 @@
 
 class WANCableInstructionsPageState : public WorkerQuestionPageState {
 public:
-    static constexpr const char* kIdentifier = "WANCableInstructionsStateIdentifier";
-    explicit WANCableInstructionsPageState(std::string identifier = kIdentifier);
+    WANCableInstructionsPageState(std::string identifier, std::string pane);
 };

@@ -6,8 +6,7 @@
 
 class WrongSSIDOrPasswordPageState : public WirelessPairPageState {
 public:
-    explicit WrongSSIDOrPasswordPageState(std::string identifier,
-                                          std::optional<std::string> view = std::string("WrongSSIDOrPasswordPage"))
+    WrongSSIDOrPasswordPageState(std::string identifier, std::optional<std::string> view)
         : WirelessPairPageState(std::move(identifier), std::move(view), "WrongWirelessSSIDEdit",
                                 "WrongWirelessPasswordEdit") {}
 

@@ -1,6 +1,7 @@
 #include "app/state/SetupWizardState.h"
 
 #include "app/details/DetailsSheet.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "app/progress/ProgressTimerWrapper.h"
 #include "engine/UsageMetrics.h"
 #include "hnap/object/ZekAddresses.h"
@@ -26,20 +27,20 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {kHSCNoAdaptersFound, kVAErrorNoAdapters, -1, "NoAdaptersFoundPageStateIdentifier", true},
-    {kHSCWrongWirelessSSID, 2029, 1, "WrongSSIDOrPasswordPageStateIdentifier", true},
-    {kHSCWrongWirelessPassword, 2043, 0, "WrongSSIDOrPasswordPageStateIdentifier", true},
-    {kHSCWrongAdminPassword, kVAErrorWrongAdminPassword, -1, "WrongAdminPasswordPageStateIdentifier", true},
-    {kHSCUpdateSettings, 2023, -1, "UpdateSettingsPageStateIdentifier", true},
-    {kHSCNeedLANCable, 2031, -1, "LANCableInstructionsPageStateIdentifier", true},
-    {kHSCNeedWANCable, 2030, -1, "WANCableInstructionsStateIdentifier", true},
-    {kHSCNeedPPPoECreds, 0, -1, "PPPOECrendentialsPageStateIdentifier", false},
-    {kHSCMultipleHotspotSSIDsFound, 0, -1, "MultipleHotspotSSIDsFoundPageStateIdentifier", false},
-    {kHSCAirportNeedsPower, 0, -1, "PowerOnAirportPageStateIdentifier", false},
-    {kHSCGatewayConflict, 0, -1, "ConflictingGatewaysPageStateIdentifier", true},
-    {kHSCRebootModem, 0, -1, "RebootModemPageStateIdentifier", false},
-    {kHSCEditGeneratedSettings, 0, -1, "EditGeneratedSettingsPageStateIdentifier", false},
-    {kHSCOverwriteInstall, 0, -1, "ChangeInstalledToolAssociationPageStateIdentifier", false},
+    {kHSCNoAdaptersFound, kVAErrorNoAdapters, -1, kNoAdaptersFoundPageStateIdentifier, true},
+    {kHSCWrongWirelessSSID, 2029, 1, kWrongSSIDOrPasswordPageStateIdentifier, true},
+    {kHSCWrongWirelessPassword, 2043, 0, kWrongSSIDOrPasswordPageStateIdentifier, true},
+    {kHSCWrongAdminPassword, kVAErrorWrongAdminPassword, -1, kWrongAdminPasswordPageStateIdentifier, true},
+    {kHSCUpdateSettings, 2023, -1, kUpdateSettingsPageStateIdentifier, true},
+    {kHSCNeedLANCable, 2031, -1, kLANCableInstructionsPageStateIdentifier, true},
+    {kHSCNeedWANCable, 2030, -1, kWANCableInstructionsPageStateIdentifier, true},
+    {kHSCNeedPPPoECreds, 0, -1, kPPPOECredentialsPageStateIdentifier, false},
+    {kHSCMultipleHotspotSSIDsFound, 0, -1, kMultipleHotspotSSIDsFoundPageStateIdentifier, false},
+    {kHSCAirportNeedsPower, 0, -1, kPowerOnAirportPageStateIdentifier, false},
+    {kHSCGatewayConflict, 0, -1, kConflictingGatewaysPageStateIdentifier, true},
+    {kHSCRebootModem, 0, -1, kRebootModemPageStateIdentifier, false},
+    {kHSCEditGeneratedSettings, 0, -1, kEditGeneratedSettingsPageStateIdentifier, false},
+    {kHSCOverwriteInstall, 0, -1, kChangeInstalledToolAssociationPageStateIdentifier, false},
 };
 
 // Notifications that are only logged.
@@ -57,14 +58,20 @@ constexpr LoggedNotification kLogged[] = {
     {kHSCInstallFailed, "Install failed"},
 };
 
-constexpr const char* kDSLRegionPage = "DSLRegionPageStateIdentifier";
-constexpr const char* kDSLSettingsPage = "DSLSettingsPageStateIdentifier";
-
 } // namespace
 
 SetupWizardState::~SetupWizardState() {
     // A page that goes away while attached must not be called again.
     detachFromReceiver();
+}
+
+std::vector<std::string> SetupWizardState::routedPages() {
+    std::vector<std::string> pages = {kDSLRegionPageStateIdentifier, kDSLSettingsPageStateIdentifier,
+                                      kSuccessPageStateIdentifier, kFailurePageStateIdentifier,
+                                      kCancellingPageStateIdentifier};
+    for (const Route& route : kRoutes)
+        pages.push_back(route.goToState);
+    return pages;
 }
 
 std::string SetupWizardState::questionPage(const std::string& question) {
@@ -182,7 +189,7 @@ void SetupWizardState::handleNotification(const mac::Notification& notification)
     }
     if (name == kHSCNeedDSLSettings) {
         const bool firstTime = worker()->boolThreadValueForKey(WorkerKey::kFirstTime);
-        handleBlockingNotification(name, firstTime ? kDSLRegionPage : kDSLSettingsPage);
+        handleBlockingNotification(name, firstTime ? kDSLRegionPageStateIdentifier : kDSLSettingsPageStateIdentifier);
         return;
     }
     for (const LoggedNotification& logged : kLogged) {
@@ -238,12 +245,12 @@ void SetupWizardState::handleEndOfRun(const std::string& name) {
     }
     if (!error) {
         SystemConfigConflictResolver::globalResolver().clearResolvedConflicts();
-        autoAdvanceToState(std::string(kSuccessPageIdentifier));
+        autoAdvanceToState(std::string(kSuccessPageStateIdentifier));
         return;
     }
     TeskLog(kTeskLogError, "%@", error->toString());
     RecordErrorMetric(kMetricsAppRouterSetup, text::utf8ToWide(std::to_string(error->code())));
-    autoAdvanceToState(std::string(kFailurePageIdentifier));
+    autoAdvanceToState(std::string(kFailurePageStateIdentifier));
 }
 
 void SetupWizardState::handleBlockingNotification(const std::string& /*name*/, const std::string& goToState) {
@@ -255,7 +262,7 @@ void SetupWizardState::handleBlockingNotification(const std::string& /*name*/, c
         return;
     }
     if (!shouldEnterState()) {
-        autoAdvanceToState(std::string(kFailurePageIdentifier));
+        autoAdvanceToState(std::string(kFailurePageStateIdentifier));
         return;
     }
     initializeUI();
@@ -297,7 +304,7 @@ SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
     detachFromReceiver();
     current->pauseThread();
     answers::signalWorker(*current, answers::PageSignal::Cancel);
-    autoAdvanceToState(std::string(kCancellingPageIdentifier));
+    autoAdvanceToState(std::string(kCancellingPageStateIdentifier));
     current->resumeThreadAfterPause();
     return InterruptAnswer::Cancelling;
 }
@@ -342,7 +349,7 @@ void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElemen
     if (button && button->elementId() == "Ok") {
         const bool goingBack = valueForBinding("GoingBack") == "true";
         answers::signalWorker(*current, goingBack ? answers::PageSignal::Back : answers::PageSignal::Cancel);
-        autoAdvanceToState(std::string(kCancellingPageIdentifier));
+        autoAdvanceToState(std::string(kCancellingPageStateIdentifier));
     } else {
         attachToReceiver();
     }

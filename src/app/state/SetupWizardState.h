@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class HSSettings;
 class VazavevAduroroThreadObject;
@@ -32,11 +33,6 @@ inline constexpr const char* kSetupVazavevAduroroedWiredKey = "SetupVazavevAduro
 // The prompts over a page while the worker is paused.
 inline constexpr const char* kSetupCancelPromptFile = "SetupCancelPrompt.zinq";
 inline constexpr const char* kSetupBackPromptFile = "SetupBackPrompt.zinq";
-
-// The pages the routing names.
-inline constexpr const char* kSuccessPageIdentifier = "SuccessPageStateIdentifier";
-inline constexpr const char* kFailurePageIdentifier = "FailurePageStateIdentifier";
-inline constexpr const char* kCancellingPageIdentifier = "CancellingPageStateIdentifier";
 
 // A switch as a binding value.
 inline std::string BindingSwitch(bool value) {
@@ -103,6 +99,8 @@ public:
     // The state identifier of the page that asks one of the worker's questions; empty for any other
     // notification.
     static std::string questionPage(const std::string& question);
+    // Every page the routing names: the questions' pages, the end of a run's and the cancelling page.
+    static std::vector<std::string> routedPages();
 
 protected:
     // The run ended after the first page's Next: the success or the failure page.

@@ -182,7 +182,7 @@ TEST_F(DelegateTest, theDirectoryMakesTheThirtyOnePages) {
     ASSERT_TRUE(states.count("PPPOECrendentialsPageStateIdentifier"));
     EXPECT_EQ(states.at("PPPOECrendentialsPageStateIdentifier")->zinqViewID(), "PPPOECredentialsPage");
     EXPECT_EQ(states.at("DidezezingPageStateIdentifier")->zinqViewID(), "DidezezingPage");
-    for (const auto& row : SetupStateDirectory::rows()) {
+    for (const auto& row : SetupPageTable()) {
         SCOPED_TRACE(row.className);
         const std::string expected = std::string(row.className) + "Identifier";
         if (expected != row.identifier)

@@ -5,6 +5,7 @@
 #include "app/SetupPageTestSupport.h"
 
 #include "app/details/DetailsSheet.h"
+#include "app/pages/SetupPageIdentifiers.h"
 #include "mac/Bundle.h"
 #include "mac/Pasteboard.h"
 #include "platform/setup/HSSettings.h"
@@ -65,7 +66,7 @@ protected:
                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<Settings ModelName=\"Rq230\" SerialNumber=\"TVK10A1234AB12C\"></Settings>\n");
         HSSettings::resetSharedSettings();
-        page = addPage(kFailurePageIdentifier, "FailurePage");
+        page = addPage(kFailurePageStateIdentifier, "FailurePage");
         DetailsSheet::setLoaderFactory([this] {
             loader = std::make_shared<HeldDetailsLoader>(releaseLoader);
             return loader;

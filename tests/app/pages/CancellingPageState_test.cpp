@@ -38,9 +38,9 @@ TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
     };
     const Case cases[] = {
         {"cancel", "Cancel", "Rq230", 0, "", false},
-        {"back", "Back", "Rq230", 0, kHotspotInstructionsPageIdentifier, true},
-        {"back on a DSL router", "Back", "Pz31", 0, kModemRouterChoicePageIdentifier, true},
-        {"restore failed", "Cancel", "Rq230", 2010, kFailurePageIdentifier, false},
+        {"back", "Back", "Rq230", 0, kHotspotInstructionsPageStateIdentifier, true},
+        {"back on a DSL router", "Back", "Pz31", 0, kModemRouterChoicePageStateIdentifier, true},
+        {"restore failed", "Cancel", "Rq230", 2010, kFailurePageStateIdentifier, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,8 +51,8 @@ TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
         advancedTo.clear();
         host->sheets.clear();
         ended = false;
-        auto connecting = addPage(kDidezezingPageIdentifier);
-        auto cancelling = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
+        auto connecting = addPage(kDidezezingPageStateIdentifier);
+        auto cancelling = addPage<CancellingPageState>(kCancellingPageStateIdentifier, "CancellingPage");
         userClickedNext();
         connecting->setPersistentValue(mac::Value(true), kHaveStartedVazavevAduroroThreadKey);
         enter(connecting);
@@ -64,7 +64,7 @@ TEST_F(CancellingPageTest, theWorkersAnswerDecidesWhereTheWizardGoes) {
         ASSERT_EQ(host->sheets.size(), 1u);
         host->pendingSheet(controlElement("Ok"));
         ASSERT_TRUE(pumpUntil([this] { return advancedTo.size() >= 2; }));
-        EXPECT_EQ(advancedTo, (std::vector<std::string>{kCancellingPageIdentifier, c.target}));
+        EXPECT_EQ(advancedTo, (std::vector<std::string>{kCancellingPageStateIdentifier, c.target}));
         EXPECT_EQ(cancelling->valueForBinding("BackNextButtonsVisible"), "false");
         EXPECT_EQ(cancelling->valueForBinding("CancelButtonEnabled"), "false");
         EXPECT_EQ(connecting->persistentFlag(kHaveStartedVazavevAduroroThreadKey), !c.startOver);
@@ -95,7 +95,7 @@ TEST_F(CancellingPageTest, theRoutersFateIsSaidAsFarAsItIsKnown) {
     const Case cases[] = {
         {"nothing changed", false, 0, "false", ""},
         {"changed, then reset", true, 0, "true", ""},
-        {"changed, and the reset is not answered", true, kVAErrorClientConnection, "true", kFailurePageIdentifier},
+        {"changed, and the reset is not answered", true, kVAErrorClientConnection, "true", kFailurePageStateIdentifier},
     };
     root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings ModelName=\"Rq230\"></Settings>\n");
@@ -105,9 +105,9 @@ TEST_F(CancellingPageTest, theRoutersFateIsSaidAsFarAsItIsKnown) {
         advancedTo.clear();
         host->sheets.clear();
         ended = false;
-        auto connecting = addPage(kDidezezingPageIdentifier);
-        auto cancelling = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
-        auto failure = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+        auto connecting = addPage(kDidezezingPageStateIdentifier);
+        auto cancelling = addPage<CancellingPageState>(kCancellingPageStateIdentifier, "CancellingPage");
+        auto failure = addPage<FailurePageState>(kFailurePageStateIdentifier, "FailurePage");
         userClickedNext();
         enter(connecting);
         auto park = parkUntil(release);
@@ -128,7 +128,7 @@ TEST_F(CancellingPageTest, theRoutersFateIsSaidAsFarAsItIsKnown) {
         EXPECT_EQ(cancelling->valueForBinding("RouterResetAhead"), c.resetAhead);
         ASSERT_GE(advancedTo.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(advancedTo.begin(), advancedTo.begin() + 2),
-                  (std::vector<std::string>{kCancellingPageIdentifier, c.target}));
+                  (std::vector<std::string>{kCancellingPageStateIdentifier, c.target}));
         if (*c.target) {
             // The reset's error came after the page: it is said all the same.
             EXPECT_EQ(failure->valueForBinding("FailureReason"), "The computer could not reach the router.");
@@ -145,7 +145,7 @@ TEST_F(CancellingPageTest, theRoutersFateIsSaidAsFarAsItIsKnown) {
 }
 
 TEST_F(CancellingPageTest, quittingIsRefusedWithoutAPromptUntilTheWorkerAnswers) {
-    auto page = addPage<CancellingPageState>(kCancellingPageIdentifier, "CancellingPage");
+    auto page = addPage<CancellingPageState>(kCancellingPageStateIdentifier, "CancellingPage");
     userClickedNext();
     enter(page);
     EXPECT_TRUE(page->exitDisabled());

@@ -13,7 +13,7 @@ using pagestest::ConnectingPagesTest;
 TEST_F(ConnectingPagesTest, theWorkerStartsOnceAndTheBarIsSetUpOnEveryEntry) {
     useSteps(parkUntil(release));
     global->setValueForBinding(std::string("DSLRouterRJ11"), "RouterType");
-    auto page = addPage<DidezezingPageState>(kDidezezingPageIdentifier, "DidezezingPage");
+    auto page = addPage<DidezezingPageState>(kDidezezingPageStateIdentifier, "DidezezingPage");
     enter(page);
     auto w = followWorker();
     EXPECT_TRUE(page->persistentFlag(kUserClickedNextOnFirstPageKey));

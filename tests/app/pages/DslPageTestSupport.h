@@ -7,7 +7,6 @@
 
 #include "app/SetupPageTestSupport.h"
 
-#include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DSLISPListPageState.h"
 #include "app/pages/DSLRegionPageState.h"
 #include "app/pages/DSLSettingsPageState.h"
@@ -15,6 +14,7 @@
 #include "app/pages/DSLTypePageState.h"
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/ModemRouterChoicePageState.h"
+#include "app/pages/SetupPages.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/WorkerNotifications.h"
@@ -95,8 +95,8 @@ protected:
     }
 
     template <typename Page> std::shared_ptr<Page> addDslPage(const std::string& identifier) {
-        const std::string className = identifier.substr(0, identifier.size() - std::string("Identifier").size());
-        auto page = addPage<Page>(identifier, SetupStateDirectory::viewIdentifierForClass(className));
+        const SetupPage* row = SetupPageWithIdentifier(identifier);
+        auto page = addPage<Page>(identifier, row ? row->pane : std::string("Page"));
         page->setTeskWizard(window);
         return page;
     }

@@ -48,7 +48,7 @@ TEST_F(EndPagesTest, theFailurePageSaysWhatIsKnownOfTheRouter) {
         mac::Value info(mac::Dictionary{});
         if (c.recorded)
             info.set(VazavevAduroroError::kRouterKey, std::string(c.recorded));
-        auto page = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+        auto page = addPage<FailurePageState>(kFailurePageStateIdentifier, "FailurePage");
         page->setVazavevAduroroError(VazavevAduroroError::errorWithCode(kVAErrorClientConnection, info));
         enter(page);
         EXPECT_EQ(page->valueForBinding("RouterAfterRun"), c.router);
@@ -61,7 +61,7 @@ TEST_F(EndPagesTest, theFailurePageSaysWhatIsKnownOfTheRouter) {
 }
 
 TEST_F(EndPagesTest, theFailurePageQuitsWithoutAskingAndSaysWhereAReportGoesInASheet) {
-    auto page = addPage<FailurePageState>(kFailurePageIdentifier, "FailurePage");
+    auto page = addPage<FailurePageState>(kFailurePageStateIdentifier, "FailurePage");
     enter(page);
     EXPECT_EQ(page->valueForBinding("BackNextButtonsVisible"), "false");
     EXPECT_EQ(page->valueForBinding("CancelButtonEnabled"), "true");

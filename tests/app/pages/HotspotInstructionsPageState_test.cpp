@@ -17,7 +17,7 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
     };
     const Case cases[] = {
         {"Router", "false"}, {"DSLRouterRJ11", "true"}, {"DSLRouterRJ45", "true"}, {"UnknownRouter", "false"}};
-    auto page = addPage<HotspotInstructionsPageState>(kHotspotInstructionsPageIdentifier);
+    auto page = addPage<HotspotInstructionsPageState>(kHotspotInstructionsPageStateIdentifier);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routerType);
         global->setValueForBinding(std::string(c.routerType), "RouterType");
@@ -34,7 +34,7 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
         const char* target; // "" for none: the wizard ends
     };
     const Hit hits[] = {
-        {"Back", kModemRouterChoicePageIdentifier}, {"Next", kDidezezingPageIdentifier}, {"Cancel", ""}};
+        {"Back", kModemRouterChoicePageStateIdentifier}, {"Next", kDidezezingPageStateIdentifier}, {"Cancel", ""}};
     for (const Hit& hit : hits) {
         SCOPED_TRACE(hit.known);
         advancedTo.clear();
@@ -44,7 +44,7 @@ TEST_F(ConnectingPagesTest, instructionsBackIsOpenOnlyAfterADslChoiceAndLeadsToT
 }
 
 TEST_F(ConnectingPagesTest, wiredDetectionChoosesTheUnplugPageAndIsKeptInTheSession) {
-    auto page = addPage<HotspotInstructionsPageState>(kHotspotInstructionsPageIdentifier);
+    auto page = addPage<HotspotInstructionsPageState>(kHotspotInstructionsPageStateIdentifier);
     enter(page);
     EXPECT_TRUE(page->handleControlHit(controlElement("WANCableDetails")));
     EXPECT_EQ(global->valueForBinding("Working"), "true");

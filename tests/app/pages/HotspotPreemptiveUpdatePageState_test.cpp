@@ -327,7 +327,7 @@ TEST_F(UpdateLaunchRace, aSwappedExecutableNeverStartsInPlaceOfTheCheckedOne) {
             replace(spare, executable, program("checked"));
         }
     });
-    HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier");
+    HotspotPreemptiveUpdatePageState page("HotspotPreemptiveUpdatePageStateIdentifier", "HotspotPreemptiveUpdatePage");
     std::size_t launches = 0;
     for (int attempt = 0; attempt < 60; ++attempt)
         launches += page.launchTool(kUpdateFolder) ? 1 : 0;

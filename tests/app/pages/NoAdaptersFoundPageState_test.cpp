@@ -10,15 +10,15 @@ using pagestest::ConnectingPagesTest;
 
 TEST_F(ConnectingPagesTest, aMissingAdapterIsAskedTwiceOnItsPageThenFails) {
     navigate = true;
-    auto connecting = addPage(kDidezezingPageIdentifier);
+    auto connecting = addPage(kDidezezingPageStateIdentifier);
     auto missing = addPage<NoAdaptersFoundPageState>("NoAdaptersFoundPageStateIdentifier", "NoAdaptersFoundPage");
-    addPage(kFailurePageIdentifier);
+    addPage(kFailurePageStateIdentifier);
     userClickedNext();
     enter(connecting);
     const std::vector<std::string> expected[] = {
         {"NoAdaptersFoundPageStateIdentifier"},
         {"NoAdaptersFoundPageStateIdentifier"},
-        {"NoAdaptersFoundPageStateIdentifier", kFailurePageIdentifier},
+        {"NoAdaptersFoundPageStateIdentifier", kFailurePageStateIdentifier},
     };
     for (int time = 0; time < 3; ++time) {
         SCOPED_TRACE(time + 1);

@@ -17,6 +17,7 @@
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/pages/DidezezingPageState.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/SetupPages.h"
 #include "app/pages/WorkerQuestionPageState.h"
 #include "appshell/HSWizardState.h"
 #include "mac/Bundle.h"
@@ -92,10 +93,9 @@ public:
         states = SetupStateDirectory(loader).statesByIdentifier();
         // The other pages stand still: plain pages showing their views, so that nothing of theirs (a
         // worker started, a metric sent) runs under these tests.
-        for (const SetupStateDirectory::Row& row : SetupStateDirectory::rows())
+        for (const SetupPage& row : SetupPageTable())
             if (!ownPage(row.className))
-                states[row.identifier] = std::make_shared<HSWizardState>(
-                    row.identifier, SetupStateDirectory::viewIdentifierForClass(row.className));
+                states[row.identifier] = std::make_shared<HSWizardState>(row.identifier, row.pane);
         for (auto& [identifier, state] : states) {
             auto table = wizard::Bindings::bindings();
             table->setParent(global);

@@ -33,7 +33,7 @@ TEST_F(EndPagesTest, theToolIsHandedOverOnlyForTheSameRouterAndOnlyOnce) {
         mac::Journal::clear();
         std::filesystem::remove(root_.host(HSSettings::settingsFilePathForInstalledTool()));
         layOut(c.key, c.installed);
-        auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+        auto page = addPage<SuccessPageState>(kSuccessPageStateIdentifier, "SuccessPage");
         global->setValueForBinding(std::string(c.internet), "InternetDidezezed");
         page->prepareWithSessionData(session);
         EXPECT_EQ(page->valueForBinding("HotspotToolInstalled"), c.onCancel ? "true" : "false");
@@ -64,7 +64,7 @@ TEST_F(EndPagesTest, aToolOthersCouldHaveChangedIsNotStarted) {
     layOut("SerialNumber=\"TVK1\"", "SerialNumber=\"TVK1\"");
     std::filesystem::permissions(root_.host(GetInstalledToolExecutablePath()), std::filesystem::perms(0775));
     mac::Journal::clear();
-    auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+    auto page = addPage<SuccessPageState>(kSuccessPageStateIdentifier, "SuccessPage");
     global->setValueForBinding(std::string("true"), "InternetDidezezed");
     page->prepareWithSessionData(session);
     EXPECT_FALSE(page->shouldAdvanceImmediately());
@@ -90,7 +90,7 @@ TEST_F(EndPagesTest, firstLaunchLeavesTheFlagsForTheTool) {
         std::filesystem::remove(root_.host(HSStoredPreferences::preferencesFilePath()));
         HSStoredPreferences::resetSharedPreferences();
         layOut(std::string("SerialNumber=\"TVK1\" ModelName=\"") + c.model + "\"", "SerialNumber=\"TVK1\"");
-        auto page = addPage<SuccessPageState>(kSuccessPageIdentifier, "SuccessPage");
+        auto page = addPage<SuccessPageState>(kSuccessPageStateIdentifier, "SuccessPage");
         EXPECT_TRUE(page->launchTool(true));
         HSStoredPreferences::resetSharedPreferences();
         auto preferences = HSStoredPreferences::storedPreferences();

@@ -3,6 +3,7 @@
 
 #include "app/SetupPageTestSupport.h"
 
+#include "app/pages/SetupPageIdentifiers.h"
 #include "engine/VazavevAduroroShared.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -118,7 +119,7 @@ TEST_F(SetupWizardStateTest, theSameQuestionAgainKeepsThePageOrEndsOnTheFailureP
 
     page->allowed = false;
     post("HSCWrongAdminPassword");
-    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageIdentifier});
+    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageStateIdentifier});
     EXPECT_EQ(recordedCode(), 2001);
 
     page->exit();
@@ -168,9 +169,9 @@ TEST_F(SetupWizardStateTest, endOfRunChoosesThePageByTheWorkersError) {
         int code;
     };
     const Case cases[] = {
-        {"HSCThreadFinishedSuccessfully", kSuccessPageIdentifier, 0},
+        {"HSCThreadFinishedSuccessfully", kSuccessPageStateIdentifier, 0},
         // Failure without a reason is the undefined error, never a success.
-        {"HSCThreadFinishedWithFailure", kFailurePageIdentifier, 0x7FFF},
+        {"HSCThreadFinishedWithFailure", kFailurePageStateIdentifier, 0x7FFF},
     };
     auto page = addPage(kConnectingId);
     userClickedNext();
@@ -198,7 +199,7 @@ TEST_F(SetupWizardStateTest, aRunThatFailsRecordsTheWorkersErrorAndItsRouter) {
         return VazavevAduroroErrorCode(2010);
     });
     ASSERT_TRUE(pumpUntil([this] { return ended.load(); }));
-    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageIdentifier});
+    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageStateIdentifier});
     EXPECT_EQ(recordedCode(), 2010);
     EXPECT_EQ(global->valueForBinding("AdminPassword"), "router-admin-1");
     EXPECT_EQ(std::any_cast<std::string>(session.valueForSessionDictionaryKey(kHSWizardStateAdminPasswordKey)),
@@ -216,7 +217,7 @@ TEST_F(SetupWizardStateTest, aFailureTheWorkerGivesNoReasonForShowsTheFailurePag
         return parkUntil(release)(w);
     });
     ASSERT_TRUE(pumpUntil([this] { return !advancedTo.empty(); }));
-    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageIdentifier});
+    EXPECT_EQ(advancedTo, std::vector<std::string>{kFailurePageStateIdentifier});
     EXPECT_EQ(recordedCode(), 0x7FFF);
 }
 
@@ -312,7 +313,7 @@ TEST_F(SetupWizardStateTest, promptsAnsweredOkSignalTheWorkerAndMoveToTheCancell
         EXPECT_TRUE(w->boolThreadValueForKey(WorkerKey::kPauseThread));
 
         host->pendingSheet(controlElement("Ok"));
-        EXPECT_EQ(advancedTo, std::vector<std::string>{kCancellingPageIdentifier});
+        EXPECT_EQ(advancedTo, std::vector<std::string>{kCancellingPageStateIdentifier});
         EXPECT_TRUE(w->boolThreadValueForKey(c.flag));
         EXPECT_FALSE(w->boolThreadValueForKey(WorkerKey::kPauseThread));
         endWorker();

@@ -8,6 +8,7 @@
 #include "app/delegate/SetupStateDirectory.h"
 #include "app/delegate/SetupWizardControllerDelegate.h"
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
+#include "app/pages/SetupPages.h"
 #include "app/pages/WorkerQuestionPageState.h"
 #include "app/state/SetupWizardState.h"
 #include "appshell/HSWizardShell.h"
@@ -71,10 +72,9 @@ public:
     std::optional<std::string> initialStateIdentifier() override { return first_; }
     std::map<std::string, std::shared_ptr<wizard::WizardState>> registeredStates() override {
         auto states = SetupWizardControllerDelegate::registeredStates();
-        for (const SetupStateDirectory::Row& row : SetupStateDirectory::rows())
+        for (const SetupPage& row : SetupPageTable())
             if (!pagestest::ownPage(row.className))
-                states[row.identifier] = std::make_shared<HSWizardState>(
-                    row.identifier, SetupStateDirectory::viewIdentifierForClass(row.className));
+                states[row.identifier] = std::make_shared<HSWizardState>(row.identifier, row.pane);
         states[kInstructionsPage] = std::make_shared<InstructionsStandIn>();
         return states;
     }

@@ -97,14 +97,16 @@ public:
             page->setHost(host);
             map[page->stateIdentifier()] = page;
         };
-        add(std::make_shared<ModemRouterChoicePageState>("ModemRouterChoicePageStateIdentifier"));
+        add(std::make_shared<ModemRouterChoicePageState>("ModemRouterChoicePageStateIdentifier",
+                                                         "ModemRouterChoicePage"));
         // The instructions page stands for the connecting page: the question arrives while it shows.
         add(std::make_shared<SetupWizardState>(kInstructions, std::string("HotspotInstructionsPage")));
-        add(std::make_shared<DSLRegionPageState>("DSLRegionPageStateIdentifier"));
-        add(std::make_shared<DSLISPListPageState>("DSLISPListPageStateIdentifier"));
-        add(std::make_shared<DSLSettingsPageState>("DSLSettingsPageStateIdentifier"));
-        add(std::make_shared<DSLTypePageState>("DSLTypePageStateIdentifier"));
-        add(std::make_shared<DSLStaticSettingsPageState>("DSLStaticSettingsPageStateIdentifier"));
+        add(std::make_shared<DSLRegionPageState>("DSLRegionPageStateIdentifier", "DSLRegionPage"));
+        add(std::make_shared<DSLISPListPageState>("DSLISPListPageStateIdentifier", "DSLISPListPage"));
+        add(std::make_shared<DSLSettingsPageState>("DSLSettingsPageStateIdentifier", "DSLSettingsPage"));
+        add(std::make_shared<DSLTypePageState>("DSLTypePageStateIdentifier", "DSLTypePage"));
+        add(std::make_shared<DSLStaticSettingsPageState>("DSLStaticSettingsPageStateIdentifier",
+                                                         "DSLStaticSettingsPage"));
         return map;
     }
     std::optional<std::string> initialStateIdentifier() override {
