@@ -33,10 +33,6 @@ SystemVersionParts systemVersionParts() {
     return parts;
 }
 
-const char* truth(bool value) {
-    return value ? "true" : "false";
-}
-
 } // namespace
 
 void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
@@ -54,9 +50,9 @@ void HSBindings::resetWithResourceLoader(HSResourceLoader& loader) {
 
     const SystemVersionParts version = systemVersionParts();
     if (version.major == 10 && version.minor >= 4) {
-        set(truth(version.minor == 4), "IsMac104");
-        set(truth(version.minor == 5), "IsMac105");
-        set(truth(version.minor >= 6), "IsMac106");
+        set(BindingSwitch(version.minor == 4), "IsMac104");
+        set(BindingSwitch(version.minor == 5), "IsMac105");
+        set(BindingSwitch(version.minor >= 6), "IsMac106");
     } else if (version.major > 10) {
         set("false", "IsMac104");
         set("false", "IsMac105");

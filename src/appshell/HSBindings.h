@@ -7,7 +7,14 @@
 #include "services/ProductIdentity.h"
 #include "wizard/bindings/Bindings.h"
 
+#include <string>
+
 class HSResourceLoader;
+
+// A switch as a binding or a markup property holds it: "true" or "false".
+inline std::string BindingSwitch(bool value) {
+    return value ? "true" : "false";
+}
 
 class HSBindings : public wizard::Bindings {
 public:

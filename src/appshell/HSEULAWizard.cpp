@@ -1,5 +1,6 @@
 #include "appshell/HSEULAWizard.h"
 
+#include "appshell/HSBindings.h"
 #include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/NotificationCenter.h"
@@ -19,7 +20,7 @@ std::shared_ptr<HSEULAWizard> HSEULAWizard::hseulawizardWithFrame(const std::str
         return nullptr;
     made->setRootBinding("false", "NextButtonEnabled");
     // The additional licence information is offered only when there is a notice to open.
-    made->setRootBinding(AdditionalLicenseExists() ? "true" : "false", "AdditionalLicenseAvailable");
+    made->setRootBinding(BindingSwitch(AdditionalLicenseExists()), "AdditionalLicenseAvailable");
     return made;
 }
 
@@ -111,7 +112,7 @@ void HSEULAWizard::controlHit(const std::shared_ptr<ZinqElement>& element) {
             });
         }
     } else if (elementId == "AcceptedEula") {
-        setRootBinding(element->boolPropertyWithName("Checked") ? "true" : "false", "NextButtonEnabled");
+        setRootBinding(BindingSwitch(element->boolPropertyWithName("Checked")), "NextButtonEnabled");
         scheduleUpdate();
     } else if (elementId == "ViewEula") {
         runEasyTeskSheet("ViewEula.zinq", nullptr);

@@ -47,7 +47,7 @@ void SetupBindings::resetWithResourceLoader(HSResourceLoader& loader) {
     SetModelBindingValues(
         [this](const std::string& value, const std::string& name) { setValueForBinding(value, name); }, modelName,
         SetupRouterModelTables());
-    set(settings && settings->isAlreadySetUp() ? "true" : "false", "IsAlreadySetUp");
+    set(BindingSwitch(settings && settings->isAlreadySetUp()), "IsAlreadySetUp");
     set(GetSupportURL(modelName.empty() ? std::nullopt : std::optional<std::string>(modelName)), "CustomerSupportUrl");
     set("false", "IsRunningFromCD");
 }

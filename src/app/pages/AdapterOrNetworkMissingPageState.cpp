@@ -1,7 +1,6 @@
 #include "app/pages/AdapterOrNetworkMissingPageState.h"
 
 #include "platform/setup/HSSettings.h"
-#include "setup/worker/VazavevAduroroThreadObject.h"
 #include "zinq/element/ZinqElement.h"
 
 void AdapterOrNetworkMissingPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
@@ -12,9 +11,9 @@ void AdapterOrNetworkMissingPageState::prepareWithSessionData(wizard::WizardSess
 void AdapterOrNetworkMissingPageState::initializeUI() {
     SetupWizardState::initializeUI();
     std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
-    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(true), "BackNextButtonsVisible");
     setValueForBinding(BindingSwitch(!(sibling && sibling->isAlreadySetUp())), "BackButtonEnabled");
-    setValueForBinding(std::string("true"), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(true), "NextButtonEnabled");
 }
 
 void AdapterOrNetworkMissingPageState::run() {
@@ -23,16 +22,8 @@ void AdapterOrNetworkMissingPageState::run() {
 }
 
 bool AdapterOrNetworkMissingPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (element && element->stringPropertyWithName("KnownButton") == "Next" && worker()->threadRunning()) {
-        setGlobalBinding(std::string("true"), "Working");
-        setValueForBinding(std::string("false"), "NextButtonEnabled");
-        worker()->resumeThreadAfterUserInput();
-        scheduleUpdate();
+    // The worker looks again.
+    if (knownButtonOf(element) == "Next" && resumeWorkerAfterNext())
         return true;
-    }
-    if (element && element->elementId() == "ShowCustomerSupport") {
-        showCustomerSupportSheet(HSSettings::siblingSettings());
-        return true;
-    }
     return SetupWizardState::handleControlHit(element);
 }

@@ -15,7 +15,7 @@ void CableInstructionPageBase::prepareWithSessionData(wizard::WizardSessionData&
 void CableInstructionPageBase::initializeUI() {
     SetupWizardState::initializeUI();
     for (const char* binding : {"BackNextButtonsVisible", "NextButtonEnabled", "BackButtonEnabled"})
-        setValueForBinding(std::string("true"), binding);
+        setValueForBinding(BindingSwitch(true), binding);
 }
 
 bool CableInstructionPageBase::handleControlHit(const std::shared_ptr<ZinqElement>& element) {

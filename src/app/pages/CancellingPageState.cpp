@@ -12,8 +12,8 @@ void CancellingPageState::prepareWithSessionData(wizard::WizardSessionData& sess
 }
 
 void CancellingPageState::initializeUI() {
-    setValueForBinding(std::string("false"), "CancelButtonEnabled");
-    setValueForBinding(std::string("false"), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(false), "CancelButtonEnabled");
+    setValueForBinding(BindingSwitch(false), "BackNextButtonsVisible");
     // The page says the router is being put back only when the run's end will reset it.
     setValueForBinding(BindingSwitch(worker()->routerResetAhead()), "RouterResetAhead");
     disableExit_ = true;
@@ -29,7 +29,7 @@ void CancellingPageState::handleNotification(const mac::Notification& notificati
     if (name == kHSCBackCancelSucceeded) {
         TeskLog(kTeskLogInfo, "Back/Cancel succeeded");
         disableExit_ = false;
-        if (valueForBinding("GoingBack") != "true") {
+        if (valueForBinding("GoingBack") != BindingSwitch(true)) {
             // Cancel: no next page ends the wizard, and the application quits.
             autoAdvanceToState(std::nullopt);
             return;

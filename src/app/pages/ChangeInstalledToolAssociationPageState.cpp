@@ -27,13 +27,13 @@ void ChangeInstalledToolAssociationPageState::prepareWithSessionData(wizard::Wiz
 
 void ChangeInstalledToolAssociationPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(true), "BackNextButtonsVisible");
     auto installed = HSSettings::installedToolSettings();
     if (auto name = getFriendlyModelName(installed ? installed->modelName() : std::nullopt))
         setValueForBinding(*name, "InstalledModelName");
     setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
-                               {"NextButtonEnabled", "true"},
-                               {"CloseFlowButtonEnabled", "true"}});
+                               {"NextButtonEnabled", BindingSwitch(true)},
+                               {"CloseFlowButtonEnabled", BindingSwitch(true)}});
 }
 
 void ChangeInstalledToolAssociationPageState::run() {
@@ -42,15 +42,13 @@ void ChangeInstalledToolAssociationPageState::run() {
 }
 
 bool ChangeInstalledToolAssociationPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
     if (knownButtonOf(element) == "Next")
-        if (auto worker = setuppages::runningWorker()) {
+        if (auto worker = runningWorker()) {
             auto choice = findStateElementWithId("ChangeInstalledToolAssociation");
             const bool overwrite = choice && choice->boolValueForProperty("Selected");
             setuppages::answerWorker(*worker, kHSCOverwriteInstall,
                                      {{WorkerKey::kOverwriteInstall, overwrite ? "yes" : "no"}});
-            setGlobalBinding(std::string("true"), "Working");
+            setGlobalBinding(BindingSwitch(true), "Working");
             scheduleUpdate();
             return true;
         }

@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "engine/DslIspDatabase.h"
 #include "mac/Value.h"
 #include "setup/worker/DslRegionLists.h"
@@ -29,8 +28,9 @@ void DSLISPListPageState::prepareWithSessionData(wizard::WizardSessionData& sess
 
 void DSLISPListPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this,
-                    {{"BackButtonEnabled", kTrue}, {"BackNextButtonsVisible", kTrue}, {"CancelButtonEnabled", kTrue}});
+    setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(true)},
+                               {"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
     if (!gIspListPageConfigured) {
         gIspListPageConfigured = true;
         return;
@@ -45,12 +45,11 @@ void DSLISPListPageState::initializeUI() {
                            std::make_shared<mac::Value>(static_cast<long long>(i)));
     if (m_pispsListBox) {
         m_pispsListBox->setValueForProperty(std::string("-1"), "SelectedIndex");
-        m_pispsListBox->setValueForProperty(std::string(kFalse), "Disabled");
+        m_pispsListBox->setValueForProperty(BindingSwitch(false), "Disabled");
     }
     if (m_pispsCheckbox)
-        m_pispsCheckbox->setValueForProperty(std::string(kFalse), "Checked");
-    setValueForBinding(std::string(trueOrFalse(listOrCheckBoxChosen(m_pispsListBox, m_pispsCheckbox))),
-                       "NextButtonEnabled");
+        m_pispsCheckbox->setValueForProperty(BindingSwitch(false), "Checked");
+    setValueForBinding(BindingSwitch(listOrCheckBoxChosen(m_pispsListBox, m_pispsCheckbox)), "NextButtonEnabled");
 }
 
 void DSLISPListPageState::run() {
@@ -74,7 +73,7 @@ bool DSLISPListPageState::next() {
         autoAdvanceToState(std::string(kDSLSettingsPageStateIdentifier));
         return true;
     }
-    if (!workerRuns())
+    if (!runningWorker())
         return false;
     const auto index = std::static_pointer_cast<mac::Value>(selectedEntry(m_pispsListBox));
     if (!index || !providers || index->asInteger() < 0 ||
@@ -87,18 +86,14 @@ bool DSLISPListPageState::next() {
         autoAdvanceToState(std::string(kDSLStaticSettingsPageStateIdentifier));
         return true;
     }
-    setGlobalBinding(std::string(kTrue), "Working");
-    setValueForBinding(std::string(kFalse), "NextButtonEnabled");
-    worker()->resumeThreadAfterUserInput();
-    scheduleUpdate();
-    return true;
+    return resumeWorkerAfterNext();
 }
 
 bool DSLISPListPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     const std::string button = knownButtonOf(element);
     if (button == "Next" && next())
         return true;
-    if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
+    if (button == "Back" && globalBinding("Working") != BindingSwitch(true)) {
         removeWorkerValue(WorkerKey::kIspSelected);
         autoAdvanceToState(std::string(kDSLRegionPageStateIdentifier));
         return true;
@@ -106,12 +101,11 @@ bool DSLISPListPageState::handleControlHit(const std::shared_ptr<ZinqElement>& e
     if (hasElementId(element, "DslIspsCheckbox"))
         applyListCheckBox(m_pispsListBox, m_pispsCheckbox);
     if (hasElementId(element, "DslIspsCheckbox") || hasElementId(element, "DslIspsListBox")) {
-        setValueForBinding(std::string(trueOrFalse(listOrCheckBoxChosen(m_pispsListBox, m_pispsCheckbox))),
-                           "NextButtonEnabled");
+        setValueForBinding(BindingSwitch(listOrCheckBoxChosen(m_pispsListBox, m_pispsCheckbox)), "NextButtonEnabled");
         scheduleUpdate();
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }
 
 bool DSLISPListPageState::handleControlDoubleClicked(const std::shared_ptr<ZinqElement>& element) {

@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "mac/Value.h"
 #include "setup/worker/DslRegionLists.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
@@ -27,8 +26,9 @@ void DSLRegionPageState::prepareWithSessionData(wizard::WizardSessionData& sessi
 
 void DSLRegionPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this,
-                    {{"BackButtonEnabled", kFalse}, {"BackNextButtonsVisible", kTrue}, {"CancelButtonEnabled", kTrue}});
+    setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(false)},
+                               {"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
     if (!gRegionPageConfigured) {
         gRegionPageConfigured = true;
         return;
@@ -42,11 +42,10 @@ void DSLRegionPageState::initializeUI() {
             addListRow(*this, m_pregionsListBox, region[kDslRegionNameKey].asString(),
                        std::make_shared<mac::Value>(region));
     if (m_pregionsCheckbox)
-        m_pregionsCheckbox->setValueForProperty(
-            std::string(trueOrFalse(workerNumber(WorkerKey::kRegionSelected) == -1)), "Checked");
+        m_pregionsCheckbox->setValueForProperty(BindingSwitch(workerNumber(WorkerKey::kRegionSelected) == -1),
+                                                "Checked");
     applyListCheckBox(m_pregionsListBox, m_pregionsCheckbox);
-    setValueForBinding(std::string(trueOrFalse(listOrCheckBoxChosen(m_pregionsListBox, m_pregionsCheckbox))),
-                       "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(listOrCheckBoxChosen(m_pregionsListBox, m_pregionsCheckbox)), "NextButtonEnabled");
 }
 
 void DSLRegionPageState::run() {
@@ -80,9 +79,9 @@ void DSLRegionPageState::next() {
         return;
     }
     setWorkerNumber(0, WorkerKey::kIspSelected);
-    if (workerRuns()) {
-        setGlobalBinding(std::string(kTrue), "Working");
-        worker()->resumeThreadAfterUserInput();
+    if (auto running = runningWorker()) {
+        setGlobalBinding(BindingSwitch(true), "Working");
+        running->resumeThreadAfterUserInput();
         scheduleUpdate();
     }
 }
@@ -95,12 +94,12 @@ bool DSLRegionPageState::handleControlHit(const std::shared_ptr<ZinqElement>& el
     if (hasElementId(element, "DslRegionsCheckbox"))
         applyListCheckBox(m_pregionsListBox, m_pregionsCheckbox);
     if (hasElementId(element, "DslRegionsCheckbox") || hasElementId(element, "DslRegionsListBox")) {
-        setValueForBinding(std::string(trueOrFalse(listOrCheckBoxChosen(m_pregionsListBox, m_pregionsCheckbox))),
+        setValueForBinding(BindingSwitch(listOrCheckBoxChosen(m_pregionsListBox, m_pregionsCheckbox)),
                            "NextButtonEnabled");
         scheduleUpdate();
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }
 
 bool DSLRegionPageState::handleControlDoubleClicked(const std::shared_ptr<ZinqElement>& element) {

@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "engine/HotspotModels.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
@@ -27,21 +26,21 @@ void DSLSettingsPageState::prepareWithSessionData(wizard::WizardSessionData& ses
 
 void DSLSettingsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this, {{"BackNextButtonsVisible", kTrue}, {"CancelButtonEnabled", kTrue}});
+    setBindingsWithDictionary(
+        {{"BackNextButtonsVisible", BindingSwitch(true)}, {"CancelButtonEnabled", BindingSwitch(true)}});
     if (!gSettingsPageConfigured) {
         gSettingsPageConfigured = true;
         return;
     }
     const bool firstTime = workerFlag(WorkerKey::kFirstTime);
-    setValueForBinding(std::string(trueOrFalse(firstTime)), "BackButtonEnabled");
+    setValueForBinding(BindingSwitch(firstTime), "BackButtonEnabled");
     m_vpiEditBox = findStateElementWithId("DSLSettingsVPIEditBox");
     m_vciEditBox = findStateElementWithId("DSLSettingsVCIEditBox");
     m_muxDropDown = findStateElementWithId("DSLSettingsMUXDropDown");
-    setValueForBinding(
-        std::string(trueOrFalse(isDslVpiText(boxText(m_vpiEditBox)) && isDslVciText(boxText(m_vciEditBox)))),
-        "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(isDslVpiText(boxText(m_vpiEditBox)) && isDslVciText(boxText(m_vciEditBox))),
+                       "NextButtonEnabled");
     const bool problem = !firstTime && !workerFlag(WorkerKey::kSkipCredentials);
-    setValueForBinding(std::string(trueOrFalse(problem)), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(problem), "ProblemStillNotFixed");
     setValueForBinding(text::wideToUtf8(GetRouterTypeName(worker()->getActualRouterType())), "RouterType");
 }
 
@@ -55,7 +54,7 @@ bool DSLSettingsPageState::canElementChangeTextTo(const std::shared_ptr<ZinqElem
         return false;
     const bool valid = vpi ? isDslVpiText(text) && isDslVciText(boxText(m_vciEditBox))
                            : isDslVciText(text) && isDslVpiText(boxText(m_vpiEditBox));
-    setValueForBinding(std::string(trueOrFalse(valid)), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return true;
 }
@@ -80,5 +79,5 @@ bool DSLSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& 
                                                                           : kDSLRegionPageStateIdentifier));
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }

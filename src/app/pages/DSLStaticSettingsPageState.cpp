@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "mac/MainLoop.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
@@ -35,17 +34,18 @@ void DSLStaticSettingsPageState::prepareWithSessionData(wizard::WizardSessionDat
 
 void DSLStaticSettingsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this,
-                    {{"BackNextButtonsVisible", kTrue}, {"BackButtonEnabled", kTrue}, {"CancelButtonEnabled", kTrue}});
+    setBindingsWithDictionary({{"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"BackButtonEnabled", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
     for (std::size_t i = 0; i < boxes_.size(); ++i)
         boxes_[i] = findStateElementWithId(kStaticBoxIds[i]);
     clearInvalidBindings();
-    setValueForBinding(std::string(trueOrFalse(areValuesValid())), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(areValuesValid()), "NextButtonEnabled");
 }
 
 void DSLStaticSettingsPageState::clearInvalidBindings() {
     for (const char* binding : kStaticErrorBindings)
-        setValueForBinding(std::string(kFalse), binding);
+        setValueForBinding(BindingSwitch(false), binding);
 }
 
 void DSLStaticSettingsPageState::autoTabFrom(const std::shared_ptr<ZinqElement>& box, const std::string& text) {
@@ -93,7 +93,7 @@ bool DSLStaticSettingsPageState::canElementChangeTextTo(const std::shared_ptr<Zi
     for (const auto& box : boxes_)
         if (valid && box != element)
             valid = isValueWithinRange(box);
-    setValueForBinding(std::string(trueOrFalse(valid)), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return true;
 }
@@ -107,24 +107,24 @@ void DSLStaticSettingsPageState::run() {
 bool DSLStaticSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     const std::string button = knownButtonOf(element);
     // Without a worker to take the addresses the page would stay "working" for good: the hit goes on.
-    if (button == "Next" && workerRuns()) {
+    if (button == "Next" && runningWorker()) {
         clearInvalidBindings();
         addresses_ = {getAddressFromBytes(0), getAddressFromBytes(4), getAddressFromBytes(8), getAddressFromBytes(12)};
         const DslAddressProblems problems = checkDslStaticAddresses(addresses_);
         const bool marks[] = {problems.ip, problems.subnet, problems.gateway, problems.dns};
         for (std::size_t i = 0; i < 4; ++i)
             if (marks[i])
-                setValueForBinding(std::string(kTrue), kStaticErrorBindings[i]);
+                setValueForBinding(BindingSwitch(true), kStaticErrorBindings[i]);
         if (!problems.any()) {
             answerDslStaticAddresses(*worker(), addresses_);
-            setGlobalBinding(std::string(kTrue), "Working");
+            setGlobalBinding(BindingSwitch(true), "Working");
             worker()->resumeThreadAfterUserInput();
         }
-        setValueForBinding(std::string(kFalse), "NextButtonEnabled");
+        setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
         scheduleUpdate();
         return true;
     }
-    if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
+    if (button == "Back" && globalBinding("Working") != BindingSwitch(true)) {
         const std::optional<long long> isp = workerNumber(WorkerKey::kIspSelected);
         const long long type = workerNumber(WorkerKey::kDslSettingsType).value_or(-1);
         const char* target = kDSLTypePageStateIdentifier;
@@ -135,5 +135,5 @@ bool DSLStaticSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElem
         autoAdvanceToState(std::string(target));
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }

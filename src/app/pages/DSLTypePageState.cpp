@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/WorkerKeys.h"
 #include "setup/worker/answers/DslAnswers.h"
@@ -25,10 +24,10 @@ void DSLTypePageState::prepareWithSessionData(wizard::WizardSessionData& session
 
 void DSLTypePageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this, {{"BackButtonEnabled", kTrue},
-                            {"BackNextButtonsVisible", kTrue},
-                            {"NextButtonEnabled", kTrue},
-                            {"CancelButtonEnabled", kTrue}});
+    setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(true)},
+                               {"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"NextButtonEnabled", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
     if (!gTypePageConfigured) {
         gTypePageConfigured = true;
         return;
@@ -43,11 +42,11 @@ void DSLTypePageState::initializeUI() {
                                                     m_pdslType1483RoutedRadioButton};
     for (const auto& button : buttons)
         if (button)
-            button->setValueForProperty(std::string(kFalse), "Selected");
+            button->setValueForProperty(BindingSwitch(false), "Selected");
     const long long type = workerNumber(WorkerKey::kDslSettingsType).value_or(-1);
     const std::shared_ptr<ZinqElement>& chosen = type >= 0 && type <= 3 ? buttons[type] : buttons[4];
     if (chosen)
-        chosen->setValueForProperty(std::string(kTrue), "Selected");
+        chosen->setValueForProperty(BindingSwitch(true), "Selected");
 }
 
 std::int32_t DSLTypePageState::selectedType() const {
@@ -65,26 +64,23 @@ void DSLTypePageState::run() {
 
 bool DSLTypePageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     const std::string button = knownButtonOf(element);
-    if (button == "Next" && workerRuns()) {
-        setGlobalBinding(std::string(kTrue), "Working");
-        setValueForBinding(std::string(kFalse), "NextButtonEnabled");
+    if (button == "Next" && runningWorker()) {
+        setGlobalBinding(BindingSwitch(true), "Working");
+        setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
         answerDslType(*worker(), selectedType());
         const long long type = workerNumber(WorkerKey::kDslSettingsType).value_or(5);
         if (dslTypeNeedsAddresses(static_cast<std::int32_t>(type))) {
             autoAdvanceToState(std::string(kDSLStaticSettingsPageStateIdentifier));
         } else if (workerFlag(WorkerKey::kFirstTime) || type == 3) {
-            setGlobalBinding(std::string(kTrue), "Working");
-            setValueForBinding(std::string(kFalse), "NextButtonEnabled");
-            worker()->resumeThreadAfterUserInput();
-            scheduleUpdate();
+            resumeWorkerAfterNext();
         } else {
             autoAdvanceToState(std::string(kPPPOECredentialsPageStateIdentifier));
         }
         return true;
     }
-    if (button == "Back" && globalBinding("Working") != std::string(kTrue)) {
+    if (button == "Back" && globalBinding("Working") != BindingSwitch(true)) {
         autoAdvanceToState(std::string(kDSLSettingsPageStateIdentifier));
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }

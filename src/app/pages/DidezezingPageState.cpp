@@ -55,7 +55,7 @@ void DidezezingPageState::initializeUI() {
     SetupWizardState::initializeUI();
     std::shared_ptr<HSSettings> sibling = HSSettings::siblingSettings();
     setValueForBinding(BindingSwitch(!(sibling && sibling->isAlreadySetUp())), "BackButtonEnabled");
-    setValueForBinding(std::string("false"), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
     if (!updater_)
         updater_ = std::make_shared<PageUpdater>(weak_from_this());
     std::weak_ptr<wizard::WizardState> weakSelf = weak_from_this();
@@ -89,11 +89,11 @@ void DidezezingPageState::run() {
         std::make_shared<answers::CallbackPauseHook>([&bar] { bar.pause(); }, [&bar] { bar.resume(); }));
     current->startThread();
     setPersistentValue(mac::Value(true), kHaveStartedVazavevAduroroThreadKey);
-    setGlobalBinding(std::string("true"), "Working");
+    setGlobalBinding(BindingSwitch(true), "Working");
 }
 
 void DidezezingPageState::timerCallback() {
-    if (globalBinding("Working") != "false")
+    if (globalBinding("Working") != BindingSwitch(false))
         ProgressTimerWrapper::progressTimer().tick();
 }
 

@@ -54,25 +54,12 @@ bool workerHas(const std::string& key) {
     return SetupWizardState::worker()->threadObjectForKey(key).has_value();
 }
 
-bool workerFlag(const std::string& key) {
-    return SetupWizardState::worker()->boolThreadValueForKey(key);
-}
-
 void setWorkerNumber(long long value, const std::string& key) {
     SetupWizardState::worker()->setThreadObject(mac::Value(value), key);
 }
 
 void removeWorkerValue(const std::string& key) {
     SetupWizardState::worker()->setThreadObject(std::any(), key);
-}
-
-bool workerRuns() {
-    return SetupWizardState::worker()->threadRunning();
-}
-
-void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<const char*, const char*>> values) {
-    for (const auto& [name, value] : values)
-        page.setValueForBinding(std::string(value), name);
 }
 
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id) {
@@ -121,7 +108,7 @@ void applyListCheckBox(const std::shared_ptr<ZinqElement>& list, const std::shar
     if (!list || !checkBox)
         return;
     const bool checked = checkBox->boolValueForProperty("Checked");
-    list->setValueForProperty(std::string(trueOrFalse(checked)), "Disabled");
+    list->setValueForProperty(BindingSwitch(checked), "Disabled");
     list->setValueForProperty(std::string(checked ? "50" : "0"), "DisabledOpacity");
 }
 

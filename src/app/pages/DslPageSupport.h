@@ -1,14 +1,14 @@
 #pragma once
-// What the DSL pages share: the worker of the run and its answer values, the global bindings, the list
-// rows the region and provider pages build, and the DSL settings page's line boxes, which the region
-// and provider pages fill from the chosen provider. Main thread only.
+// What the DSL pages share: the worker's answer values as numbers, the list rows the region and provider
+// pages build, and the DSL settings page's line boxes, which the region and provider pages fill from the
+// chosen provider. The worker itself, its switches and texts, and the switch text of a binding are the page
+// base's (SetupWizardState). Main thread only.
 
 #include "engine/DslIspSettings.h"
 #include "wizard/state/WizardState.h"
 
 #include <any>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,25 +19,13 @@ class ZinqElement;
 
 namespace dslpages {
 
-inline constexpr const char* kTrue = "true";
-inline constexpr const char* kFalse = "false";
-
-inline const char* trueOrFalse(bool value) {
-    return value ? kTrue : kFalse;
-}
-
 // The values of the current run's worker (SetupWizardState::worker()).
 // A worker value as a whole number: a number, or a text that is one; none otherwise or when absent.
 std::optional<long long> numberValue(const std::any& value);
 std::optional<long long> workerNumber(const std::string& key);
 bool workerHas(const std::string& key);
-bool workerFlag(const std::string& key);
 void setWorkerNumber(long long value, const std::string& key);
 void removeWorkerValue(const std::string& key);
-bool workerRuns();
-
-// The page's own bindings, each to "true" or "false".
-void setPageBindings(wizard::WizardState& page, std::initializer_list<std::pair<const char*, const char*>> values);
 
 bool hasElementId(const std::shared_ptr<ZinqElement>& element, const char* id);
 

@@ -5,11 +5,11 @@
 
 void EditGeneratedSettingsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
+    setBindingsWithDictionary({{"BackNextButtonsVisible", BindingSwitch(true)},
                                {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
-                               {"CancelButtonEnabled", "true"}});
-    setuppages::setElementText(*this, ssidEdit_, setuppages::workerString(WorkerKey::kWorkingWirelessSSID));
-    setuppages::setElementText(*this, passwordEdit_, setuppages::workerString(WorkerKey::kWorkingWirelessPassword));
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
+    setuppages::setElementText(*this, ssidEdit_, workerString(WorkerKey::kWorkingWirelessSSID));
+    setuppages::setElementText(*this, passwordEdit_, workerString(WorkerKey::kWorkingWirelessPassword));
     validatePair();
 }
 
@@ -19,11 +19,9 @@ void EditGeneratedSettingsPageState::run() {
 }
 
 bool EditGeneratedSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
     // Without a running worker nobody waits for the answer: the page must not start showing work.
     if (knownButtonOf(element) == "Next")
-        if (auto worker = setuppages::runningWorker()) {
+        if (auto worker = runningWorker()) {
             answerWithEdits(*worker, kHSCEditGeneratedSettings);
             return true;
         }

@@ -6,13 +6,13 @@ namespace endpages {
 
 void showOnlyCloseButton(wizard::WizardState& page, bool closeEnabled) {
     auto loader = page.resourceLoader();
-    page.setValueForBinding(std::string("false"), "BackNextButtonsVisible");
+    page.setValueForBinding(BindingSwitch(false), "BackNextButtonsVisible");
     page.setValueForBinding(BindingSwitch(closeEnabled), "CancelButtonEnabled");
     page.setValueForBinding(loader ? loader->controlTitleStringForID(kCloseButtonString).value_or(std::string())
                                    : std::string(),
                             "CancelButtonText");
     // Close is the only button left: Return closes the page.
-    page.setValueForBinding(std::string("true"), "CancelButtonIsDefault");
+    page.setValueForBinding(BindingSwitch(true), "CancelButtonIsDefault");
 }
 
 } // namespace endpages

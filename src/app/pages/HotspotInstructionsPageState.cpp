@@ -20,11 +20,11 @@ void HotspotInstructionsPageState::prepareWithSessionData(wizard::WizardSessionD
 
 void HotspotInstructionsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setGlobalBinding(std::string("true"), "BackNextButtonsVisible");
+    setGlobalBinding(BindingSwitch(true), "BackNextButtonsVisible");
     const std::optional<std::string> routerType = globalBinding("RouterType");
     const bool dsl = routerType == "DSLRouterRJ11" || routerType == "DSLRouterRJ45";
     setValueForBinding(BindingSwitch(dsl), "BackButtonEnabled");
-    setValueForBinding(std::string("true"), "NextButtonEnabled");
+    setValueForBinding(BindingSwitch(true), "NextButtonEnabled");
 }
 
 void HotspotInstructionsPageState::exit() {
@@ -39,7 +39,7 @@ void HotspotInstructionsPageState::commitToSessionData(wizard::WizardSessionData
 }
 
 bool HotspotInstructionsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    const std::string knownButton = element ? element->stringPropertyWithName("KnownButton") : std::string();
+    const std::string knownButton = knownButtonOf(element);
     if (knownButton == "Next") {
         autoAdvanceToState(std::string(kDidezezingPageStateIdentifier));
         return true;
@@ -53,7 +53,7 @@ bool HotspotInstructionsPageState::handleControlHit(const std::shared_ptr<ZinqEl
         return true;
     }
     if (element && element->elementId() == "WANCableDetails") {
-        setGlobalBinding(std::string("true"), "Working");
+        setGlobalBinding(BindingSwitch(true), "Working");
         scheduleUpdate();
         runWiredDetectionThread();
         return true;
@@ -81,7 +81,7 @@ void HotspotInstructionsPageState::finishedWiredDetectionThread(BackgroundThread
     TeskLog(kTeskLogInfo, "VazavevAduroroInstructions: Finished determining if LAN is wired or wireless");
     if (const auto* detection = dynamic_cast<VazavevAduroroWiredDetectionThread*>(thread))
         wired_ = detection->isWiredLAN();
-    setGlobalBinding(std::string("false"), "Working");
+    setGlobalBinding(BindingSwitch(false), "Working");
     autoAdvanceToState(std::string(wired_ ? kHotspotInstructionsWiredUnplugFromPCPageStateIdentifier
                                           : kHotspotInstructionsWiredUnplugFromModemPageStateIdentifier));
 }

@@ -38,7 +38,7 @@ void HotspotPreemptiveUpdatePageState::configure() {
 
 void HotspotPreemptiveUpdatePageState::prepareWithSessionData(wizard::WizardSessionData&) {
     for (const char* binding : {"NextButtonEnabled", "BackButtonEnabled", "AllowUserToClose", "DownloadingUpdate"})
-        setValueForBinding(std::string("false"), binding);
+        setValueForBinding(BindingSwitch(false), binding);
     auto preferences = HSStoredPreferences::storedPreferences();
     if (preferences && preferences->getSkipPreemptiveUpdateCheck()) {
         TeskLog(kTeskLogInfo, "Skipping preemptive update check");
@@ -88,7 +88,7 @@ void HotspotPreemptiveUpdatePageState::runPreemptiveUpdateCheckThread() {
 void HotspotPreemptiveUpdatePageState::finishedPreemptiveUpdateCheckThread(BackgroundThread* thread) {
     auto* check = dynamic_cast<CheckPreemptiveUpdateBackgroundThread*>(thread);
     if (check && check->succeeded() && check->updateURL() && !check->updateURL()->empty()) {
-        setValueForBinding(std::string("true"), "DownloadingUpdate");
+        setValueForBinding(BindingSwitch(true), "DownloadingUpdate");
         scheduleUpdate();
         runPreemptiveUpdateDownloadThread(*check->updateURL(), check->updateCRC());
         return;

@@ -2,7 +2,6 @@
 
 #include "app/pages/DslPageSupport.h"
 #include "app/pages/SetupPageIdentifiers.h"
-#include "app/pages/WorkerAnswerSupport.h"
 #include "zinq/element/ZinqElement.h"
 
 using namespace dslpages;
@@ -14,10 +13,10 @@ void ModemRouterChoicePageState::prepareWithSessionData(wizard::WizardSessionDat
 
 void ModemRouterChoicePageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setPageBindings(*this, {{"BackButtonEnabled", kFalse},
-                            {"NextButtonEnabled", kTrue},
-                            {"CancelButtonEnabled", kTrue},
-                            {"BackNextButtonsVisible", kTrue}});
+    setBindingsWithDictionary({{"BackButtonEnabled", BindingSwitch(false)},
+                               {"NextButtonEnabled", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)},
+                               {"BackNextButtonsVisible", BindingSwitch(true)}});
 }
 
 bool ModemRouterChoicePageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
@@ -33,5 +32,5 @@ bool ModemRouterChoicePageState::handleControlHit(const std::shared_ptr<ZinqElem
         autoAdvanceToState(std::nullopt);
         return true;
     }
-    return setuppages::handleCustomerSupportHit(*this, element) || SetupWizardState::handleControlHit(element);
+    return SetupWizardState::handleControlHit(element);
 }

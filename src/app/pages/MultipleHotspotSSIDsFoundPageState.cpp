@@ -42,9 +42,9 @@ void MultipleHotspotSSIDsFoundPageState::prepareWithSessionData(wizard::WizardSe
 
 void MultipleHotspotSSIDsFoundPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
+    setBindingsWithDictionary({{"BackNextButtonsVisible", BindingSwitch(true)},
                                {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())},
-                               {"NextButtonEnabled", "true"}});
+                               {"NextButtonEnabled", BindingSwitch(true)}});
     if (!gHotspotListConfigured.exchange(true))
         return;
 
@@ -54,7 +54,7 @@ void MultipleHotspotSSIDsFoundPageState::initializeUI() {
         return;
     list->removeAllChildren();
     mac::Value networks;
-    if (auto worker = setuppages::runningWorker()) {
+    if (auto worker = runningWorker()) {
         const std::any stored = worker->threadObjectForKey(WorkerKey::kMultipleHotspotNetworks);
         if (const auto* value = std::any_cast<mac::Value>(&stored))
             networks = *value;
@@ -107,21 +107,19 @@ void MultipleHotspotSSIDsFoundPageState::updateNextForSelection() {
 }
 
 bool MultipleHotspotSSIDsFoundPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
     if (element && element->elementId() == kHotspotList) {
         updateNextForSelection();
         return true;
     }
     if (knownButtonOf(element) == "Next") {
-        if (auto worker = setuppages::runningWorker()) {
+        if (auto worker = runningWorker()) {
             auto network = selectedNetwork();
             if (!network) {
                 updateNextForSelection();
                 return true;
             }
-            setGlobalBinding(std::string("true"), "Working");
-            setValueForBinding(std::string("false"), "NextButtonEnabled");
+            setGlobalBinding(BindingSwitch(true), "Working");
+            setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCMultipleHotspotSSIDsFound,
                                      {{WorkerKey::kOriginalSSID, (*network)["SSID"].asString()}});
             scheduleUpdate();

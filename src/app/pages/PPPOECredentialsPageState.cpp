@@ -23,22 +23,22 @@ void PPPOECredentialsPageState::prepareWithSessionData(wizard::WizardSessionData
 
 void PPPOECredentialsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
-    setValueForBinding(BindingSwitch(!setuppages::workerFlag(WorkerKey::kFirstTime)), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(true), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(!workerFlag(WorkerKey::kFirstTime)), "ProblemStillNotFixed");
     if (!setuppages::routerAlreadySetUp()) {
-        setValueForBinding(std::string("true"), "BackButtonEnabled");
+        setValueForBinding(BindingSwitch(true), "BackButtonEnabled");
     } else {
-        auto worker = setuppages::runningWorker();
+        auto worker = runningWorker();
         const RouterType type = worker ? worker->getActualRouterType() : RouterType::UnknownRouter;
         setValueForBinding(text::wideToUtf8(GetRouterTypeName(type)), "RouterType");
     }
     m_pPPPOECredentialsRowGridPanel = findStateElementWithId(kCredentialsPanel);
     m_pSkipPPPOECredentialsCheckbox = findStateElementWithId(kSkipCheckbox);
-    if (setuppages::workerFlag(WorkerKey::kSkipCredentials)) {
+    if (workerFlag(WorkerKey::kSkipCredentials)) {
         if (auto box = m_pSkipPPPOECredentialsCheckbox.lock())
-            box->setProperty(std::string("false"), "Checked");
+            box->setProperty(BindingSwitch(false), "Checked");
         if (auto panel = m_pPPPOECredentialsRowGridPanel.lock())
-            panel->setProperty(std::string("false"), "Disabled");
+            panel->setProperty(BindingSwitch(false), "Disabled");
     }
     UpdatePPPOECredentialsPage();
 }
@@ -72,18 +72,16 @@ void PPPOECredentialsPageState::run() {
 }
 
 bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
     const std::string known = knownButtonOf(element);
     const std::string id = element ? element->elementId() : std::string();
     if (known == "Next") {
-        if (auto worker = setuppages::runningWorker()) {
+        if (auto worker = runningWorker()) {
             const bool skip = skipChecked();
             if (!skip) {
-                setGlobalBinding(std::string("true"), "Working");
-                setValueForBinding(std::string("false"), "BackButtonEnabled");
+                setGlobalBinding(BindingSwitch(true), "Working");
+                setValueForBinding(BindingSwitch(false), "BackButtonEnabled");
             }
-            setValueForBinding(std::string("false"), "NextButtonEnabled");
+            setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCNeedPPPoECreds,
                                      {{WorkerKey::kPPPoEUsername, setuppages::elementText(*this, kUsernameEdit)},
                                       {WorkerKey::kPPPoEPassword, setuppages::elementText(*this, kPasswordEdit)},
@@ -93,7 +91,7 @@ bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqEleme
         }
     } else if (known == "Back") {
         // A telephone-line modem-router asking again goes back to its line settings, not out of the set-up.
-        if (globalBinding("Working") != "true" && !setuppages::workerFlag(WorkerKey::kFirstTime) &&
+        if (globalBinding("Working") != BindingSwitch(true) && !workerFlag(WorkerKey::kFirstTime) &&
             globalBinding("RouterType") == "DSLRouterRJ11") {
             autoAdvanceToState(std::string(kDSLTypePageStateIdentifier));
             return true;
@@ -104,9 +102,9 @@ bool PPPOECredentialsPageState::handleControlHit(const std::shared_ptr<ZinqEleme
         UpdatePPPOECredentialsPage();
         return true;
     } else if (id == "SkipPPPOECreds") {
-        if (auto worker = setuppages::runningWorker()) {
-            setGlobalBinding(std::string("true"), "Working");
-            setValueForBinding(std::string("false"), "NextButtonEnabled");
+        if (auto worker = runningWorker()) {
+            setGlobalBinding(BindingSwitch(true), "Working");
+            setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCNeedPPPoECreds,
                                      {{WorkerKey::kPPPoEUsername, ""}, {WorkerKey::kPPPoEPassword, ""}});
             return true;

@@ -5,10 +5,10 @@ RebootModemPageState::RebootModemPageState(std::string identifier, std::string p
 
 void RebootModemPageState::initializeUI() {
     WorkerQuestionPageState::initializeUI();
-    setValueForBinding(std::string("true"), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(true), "ProblemStillNotFixed");
 }
 
 void RebootModemPageState::exit() {
     WorkerQuestionPageState::exit();
-    setValueForBinding(std::string("true"), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(true), "ProblemStillNotFixed");
 }

@@ -50,7 +50,7 @@ void SuccessPageState::initializeUI() {
 
 bool SuccessPageState::shouldAdvanceImmediately() {
     launchTool_ = serialNumbersMatch();
-    const bool internet = valueForBinding("InternetDidezezed") == "true";
+    const bool internet = valueForBinding("InternetDidezezed") == BindingSwitch(true);
     if (launchTool_ && internet) {
         launchToolOnce();
         if (toolLaunched_)
@@ -59,7 +59,7 @@ bool SuccessPageState::shouldAdvanceImmediately() {
     } else {
         TeskLog(kTeskLogWarning, "Can't launch tool due to %@", launchTool_ ? "no internet" : "SN mismatch");
     }
-    setValueForBinding(std::string("true"), "CancelButtonEnabled");
+    setValueForBinding(BindingSwitch(true), "CancelButtonEnabled");
     return false;
 }
 
@@ -71,13 +71,9 @@ void SuccessPageState::launchToolOnce() {
 }
 
 bool SuccessPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (element && element->stringPropertyWithName("KnownButton") == "Cancel") {
+    if (knownButtonOf(element) == "Cancel") {
         launchToolOnce();
         autoAdvanceState();
-        return true;
-    }
-    if (element && element->elementId() == "ShowCustomerSupport") {
-        showCustomerSupportSheet(HSSettings::siblingSettings());
         return true;
     }
     return SetupWizardState::handleControlHit(element);

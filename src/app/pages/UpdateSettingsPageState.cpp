@@ -12,27 +12,25 @@ void UpdateSettingsPageState::prepareWithSessionData(wizard::WizardSessionData& 
 
 void UpdateSettingsPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    const std::string current = setuppages::workerString(WorkerKey::kCurrentAdminPassword);
-    const std::string wireless = setuppages::workerString(WorkerKey::kWorkingWirelessPassword);
+    const std::string current = workerString(WorkerKey::kCurrentAdminPassword);
+    const std::string wireless = workerString(WorkerKey::kWorkingWirelessPassword);
     // The router's administrator password becomes the wireless password; when they are equal nothing changes.
     const bool unchanged = wireless == current;
     setBindingsWithDictionary({{"OldAdminPassword", unchanged ? std::string() : current},
                                {"NewAdminPassword", unchanged ? std::string() : wireless},
-                               {"RadioEnabled", BindingSwitch(setuppages::workerFlag(WorkerKey::kRadioEnabled))},
-                               {"SSIDBroadcast", BindingSwitch(setuppages::workerFlag(WorkerKey::kSSIDBroadcast))},
-                               {"BackNextButtonsVisible", "true"},
-                               {"NextButtonEnabled", "true"},
-                               {"CancelButtonEnabled", "true"}});
+                               {"RadioEnabled", BindingSwitch(workerFlag(WorkerKey::kRadioEnabled))},
+                               {"SSIDBroadcast", BindingSwitch(workerFlag(WorkerKey::kSSIDBroadcast))},
+                               {"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"NextButtonEnabled", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)}});
 }
 
 bool UpdateSettingsPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
     // Without a running worker nobody waits for the answer: the page must not start showing work.
-    if (element && element->elementId() == "NextButton")
-        if (auto worker = setuppages::runningWorker()) {
-            setGlobalBinding(std::string("true"), "Working");
-            setValueForBinding(std::string("false"), "NextButtonEnabled");
+    if (knownButtonOf(element) == "Next")
+        if (auto worker = runningWorker()) {
+            setGlobalBinding(BindingSwitch(true), "Working");
+            setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
             setuppages::answerWorker(*worker, kHSCUpdateSettings, {});
             scheduleUpdate();
             return true;

@@ -47,6 +47,6 @@ void WirelessPairPageState::answerWithEdits(VazavevAduroroThreadObject& worker, 
         {{WorkerKey::kWorkingWirelessSSID, setuppages::trimmedText(setuppages::elementText(*this, ssidEdit_))},
          {WorkerKey::kWorkingWirelessPassword,
           setuppages::trimmedText(setuppages::elementText(*this, passwordEdit_))}});
-    setGlobalBinding(std::string("true"), "Working");
+    setGlobalBinding(BindingSwitch(true), "Working");
     scheduleUpdate();
 }

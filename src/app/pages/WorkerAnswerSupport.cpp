@@ -1,6 +1,5 @@
 #include "app/pages/WorkerAnswerSupport.h"
 
-#include "app/state/SetupWizardState.h"
 #include "platform/setup/HSSettings.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "setup/worker/answers/WorkerAnswer.h"
@@ -8,21 +7,6 @@
 #include "zinq/element/ZinqElement.h"
 
 namespace setuppages {
-
-std::shared_ptr<VazavevAduroroThreadObject> runningWorker() {
-    auto worker = VazavevAduroroThreadObject::globalObject();
-    return worker && worker->threadRunning() ? worker : nullptr;
-}
-
-bool workerFlag(const std::string& key) {
-    auto worker = runningWorker();
-    return worker && worker->boolThreadValueForKey(key);
-}
-
-std::string workerString(const std::string& key) {
-    auto worker = runningWorker();
-    return worker ? worker->stringThreadValueForKey(key) : std::string();
-}
 
 void answerWorker(VazavevAduroroThreadObject& worker, const std::string& question,
                   std::vector<std::pair<std::string, std::string>> values) {
@@ -64,13 +48,6 @@ void setElementText(wizard::WizardState& page, const std::string& elementId, con
 void focusElement(wizard::WizardState& page, const std::string& elementId) {
     if (auto element = page.findStateElementWithId(elementId))
         element->setFocus();
-}
-
-bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element) {
-    if (!element || element->elementId() != "ShowCustomerSupport")
-        return false;
-    page.showCustomerSupportSheet(HSSettings::siblingSettings());
-    return true;
 }
 
 } // namespace setuppages

@@ -1,8 +1,9 @@
 #pragma once
-// What the pages that answer the worker's questions share: the worker while its thread runs, the
-// answer written into it through the worker's answer records (answers::applyAnswer, which the headless
-// mode plays its answers files with too), their value rules, the edits' texts and the customer-support
-// link. Main thread only.
+// What the pages that answer the worker's questions share: the answer written into the running worker
+// through the worker's answer records (answers::applyAnswer, which the headless mode plays its answers
+// files with too), their value rules and the edits' texts. Reaching the worker and reading its values is
+// the page base's (SetupWizardState), and so is the customer-support link every question page has. Main
+// thread only.
 
 #include <memory>
 #include <optional>
@@ -10,20 +11,12 @@
 #include <utility>
 #include <vector>
 
-class SetupWizardState;
 class VazavevAduroroThreadObject;
-class ZinqElement;
 namespace wizard {
 class WizardState;
 }
 
 namespace setuppages {
-
-// The global worker when its thread runs; none otherwise (an answer then has nobody to go to).
-std::shared_ptr<VazavevAduroroThreadObject> runningWorker();
-// The worker's thread value read as a boolean; false without a running thread.
-bool workerFlag(const std::string& key);
-std::string workerString(const std::string& key);
 
 // Writes the values as the answer to the question (the keys of the worker's thread dictionary, or the
 // names of its setters as the answers file spells them), then resumes the worker.
@@ -45,9 +38,5 @@ bool routerAlreadySetUp();
 std::string elementText(wizard::WizardState& page, const std::string& elementId);
 void setElementText(wizard::WizardState& page, const std::string& elementId, const std::string& text);
 void focusElement(wizard::WizardState& page, const std::string& elementId);
-
-// The link every question page has: the customer-support sheet for the set-up key's model. True when
-// the element is that link.
-bool handleCustomerSupportHit(SetupWizardState& page, const std::shared_ptr<ZinqElement>& element);
 
 } // namespace setuppages

@@ -15,10 +15,10 @@ void WorkerQuestionPageState::prepareWithSessionData(wizard::WizardSessionData& 
 
 void WorkerQuestionPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setValueForBinding(std::string("true"), "BackNextButtonsVisible");
+    setValueForBinding(BindingSwitch(true), "BackNextButtonsVisible");
     if (!setuppages::routerAlreadySetUp())
-        setValueForBinding(std::string("true"), "BackButtonEnabled");
-    setValueForBinding(std::string("true"), "NextButtonEnabled");
+        setValueForBinding(BindingSwitch(true), "BackButtonEnabled");
+    setValueForBinding(BindingSwitch(true), "NextButtonEnabled");
 }
 
 void WorkerQuestionPageState::followWorkerRun(const std::shared_ptr<VazavevAduroroThreadObject>& worker) {
@@ -42,18 +42,8 @@ bool WorkerQuestionPageState::shouldEnterState() {
 }
 
 bool WorkerQuestionPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (knownButtonOf(element) == "Next") {
-        auto running = worker();
-        if (running && running->threadRunning()) {
-            setGlobalBinding(std::string("true"), "Working");
-            setValueForBinding(std::string("false"), "NextButtonEnabled");
-            // The worker tries its step again; its next notification moves the wizard on.
-            running->resumeThreadAfterUserInput();
-            scheduleUpdate();
-            return true;
-        }
-    } else if (setuppages::handleCustomerSupportHit(*this, element)) {
+    // The worker tries its step again; its next notification moves the wizard on.
+    if (knownButtonOf(element) == "Next" && resumeWorkerAfterNext())
         return true;
-    }
     return SetupWizardState::handleControlHit(element);
 }

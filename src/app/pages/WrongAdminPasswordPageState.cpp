@@ -18,10 +18,10 @@ void WrongAdminPasswordPageState::prepareWithSessionData(wizard::WizardSessionDa
 
 void WrongAdminPasswordPageState::initializeUI() {
     SetupWizardState::initializeUI();
-    setBindingsWithDictionary({{"BackNextButtonsVisible", "true"},
-                               {"NextButtonEnabled", "true"},
-                               {"CancelButtonEnabled", "true"},
-                               {"AllowUserToClose", "true"},
+    setBindingsWithDictionary({{"BackNextButtonsVisible", BindingSwitch(true)},
+                               {"NextButtonEnabled", BindingSwitch(true)},
+                               {"CancelButtonEnabled", BindingSwitch(true)},
+                               {"AllowUserToClose", BindingSwitch(true)},
                                {"BackButtonEnabled", BindingSwitch(!setuppages::routerAlreadySetUp())}});
     validateAdminPassword(setuppages::elementText(*this, kAdminPasswordEdit));
 }
@@ -48,12 +48,10 @@ void WrongAdminPasswordPageState::run() {
 }
 
 bool WrongAdminPasswordPageState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
-    if (setuppages::handleCustomerSupportHit(*this, element))
-        return true;
-    if (element && element->elementId() == "NextButton") {
-        if (auto worker = setuppages::runningWorker()) {
+    if (knownButtonOf(element) == "Next") {
+        if (auto worker = runningWorker()) {
             const std::string password = setuppages::trimmedText(setuppages::elementText(*this, kAdminPasswordEdit));
-            setGlobalBinding(std::string("true"), "Working");
+            setGlobalBinding(BindingSwitch(true), "Working");
             setuppages::answerWorker(*worker, kHSCWrongAdminPassword, {{WorkerKey::kWorkingAdminPassword, password}});
             scheduleUpdate();
             return true;

@@ -85,6 +85,30 @@ std::shared_ptr<VazavevAduroroThreadObject> SetupWizardState::worker() {
     return VazavevAduroroThreadObject::globalObject();
 }
 
+std::shared_ptr<VazavevAduroroThreadObject> SetupWizardState::runningWorker() {
+    std::shared_ptr<VazavevAduroroThreadObject> current = worker();
+    return current && current->threadRunning() ? current : nullptr;
+}
+
+bool SetupWizardState::workerFlag(const std::string& key) {
+    return worker()->boolThreadValueForKey(key);
+}
+
+std::string SetupWizardState::workerString(const std::string& key) {
+    return worker()->stringThreadValueForKey(key);
+}
+
+bool SetupWizardState::resumeWorkerAfterNext() {
+    std::shared_ptr<VazavevAduroroThreadObject> running = runningWorker();
+    if (!running)
+        return false;
+    setGlobalBinding(BindingSwitch(true), "Working");
+    setValueForBinding(BindingSwitch(false), "NextButtonEnabled");
+    running->resumeThreadAfterUserInput();
+    scheduleUpdate();
+    return true;
+}
+
 void SetupWizardState::configure() {
     NotificationReceiver& receiver = NotificationReceiver::globalReceiver();
     receiver.setPassthoughEnabled(true);
@@ -100,8 +124,8 @@ void SetupWizardState::prepareWithSessionData(wizard::WizardSessionData& /*sessi
 }
 
 void SetupWizardState::initializeUI() {
-    setValueForBinding(std::string("true"), "CancelButtonEnabled");
-    setGlobalBinding(std::string("false"), "Working");
+    setValueForBinding(BindingSwitch(true), "CancelButtonEnabled");
+    setGlobalBinding(BindingSwitch(false), "Working");
 }
 
 void SetupWizardState::run() {
@@ -109,7 +133,7 @@ void SetupWizardState::run() {
 }
 
 void SetupWizardState::exit() {
-    setValueForBinding(std::string("false"), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(false), "ProblemStillNotFixed");
     detachFromReceiver();
 }
 
@@ -200,16 +224,16 @@ void SetupWizardState::handleNotification(const mac::Notification& notification)
     }
     if (name == kHSCInternetFound) {
         TeskLog(kTeskLogInfo, "Internet found");
-        setGlobalBinding(std::string("true"), "InternetDidezezed");
+        setGlobalBinding(BindingSwitch(true), "InternetDidezezed");
     } else if (name == kHSCInstallStarted) {
         TeskLog(kTeskLogInfo, "Install started");
-        setValueForBinding(std::string("false"), "CancelButtonEnabled");
-        setValueForBinding(std::string("false"), "BackButtonEnabled");
+        setValueForBinding(BindingSwitch(false), "CancelButtonEnabled");
+        setValueForBinding(BindingSwitch(false), "BackButtonEnabled");
         scheduleUpdate();
     } else if (name == kHSCIsMainstream) {
-        setGlobalBinding(std::string("true"), "IsMainstream");
+        setGlobalBinding(BindingSwitch(true), "IsMainstream");
     } else if (name == kHSCRunningFromCD) {
-        setGlobalBinding(std::string("true"), "IsRunningFromCD");
+        setGlobalBinding(BindingSwitch(true), "IsRunningFromCD");
     } else if (name == kHSCErrorFound) {
         setVazavevAduroroError(worker()->lastError());
     } else if (name == kHSCProgressBar) {
@@ -223,7 +247,7 @@ void SetupWizardState::handleNotification(const mac::Notification& notification)
 }
 
 void SetupWizardState::handleEndOfRun(const std::string& name) {
-    setValueForBinding(std::string("true"), "AllowUserToClose");
+    setValueForBinding(BindingSwitch(true), "AllowUserToClose");
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     const std::string adminPassword = current->stringThreadValueForKey(WorkerKey::kCurrentAdminPassword);
     setGlobalBinding(adminPassword, "AdminPassword");
@@ -256,7 +280,7 @@ void SetupWizardState::handleEndOfRun(const std::string& name) {
 void SetupWizardState::handleBlockingNotification(const std::string& /*name*/, const std::string& goToState) {
     if (!persistentFlag(kUserClickedNextOnFirstPageKey))
         return;
-    setGlobalBinding(std::string("false"), "Working");
+    setGlobalBinding(BindingSwitch(false), "Working");
     if (goToState != stateIdentifier()) {
         autoAdvanceToState(goToState);
         return;
@@ -266,13 +290,13 @@ void SetupWizardState::handleBlockingNotification(const std::string& /*name*/, c
         return;
     }
     initializeUI();
-    setValueForBinding(std::string("true"), "ProblemStillNotFixed");
+    setValueForBinding(BindingSwitch(true), "ProblemStillNotFixed");
     run();
     scheduleUpdate();
 }
 
 bool SetupWizardState::applicationShouldTerminate() {
-    setGlobalBinding(std::string("false"), "GoingBack");
+    setGlobalBinding(BindingSwitch(false), "GoingBack");
     if (!worker()->threadRunning())
         return true;
     openBackCancelPrompt(kSetupCancelPromptFile);
@@ -293,7 +317,7 @@ SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     if (!current->threadRunning())
         return InterruptAnswer::NothingRuns;
-    setGlobalBinding(std::string("false"), "GoingBack");
+    setGlobalBinding(BindingSwitch(false), "GoingBack");
     // The prompt open over the page (the worker paused) is answered with its Cancel button.
     const std::shared_ptr<wizard::EasyTeskSheet> prompt = prompt_.lock();
     const std::shared_ptr<ZinqElement> root = prompt && prompt->sheet() ? prompt->sheet()->rootElement() : nullptr;
@@ -312,18 +336,22 @@ SetupWizardState::InterruptAnswer SetupWizardState::cancelOnInterrupt() {
 bool SetupWizardState::handleControlHit(const std::shared_ptr<ZinqElement>& element) {
     if (!element)
         return HSWizardState::handleControlHit(element);
-    const std::string knownButton = element->stringPropertyWithName("KnownButton");
+    const std::string knownButton = knownButtonOf(element);
     if (knownButton == "Cancel") {
-        setGlobalBinding(std::string("false"), "GoingBack");
+        setGlobalBinding(BindingSwitch(false), "GoingBack");
         applicationShouldTerminate();
         return true;
     }
     if (knownButton == "Back") {
-        setGlobalBinding(std::string("true"), "GoingBack");
+        setGlobalBinding(BindingSwitch(true), "GoingBack");
         if (promptForBack_) {
             openBackCancelPrompt(kSetupBackPromptFile);
             return true;
         }
+    }
+    if (element->elementId() == "ShowCustomerSupport") {
+        showCustomerSupportSheet(HSSettings::siblingSettings());
+        return true;
     }
     if (element->elementId() == "ShowErrorDetails") {
         std::optional<std::string> code, description;
@@ -347,7 +375,7 @@ void SetupWizardState::backCancelPromptFinished(const std::shared_ptr<ZinqElemen
     prompt_.reset();
     std::shared_ptr<VazavevAduroroThreadObject> current = worker();
     if (button && button->elementId() == "Ok") {
-        const bool goingBack = valueForBinding("GoingBack") == "true";
+        const bool goingBack = valueForBinding("GoingBack") == BindingSwitch(true);
         answers::signalWorker(*current, goingBack ? answers::PageSignal::Back : answers::PageSignal::Cancel);
         autoAdvanceToState(std::string(kCancellingPageStateIdentifier));
     } else {

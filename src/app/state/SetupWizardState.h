@@ -4,11 +4,14 @@
 // notification into a page change, a binding, a recorded error or a progress-bar change; the two
 // finish notifications (after the user started the run) lead to the success or the failure page. It
 // asks the user to confirm Cancel and Back while the worker is paused, opens the error-details sheet
-// and keeps the session values the pages share. Main thread only.
+// and keeps the session values the pages share. It handles the customer-support link every question page has
+// ("ShowCustomerSupport": the sheet for the set-up key's model). Main thread only.
 //
-// The worker is always the current global one (VazavevAduroroThreadObject::globalObject()); the page
-// reads its values through the thread dictionary and answers through its setters and signals.
+// The worker is always the current global one (VazavevAduroroThreadObject::globalObject()), which the pages
+// reach through worker() and runningWorker() only; the page reads its values through the thread dictionary
+// (workerFlag, workerString) and answers through its setters and signals, only while its thread runs.
 
+#include "appshell/HSBindings.h"
 #include "appshell/HSWizardState.h"
 #include "mac/Value.h"
 #include "services/VazavevAduroroError.h"
@@ -33,11 +36,6 @@ inline constexpr const char* kSetupVazavevAduroroedWiredKey = "SetupVazavevAduro
 // The prompts over a page while the worker is paused.
 inline constexpr const char* kSetupCancelPromptFile = "SetupCancelPrompt.zinq";
 inline constexpr const char* kSetupBackPromptFile = "SetupBackPrompt.zinq";
-
-// A switch as a binding value.
-inline std::string BindingSwitch(bool value) {
-    return value ? "true" : "false";
-}
 
 class SetupWizardState : public HSWizardState, public NotificationReceiverDelegate {
 public:
@@ -96,6 +94,15 @@ public:
 
     // The worker of the current run.
     static std::shared_ptr<VazavevAduroroThreadObject> worker();
+    // That worker while its thread runs; none otherwise (an answer then has nobody to go to).
+    static std::shared_ptr<VazavevAduroroThreadObject> runningWorker();
+    // The current run's worker value read as a switch (false when absent) or as text (empty when absent).
+    static bool workerFlag(const std::string& key);
+    static std::string workerString(const std::string& key);
+    // Next taken on a page whose answer the worker already holds (or that asks it to try again): the page shows
+    // work with Next off and the running worker goes on. False without a running worker: nobody waits, so the
+    // page does not start showing work.
+    bool resumeWorkerAfterNext();
     // The state identifier of the page that asks one of the worker's questions; empty for any other
     // notification.
     static std::string questionPage(const std::string& question);

@@ -43,4 +43,15 @@ TEST_F(WirelessPages, UpdateSettingsShowsTheAdministratorPasswordChange) {
     }
 }
 
+// Next is known by its known button, whatever the button's Id (a frame without "NextButton" has its
+// "ActionButton").
+TEST_F(WirelessPages, UpdateSettingsTakesNextByItsKnownButton) {
+    askQuestion(kHSCUpdateSettings);
+    auto page = makePage<UpdateSettingsPageState>("UpdateSettingsPage");
+    page->initializeUI();
+    EXPECT_TRUE(page->handleControlHit(apptest::controlElement("ActionButton", "Next")));
+    EXPECT_EQ(globalBinding("Working"), "true");
+    EXPECT_TRUE(workerTookAnswer());
+}
+
 } // namespace

@@ -98,4 +98,17 @@ TEST_F(QuestionPageTest, AdminPasswordNextWithoutAWorkerIsLeftToTheWizard) {
     EXPECT_EQ(globalBinding("Working"), "false");
 }
 
+// Next is known by its known button, whatever the button's Id (a frame without "NextButton" has its
+// "ActionButton").
+TEST_F(QuestionPageTest, AdminPasswordTakesNextByItsKnownButton) {
+    askQuestion(kHSCWrongAdminPassword);
+    auto page = makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage");
+    page->initializeUI();
+    type(*page, "WrongAdminPasswordEdit", "castle");
+    EXPECT_TRUE(page->handleControlHit(apptest::controlElement("ActionButton", "Next")));
+    EXPECT_EQ(globalBinding("Working"), "true");
+    EXPECT_TRUE(workerTookAnswer());
+    EXPECT_EQ(answeredText(WorkerKey::kWorkingAdminPassword), "castle");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/SetupPageTestSupport.h"
 
 #include "app/pages/SetupPageIdentifiers.h"
+#include "app/pages/SetupPages.h"
 #include "engine/VazavevAduroroShared.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -391,6 +392,25 @@ TEST_F(SetupWizardStateTest, persistentValuesLiveInTheSession) {
     // A key the session's model does not know is refused and logged, not kept.
     page->setPersistentValue(mac::Value(true), "NoSuchKey");
     EXPECT_TRUE(page->persistentValueForKey("NoSuchKey").isNull());
+}
+
+// The customer-support link is the page base's: a plain set-up page and every page of the wizard open the sheet
+// for the set-up key's model on it.
+TEST_F(SetupWizardStateTest, theCustomerSupportLinkOpensItsSheetOnEveryPage) {
+    std::vector<std::shared_ptr<SetupWizardState>> made = {std::make_shared<SetupWizardState>(kConnectingId, "Page")};
+    for (const SetupPage& row : SetupPageTable())
+        made.push_back(row.make(row.identifier, row.pane));
+    for (const auto& page : made) {
+        SCOPED_TRACE(page->stateIdentifier());
+        page->setBindings(wizard::Bindings::bindings());
+        page->bindings()->setParent(global);
+        page->setResourceLoader(HSResourceLoader::resourceLoader());
+        page->setHost(host);
+        host->sheets.clear();
+        EXPECT_TRUE(page->handleControlHit(controlElement("ShowCustomerSupport")));
+        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+        EXPECT_FALSE(page->valueForBinding("CustomerSupportUrl").value_or(std::string()).empty());
+    }
 }
 
 } // namespace
