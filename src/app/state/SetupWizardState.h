@@ -4,7 +4,7 @@
 // notification into a page change, a binding, a recorded error or a progress-bar change; the two
 // finish notifications (after the user started the run) lead to the success or the failure page. It
 // asks the user to confirm Cancel and Back while the worker is paused, opens the error-details sheet
-// and keeps the session values the pages share. It handles the customer-support link every question page has
+// and keeps the session values the pages share. It handles the customer-support link of any page
 // ("ShowCustomerSupport": the sheet for the set-up key's model). Main thread only.
 //
 // The worker is always the current global one (VazavevAduroroThreadObject::globalObject()), which the pages
