@@ -1,16 +1,13 @@
 // What the question pages share: the trimming of typed text, the same white space as the shims'
 // TrimWhitespaceW, every other character (non-ASCII spaces among them) kept as typed; Next left to the
-// wizard without a running worker; the customer-support link on every question page.
+// wizard without a running worker.
 #include "app/pages/WorkerAnswerSupport.h"
 
 #include "app/pages/QuestionPageFixture.h"
 
 #include "app/pages/ChangeInstalledToolAssociationPageState.h"
 #include "app/pages/EditGeneratedSettingsPageState.h"
-#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
-#include "app/pages/PPPOECredentialsPageState.h"
 #include "app/pages/UpdateSettingsPageState.h"
-#include "app/pages/WrongAdminPasswordPageState.h"
 #include "app/pages/WrongSSIDOrPasswordPageState.h"
 #include "platform/shims/SetupShims.h"
 #include "text/Utf8.h"
@@ -19,7 +16,6 @@
 
 namespace {
 
-using pagetest::QuestionPageTest;
 using pagetest::WirelessPages;
 
 TEST(WorkerAnswerSupport, TypedTextIsTrimmedOfTheShimsWhiteSpaceOnly) {
@@ -63,37 +59,6 @@ TEST_F(WirelessPages, NextWithoutAWorkerIsLeftToTheWizardOnEveryPage) {
         EXPECT_FALSE(page->handleControlHit(wizard_->actionButton()));
         EXPECT_EQ(globalBinding("Working"), "false");
         EXPECT_EQ(pageBinding(*page, "NextButtonEnabled") == "false", page == generated || page == wrong);
-    }
-}
-
-TEST_F(QuestionPageTest, EveryQuestionPageOpensCustomerSupport) {
-    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
-        makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage"),
-        makePage<PPPOECredentialsPageState>("PPPOECredentialsPage"),
-        makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage")};
-    for (const auto& page : pages) {
-        SCOPED_TRACE(page->stateIdentifier());
-        host->sheets.clear();
-        auto link = page->findStateElementWithId("ShowCustomerSupport");
-        ASSERT_TRUE(link);
-        EXPECT_TRUE(page->handleControlHit(link));
-        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
-    }
-}
-
-TEST_F(WirelessPages, EveryPageOpensCustomerSupport) {
-    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
-        makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage"),
-        makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage"),
-        makePage<UpdateSettingsPageState>("UpdateSettingsPage"),
-        makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage")};
-    for (const auto& page : pages) {
-        SCOPED_TRACE(page->stateIdentifier());
-        host->sheets.clear();
-        auto link = page->findStateElementWithId("ShowCustomerSupport");
-        ASSERT_TRUE(link);
-        EXPECT_TRUE(page->handleControlHit(link));
-        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
     }
 }
 

@@ -1,10 +1,19 @@
 // The set-up page base: the worker's notifications routed to pages, bindings, recorded errors and the
-// progress bar; the end of a run; the Cancel and Back prompts around a paused worker; the quit check.
+// progress bar; the end of a run; the Cancel and Back prompts around a paused worker; the quit check;
+// the customer-support link on every page.
 
 #include "app/SetupPageTestSupport.h"
 
+#include "app/pages/ChangeInstalledToolAssociationPageState.h"
+#include "app/pages/EditGeneratedSettingsPageState.h"
+#include "app/pages/MultipleHotspotSSIDsFoundPageState.h"
+#include "app/pages/PPPOECredentialsPageState.h"
+#include "app/pages/QuestionPageFixture.h"
 #include "app/pages/SetupPageIdentifiers.h"
 #include "app/pages/SetupPages.h"
+#include "app/pages/UpdateSettingsPageState.h"
+#include "app/pages/WrongAdminPasswordPageState.h"
+#include "app/pages/WrongSSIDOrPasswordPageState.h"
 #include "engine/VazavevAduroroShared.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/parser/ZinqInitialize.h"
@@ -15,6 +24,8 @@ namespace {
 using apptest::controlElement;
 using apptest::parkUntil;
 using apptest::SetupPageTest;
+using pagetest::QuestionPageTest;
+using pagetest::WirelessPages;
 
 constexpr const char* kConnectingId = "DidezezingPageStateIdentifier";
 
@@ -410,6 +421,38 @@ TEST_F(SetupWizardStateTest, theCustomerSupportLinkOpensItsSheetOnEveryPage) {
         EXPECT_TRUE(page->handleControlHit(controlElement("ShowCustomerSupport")));
         EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
         EXPECT_FALSE(page->valueForBinding("CustomerSupportUrl").value_or(std::string()).empty());
+    }
+}
+
+// The link as the wizard's markup has it, on the question pages.
+TEST_F(QuestionPageTest, EveryQuestionPageOpensCustomerSupport) {
+    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
+        makePage<WrongAdminPasswordPageState>("WrongAdminPasswordPage"),
+        makePage<PPPOECredentialsPageState>("PPPOECredentialsPage"),
+        makePage<MultipleHotspotSSIDsFoundPageState>("MultipleHotspotSSIDsFoundPage")};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page->stateIdentifier());
+        host->sheets.clear();
+        auto link = page->findStateElementWithId("ShowCustomerSupport");
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(page->handleControlHit(link));
+        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
+    }
+}
+
+TEST_F(WirelessPages, EveryPageOpensCustomerSupport) {
+    const std::vector<std::shared_ptr<SetupWizardState>> pages = {
+        makePage<EditGeneratedSettingsPageState>("EditGeneratedSettingsPage"),
+        makePage<WrongSSIDOrPasswordPageState>("WrongSSIDOrPasswordPage"),
+        makePage<UpdateSettingsPageState>("UpdateSettingsPage"),
+        makePage<ChangeInstalledToolAssociationPageState>("ChangeInstalledToolAssociationPage")};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page->stateIdentifier());
+        host->sheets.clear();
+        auto link = page->findStateElementWithId("ShowCustomerSupport");
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(page->handleControlHit(link));
+        EXPECT_EQ(host->sheets, std::vector<std::string>{"CustomerSupport.zinq"});
     }
 }
 
