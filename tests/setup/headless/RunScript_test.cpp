@@ -770,7 +770,8 @@ TEST_F(RunScript, WhatAKilledRunStartedEndsToo) {
         ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
         ASSERT_EQ(::kill(run, SIGKILL), 0);
         finish(run);
-        for (int waited = 0; !fs::exists(top_ / "restore") && waited < 60000; waited += 10)
+        // The stand-in makes the file, then writes its line: wait for the whole line.
+        for (int waited = 0; readText(top_ / "restore").find('\n') == std::string::npos && waited < 60000; waited += 10)
             ::usleep(10 * 1000);
         ASSERT_EQ(readText(top_ / "restore"), "simulators up\n");
         const Result second = this->run({"--headless"});
