@@ -26,13 +26,9 @@ std::string processName() {
     auto slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
-} // namespace
 
-void SystemLog::setEchoToStderr(bool echo) {
-    gEcho = echo;
-}
-
-void SystemLog::write(const std::string& message) {
+// The line, stamped, into the root's log file and, when echo is on, onto standard error.
+void writeLine(const std::string& message, bool echo) {
     auto now = Clock::wallNow();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
@@ -43,16 +39,29 @@ void SystemLog::write(const std::string& message) {
     if (line.empty() || line.back() != '\n')
         line += '\n';
     std::lock_guard<std::mutex> lock(gLock);
-    if (gEcho)
+    if (echo)
         std::fwrite(line.data(), 1, line.size(), stderr);
     std::string error;
-    auto path = PlatformRoot::tryMap(logFileMacPath(), &error);
+    auto path = PlatformRoot::tryMap(SystemLog::logFileMacPath(), &error);
     if (!path)
         return;
     std::error_code ec;
     std::filesystem::create_directories(path->parent_path(), ec);
     std::ofstream out(*path, std::ios::app | std::ios::binary);
     out << line;
+}
+} // namespace
+
+void SystemLog::setEchoToStderr(bool echo) {
+    gEcho = echo;
+}
+
+void SystemLog::write(const std::string& message) {
+    writeLine(message, gEcho);
+}
+
+void SystemLog::writeNote(const std::string& message) {
+    writeLine(message, false);
 }
 
 } // namespace mac

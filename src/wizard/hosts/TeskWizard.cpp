@@ -91,7 +91,7 @@ std::shared_ptr<TeskWizard> TeskWizard::teskWizardWithFrame(const std::string& f
 }
 
 TeskWizard::~TeskWizard() {
-    mac::SystemLog::log("Dealloc TeskWizard");
+    mac::SystemLog::logNote("Dealloc TeskWizard");
     cancelPerformsOf(this);
     if (const std::shared_ptr<mac::Window> shown = windowElement_ ? windowElement_->window() : nullptr)
         shown->orderOut();

@@ -1,9 +1,10 @@
-// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged,
-// and a dialog's "Ok".
+// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged, the note
+// of a wizard let go, and a dialog's "Ok".
 
 #include "wizard/hosts/TeskDialog.h"
 #include "wizard/hosts/TeskWizard.h"
 
+#include "mac/SystemLog.h"
 #include "mac/appkit/Window.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/resources/ResourceLoader.h"
@@ -269,6 +270,18 @@ TEST_F(TeskWizardTest, EveryPaneShowsInAWindowOfTheLargestPanesSizeAroundOneCent
     EXPECT_EQ(window->frame().size.width, 10 + 700 + 10);
     EXPECT_NEAR(centre().x, moved.x, 0.5);
     EXPECT_NEAR(centre().y, moved.y, 0.5);
+}
+
+// Letting a wizard go is noted in the system log, and only there: nothing reaches the terminal.
+TEST_F(TeskWizardTest, AWizardLetGoIsNotedInTheSystemLogAlone) {
+    auto wizard = makeWizard();
+    ASSERT_TRUE(wizard->rootElement());
+    testing::internal::CaptureStderr();
+    wizard.reset();
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal.find("Dealloc TeskWizard"), std::string::npos) << terminal;
+    const std::string logged = root_.readFile(mac::SystemLog::logFileMacPath());
+    EXPECT_NE(logged.find("Dealloc TeskWizard\n"), std::string::npos) << logged;
 }
 
 TEST_F(TeskWizardTest, ADialogsOkHidesItWithoutReachingTheClientHostAndOtherButtonsReachIt) {
