@@ -194,3 +194,24 @@ std::shared_ptr<const mac::ImageRep> GtkBackend::imageRepWithContentsOfFile(cons
 }
 
 } // namespace macgtk
+
+namespace macgtk {
+
+std::optional<mac::Screen> GtkBackend::displayScreen() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_monitor(display, 0) : nullptr;
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle geometry{}, workarea{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &workarea);
+    // The window peers count y up from this monitor's bottom edge, as the model does.
+    const int bottom = geometry.y + geometry.height;
+    const auto flipped = [bottom](const GdkRectangle& area) {
+        return mac::Rect::make(static_cast<float>(area.x), static_cast<float>(bottom - area.y - area.height),
+                               static_cast<float>(area.width), static_cast<float>(area.height));
+    };
+    return mac::Screen{flipped(geometry), flipped(workarea)};
+}
+
+} // namespace macgtk

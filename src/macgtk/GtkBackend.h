@@ -29,6 +29,9 @@ public:
     // file holds the same bytes: a wizard's pages load the same buttons and frames again and again, and reading a
     // file costs far less than decoding it. One picture is also one copy on the X server (CairoGraphicsContext).
     std::shared_ptr<const mac::ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const override;
+    // The display's first monitor, the one the window peers place windows on (its work area as the visible frame),
+    // whatever size the world gives the Mac's screen. Main thread only.
+    std::optional<mac::Screen> displayScreen() const override;
     // The text laid out for drawing with cr at the width, kept for the next paint of the same text with a context of
     // the same matrix and font options (see KeptTexts). The kept layout is shown as it is: telling Pango the context
     // again (pango_cairo_update_layout) would make it shape the text anew even when nothing changed. A context of

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "mac/appkit/Font.h"
 #include "mac/appkit/Geometry.h"
 #include "mac/appkit/Image.h"
+#include "mac/appkit/Screen.h"
 #include "mac/appkit/TextLayout.h"
 
 namespace mac {
@@ -32,6 +34,9 @@ public:
     virtual TextLines layoutText(const AttributedString& text, float maxWidth) const = 0;
     // A PNG file's picture; null for a missing, non-PNG or undecodable file.
     virtual std::shared_ptr<const ImageRep> imageRepWithContentsOfFile(const std::filesystem::path& path) const = 0;
+    // The screen the windows are shown on, in window coordinates (y up from its bottom), when the backend shows
+    // them on a display of its own; none by default, and windows are placed on the world's main screen.
+    virtual std::optional<Screen> displayScreen() const { return std::nullopt; }
 
     static Backend& current();
     // Null puts the headless backend back.

@@ -1,6 +1,7 @@
 #include "mac/appkit/Screen.h"
 
 #include "mac/Host.h"
+#include "mac/appkit/Backend.h"
 
 namespace mac {
 
@@ -23,6 +24,12 @@ std::optional<Screen> Screen::mainScreen() {
     if (all.empty())
         return std::nullopt;
     return all.front();
+}
+
+std::optional<Screen> Screen::screenForWindows() {
+    if (std::optional<Screen> display = Backend::current().displayScreen())
+        return display;
+    return mainScreen();
 }
 
 } // namespace mac

@@ -18,6 +18,9 @@ struct Screen {
     static std::vector<Screen> screens();
     // The first screen; none when the world has no screen.
     static std::optional<Screen> mainScreen();
+    // The screen windows are placed on: the display's when the backend shows them on one (its size need not be the
+    // world's), else the main screen.
+    static std::optional<Screen> screenForWindows();
 };
 
 } // namespace mac

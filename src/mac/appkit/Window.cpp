@@ -88,14 +88,26 @@ void Window::makeKeyAndOrderFront() {
 }
 
 void Window::center() {
-    const std::optional<Screen> screen = Screen::mainScreen();
+    const std::optional<Screen> screen = Screen::screenForWindows();
     if (!screen)
         return;
     const Rect visible = screen->visibleFrame;
     Rect frame = frame_;
     frame.origin.x = visible.origin.x + std::floor((visible.size.width - frame.size.width) / 2);
     frame.origin.y = visible.origin.y + std::floor((visible.size.height - frame.size.height) / 2);
-    setFrame(frame);
+    setFrame(constrainFrameRect(frame));
+}
+
+Rect Window::constrainFrameRect(Rect frame) const {
+    const std::optional<Screen> screen = Screen::screenForWindows();
+    if (!screen)
+        return frame;
+    const Rect visible = screen->visibleFrame;
+    // Right and top edges first, then left and bottom: a frame too large for the screen ends with its left edge
+    // at the screen's left and its top at the screen's top.
+    frame.origin.x = std::max(std::min(frame.origin.x, visible.maxX() - frame.size.width), visible.minX());
+    frame.origin.y = std::min(std::max(frame.origin.y, visible.minY()), visible.maxY() - frame.size.height);
+    return frame;
 }
 
 std::shared_ptr<Panel> Panel::create(Rect contentRect, unsigned styleMask, BackingStoreType backing, bool defer) {

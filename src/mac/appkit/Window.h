@@ -83,8 +83,12 @@ public:
     virtual bool canBecomeKeyWindow() const {
         return (styleMask_ & kTitledWindowMask) != 0 || sheetParent_.lock() != nullptr;
     }
-    // Moves the window to the middle of the main screen's visible frame; nothing without a screen.
+    // Moves the window to the middle of the visible frame of the screen windows are placed on
+    // (Screen::screenForWindows), wholly on it; nothing without a screen.
     void center();
+    // The frame moved onto that visible frame, as little as it takes to lie wholly on it; a frame larger than it
+    // keeps its top-left corner there, where the title and the first controls are. Unchanged without a screen.
+    Rect constrainFrameRect(Rect frame) const;
     void orderOut() { visible_ = false; }
     bool isKeyWindow() const { return key_; }
     // Tells the delegate (windowWillClose) and hides the window.

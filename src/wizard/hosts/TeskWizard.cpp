@@ -339,8 +339,9 @@ void TeskWizard::keepPlacedCentre(mac::Window& shown, mac::Rect before) {
     if (!placedFrame_ || *placedFrame_ != before)
         placedCentre_ = centreOf(before);
     const mac::Size size = shown.frame().size;
-    shown.setFrame(mac::Rect{
-        {std::floor(placedCentre_->x - size.width / 2), std::floor(placedCentre_->y - size.height / 2)}, size});
+    // Never off the screen: a window that grew near an edge moves in as far as it must.
+    shown.setFrame(shown.constrainFrameRect(mac::Rect{
+        {std::floor(placedCentre_->x - size.width / 2), std::floor(placedCentre_->y - size.height / 2)}, size}));
     placedFrame_ = shown.frame();
 }
 

@@ -53,8 +53,9 @@ public:
     std::shared_ptr<ZinqElement> backButton() const;
     std::shared_ptr<ZinqElement> buttonWithId(const std::string& buttonId) const;
 
-    // A layout pass now, then the window is made key and ordered front (centred first). Once shown centred, a layout
-    // that changes the window's size keeps it centred where it was placed (or where it was moved to since).
+    // A layout pass now, then the window is made key and ordered front (centred first, on the screen windows are
+    // placed on). Once shown centred, a layout that changes the window's size keeps it centred where it was placed
+    // (or where it was moved to since), moved in as far as it must to stay wholly on that screen.
     void showWindow();
     void showWindowCentered();
     // Lays every pane out in turn and makes the largest pane's size the content area's least size, so that every

@@ -1,10 +1,11 @@
-// Screens from the world, centring on the main screen's visible frame, which windows can be key, and bringing
-// the process to the front.
+// Screens from the world, centring on the main screen's visible frame (on a display's screen when the backend shows
+// windows on one, and never off it), which windows can be key, and bringing the process to the front.
 
 #include "mac/appkit/Screen.h"
 
 #include "mac/Journal.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/Backend.h"
 #include "mac/appkit/Window.h"
 #include "support/TempRoot.h"
 
@@ -46,6 +47,66 @@ TEST(Screen, WithoutAScreenAWindowStaysWhereItIs) {
     window->center();
     EXPECT_EQ(window->frame().origin.x, 5);
     EXPECT_EQ(window->frame().origin.y, 6);
+}
+
+// A backend that shows windows on a display of its own size, whatever the world says.
+class DisplayBackend : public mac::HeadlessBackend {
+public:
+    explicit DisplayBackend(mac::Screen screen) : screen_(screen) {}
+    std::optional<mac::Screen> displayScreen() const override { return screen_; }
+
+private:
+    mac::Screen screen_;
+};
+
+class DisplayScreenTest : public ::testing::Test {
+protected:
+    void TearDown() override { mac::Backend::setCurrent(nullptr); }
+    void useDisplay(float width, float height) {
+        const mac::Rect whole = mac::Rect::make(0, 0, width, height);
+        mac::Backend::setCurrent(std::make_shared<DisplayBackend>(mac::Screen{whole, whole}));
+    }
+    // The world's Mac has the larger screen the wizard was placed for.
+    testsupport::TempRoot root_{worldWithScreens(mac::Value::array({screen(1440, 900)}))};
+};
+
+TEST_F(DisplayScreenTest, AWindowIsCentredOnTheDisplaysScreenNotTheWorlds) {
+    const struct {
+        float width, height;
+        float x, y;
+    } displays[] = {{1024, 768, 165, 134}, {1280, 800, 293, 150}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.width);
+        useDisplay(display.width, display.height);
+        auto window = mac::Window::create(mac::Rect::make(5, 5, 694, 500), mac::kTitledWindowMask);
+        window->center();
+        EXPECT_EQ(window->frame().origin.x, display.x);
+        EXPECT_EQ(window->frame().origin.y, display.y);
+        EXPECT_TRUE(mac::Rect::make(0, 0, display.width, display.height).contains(window->frame()));
+    }
+}
+
+// A frame is moved onto the screen as little as it takes; one larger than the screen keeps its top-left corner on it.
+TEST_F(DisplayScreenTest, AFrameIsKeptOnTheScreen) {
+    useDisplay(1024, 768);
+    auto window = mac::Window::create(mac::Rect::make(0, 0, 100, 100), mac::kTitledWindowMask);
+    const struct {
+        mac::Rect frame, kept;
+    } cases[] = {
+        {mac::Rect::make(100, 100, 694, 500), mac::Rect::make(100, 100, 694, 500)}, // on it: unchanged
+        {mac::Rect::make(373, 134, 694, 500), mac::Rect::make(330, 134, 694, 500)}, // past the right edge
+        {mac::Rect::make(-20, -30, 694, 500), mac::Rect::make(0, 0, 694, 500)},     // past the left and bottom
+        {mac::Rect::make(100, 400, 694, 500), mac::Rect::make(100, 268, 694, 500)}, // past the top
+        {mac::Rect::make(50, 50, 1100, 800), mac::Rect::make(0, -32, 1100, 800)},   // larger: top-left on it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame.origin.x) + "," + std::to_string(c.frame.origin.y));
+        EXPECT_EQ(window->constrainFrameRect(c.frame), c.kept);
+    }
+    // A window too large for the screen is centred with its title bar and top-left corner on it.
+    window->setFrame(mac::Rect::make(0, 0, 1100, 800));
+    window->center();
+    EXPECT_EQ(window->frame(), mac::Rect::make(0, -32, 1100, 800));
 }
 
 TEST(Screen, OnlyTitledWindowsAndPanelsBecomeKey) {

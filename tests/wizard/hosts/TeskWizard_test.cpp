@@ -1,10 +1,11 @@
-// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged, the note
-// of a wizard let go, and a dialog's "Ok".
+// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged,
+// placement on the screen windows are shown on, the note of a wizard let go, and a dialog's "Ok".
 
 #include "wizard/hosts/TeskDialog.h"
 #include "wizard/hosts/TeskWizard.h"
 
 #include "mac/SystemLog.h"
+#include "mac/appkit/Backend.h"
 #include "mac/appkit/Window.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/resources/ResourceLoader.h"
@@ -270,6 +271,55 @@ TEST_F(TeskWizardTest, EveryPaneShowsInAWindowOfTheLargestPanesSizeAroundOneCent
     EXPECT_EQ(window->frame().size.width, 10 + 700 + 10);
     EXPECT_NEAR(centre().x, moved.x, 0.5);
     EXPECT_NEAR(centre().y, moved.y, 0.5);
+}
+
+// On a display smaller than the Mac's screen in the world, the wizard is centred on the display and a pane that makes
+// it grow near an edge moves it in, never off the display.
+TEST_F(TeskWizardTest, AWizardOnASmallerDisplayIsCentredOnItAndStaysOnIt) {
+    class DisplayBackend : public mac::HeadlessBackend {
+    public:
+        std::optional<mac::Screen> displayScreen() const override {
+            const mac::Rect whole = mac::Rect::make(0, 0, 1024, 768);
+            return mac::Screen{whole, whole};
+        }
+    };
+    mac::Backend::setCurrent(std::make_shared<DisplayBackend>());
+    const struct HeadlessAgain {
+        ~HeadlessAgain() { mac::Backend::setCurrent(nullptr); }
+    } headlessAgain;
+    const std::string frame = resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
+    const std::string content =
+        resource("Sizes.zinq", R"(<TeskWizard Title="Sizes">)"
+                               R"(<VerticalPanel Id="Page" MinWidth="674" MinHeight="450"/>)"
+                               R"(<Button Id="NextButton" KnownButton="Next" MinWidth="80" MinHeight="24"/>)"
+                               R"(</TeskWizard>)");
+    auto wizard = TeskWizard::teskWizardWithFrame(frame, content, {}, host);
+    ASSERT_TRUE(wizard->rootElement());
+    wizard->showPaneWithId(std::string("Page"));
+    wizard->showWindowCentered();
+    const auto window = wizard->window();
+    ASSERT_TRUE(window);
+    const mac::Rect display = mac::Rect::make(0, 0, 1024, 768);
+    const mac::Rect placed = window->frame();
+    EXPECT_EQ(placed.size, (mac::Size{694, 502}));
+    EXPECT_EQ(placed.origin, (mac::Point{165, 133}));
+    // Moved near the right edge, then a wider pane: it grows around its centre only as far as the display allows.
+    window->setFrame(placed.offsetBy(160, 0));
+    event([&] {
+        wizard->findElementWithId("Page")->setProperty("900", "MinWidth");
+        wizard->scheduleUpdate();
+    });
+    EXPECT_EQ(window->frame().size.width, 920);
+    EXPECT_TRUE(display.contains(window->frame())) << window->frame().origin.x;
+    EXPECT_EQ(window->frame().maxX(), 1024);
+    // Larger than the display: its top-left corner, with the title bar, stays on it.
+    event([&] {
+        wizard->findElementWithId("Page")->setProperty("1100", "MinWidth");
+        wizard->findElementWithId("Page")->setProperty("800", "MinHeight");
+        wizard->scheduleUpdate();
+    });
+    EXPECT_EQ(window->frame().minX(), 0);
+    EXPECT_EQ(window->frame().maxY(), 768);
 }
 
 // Letting a wizard go is noted in the system log, and only there: nothing reaches the terminal.
