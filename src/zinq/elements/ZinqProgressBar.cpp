@@ -136,6 +136,9 @@ bool ZinqProgressBar::ensureImageLoaded() {
     for (std::string_view name : {ZinqPropertyName::MinWidth, ZinqPropertyName::MaxWidth, ZinqPropertyName::MinHeight,
                                   ZinqPropertyName::MaxHeight})
         writeHalf(*backgroundImage_, asText(intValueForProperty(name)), name);
+    // The track spans the bar however wide the bar is laid out (a bar that fills its row is wider than its least
+    // width): the fill is worked out for that width, and must never run past the track's end.
+    writeHalf(*backgroundImage_, "true", ZinqPropertyName::FillHorizontal);
     addChild(backgroundImage_);
 
     progressSourceImage_ =

@@ -6,7 +6,7 @@
 // and in Hebrew, the one the other mirrored, and answered by Escape; a cancel whose reset fails, in each language;
 // in English, German and Hebrew, the sheets and prompts over the pages (nothing of the page above their grey layer,
 // laid out as the pages, "Report this problem" a sheet of the wizard) and the network page's fields showing no
-// selection without the focus.
+// selection without the focus; the cancelling page's moving block on its bar's track in every frame, in each language.
 
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -16,6 +16,7 @@
 #include "app/pages/DidezezingPageState.h"
 #include "appshell/HSWizardShell.h"
 #include "mac/Bundle.h"
+#include "mac/Clock.h"
 #include "mac/Pasteboard.h"
 #include "macgtk/GtkApplicationPeer.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -30,6 +31,8 @@
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqEdit.h"
+#include "zinq/elements/ZinqImage.h"
+#include "zinq/elements/ZinqProgressBar.h"
 #include "zinq/parser/ZinqInitialize.h"
 #include "zinq/parser/ZinqParser.h"
 
@@ -37,6 +40,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -540,6 +544,125 @@ TEST_P(FailedRestoreScreenTest, aRestoreThatFailsIsSaidAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FailedRestoreScreenTest, testing::Values(1033, 1031, 1037),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// The "Stopping set-up" page's bar, in each language: frames of a whole round of its moving block, stepped by the
+// virtual clock, show none of the block's colours outside the bar's track. The frame with the block nearest the
+// track's far end is kept.
+class StoppingPageScreenTest : public SetupPagesScreenTest, public testing::WithParamInterface<int> {
+protected:
+    // A view's frame on the canvas (rows grow downwards).
+    GdkRectangle onCanvas(const mac::View& view) const {
+        const mac::Rect frame = view.frameInWindow();
+        const int height = gtk_widget_get_allocated_height(peer()->canvas());
+        return GdkRectangle{static_cast<int>(frame.minX()), height - static_cast<int>(frame.maxY()),
+                            static_cast<int>(frame.size.width), static_cast<int>(frame.size.height)};
+    }
+    // The window as the screen shows it now.
+    GdkPixbuf* grab() {
+        const std::optional<std::string> png = robot.screenshotPng();
+        if (!png)
+            return nullptr;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr);
+        gdk_pixbuf_loader_close(loader, nullptr);
+        GdkPixbuf* shot = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (shot)
+            g_object_ref(shot);
+        g_object_unref(loader);
+        return shot;
+    }
+    // Virtual time moved on one step of the bar at a time until it has taken the given number of steps.
+    bool stepBar(ZinqProgressBar& bar, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const int before = bar.animationFrame();
+            mac::Clock::advance(ZinqProgressBar::kAnimationIntervalMs);
+            if (!robot.waitFor([&] { return bar.animationFrame() != before; }))
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_P(StoppingPageScreenTest, theMovingBlockStaysOnItsTrackInEveryFrame) {
+    const int lcid = GetParam();
+    HSResourceLoader::resourceLoader()->setLcid(lcid);
+    ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+        waitOutsideTheClock([&w] { return !w.flagsClear(); });
+        waitOutsideTheClock([&w, gate] { return gate->load() || w.boolThreadValueForKey(WorkerKey::kTerm); });
+        return VazavevAduroroErrorCode(kVAErrorCancelled);
+    })) << robot.lastProblem();
+    // Cancel asks only while the run goes on.
+    ASSERT_TRUE(robot.waitFor([this] { return !global("ProgressBarTitleText").value_or("").empty(); }));
+    ASSERT_TRUE(robot.waitForShown("SetupProgress")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return worker_ && worker_->threadRunning(); }));
+    ASSERT_TRUE(settle() && robot.click("CancelButton")) << robot.lastProblem();
+    ASSERT_TRUE(sheetRobot.waitForShown("Ok")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(settle() && sheetRobot.click("Ok")) << sheetRobot.lastProblem();
+    ASSERT_TRUE(robot.waitForShown("CancellingProgress")) << robot.lastProblem();
+    const auto bar = std::dynamic_pointer_cast<ZinqProgressBar>(robot.find("CancellingProgress"));
+    ASSERT_TRUE(bar && bar->isAnimating());
+    ASSERT_TRUE(robot.waitFor([&] {
+        return bar->backgroundImage() && bar->backgroundImage()->view() && bar->progressImage() &&
+               bar->progressImage()->view();
+    }));
+    const bool rightToLeft = lcid == 1037;
+
+    // The block's round: from the track's near end until it has left the far one, (width + 80) / 5 steps.
+    const int round = static_cast<int>(bar->layoutRect().size.width) / ZinqProgressBar::kStep + 17;
+    constexpr int kFrames = 14;
+    int framesWithTheBlock = 0, farthest = -1;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        ASSERT_TRUE(stepBar(*bar, round / kFrames + 1));
+        ASSERT_TRUE(settle());
+        SCOPED_TRACE("step " + std::to_string(bar->animationFrame()));
+        const GdkRectangle track = onCanvas(*bar->backgroundImage()->view());
+        const GdkRectangle block = onCanvas(*bar->progressImage()->view());
+        GdkPixbuf* shot = grab();
+        ASSERT_TRUE(shot);
+        const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
+        const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        const auto colourAt = [&](int x, int y) {
+            const guchar* p = pixels + y * stride + x * channels;
+            return (p[0] << 16) | (p[1] << 8) | p[2];
+        };
+        // The block's own colours: inside it, clear of its rounded corners and border rows.
+        std::set<int> blockColours;
+        for (int y = block.y + 1; y < block.y + block.height - 1; ++y)
+            for (int x = block.x + 4; x < block.x + block.width - 4; ++x)
+                if (x >= 0 && x < width && y >= 0 && y < height)
+                    blockColours.insert(colourAt(x, y));
+        if (!blockColours.empty())
+            ++framesWithTheBlock;
+        // Across the whole window in the bar's rows, none of them outside the track.
+        int outside = 0, firstOutside = -1;
+        for (int y = std::max(0, track.y); y < std::min(height, track.y + track.height); ++y)
+            for (int x = 0; x < width; ++x) {
+                if (x >= track.x && x < track.x + track.width)
+                    continue;
+                if (blockColours.count(colourAt(x, y))) {
+                    ++outside;
+                    firstOutside = firstOutside < 0 ? x : firstOutside;
+                }
+            }
+        g_object_unref(shot);
+        EXPECT_EQ(outside, 0) << "block colours outside the track from x " << firstOutside << " (track " << track.x
+                              << " to " << track.x + track.width << ", block " << block.x << " to "
+                              << block.x + block.width << ")";
+        const int travelled = rightToLeft ? track.x + track.width - block.x : block.x + block.width - track.x;
+        if (!blockColours.empty() && travelled > farthest) {
+            farthest = travelled;
+            EXPECT_TRUE(robot.screenshot("setup-cancelling-bar-" + std::to_string(lcid) + ".png"));
+        }
+    }
+    EXPECT_GE(framesWithTheBlock, kFrames / 2) << "the block was seen";
+    gate_->store(true);
+    ASSERT_TRUE(robot.waitFor([this] { return terminations_ > 0; }));
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StoppingPageScreenTest, testing::Values(1033, 1031, 1037),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 // The success page names the new network beside the administrator password, in each language.

@@ -232,6 +232,69 @@ TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentMovesInVirtualTimeUntilARange
     EXPECT_EQ(bar->animationFrame(), 1);
 }
 
+// A bar that fills a row wider than its least width (the pages' bars: FillHorizontal with a MinWidth) has its track
+// as wide as itself, and the fill never leaves the track: the moving segment at every step of a whole round, left to
+// right and right to left, and a full bar.
+TEST_F(ZinqProgressBarTest, TheTrackSpansABarWiderThanItsLeastWidthAndTheFillStaysOnIt) {
+    struct Span {
+        float left, right;
+    };
+    // An element's drawn part within the bar, by its rects and by its view.
+    const auto spanOf = [](ZinqBaseElement& half) {
+        return Span{half.elementRect().origin.x + half.borderRect().origin.x,
+                    half.elementRect().origin.x + half.borderRect().origin.x + half.borderRect().size.width};
+    };
+    const auto viewSpanOf = [](ZinqBaseElement& half) {
+        const mac::Rect frame = half.view() ? half.view()->frame() : mac::Rect{};
+        return Span{frame.minX(), frame.maxX()};
+    };
+    const struct {
+        const char* direction;
+        const char* range;
+    } cases[] = {{"LeftToRight", ""}, {"RightToLeft", ""}, {"LeftToRight", R"(ProgressRange="100" Progress="100")"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.direction) + " " + c.range);
+        picture("bar.png", 20, 12, [](int x, int) {
+            return x < 10 ? Pixel{200, 200, 200, 255} : Pixel{0, 0, 255, 255};
+        });
+        show(std::string(R"(<VerticalPanel MinWidth="300" LayoutDirection=")") + c.direction +
+             R"("><ProgressBar Id="bar" ProgressImageId="bar.png" MinWidth="200" FillHorizontal="true" )" + c.range +
+             "/></VerticalPanel>");
+        mac::MainLoop::main().drain();
+        const auto bar = element<ZinqProgressBar>("bar");
+        ASSERT_TRUE(bar && bar->progressImage() && bar->backgroundImage());
+        ASSERT_EQ(bar->layoutRect().size.width, 300);
+        ZinqImage& track = *bar->backgroundImage();
+        ZinqImage& fill = *bar->progressImage();
+        EXPECT_EQ(spanOf(track).left, 0);
+        EXPECT_EQ(spanOf(track).right, 300);
+        EXPECT_EQ(viewSpanOf(track).right - viewSpanOf(track).left, 300);
+        const auto expectFillOnTrack = [&] {
+            for (const auto& [shown, onTrack] :
+                 {std::pair{spanOf(fill), spanOf(track)}, std::pair{viewSpanOf(fill), viewSpanOf(track)}}) {
+                EXPECT_GE(shown.left, onTrack.left);
+                EXPECT_LE(shown.right, onTrack.right);
+            }
+        };
+        if (!bar->isAnimating()) {
+            EXPECT_EQ(spanOf(fill).right - spanOf(fill).left, 300) << "full";
+            expectFillOnTrack();
+            continue;
+        }
+        // A whole round: (300 + 80) / 5 steps, and a few of the next.
+        bool reachedTheEnd = false;
+        for (int step = 0; step < 80; ++step) {
+            SCOPED_TRACE(bar->animationFrame());
+            advance(ZinqProgressBar::kAnimationIntervalMs);
+            expectFillOnTrack();
+            reachedTheEnd = reachedTheEnd || (std::string(c.direction) == "LeftToRight"
+                                                  ? viewSpanOf(fill).right == viewSpanOf(track).right
+                                                  : viewSpanOf(fill).left == viewSpanOf(track).left);
+        }
+        EXPECT_TRUE(reachedTheEnd) << "the segment runs to the track's far end";
+    }
+}
+
 // A wizard keeps its other pages loaded but collapsed: their indeterminate bars must not ask for a layout of the
 // window every step, nor keep a timer that wakes the loop.
 TEST_F(ZinqProgressBarTest, TheIndeterminateSegmentWaitsWhileTheBarIsNotShown) {
