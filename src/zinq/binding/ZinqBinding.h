@@ -53,6 +53,11 @@ public:
     }
     // The names the parsed expression reads, each once, in order; none before a successful parse.
     const std::vector<std::string>& identifiers() const { return identifiers_; }
+    // Their change counts (ZinqBindingChanges), in the same order.
+    const std::vector<const std::atomic<std::uint64_t>*>& identifierChanges() const { return identifierChanges_; }
+    // Whether the last evaluation is the value for as long as none of the names changes after the count it was
+    // checked at: false before a successful parse, an evaluation, or a check.
+    bool followsItsNames() const { return parsedExpression_ && lastEvaluation_ && checked_; }
     void ensureExpressionParsed();
     // "~expression (value)"; evaluates.
     std::string description();

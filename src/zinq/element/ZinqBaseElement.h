@@ -13,6 +13,7 @@
 // an event can still use it.
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -157,6 +158,8 @@ public:
     // Forgets a cached value; an inheriting property is forgotten in the whole subtree.
     void invalidateLoadedProperty(std::string_view name);
     void invalidateAllLoadedProperties();
+    // The same for the element and its subtree, without a word to the ancestors.
+    void forgetLoadedPropertiesInTree();
     // Cached bindings whose value changed since they were last read are forgotten and their change handling
     // runs (no update is scheduled: the caller is laying out already). True when one of the changed properties
     // may change a size (see propertyChangeKeepsLayout). With changedNamesOnly, only bindings that read a name
@@ -164,8 +167,19 @@ public:
     bool validateLoadedBindings(bool changedNamesOnly = false);
     // The same for the element and, unless it is collapsed, its subtree.
     bool validateLoadedBindingsInTree(bool changedNamesOnly = false);
-    // Marks the element and its ancestors as holding a loaded binding below, up to the first one marked already.
+    // What a walk that began at the change count `generation` learnt of the names read below (see namesBelow_): the
+    // element's own bindings', and with children its walked children's; knewNames: known when the walk began.
+    void learnNamesBelow(std::uint64_t generation, bool withChildren, bool knewNames);
+    // Whether the walks know every name read below and none of them has changed since: every binding below holds.
+    bool namesBelowHold() const;
+    // Whether what the walks learnt covers every name the binding reads.
+    bool namesBelowCover(ZinqBinding& binding) const;
+    // Marks the element and its ancestors as holding a loaded binding below, and has each of them forget what the
+    // last walk learnt of the names read below it (see namesBelow_).
     void noteBindingsBelow();
+    // Elements the walks of validateLoadedBindingsInTree have looked into (their own bindings, their children) since
+    // the process started; a subtree passed by unopened does not count. Main thread; for tests and benchmarks.
+    static std::uint64_t bindingWalkVisits();
     // Outside a full layout, the change handling of the tree's bindings changed since they were last read; true
     // when a full layout must follow, false when the elements redrew what changed by themselves. Only the bindings
     // that read a name whose value changed are evaluated: a host calls it after changes of binding values alone
@@ -417,6 +431,14 @@ private:
     // none clears it; a binding loaded anywhere below, or a child added, sets it again on the way up (see
     // noteBindingsBelow), so a set flag's ancestors are set too and a cleared one's subtree holds no binding.
     bool bindingsBelow_ = true;
+    // What the last walk of validateLoadedBindingsInTree learnt of the subtree (known): the change counts of the names
+    // its loaded bindings read (a collapsed element's own only: its children are not walked), and the change count
+    // taken before that walk, when every one of those bindings held its value. While none of the names has changed
+    // since, a walk after changes of binding values passes the subtree by. Forgotten on the way up from a binding
+    // loaded or a child added below (noteBindingsBelow), and from a collapsed state read anew.
+    std::vector<const std::atomic<std::uint64_t>*> namesBelow_;
+    std::uint64_t namesBelowCheckedAt_ = 0;
+    bool namesBelowKnown_ = false;
     std::weak_ptr<ZinqElementParent> parent_;
     std::vector<Pointer> children_;
     std::shared_ptr<mac::Window> window_;

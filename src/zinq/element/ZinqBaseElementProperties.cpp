@@ -12,7 +12,15 @@
 #include "zinq/resources/ZinqDefaults.h"
 #include "zinq/util/ZinqAssertion.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// Elements the binding walks looked into (ZinqBaseElement::bindingWalkVisits).
+std::uint64_t gBindingWalkVisits = 0;
+
+} // namespace
 
 ZinqPropertyValue ZinqBaseElement::parsedValue(std::string_view text, std::string_view name) const {
     return propertyParser()->parseValue(text, name);
@@ -43,7 +51,9 @@ ZinqLoadedProperties::Entry& ZinqBaseElement::loadedEntry(std::string_view name)
     if (ZinqLoadedProperties::Entry* found = loadedProperties_.find(name, hash))
         return *found;
     std::optional<ZinqPropertyValue> value = loadPropertyWithName(name);
-    if (value && value->isBinding())
+    // A binding loaded again (its value changed and was forgotten) reads names the walks know of already: what they
+    // learnt still holds.
+    if (value && value->isBinding() && !namesBelowCover(*value->binding()))
         noteBindingsBelow();
     // Looked for again: loading may have asked other elements, and through them this one, for the same name.
     if (ZinqLoadedProperties::Entry* found = loadedProperties_.find(name, hash)) {
@@ -193,8 +203,11 @@ void ZinqBaseElement::takeProperty(std::string_view name, const Pointer& fromEle
 // Cache.
 
 void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
-    if (name == ZinqPropertyName::Collapsed)
+    if (name == ZinqPropertyName::Collapsed) {
         collapsed_.reset();
+        // Shown again, the children's bindings are walked again: what was learnt without them no longer covers it.
+        noteBindingsBelow();
+    }
     loadedProperties_.forget(name);
     if (!ZinqPropertyParser::propertyInherits(name))
         return;
@@ -206,12 +219,19 @@ void ZinqBaseElement::invalidateLoadedProperty(std::string_view name) {
 }
 
 void ZinqBaseElement::invalidateAllLoadedProperties() {
+    forgetLoadedPropertiesInTree();
+    // What the walks learnt of the names read here and above no longer holds: a collapsed state may read otherwise.
+    noteBindingsBelow();
+}
+
+void ZinqBaseElement::forgetLoadedPropertiesInTree() {
     loadedProperties_.clear();
     collapsed_.reset();
+    namesBelowKnown_ = false;
     const std::vector<Pointer> children = children_;
     for (const Pointer& child : children) {
         if (const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child))
-            element->invalidateAllLoadedProperties();
+            element->forgetLoadedPropertiesInTree();
     }
 }
 
@@ -241,20 +261,32 @@ bool ZinqBaseElement::validateLoadedBindingsInTree(bool changedNamesOnly) {
     // Most of a window holds no binding: a progress tick walks only the branches that do.
     if (!bindingsBelow_)
         return false;
+    // After changes of binding values alone, a subtree none of whose bindings reads a changed name is passed by:
+    // a tick that changes nothing the window shows looks into no element.
+    if (changedNamesOnly && namesBelowHold())
+        return false;
+    ++gBindingWalkVisits;
+    // Taken before any binding is looked at: a change made during the walk is newer than what it learns.
+    const std::uint64_t generation = ZinqBindingChanges::generation();
+    const bool knewNames = namesBelowKnown_;
     bool sizeMayChange = validateLoadedBindings(changedNamesOnly);
     // Most of the elements that hold bindings are leaves: nothing below them to walk or to keep a mark for.
     if (children_.empty()) {
         bindingsBelow_ = loadedProperties_.bindingCount() > 0;
+        learnNamesBelow(generation, false, knewNames);
         return sizeMayChange;
     }
     // A collapsed subtree is not walked, so it keeps its mark.
-    if (isCollapsed())
+    if (isCollapsed()) {
+        learnNamesBelow(generation, false, knewNames);
         return sizeMayChange;
+    }
     // The children that may hold one, from those the element has now (the change handling may have added some,
     // which come marked). Held while they are walked: the walk may take them out of the tree.
     std::vector<Pointer> marked;
     for (const Pointer& child : children_) {
-        if (!child || child->mayHoldLoadedBindings())
+        if (!child || (child->mayHoldLoadedBindings() &&
+                       !(changedNamesOnly && child->baseElement() && child->baseElement()->namesBelowHold())))
             marked.push_back(child);
     }
     for (const Pointer& child : marked) {
@@ -265,7 +297,62 @@ bool ZinqBaseElement::validateLoadedBindingsInTree(bool changedNamesOnly) {
     for (const Pointer& child : children_)
         below = below || !child || child->mayHoldLoadedBindings();
     bindingsBelow_ = below;
+    learnNamesBelow(generation, true, knewNames);
     return sizeMayChange;
+}
+
+void ZinqBaseElement::learnNamesBelow(std::uint64_t generation, bool withChildren, bool knewNames) {
+    // Known before the walk and not forgotten during it (nothing loaded or added below, every child still knows its
+    // own): the same names, now known to hold as of this walk.
+    bool childrenKnow = true;
+    if (withChildren) {
+        for (const Pointer& child : children_) {
+            if (child && !child->mayHoldLoadedBindings())
+                continue;
+            const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+            childrenKnow = childrenKnow && element && element->namesBelowKnown_;
+        }
+    }
+    if (knewNames && namesBelowKnown_ && childrenKnow) {
+        namesBelowCheckedAt_ = generation;
+        return;
+    }
+    std::vector<const std::atomic<std::uint64_t>*> names;
+    bool known = childrenKnow;
+    for (const auto& [name, binding] : loadedProperties_.bindings(false)) {
+        known = known && binding->followsItsNames();
+        names.insert(names.end(), binding->identifierChanges().begin(), binding->identifierChanges().end());
+    }
+    if (withChildren && known) {
+        for (const Pointer& child : children_) {
+            if (child && !child->mayHoldLoadedBindings())
+                continue;
+            const std::shared_ptr<ZinqBaseElement> element = asBaseElement(child);
+            names.insert(names.end(), element->namesBelow_.begin(), element->namesBelow_.end());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    namesBelow_ = std::move(names);
+    namesBelowCheckedAt_ = generation;
+    namesBelowKnown_ = known;
+}
+
+bool ZinqBaseElement::namesBelowHold() const {
+    return namesBelowKnown_ && !ZinqBindingChanges::changedSince(namesBelow_, namesBelowCheckedAt_);
+}
+
+bool ZinqBaseElement::namesBelowCover(ZinqBinding& binding) const {
+    if (!namesBelowKnown_)
+        return false;
+    binding.ensureExpressionParsed();
+    if (!binding.parsedExpression())
+        return false;
+    for (const std::atomic<std::uint64_t>* name : binding.identifierChanges()) {
+        if (!std::binary_search(namesBelow_.begin(), namesBelow_.end(), name))
+            return false;
+    }
+    return true;
 }
 
 bool ZinqBaseElement::mayHoldLoadedBindings() const {
@@ -273,8 +360,15 @@ bool ZinqBaseElement::mayHoldLoadedBindings() const {
 }
 
 void ZinqBaseElement::noteBindingsBelow() {
-    for (ZinqBaseElement* element = this; element && !element->bindingsBelow_; element = element->parentBaseElement())
+    // Up to the root: an ancestor that knew its subtree's names no longer does.
+    for (ZinqBaseElement* element = this; element; element = element->parentBaseElement()) {
         element->bindingsBelow_ = true;
+        element->namesBelowKnown_ = false;
+    }
+}
+
+std::uint64_t ZinqBaseElement::bindingWalkVisits() {
+    return gBindingWalkVisits;
 }
 
 bool ZinqBaseElement::updateChangedBindings() {

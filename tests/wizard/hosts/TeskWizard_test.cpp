@@ -1,5 +1,6 @@
-// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged,
-// placement on the screen windows are shown on, the note of a wizard let go, and a dialog's "Ok".
+// The wizard and dialog windows: how content is shared out, panes shown one at a time, layout requests merged, progress
+// ticks that look into the bar alone, placement on the screen windows are shown on, the note of a wizard let go, and a
+// dialog's "Ok".
 
 #include "wizard/hosts/TeskDialog.h"
 #include "wizard/hosts/TeskWizard.h"
@@ -11,11 +12,15 @@
 #include "wizard/resources/ResourceLoader.h"
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/elements/ZinqImage.h"
+#include "zinq/elements/ZinqProgressBar.h"
 #include "zinq/views/JovTextView.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -159,6 +164,94 @@ TEST_F(TeskWizardTest, BindingChangesLayOutOnlyWhenASizeMayChange) {
         EXPECT_EQ(view->attributedString().string(), change.value);
         if (change.morePasses == 0)
             EXPECT_EQ(view->frame(), frameBefore);
+    }
+}
+
+// The connecting page's progress ticks: a value the window does not show opens no element; a progress that leaves the
+// bar's fill as it was (most ticks) opens only the bar's branch, lays nothing out and draws nothing; one that moves
+// the fill lays out the bar's own halves and draws the fill again, and a text that may change its size still lays the
+// window out. No other page, text or button is looked into.
+TEST_F(TeskWizardTest, AProgressTickThatMovesNoPixelLooksIntoNothingButTheBar) {
+    // Two 10 x 12 halves: the track and the fill.
+    const std::string picture = "/private/tmp/wizard/bar.png";
+    std::filesystem::create_directories(root_.host(picture).parent_path());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 12);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 10, 0, 10, 12);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, root_.host(picture).c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    host->images["bar.png"] = picture;
+
+    // Pages with bound texts, as the set-up's, the connecting page and a bound button.
+    std::string content = R"(<TeskWizard Title="Ticks">)";
+    for (int page = 0; page < 6; ++page) {
+        const std::string n = std::to_string(page);
+        content += R"(<VerticalPanel Id="Page)" + n + R"("><Text Text="~Title)" + n + R"("/>)" +
+                   R"(<Text Text="Words" Collapsed="~!Note)" + n + R"("/></VerticalPanel>)";
+        host->bindings["Title" + n] = "Page " + n;
+        host->bindings["Note" + n] = "false";
+    }
+    content += R"(<VerticalPanel Id="Connecting"><Text Id="Status" Text="~Status"/>)"
+               R"(<ProgressBar Id="Bar" ProgressImageId="bar.png" Progress="~Done" ProgressRange="1000" )"
+               R"(MinWidth="400" MaxWidth="400"/></VerticalPanel>)"
+               R"(<Button Id="NextButton" KnownButton="Next" MinWidth="80" MinHeight="24" Disabled="~!NextEnabled"/>)"
+               R"(</TeskWizard>)";
+    host->bindings["Status"] = "Looking";
+    host->bindings["Done"] = "300";
+    host->bindings["NextEnabled"] = "false";
+    auto wizard = TeskWizard::teskWizardWithFrame(resource("TeskWizardFrame.zinq", wizardtest::kWizardFrameMarkup),
+                                                  resource("Ticks.zinq", content), {}, host);
+    ASSERT_TRUE(wizard->rootElement());
+    event([&] { wizard->showPaneWithId(std::string("Connecting")); });
+    const auto bar = std::dynamic_pointer_cast<ZinqProgressBar>(wizard->findElementWithId("Bar"));
+    const auto window = wizard->window();
+    ASSERT_TRUE(bar && bar->progressImage() && window);
+    ASSERT_TRUE(bar->progressImage()->view());
+    const auto fillWidth = [&] { return bar->progressImage()->view()->frame().size.width; };
+    EXPECT_EQ(fillWidth(), 120);
+
+    struct Tick {
+        const char* name;
+        const char* value;
+        std::uint64_t elementsLookedInto; // at most
+        float fill;
+        double redrawnWidth; // 0: nothing drawn again
+        int passes;
+    };
+    // The bar's branch: the window, its layers, the main layer, the content area, the page and the bar.
+    constexpr std::uint64_t kBarBranch = 6;
+    const Tick ticks[] = {
+        {"Done", "300", 100, 120, 0, 0},                                  // the walk learns where the names are read
+        {"Percent", "30", 0, 120, 0, 0},                                  // no element reads it
+        {"Done", "301", kBarBranch, 120, 0, 0},                           // 120.4 pixels: the fill as it was
+        {"Done", "302", kBarBranch, 120, 0, 0},                           // 120.8: still 120
+        {"Done", "305", kBarBranch, 122, 122, 0},                         // the fill two pixels wider, drawn again
+        {"Status", "Found the router and its settings", 100, 122, -1, 1}, // a text: the window is laid out
+        {"Done", "306", kBarBranch, 122, 0, 0},                           // and after that, as before
+    };
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(std::string(tick.name) + " " + tick.value);
+        window->takeDirtyRect();
+        const int passes = wizard->layoutPasses();
+        const std::uint64_t before = ZinqBaseElement::bindingWalkVisits();
+        // As the progress timer's page updater asks: binding values changed, a bindings update.
+        event([&] {
+            host->setBinding(tick.name, tick.value);
+            wizard->scheduleBindingsUpdate();
+        });
+        EXPECT_LE(ZinqBaseElement::bindingWalkVisits() - before, tick.elementsLookedInto);
+        EXPECT_EQ(wizard->layoutPasses(), passes + tick.passes);
+        EXPECT_EQ(fillWidth(), tick.fill);
+        if (tick.redrawnWidth < 0)
+            continue;
+        EXPECT_FALSE(window->changedAsAWhole());
+        const std::optional<mac::Rect> dirty = window->takeDirtyRect();
+        EXPECT_EQ(!dirty || dirty->isEmpty() ? 0.0 : dirty->size.width, tick.redrawnWidth);
     }
 }
 

@@ -352,6 +352,71 @@ TEST_F(ZinqElementTest, AWalkAfterValueChangesEvaluatesOnlyTheBindingsOfChangedN
     EXPECT_EQ(resolved("BarShown"), 0u);
 }
 
+// After changes of binding values alone, the walk opens only the subtrees where a binding reads a changed name (a
+// value nothing reads opens none), and still finds what came after the last walk: a binding loaded later, a child
+// added, a collapsed panel shown again, a change of every name.
+TEST_F(ZinqElementTest, AWalkAfterValueChangesOpensOnlyTheSubtreesThatReadAChangedName) {
+    auto top = make(), quiet = make(), busy = make(), meter = make(), folded = make(), hidden = make();
+    top->addChild(quiet);
+    top->addChild(busy);
+    busy->addChild(meter);
+    top->addChild(folded);
+    folded->addChild(hidden);
+    auto quietBorder = std::make_shared<JovView>(), meterBorder = std::make_shared<JovView>(),
+         hiddenBorder = std::make_shared<JovView>();
+    quiet->setViews(quietBorder, std::make_shared<JovView>());
+    meter->setViews(meterBorder, std::make_shared<JovView>());
+    hidden->setViews(hiddenBorder, std::make_shared<JovView>());
+    for (const char* name : {"QuietShown", "MeterShown", "HiddenShown", "Folded"})
+        host->setBinding(name, "true");
+    quiet->setValueForProperty(std::string("~QuietShown"), "Visible");
+    meter->setValueForProperty(std::string("~MeterShown"), "Visible");
+    hidden->setValueForProperty(std::string("~HiddenShown"), "Visible");
+    folded->setValueForProperty(std::string("~Folded"), "Collapsed");
+    top->updateLayoutAll();
+    top->updateChangedBindings();
+    const auto opened = [&](const std::function<void()>& change) {
+        const std::uint64_t before = ZinqBaseElement::bindingWalkVisits();
+        change();
+        top->updateChangedBindings();
+        return ZinqBaseElement::bindingWalkVisits() - before;
+    };
+
+    EXPECT_EQ(opened([&] { host->setBinding("NobodyReadsThis", "1"); }), 0u);
+    EXPECT_EQ(opened([] {}), 0u);
+    // The meter's branch only: the top, its panel and itself.
+    EXPECT_EQ(opened([&] { host->setBinding("MeterShown", "false"); }), 3u);
+    EXPECT_TRUE(meterBorder->isHidden());
+    EXPECT_EQ(opened([&] { host->setBinding("MeterShown", "false"); }), 3u) << "noted, though the same value";
+    EXPECT_FALSE(quietBorder->isHidden());
+
+    // A binding read after the walk, deep in a branch the walk knew.
+    auto late = make();
+    auto lateBorder = std::make_shared<JovView>();
+    late->setViews(lateBorder, std::make_shared<JovView>());
+    meter->addChild(late);
+    host->setBinding("LateShown", "true");
+    late->setValueForProperty(std::string("~LateShown"), "Visible");
+    ASSERT_TRUE(late->isVisible());
+    opened([] {});
+    EXPECT_GT(opened([&] { host->setBinding("LateShown", "false"); }), 0u);
+    EXPECT_TRUE(lateBorder->isHidden());
+
+    // A collapsed panel is opened when its own binding's name changes; shown again, its children are walked too.
+    host->setBinding("HiddenShown", "false");
+    EXPECT_EQ(opened([] {}), 0u) << "inside a collapsed panel: not looked at";
+    EXPECT_FALSE(hiddenBorder->isHidden());
+    opened([&] { host->setBinding("Folded", "false"); });
+    EXPECT_FALSE(folded->isCollapsed());
+    top->updateLayoutAll();
+    EXPECT_TRUE(hiddenBorder->isHidden());
+    opened([&] { host->setBinding("HiddenShown", "true"); });
+    EXPECT_FALSE(hiddenBorder->isHidden());
+
+    // A change of every name opens every branch that holds a binding.
+    EXPECT_GE(opened([] { ZinqBindingChanges::noteAllChanged(); }), 6u);
+}
+
 TEST_F(ZinqElementTest, ValidationSkipsCollapsedSubtrees) {
     auto top = make(), panel = make(), inner = make();
     top->addChild(panel);
