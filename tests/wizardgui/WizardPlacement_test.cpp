@@ -25,8 +25,8 @@ extern char** environ;
 namespace {
 
 using wizardscreen::iterateUntil;
-using wizardscreen::XvfbDisplay;
 using wizardscreen::WizardScreenTest;
+using wizardscreen::XvfbDisplay;
 
 // "WIDTHxHEIGHT" in a run of this program for one display size.
 constexpr const char* kDisplayVariable = "RS_WIZARD_PLACEMENT_DISPLAY";
