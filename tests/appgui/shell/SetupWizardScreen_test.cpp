@@ -544,10 +544,11 @@ TEST_P(SetupWizardWindowSizeTest, theWizardsWindowKeepsOneSizeAndCentreFromPageT
         EXPECT_EQ(frame, frames_.front())
             << frame.size.width << " x " << frame.size.height << " at " << frame.origin.x << ", " << frame.origin.y;
     }
-    // Centred on the private screen (800 by 600 under a 22-point menu bar), where it was placed.
+    // Centred on the private display's screen (800 by 600, no window manager's panels), where it was placed: the
+    // display's, not the world's Mac screen with its menu bar.
     const mac::Rect placed = frames_.front();
     EXPECT_NEAR(placed.origin.x + placed.size.width / 2, 400, 1);
-    EXPECT_NEAR(placed.origin.y + placed.size.height / 2, (600 - 22) / 2.0, 1);
+    EXPECT_NEAR(placed.origin.y + placed.size.height / 2, 600 / 2.0, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SetupWizardWindowSizeTest, ::testing::Values(1033, 1031, 1037),
