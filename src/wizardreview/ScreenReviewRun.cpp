@@ -34,6 +34,8 @@ const char* const kReviewBundle = "/Review.app";
 const char* const kReviewFileName = "showall.xml";
 // The window frame every screen is shown in: at the resources' top, or in a language's folder "lcid/<n>".
 const char* const kFrameFile = "TeskDialogFrame.zinq";
+// The build's drawn pictures, in their own folder of its resources; the bundle has them beside its other files.
+const char* const kPicturesFolder = "pictures";
 
 // Whether the folder holds the markup as the screens are made from it: the frame at its top or in "lcid/<n>", as
 // the build lays out each language's markup in its tree's "resources" folder.
@@ -75,6 +77,14 @@ public:
             else if (it->is_regular_file(ec))
                 fs::copy_file(it->path(), target / relative, ec);
         }
+        // As the bundle is laid out: the build's pictures beside the other files, where the markup finds them.
+        // A folder without them (a bundle already laid out) or where a link stands has none to add.
+        const fs::path pictures = resources / kPicturesFolder;
+        std::error_code absent;
+        if (!ec && fs::symlink_status(pictures, absent).type() == fs::file_type::directory)
+            for (fs::directory_iterator it(pictures, ec), end; !ec && it != end; it.increment(ec))
+                if (!it->is_symlink(ec) && it->is_regular_file(ec))
+                    fs::copy_file(it->path(), target / it->path().filename(), fs::copy_options::overwrite_existing, ec);
         if (!ec)
             fs::copy_file(reviewFile, root->folder_ / kReviewFileName, fs::copy_options::overwrite_existing, ec);
         if (ec) {

@@ -4,7 +4,9 @@
 // larger than its frame or leaving empty lines in it, no button title off its face, no label touching its mark, no
 // view outside its window and no window larger than the screen, in mirrored Hebrew, in English and in German; the
 // terminal shows the screens saved and at most one line of the toolkit's messages, whose log holds no failed
-// assertion. The pictures are kept in gui-screenshots/shipped-review-<lcid>/.
+// assertion. The pictures are kept in gui-screenshots/shipped-review-<lcid>/. The program run as its README gives it,
+// on the build tree's own resources folder, finds every text and picture the screens name (its pictures in
+// gui-screenshots/built-resources-review-<lcid>/).
 
 #include <gtest/gtest.h>
 
@@ -56,12 +58,16 @@ protected:
     };
     Run review(const std::string& options, const fs::path& shots) const {
         const fs::path bundle = folder_ / "resources";
+        return review(options, bundle, bundle / "showall.xml", shots);
+    }
+    Run review(const std::string& options, const fs::path& resources, const fs::path& reviewFile,
+               const fs::path& shots) const {
         // Neither the sanitizers' list of the suppressions used nor their warnings ("==<pid>==...") are the
         // program's output.
         const std::string command = std::string("env LSAN_OPTIONS=print_suppressions=0:suppressions=") +
                                     RS_LSAN_SUPPRESSIONS + " '" + RS_WIZARD_REVIEW + "' " + options + " '" +
-                                    bundle.string() + "' '" + (bundle / "showall.xml").string() + "' '" +
-                                    shots.string() + "' 2>&1";
+                                    resources.string() + "' '" + reviewFile.string() + "' '" + shots.string() +
+                                    "' 2>&1";
         Run run;
         FILE* child = popen(command.c_str(), "r");
         if (!child)
@@ -148,5 +154,41 @@ TEST_P(ShippedReviewLanguages, EveryScreenIsPhotographedAndFits) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReviewLanguages, ::testing::Values("1037", "1031", "1033"),
                          [](const auto& info) { return std::string("lcid") + info.param; });
+
+class BuiltResourcesReview : public ShippedReviewTest, public ::testing::WithParamInterface<const char*> {};
+
+// The program on the build tree's own resources folder and the repository's review file, as its README runs it (in
+// the language of the moment and with --lcid): every button's and page's text comes from the language's string
+// table and every button has its picture, so the review file finds every value it names and the toolkit reports no
+// failure.
+TEST_P(BuiltResourcesReview, TheBuildsResourcesFolderShowsTheRealTexts) {
+    const std::string lcid = GetParam();
+    const fs::path shots =
+        fs::path(RS_BINARY_DIR) / "gui-screenshots" / ("built-resources-review-" + (lcid.empty() ? "default" : lcid));
+    fs::remove_all(shots);
+    const Run run = review(lcid.empty() ? "" : "--lcid " + lcid, RS_BUILT_RESOURCES,
+                           fs::path(RS_SOURCE_RESOURCES) / "showall.xml", shots);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::ifstream in(shots / "wizard-review.log");
+    std::size_t notFound = 0;
+    std::size_t noPicture = 0;
+    std::size_t failures = 0;
+    std::string first;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("*** Assertion failure in") != std::string::npos)
+            ++failures;
+        else if (line.find("Value not found") != std::string::npos && notFound++ == 0)
+            first = line;
+        else if (line.find("imageURL is nil") != std::string::npos)
+            ++noPicture;
+    }
+    EXPECT_EQ(notFound, 0u) << first;
+    EXPECT_EQ(noPicture, 0u);
+    EXPECT_EQ(failures, 0u) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, BuiltResourcesReview, ::testing::Values("", "1031", "1037"), [](const auto& info) {
+    return *info.param ? std::string("lcid") + info.param : std::string("default");
+});
 
 } // namespace
