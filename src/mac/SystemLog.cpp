@@ -64,4 +64,22 @@ void SystemLog::writeNote(const std::string& message) {
     writeLine(message, false);
 }
 
+SystemLog::Messages SystemLog::messages() {
+    Messages found;
+    const auto log = PlatformRoot::tryMap(logFileMacPath());
+    if (!log)
+        return found;
+    std::ifstream in(*log);
+    for (std::string line; std::getline(in, line);) {
+        // "2024-05-01 10:00:00 markup-view[42] message"
+        const std::size_t mark = line.find("] ");
+        const std::string message = mark == std::string::npos ? line : line.substr(mark + 2);
+        if (message.empty() || message.starts_with("*** Assertion failure in"))
+            continue;
+        if (found.count++ == 0)
+            found.first = message;
+    }
+    return found;
+}
+
 } // namespace mac

@@ -15,6 +15,14 @@ public:
     template <typename... Args> static void logNote(std::string_view format, const Args&... args);
     static void setEchoToStderr(bool echo);
     static std::string logFileMacPath() { return "/private/var/log/system.log"; }
+
+    // What the console holds so far, as a program sums it up in one line: how many messages (an assertion's
+    // heading line is not counted, its description is) and the first of them, without its stamp.
+    struct Messages {
+        int count = 0;
+        std::string first;
+    };
+    static Messages messages();
 };
 
 } // namespace mac

@@ -31,25 +31,11 @@ public:
 // What the page's load wrote to the console (the scratch root's system log): one line with how many messages there
 // were and the first of them (an assertion's description rather than its heading); empty when there were none.
 std::string consoleSummary(const std::string& fileName) {
-    const auto log = mac::PlatformRoot::tryMap(mac::SystemLog::logFileMacPath());
-    if (!log)
+    const mac::SystemLog::Messages messages = mac::SystemLog::messages();
+    if (messages.count == 0)
         return {};
-    std::ifstream in(*log);
-    int messages = 0;
-    std::string first;
-    for (std::string line; std::getline(in, line);) {
-        // "2024-05-01 10:00:00 markup-view[42] message"
-        const std::size_t mark = line.find("] ");
-        const std::string message = mark == std::string::npos ? line : line.substr(mark + 2);
-        if (message.empty() || message.starts_with("*** Assertion failure in"))
-            continue;
-        if (messages++ == 0)
-            first = message;
-    }
-    if (messages == 0)
-        return {};
-    return fileName + " loaded with " + std::to_string(messages) + (messages == 1 ? " message" : " messages") +
-           " of the toolkit; the first: " + first;
+    return fileName + " loaded with " + std::to_string(messages.count) +
+           (messages.count == 1 ? " message" : " messages") + " of the toolkit; the first: " + messages.first;
 }
 
 bool hasDisplaySetting() {

@@ -183,26 +183,14 @@ std::string keepConsoleLog(const fs::path& output) {
     std::error_code ec;
     fs::remove(log, ec);
     const auto console = mac::PlatformRoot::tryMap(mac::SystemLog::logFileMacPath());
-    if (!console)
-        return {};
-    std::ifstream in(*console);
-    int messages = 0;
-    std::string first;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t mark = line.find("] ");
-        const std::string message = mark == std::string::npos ? line : line.substr(mark + 2);
-        if (message.empty() || message.starts_with("*** Assertion failure in"))
-            continue;
-        if (messages++ == 0)
-            first = message;
-    }
-    if (messages == 0)
+    const mac::SystemLog::Messages messages = mac::SystemLog::messages();
+    if (!console || messages.count == 0)
         return {};
     const std::string where = fs::copy_file(*console, log, fs::copy_options::overwrite_existing, ec)
                                   ? ", in " + log.string()
                                   : " (not kept: " + log.string() + " could not be written: " + ec.message() + ")";
-    return std::to_string(messages) + (messages == 1 ? " message" : " messages") + " of the toolkit" + where +
-           "; the first: " + first;
+    return std::to_string(messages.count) + (messages.count == 1 ? " message" : " messages") + " of the toolkit" +
+           where + "; the first: " + messages.first;
 }
 
 bool hasDisplaySetting() {

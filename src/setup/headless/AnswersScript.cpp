@@ -158,20 +158,6 @@ AnswersScript refusedScript(std::string why) {
     return script;
 }
 
-const char* actionWord(AnswerAction action) {
-    switch (action) {
-    case AnswerAction::Answer:
-        return "answer";
-    case AnswerAction::Cancel:
-        return "cancel";
-    case AnswerAction::Back:
-        return "back";
-    case AnswerAction::Quit:
-        return "quit";
-    }
-    return "answer";
-}
-
 // What kind of file a path names, for a refusal; empty for a regular file.
 std::string notRegular(mode_t mode) {
     if (S_ISREG(mode))
@@ -259,6 +245,20 @@ std::string linePrefix(int line) {
 }
 
 } // namespace
+
+const char* actionWord(AnswerAction action) {
+    switch (action) {
+    case AnswerAction::Answer:
+        return "answer";
+    case AnswerAction::Cancel:
+        return "cancel";
+    case AnswerAction::Back:
+        return "back";
+    case AnswerAction::Quit:
+        return "quit";
+    }
+    return "answer";
+}
 
 std::string describeAnswerLine(int line, const ScriptedAnswer& answer) {
     return linePrefix(line) + actionWord(answer.action) + " " + answer.question;

@@ -56,6 +56,9 @@ struct AnswersScript {
     bool ok() const { return error.empty(); }
 };
 
+// An action's word in an answers file and on the terminal: "answer", "cancel", "back", "quit".
+const char* actionWord(AnswerAction action);
+
 // How the run's warning names a line: "line N: answer QUESTION", "line N: press NOTIFICATION N cancel" (never
 // the values, which may be passwords); without "line N: " for 0.
 std::string describeAnswerLine(int line, const ScriptedAnswer& answer);

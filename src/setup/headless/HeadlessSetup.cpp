@@ -21,20 +21,6 @@ constexpr std::uint64_t kAnswerPollMs = 100;
 constexpr std::uint64_t kRootCheckMs = 500;
 constexpr std::uint64_t kRootGoneGraceMs = 3000;
 
-const char* actionName(AnswerAction action) {
-    switch (action) {
-    case AnswerAction::Answer:
-        return "answer";
-    case AnswerAction::Cancel:
-        return "cancel";
-    case AnswerAction::Back:
-        return "back";
-    case AnswerAction::Quit:
-        return "quit";
-    }
-    return "answer";
-}
-
 } // namespace
 
 HeadlessSetup::HeadlessSetup(std::shared_ptr<VazavevAduroroThreadObject> worker, std::shared_ptr<ResourceLoader> loader,
@@ -176,7 +162,7 @@ void HeadlessSetup::handleNotification(const mac::Notification& notification) {
         const ScriptedPress& press = presses_[i];
         if (press.notification == name && press.occurrence == occurrence) {
             pressUsed_[i] = true;
-            view_.showLines({"Pressed " + std::string(actionName(press.action)) + " at " + name + " (" +
+            view_.showLines({"Pressed " + std::string(actionWord(press.action)) + " at " + name + " (" +
                              std::to_string(occurrence) + ")"});
             act(press.action);
         }
@@ -209,7 +195,7 @@ void HeadlessSetup::onQuestion(const std::string& question) {
         return;
     }
     unanswered_.push_back(question);
-    ShownAnswer cancelled{question, actionName(AnswerAction::Cancel), {}, false, true};
+    ShownAnswer cancelled{question, actionWord(AnswerAction::Cancel), {}, false, true};
     view_.showAnswer(cancelled);
     act(AnswerAction::Cancel);
 }
@@ -251,7 +237,7 @@ void HeadlessSetup::act(AnswerAction action) {
 // What the page shows: the values of the question once answered (the file's, or what the worker holds,
 // such as the generated network), passwords as dots.
 ShownAnswer HeadlessSetup::shown(const ScriptedAnswer& answer, bool fromTerminal) const {
-    ShownAnswer out{answer.question, actionName(answer.action), {}, fromTerminal};
+    ShownAnswer out{answer.question, actionWord(answer.action), {}, fromTerminal};
     if (answer.action != AnswerAction::Answer)
         return out;
     for (const auto& [key, label] : questionValues(answer.question)) {
