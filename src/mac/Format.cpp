@@ -230,54 +230,188 @@ void appendPlainPointer(std::string& out, const void* pointer) {
     appendPlainInteger(out, reinterpret_cast<std::uintptr_t>(pointer), false, 16, false);
 }
 
-// A width or precision with one more digit; past kMaximumFormatWidth the format is refused (a text meant for a
-// screen never needs more, and printf would otherwise build strings of gigabytes).
-int boundedFieldDigit(int value, char digit, const char* what) {
-    value = value * 10 + (digit - '0');
-    if (value > kMaximumFormatWidth)
-        throw FormatError(std::string(what) + " past " + std::to_string(kMaximumFormatWidth));
-    return value;
+// The highest argument number a format may name ("%4096$d"), glibc's own bound, and the last argument a wide
+// format's width or precision may be taken from.
+constexpr std::size_t kMaximumArgumentNumber = 4096;
+
+// Where a conversion's width or precision comes from.
+struct ConversionField {
+    enum class From : unsigned char {
+        None,     // not given
+        Written,  // digits in the text: value is the number
+        InTurn,   // "*": the next argument
+        Numbered, // "*m$": value is the argument's number
+    };
+    From from = From::None;
+    std::size_t value = 0;
+};
+
+// One printf conversion as written: "%" ["m$"] flags [width] ["." precision] length conversion, where a width or
+// precision is digits, "*" or "*m$". Both formatters read a conversion this one way.
+struct Conversion {
+    enum class Fault : unsigned char {
+        None,
+        WidthPastBound,     // a written width past kMaximumFormatWidth
+        PrecisionPastBound, // a written precision past kMaximumFormatWidth
+        BadArgumentNumber,  // "m$" or "*m$" naming 0 or past kMaximumArgumentNumber, or "*" then digits with no "$"
+    };
+    std::size_t argument = 0; // "m$": the conversion's own argument by number; 0 when it takes the next in turn
+    std::string flags;
+    ConversionField width, precision;
+    std::string length;
+    char32_t conversion = 0; // 0 when the format ends inside the conversion
+    Fault fault = Fault::None;
+
+    bool numbered() const {
+        return argument != 0 || width.from == ConversionField::From::Numbered ||
+               precision.from == ConversionField::From::Numbered;
+    }
+};
+
+// The flags and length modifiers a formatter knows: the narrow one its own set, the wide one the C library's.
+struct ConversionDialect {
+    std::string_view flags;
+    std::string_view lengths;
+};
+constexpr ConversionDialect kNarrowDialect{"-+ #0'", "hlqLjzt"};
+constexpr ConversionDialect kWideDialect{"-+ #0'I", "hlqLjzZt"};
+
+template <class Char> bool isDigit(Char c) {
+    return c >= Char('0') && c <= Char('9');
 }
 
-// What a wide printf conversion reads from the arguments, as vswprintf reads it.
-enum class WideArgument : unsigned char { None, Int, LongLong, Double, LongDouble, Pointer };
+template <class Char> bool knows(std::string_view set, Char c) {
+    return c > 0 && c < 0x80 && set.find(static_cast<char>(c)) != std::string_view::npos;
+}
 
-// The highest argument number a wide format may name ("%4096$d"), glibc's own bound, and the last argument a
-// width or precision may be taken from.
-constexpr std::size_t kMaximumWideArgument = 4096;
-
-// Digits at p as a number (p moves past them); false when there are none or they pass the bound.
-bool boundedWideNumber(const wchar_t*& p, std::size_t bound, std::size_t* value) {
-    if (*p < L'0' || *p > L'9')
-        return false;
+// Digits at i as a number (i moves past them); false when they pass the bound.
+template <class Char>
+bool boundedNumber(std::basic_string_view<Char> s, std::size_t& i, std::size_t bound, std::size_t* value) {
     std::size_t n = 0;
     bool within = true;
-    for (; *p >= L'0' && *p <= L'9'; ++p) {
-        n = within ? n * 10 + static_cast<std::size_t>(*p - L'0') : n;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        n = within ? n * 10 + static_cast<std::size_t>(s[i] - Char('0')) : n;
         within = within && n <= bound;
     }
     *value = n;
     return within;
 }
 
+// The width or precision at i, past bound (kMaximumFormatWidth) a fault of the given kind.
+template <class Char>
+void readField(std::basic_string_view<Char> s, std::size_t& i, ConversionField& field, Conversion::Fault pastBound,
+               Conversion& c) {
+    if (i < s.size() && s[i] == Char('*')) {
+        ++i;
+        if (i < s.size() && isDigit(s[i])) {
+            std::size_t number = 0;
+            const bool within = boundedNumber(s, i, kMaximumArgumentNumber, &number);
+            if (!within || number == 0 || i >= s.size() || s[i] != Char('$')) {
+                c.fault = Conversion::Fault::BadArgumentNumber;
+                return;
+            }
+            ++i;
+            field = {ConversionField::From::Numbered, number};
+        } else {
+            field = {ConversionField::From::InTurn, 0};
+        }
+    } else if (i < s.size() && isDigit(s[i])) {
+        std::size_t value = 0;
+        if (!boundedNumber(s, i, static_cast<std::size_t>(kMaximumFormatWidth), &value))
+            c.fault = pastBound;
+        field = {ConversionField::From::Written, value};
+    }
+}
+
+// Reads the conversion after the "%" at i; i moves past it (to the end where the format ends inside it, or to
+// where a fault was found).
+template <class Char>
+Conversion readConversion(std::basic_string_view<Char> s, std::size_t& i, const ConversionDialect& dialect) {
+    Conversion c;
+    // "%m$": the conversion's own argument by number (digits not followed by "$" are the width).
+    {
+        std::size_t j = i, number = 0;
+        const bool within = boundedNumber(s, j, kMaximumArgumentNumber, &number);
+        if (j > i && j < s.size() && s[j] == Char('$')) {
+            i = j + 1;
+            if (!within || number == 0) {
+                c.fault = Conversion::Fault::BadArgumentNumber;
+                return c;
+            }
+            c.argument = number;
+        }
+    }
+    for (; i < s.size() && knows(dialect.flags, s[i]); ++i)
+        c.flags += static_cast<char>(s[i]);
+    readField(s, i, c.width, Conversion::Fault::WidthPastBound, c);
+    if (c.fault != Conversion::Fault::None)
+        return c;
+    if (i < s.size() && s[i] == Char('.')) {
+        ++i;
+        c.precision = {ConversionField::From::Written, 0};
+        readField(s, i, c.precision, Conversion::Fault::PrecisionPastBound, c);
+        if (c.fault != Conversion::Fault::None)
+            return c;
+    }
+    for (; i < s.size() && knows(dialect.lengths, s[i]); ++i)
+        c.length += static_cast<char>(s[i]);
+    if (i < s.size())
+        c.conversion = static_cast<char32_t>(s[i++]);
+    return c;
+}
+
+// What a wide printf conversion reads from the arguments, as vswprintf reads it.
+enum class WideArgument : unsigned char { None, Int, LongLong, Double, LongDouble, Pointer };
+
+// The argument a wide conversion's value takes: none for "%m" and what vswprintf does not know.
+WideArgument wideArgumentOf(const Conversion& c) {
+    const bool wide = c.length.find_first_not_of('h') != std::string::npos;
+    switch (c.conversion) {
+    case U'd':
+    case U'i':
+    case U'o':
+    case U'u':
+    case U'x':
+    case U'X':
+        return wide ? WideArgument::LongLong : WideArgument::Int;
+    case U'e':
+    case U'E':
+    case U'f':
+    case U'F':
+    case U'g':
+    case U'G':
+    case U'a':
+    case U'A':
+        return c.length.find('L') != std::string::npos ? WideArgument::LongDouble : WideArgument::Double;
+    case U'c':
+    case U'C':
+        return WideArgument::Int; // a wint_t is passed as an int
+    case U's':
+    case U'S':
+    case U'p':
+    case U'n':
+        return WideArgument::Pointer;
+    default:
+        return WideArgument::None;
+    }
+}
+
 // Whether vswprintf formats the wide format without a width or precision past kMaximumFormatWidth: those
 // written in its text and those it takes from the arguments ("*" in turn, or "*m$" by number) alike, in
 // formats whose conversions take their arguments in turn or by number ("%2$d"). Arguments are read, in order
 // and by the types the conversions give them, only as far as the last one a width or precision takes. A
-// format that mixes numbered and unnumbered arguments, names an argument past kMaximumWideArgument, gives one
+// format that mixes numbered and unnumbered arguments, names an argument past kMaximumArgumentNumber, gives one
 // argument two types or leaves one before a taken width unnamed is refused: nothing tells how it would be read.
 bool wideFormatIsBounded(const wchar_t* format, va_list args) {
     std::vector<WideArgument> types(1, WideArgument::None); // by argument number, from 1
-    struct Field {
+    struct Taken {
         std::size_t argument;
         bool precision;
     };
-    std::vector<Field> taken;
+    std::vector<Taken> taken;
     std::size_t nextInTurn = 0;
     bool byNumber = false, inTurn = false;
     const auto use = [&](std::size_t number, WideArgument type) {
-        if (number == 0 || number > kMaximumWideArgument)
-            return false;
         if (types.size() <= number)
             types.resize(number + 1, WideArgument::None);
         if (types[number] != WideArgument::None && types[number] != type)
@@ -285,118 +419,51 @@ bool wideFormatIsBounded(const wchar_t* format, va_list args) {
         types[number] = type;
         return true;
     };
-    // The argument a "*" or a conversion takes: "m$" at p names it, else it is the next one in turn.
-    const auto argumentAt = [&](const wchar_t*& p, std::size_t* number) {
-        if (*p >= L'0' && *p <= L'9') {
-            if (!boundedWideNumber(p, kMaximumWideArgument, number) || *p != L'$')
-                return false;
-            ++p;
+    // The argument a field or a value takes: by number, or the next one in turn.
+    const auto argumentOf = [&](std::size_t number) {
+        if (number != 0) {
             byNumber = true;
-        } else {
-            inTurn = true;
-            *number = ++nextInTurn;
+            return number;
         }
-        return !(byNumber && inTurn);
+        inTurn = true;
+        return ++nextInTurn;
     };
 
-    for (const wchar_t* p = format; *p; ++p) {
-        if (*p != L'%')
+    const std::wstring_view s(format);
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i++] != L'%')
             continue;
-        if (*++p == L'%')
+        if (i < s.size() && s[i] == L'%') {
+            ++i;
             continue;
-        // "%m$": the conversion's own argument by number (digits not followed by "$" are the width).
-        std::size_t own = 0;
-        {
-            const wchar_t* q = p;
-            std::size_t n = 0;
-            const bool digits = *q >= L'0' && *q <= L'9';
-            const bool within = boundedWideNumber(q, kMaximumWideArgument, &n);
-            if (digits && *q == L'$') {
-                if (!within || n == 0)
-                    return false;
-                own = n;
-                byNumber = true;
-                p = q + 1;
-            }
         }
-        while (*p && std::wcschr(L"-+ #0'I", *p))
-            ++p;
-        std::size_t value = 0;
-        if (*p == L'*') {
-            std::size_t number = 0;
-            if (!argumentAt(++p, &number) || !use(number, WideArgument::Int))
-                return false;
-            taken.push_back({number, false});
-        } else if ((*p >= L'0' && *p <= L'9') && !boundedWideNumber(p, kMaximumFormatWidth, &value)) {
+        const Conversion c = readConversion(s, i, kWideDialect);
+        if (c.fault != Conversion::Fault::None)
             return false;
-        }
-        if (*p == L'.') {
-            if (*++p == L'*') {
-                std::size_t number = 0;
-                if (!argumentAt(++p, &number) || !use(number, WideArgument::Int))
-                    return false;
-                taken.push_back({number, true});
-            } else if ((*p >= L'0' && *p <= L'9') && !boundedWideNumber(p, kMaximumFormatWidth, &value)) {
+        byNumber = byNumber || c.argument != 0;
+        for (const auto* field : {&c.width, &c.precision}) {
+            if (field->from != ConversionField::From::InTurn && field->from != ConversionField::From::Numbered)
+                continue;
+            const std::size_t number = argumentOf(field->from == ConversionField::From::Numbered ? field->value : 0);
+            if ((byNumber && inTurn) || !use(number, WideArgument::Int))
                 return false;
-            }
+            taken.push_back({number, field == &c.precision});
         }
-        bool wide = false, longReal = false;
-        for (; *p && std::wcschr(L"hlqLjzZt", *p); ++p) {
-            wide = wide || *p != L'h';
-            longReal = longReal || *p == L'L';
-        }
-        WideArgument type = WideArgument::None;
-        switch (*p) {
-        case L'd':
-        case L'i':
-        case L'o':
-        case L'u':
-        case L'x':
-        case L'X':
-            type = wide ? WideArgument::LongLong : WideArgument::Int;
-            break;
-        case L'e':
-        case L'E':
-        case L'f':
-        case L'F':
-        case L'g':
-        case L'G':
-        case L'a':
-        case L'A':
-            type = longReal ? WideArgument::LongDouble : WideArgument::Double;
-            break;
-        case L'c':
-        case L'C':
-            type = WideArgument::Int; // a wint_t is passed as an int
-            break;
-        case L's':
-        case L'S':
-        case L'p':
-        case L'n':
-            type = WideArgument::Pointer;
-            break;
-        case L'\0':
-            --p; // the format ends inside the conversion
+        const WideArgument type = wideArgumentOf(c);
+        if (type == WideArgument::None)
             continue;
-        default:
-            continue; // "%m" and what vswprintf does not know take no argument
-        }
-        std::size_t number = own;
-        if (own == 0) {
-            inTurn = true;
-            number = ++nextInTurn;
-        }
+        const std::size_t number = argumentOf(c.argument);
         if (byNumber && inTurn)
             return false;
         // Past the last number a width may name, an argument taken in turn is read by vswprintf alone.
-        if (number <= kMaximumWideArgument && !use(number, type))
+        if (number <= kMaximumArgumentNumber && !use(number, type))
             return false;
     }
     if (taken.empty())
         return true;
 
     std::size_t last = 0;
-    for (const Field& field : taken)
+    for (const Taken& field : taken)
         last = std::max(last, field.argument);
     std::vector<long long> ints(last + 1, 0);
     va_list copy;
@@ -427,7 +494,7 @@ bool wideFormatIsBounded(const wchar_t* format, va_list args) {
     va_end(copy);
     if (!known)
         return false;
-    for (const Field& field : taken) {
+    for (const Taken& field : taken) {
         const long long given = ints[field.argument];
         // A negative width is a "-" flag and its size; a negative precision is none.
         if (given > kMaximumFormatWidth || (!field.precision && given < -kMaximumFormatWidth))
@@ -450,16 +517,29 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
             i = next;
             continue;
         }
-        std::size_t start = i++;
+        const std::size_t start = i++;
         if (i >= fmt.size()) {
             out += '%';
             break;
         }
-        std::string flags;
-        while (i < fmt.size() && std::string_view("-+ #0'").find(fmt[i]) != std::string_view::npos)
-            flags += fmt[i++];
-        int width = -1, precision = -1;
-        if (i < fmt.size() && fmt[i] == '*') {
+        const Conversion c = readConversion(fmt, i, kNarrowDialect);
+        // Arguments by number are the wide formatter's alone: such a conversion is written as it stands.
+        if (c.numbered() || c.fault == Conversion::Fault::BadArgumentNumber) {
+            out.append(fmt.substr(start, i - start));
+            continue;
+        }
+        if (c.fault == Conversion::Fault::WidthPastBound)
+            throw FormatError("width past " + std::to_string(kMaximumFormatWidth));
+        if (c.fault == Conversion::Fault::PrecisionPastBound)
+            throw FormatError("precision past " + std::to_string(kMaximumFormatWidth));
+        if (c.conversion == 0) {
+            out.append(fmt.substr(start));
+            break;
+        }
+        std::string flags = c.flags;
+        int width = c.width.from == ConversionField::From::Written ? static_cast<int>(c.width.value) : -1;
+        int precision = c.precision.from == ConversionField::From::Written ? static_cast<int>(c.precision.value) : -1;
+        if (c.width.from == ConversionField::From::InTurn) {
             if (va)
                 va->length.clear();
             const std::int64_t given = src.nextSigned();
@@ -470,36 +550,18 @@ void run(std::string& out, std::string_view fmt, ArgSource& src, VaSource* va) {
                 flags += '-';
                 width = -width;
             }
-            ++i;
-        } else {
-            while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
-                width = boundedFieldDigit(width < 0 ? 0 : width, fmt[i++], "width");
         }
-        if (i < fmt.size() && fmt[i] == '.') {
-            ++i;
-            precision = 0;
-            if (i < fmt.size() && fmt[i] == '*') {
-                if (va)
-                    va->length.clear();
-                // A negative precision is taken as none, as printf takes it.
-                const std::int64_t given = src.nextSigned();
-                if (given > kMaximumFormatWidth)
-                    throw FormatError("precision past " + std::to_string(kMaximumFormatWidth));
-                precision = given < 0 ? -1 : static_cast<int>(given);
-                ++i;
-            } else {
-                while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i])))
-                    precision = boundedFieldDigit(precision, fmt[i++], "precision");
-            }
+        if (c.precision.from == ConversionField::From::InTurn) {
+            if (va)
+                va->length.clear();
+            // A negative precision is taken as none, as printf takes it.
+            const std::int64_t given = src.nextSigned();
+            if (given > kMaximumFormatWidth)
+                throw FormatError("precision past " + std::to_string(kMaximumFormatWidth));
+            precision = given < 0 ? -1 : static_cast<int>(given);
         }
-        std::string length;
-        while (i < fmt.size() && std::string_view("hlqLjzt").find(fmt[i]) != std::string_view::npos)
-            length += fmt[i++];
-        if (i >= fmt.size()) {
-            out.append(fmt.substr(start));
-            break;
-        }
-        char conv = fmt[i++];
+        const std::string& length = c.length;
+        const char conv = static_cast<char>(c.conversion);
         if (va)
             va->length = length;
         // Without flags, width or precision, integers and pointers are written here as printf would

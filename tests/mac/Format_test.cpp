@@ -193,6 +193,7 @@ TEST(Format, AHugeWidthOrPrecisionIsAFormatError) {
         {"%1$*d", false, {4}, false, true},
         {"%2$*d", false, {4}, false, true},
         {"%*3$d", false, {4, 5}, false, true},
+        {"%*5d", false, {4}, false, true}, // "*" then digits with no "$"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " given " + testing::PrintToString(c.taken));

@@ -2,13 +2,13 @@
 // The worker's question when the wireless network's name or its password did not work: both edits with the
 // values tried, the focus on the one that failed. Next answers the waiting worker with the edits' texts.
 
-#include "app/pages/WirelessPairPageState.h"
+#include "app/pages/WirelessPairPageBase.h"
 
-class WrongSSIDOrPasswordPageState : public WirelessPairPageState {
+class WrongSSIDOrPasswordPageState : public WirelessPairPageBase {
 public:
     WrongSSIDOrPasswordPageState(std::string identifier, std::optional<std::string> view)
-        : WirelessPairPageState(std::move(identifier), std::move(view), "WrongWirelessSSIDEdit",
-                                "WrongWirelessPasswordEdit") {}
+        : WirelessPairPageBase(std::move(identifier), std::move(view), "WrongWirelessSSIDEdit",
+                               "WrongWirelessPasswordEdit") {}
 
     void initializeUI() override;
     void run() override;

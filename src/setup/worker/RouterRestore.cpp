@@ -1,7 +1,5 @@
 #include "setup/worker/RouterRestore.h"
 
-#include "setup/worker/VazavevAduroroThreadObject.h"
-
 namespace {
 
 constexpr const char* kUnchangedName = "unchanged";
@@ -31,21 +29,5 @@ RouterRestore routerRestoreNamed(const std::string& name) {
         return RouterRestore::Restored;
     if (name == kNotRestoredName)
         return RouterRestore::NotRestored;
-    return RouterRestore::Unknown;
-}
-
-RouterRestore routerRestoreOf(const VazavevAduroroError* error, VazavevAduroroThreadObject* worker) {
-    if (error)
-        if (const RouterRestore recorded =
-                routerRestoreNamed(error->userInfo()[VazavevAduroroError::kRouterKey].asString());
-            recorded != RouterRestore::Unknown)
-            return recorded;
-    if (!worker)
-        return RouterRestore::Unknown;
-    if (const RouterRestore recorded = worker->routerRestore(); recorded != RouterRestore::Unknown)
-        return recorded;
-    // Still running: nothing puts the router back once the application quits.
-    if (worker->threadRunning())
-        return worker->doRestoreIfCancelled() ? RouterRestore::NotRestored : RouterRestore::Unchanged;
     return RouterRestore::Unknown;
 }

@@ -6,9 +6,6 @@
 
 #include <string>
 
-class VazavevAduroroError;
-class VazavevAduroroThreadObject;
-
 enum class RouterRestore {
     Unknown,     // the run succeeded, or its end is not known yet
     Unchanged,   // the run ended before it changed anything on the router
@@ -20,8 +17,3 @@ enum class RouterRestore {
 // "not restored"; empty for Unknown), and back (anything else is Unknown).
 std::string routerRestoreName(RouterRestore restore);
 RouterRestore routerRestoreNamed(const std::string& name);
-
-// What is known of the router for a failure: the error's own record, else the worker's (either may be
-// absent), else, while the worker still runs (a page gave up on a question), what quitting now leaves:
-// nothing changed, or the run's changes kept. Main thread.
-RouterRestore routerRestoreOf(const VazavevAduroroError* error, VazavevAduroroThreadObject* worker);

@@ -334,3 +334,19 @@ void VazavevAduroroThreadObject::setSelectedAdapter(TeskLibAdapterInfoRef adapte
     std::lock_guard<std::mutex> lock(mutex_);
     selectedAdapter_ = std::move(adapter);
 }
+
+RouterRestore routerRestoreOf(const VazavevAduroroError* error, VazavevAduroroThreadObject* worker) {
+    if (error)
+        if (const RouterRestore recorded =
+                routerRestoreNamed(error->userInfo()[VazavevAduroroError::kRouterKey].asString());
+            recorded != RouterRestore::Unknown)
+            return recorded;
+    if (!worker)
+        return RouterRestore::Unknown;
+    if (const RouterRestore recorded = worker->routerRestore(); recorded != RouterRestore::Unknown)
+        return recorded;
+    // Still running: nothing puts the router back once the application quits.
+    if (worker->threadRunning())
+        return worker->doRestoreIfCancelled() ? RouterRestore::NotRestored : RouterRestore::Unchanged;
+    return RouterRestore::Unknown;
+}

@@ -248,3 +248,8 @@ private:
     std::atomic<std::uint64_t> threadStartMs_{0};
     std::atomic<bool> threadStarted_{false};
 };
+
+// What is known of the router for a failure: the error's own record, else the worker's (either may be
+// absent), else, while the worker still runs (a page gave up on a question), what quitting now leaves:
+// nothing changed, or the run's changes kept. Main thread.
+RouterRestore routerRestoreOf(const VazavevAduroroError* error, VazavevAduroroThreadObject* worker);

@@ -1,35 +1,35 @@
-#include "app/pages/WirelessPairPageState.h"
+#include "app/pages/WirelessPairPageBase.h"
 
 #include "app/pages/WorkerAnswerSupport.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "zinq/element/ZinqElement.h"
 
-void WirelessPairPageState::prepareWithSessionData(wizard::WizardSessionData& session) {
+void WirelessPairPageBase::prepareWithSessionData(wizard::WizardSessionData& session) {
     SetupWizardState::prepareWithSessionData(session);
     initializeUI();
 }
 
-bool WirelessPairPageState::validateSSID(const std::string& text) {
+bool WirelessPairPageBase::validateSSID(const std::string& text) {
     const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingWirelessSSID, setuppages::trimmedText(text));
     setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
 }
 
-bool WirelessPairPageState::validateWirelessPassword(const std::string& text) {
+bool WirelessPairPageBase::validateWirelessPassword(const std::string& text) {
     const bool valid = setuppages::passesValueRule(WorkerKey::kWorkingWirelessPassword, setuppages::trimmedText(text));
     setValueForBinding(BindingSwitch(valid), "NextButtonEnabled");
     scheduleUpdate();
     return valid;
 }
 
-void WirelessPairPageState::validatePair() {
+void WirelessPairPageBase::validatePair() {
     if (validateSSID(setuppages::elementText(*this, ssidEdit_)))
         validateWirelessPassword(setuppages::elementText(*this, passwordEdit_));
 }
 
-bool WirelessPairPageState::canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element,
-                                                   const std::string& text) {
+bool WirelessPairPageBase::canElementChangeTextTo(const std::shared_ptr<ZinqElement>& element,
+                                                  const std::string& text) {
     const std::string id = element ? element->stringValueForProperty("Id") : std::string();
     if (id == ssidEdit_) {
         if (validateSSID(text))
@@ -41,7 +41,7 @@ bool WirelessPairPageState::canElementChangeTextTo(const std::shared_ptr<ZinqEle
     return true;
 }
 
-void WirelessPairPageState::answerWithEdits(VazavevAduroroThreadObject& worker, const char* question) {
+void WirelessPairPageBase::answerWithEdits(VazavevAduroroThreadObject& worker, const char* question) {
     setuppages::answerWorker(
         worker, question,
         {{WorkerKey::kWorkingWirelessSSID, setuppages::trimmedText(setuppages::elementText(*this, ssidEdit_))},

@@ -12,10 +12,10 @@
 class VazavevAduroroThreadObject;
 class ZinqElement;
 
-class WirelessPairPageState : public SetupWizardState {
+class WirelessPairPageBase : public SetupWizardState {
 public:
-    WirelessPairPageState(std::string identifier, std::optional<std::string> view, std::string ssidEdit,
-                          std::string passwordEdit)
+    WirelessPairPageBase(std::string identifier, std::optional<std::string> view, std::string ssidEdit,
+                         std::string passwordEdit)
         : SetupWizardState(std::move(identifier), std::move(view)), ssidEdit_(std::move(ssidEdit)),
           passwordEdit_(std::move(passwordEdit)) {}
 
