@@ -1,7 +1,9 @@
 #pragma once
 // The UTF-8 coders behind Strings, for the library's own sources. Decoding is the library's lenient
 // rule: every byte of a rejected sequence becomes one U+FFFD, and surrogates, overlong forms and
-// noncharacters are rejected. Encoding expects well-formed units (a String's).
+// noncharacters are rejected. Encoding expects well-formed units (a String's). These are the only UTF-8
+// coders that do not stand on text/Utf8.h: its rule (each maximal subpart of a bad sequence one U+FFFD) is
+// not the string library's, and these write straight into blocks measured first.
 
 #include <cstddef>
 #include <cstdint>
