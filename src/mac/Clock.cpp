@@ -48,7 +48,7 @@ struct State {
 };
 
 State& state() {
-    // Never destroyed: detached threads may still read the clock while the process exits.
+    // Never destroyed: a thread left at work at the exit (one waiting on the terminal) may still read the clock.
     static State* s = new State;
     return *s;
 }

@@ -157,7 +157,7 @@ struct ThreadLoopHolder {
 thread_local ThreadLoopHolder t_threadLoop;
 
 std::shared_ptr<MainLoop>& mainLoopPointer() {
-    // Never destroyed: detached workers may still post to it while the process exits.
+    // Never destroyed: a thread left at work at the exit (one waiting on the terminal) may still post to it.
     static auto* loop = new std::shared_ptr<MainLoop>(std::make_shared<MainLoop>());
     return *loop;
 }

@@ -23,6 +23,7 @@
 
 #include "mac/Clock.h"
 #include "mac/HttpGate.h"
+#include "mac/ProgramThreads.h"
 #include "mac/WebNavigationPolicy.h"
 
 namespace macgtk {
@@ -400,7 +401,10 @@ struct WebGateProxy::State {
         }
         const int fd = connection.fd;
         try {
-            std::thread(&State::work, self, std::move(connection), tunnel).detach();
+            // Ended by stop(), which shuts its socket and waits for its work; the program joins the thread.
+            mac::ProgramThreads::start([self, connection = std::move(connection), tunnel]() mutable {
+                State::work(self, std::move(connection), tunnel);
+            });
         } catch (const std::system_error&) {
             // No thread to be had: the client is told to come back.
             lock.unlock();

@@ -6,6 +6,7 @@
 
 #include "mac/Bundle.h"
 #include "mac/Exception.h"
+#include "mac/ProgramThreads.h"
 #include "mac/Task.h"
 #include "mac/Workspace.h"
 
@@ -153,11 +154,13 @@ std::int32_t Task::InternalRun(bool wait) {
         if (!wait) {
             // Nobody follows a launched process; it is reaped when it ends, so it leaves no zombie.
             const pid_t child = task.processIdentifier();
-            std::thread([child] {
+            // One of the program's threads, joined once the process has ended; one whose process outlives
+            // the program is left to the program's end.
+            mac::ProgramThreads::start([child] {
                 int status = 0;
                 while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
                 }
-            }).detach();
+            });
         }
         if (wait) {
             std::string output;

@@ -2,9 +2,8 @@
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
+#include "mac/ProgramThreads.h"
 #include "platform/network/TeskLibAdapterInfo.h"
-
-#include <thread>
 
 void BackgroundThread::startWithDelegate(std::shared_ptr<void> delegate, Callback callback) {
     std::uint64_t token = 0;
@@ -18,7 +17,8 @@ void BackgroundThread::startWithDelegate(std::shared_ptr<void> delegate, Callbac
         // and a second start in quick succession starts no second body.
         token = runningToken_ = startToken_ = nextToken_++;
     }
-    std::thread([self = shared_from_this(), token] { self->open(token); }).detach();
+    // The program joins the thread when its body has returned (a short one: nothing stops it early).
+    mac::ProgramThreads::start([self = shared_from_this(), token] { self->open(token); });
 }
 
 bool BackgroundThread::running() const {

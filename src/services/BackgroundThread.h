@@ -1,8 +1,8 @@
 #pragma once
 // The base of the application's short-lived helper threads. A subclass puts its work in run(); the base
-// runs it on a detached thread of its own, gives it a thread dictionary while it runs, and when run()
-// returns performs the completion callback on the main thread, unless the owner abandoned the thread
-// in the meantime. The owner's side (start, running, abandon) is used on the main thread.
+// runs it on a thread of its own (one of the program's threads, joined when it has ended), gives it a thread dictionary
+// while it runs, and when run() returns performs the completion callback on the main thread, unless the owner abandoned
+// the thread in the meantime. The owner's side (start, running, abandon) is used on the main thread.
 //
 // The object must be owned by a shared pointer: the thread and the completion keep it alive until the
 // callback has run.

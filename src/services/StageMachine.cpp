@@ -2,6 +2,7 @@
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
+#include "mac/ProgramThreads.h"
 #include "mac/ThreadDictionary.h"
 
 #include <cmath>
@@ -111,9 +112,10 @@ void StageMachine::startWithStageNumber(std::int32_t stageNumber) {
         state_->recordedRun = run;
         ++state_->activeRuns;
     }
-    std::thread([state = state_, thread, run, stageNumber] {
-        restartRunFromStage(state, thread, run, stageNumber);
-    }).detach();
+    // One of the program's threads: the exit stops the run as stop() does (at its next look at the flag).
+    mac::ProgramThreads::start(
+        [state = state_, thread, run, stageNumber] { restartRunFromStage(state, thread, run, stageNumber); },
+        [thread] { thread->setBool(kTerminateKey, true); });
 }
 
 void StageMachine::restartWithStageNumber(std::int32_t stageNumber) {

@@ -45,8 +45,8 @@ public:
     // Maps the number to the stage, replacing an earlier mapping.
     void registerSelector(StageSelector selector, std::int32_t stageNumber);
 
-    // Start a new run from that stage on a detached thread of its own and answer at once; a run under
-    // way is told to stop.
+    // Start a new run from that stage on a thread of its own (one of the program's threads) and answer at once; a run
+    // under way is told to stop.
     void startWithStageNumber(std::int32_t stageNumber);
     void restartWithStageNumber(std::int32_t stageNumber);
     // Tells the current run to stop; does not wait.

@@ -2,6 +2,7 @@
 
 #include "mac/Error.h"
 #include "mac/HttpGate.h"
+#include "mac/ProgramThreads.h"
 #include "mac/url/LoopbackStall.h"
 #include "text/AsciiCase.h"
 
@@ -382,34 +383,41 @@ std::shared_ptr<HttpTransfer> HttpTransfer::start(HttpExchange first, std::weak_
     transfer->deliveries_->owner = loopThread == std::thread::id{} ? std::this_thread::get_id() : loopThread;
     std::promise<void> go;
     std::shared_future<void> ready = go.get_future().share();
-    transfer->thread_ = std::thread([self = transfer, ready]() mutable {
-        ready.wait();
-        self->run();
-        self.reset();
-    });
+    // The thread keeps the transfer until its work is done and lets it go there (its captures are
+    // released on it); the program joins the thread. The exit stops a transfer still under way.
+    std::weak_ptr<HttpTransfer> stoppable = transfer;
+    transfer->threadId_ = ProgramThreads::start(
+        [self = transfer, ready] {
+            ready.wait();
+            self->run();
+            {
+                std::lock_guard<std::mutex> g(self->endLock_);
+                self->ended_ = true;
+            }
+            self->endWake_.notify_all();
+        },
+        [stoppable] {
+            if (std::shared_ptr<HttpTransfer> transfer = stoppable.lock())
+                transfer->stop();
+        });
     // The clock is held from the start, for the new thread, before it has done anything.
     if (Clock::mode() == ClockMode::Virtual) {
         transfer->heldAt_ = Clock::monotonicMs();
-        transfer->hold_.armFor(transfer->thread_.get_id(), *transfer->heldAt_);
+        transfer->hold_.armFor(transfer->threadId_, *transfer->heldAt_);
     }
     go.set_value();
     return transfer;
 }
 
-HttpTransfer::~HttpTransfer() {
-    if (!thread_.joinable())
-        return;
-    if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach(); // the thread is ending; nothing of this object is used after this
-        return;
-    }
+// The last reference goes when the work is done (the thread keeps one until then), on whichever thread
+// drops it: nothing is left to wait for here, and the thread is the program's to join.
+HttpTransfer::~HttpTransfer() = default;
+
+void HttpTransfer::stop() {
     cancelled_ = true;
-    {
-        std::lock_guard<std::mutex> g(multiLock_);
-        if (multi_)
-            curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    }
-    thread_.join();
+    std::lock_guard<std::mutex> g(multiLock_);
+    if (multi_)
+        curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpTransfer::cancel() {
@@ -419,16 +427,16 @@ void HttpTransfer::cancel() {
         std::lock_guard<std::recursive_mutex> g(callLock_);
     }
     deliveries_->close();
-    {
-        std::lock_guard<std::mutex> g(multiLock_);
-        if (multi_)
-            curl_multi_wakeup(static_cast<CURLM*>(multi_));
-    }
-    if (thread_.get_id() == std::this_thread::get_id())
+    stop();
+    if (threadId_ == std::this_thread::get_id())
         return;
-    std::lock_guard<std::mutex> g(joinLock_);
-    if (thread_.joinable())
-        thread_.join();
+    std::unique_lock<std::mutex> g(endLock_);
+    endWake_.wait(g, [this] { return ended_; });
+}
+
+bool HttpTransfer::ended() const {
+    std::lock_guard<std::mutex> g(endLock_);
+    return ended_;
 }
 
 void HttpTransfer::deliver(std::function<void()> fn, RunLoopModes modes) {

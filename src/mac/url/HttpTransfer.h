@@ -15,7 +15,10 @@
 // always sees its answer before its deadline.
 //
 // Threads: the client's calls run on the transfer thread, one at a time; after cancel() returns none
-// runs or follows. The transfer holds its client weakly and keeps itself alive until its thread ends.
+// runs or follows. The transfer holds its client weakly and keeps itself alive until its work is done.
+// The thread is one of the program's threads (ProgramThreads): whoever drops the last reference, the
+// transfer thread itself included, the thread is joined there, at the latest when the program exits,
+// which also stops a transfer still under way.
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
@@ -140,6 +143,8 @@ public:
     // Any thread, the transfer's own too. Returns once no client call runs any more; from another
     // thread it also waits until the connection is closed. Work delivered but not yet run is dropped.
     void cancel();
+    // Any thread: whether the transfer's work is done (its connection closed, its client told).
+    bool ended() const;
     bool cancelled() const { return cancelled_.load(); }
 
     // Runs fn on the delivery loop in modes, unless the transfer is cancelled first. Until it has run
@@ -158,6 +163,7 @@ private:
 
     HttpTransfer(HttpExchange first, std::weak_ptr<HttpTransferClient> client, std::shared_ptr<MainLoop> loop);
     void run();
+    void stop(); // the cancel flag set and the thread woken, without waiting
     std::optional<HttpTransferError> runAttempt(Attempt& attempt);
     void updateHold(Attempt& attempt);
     void releaseHold();
@@ -168,10 +174,12 @@ private:
     std::weak_ptr<HttpTransferClient> client_;
     std::shared_ptr<MainLoop> loop_;
     std::shared_ptr<Deliveries> deliveries_;
-    std::thread thread_;
+    std::thread::id threadId_;
     std::atomic<bool> cancelled_{false};
     std::recursive_mutex callLock_;
-    std::mutex joinLock_;
+    mutable std::mutex endLock_;
+    std::condition_variable endWake_;
+    bool ended_ = false; // guarded by endLock_
     std::mutex multiLock_;
     void* multi_ = nullptr; // CURLM*, guarded by multiLock_ for wake-ups from other threads
     std::condition_variable holdWake_;

@@ -1,6 +1,7 @@
 #include "setup/headless/TerminalAsker.h"
 
 #include "mac/MainLoop.h"
+#include "mac/ProgramThreads.h"
 #include "setup/run/TerminalText.h"
 
 #include <algorithm>
@@ -166,10 +167,12 @@ void TerminalAsker::ask(const std::string& question, const ProposedValues& propo
     std::istream& in = in_;
     std::ostream& out = out_;
     const int fd = inFd_;
-    std::thread([question, proposed, done, &in, &out, fd] {
+    // One of the program's threads, joined once answered; one still waiting on the terminal at the exit is
+    // left to the program's end.
+    mac::ProgramThreads::start([question, proposed, done, &in, &out, fd] {
         ScriptedAnswer answer = converse(question, proposed, in, out, fd);
         mac::MainLoop::performOnMain([done, answer] { done(answer); }, false);
-    }).detach();
+    });
 }
 
 } // namespace headless

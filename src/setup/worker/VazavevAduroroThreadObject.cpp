@@ -6,6 +6,7 @@
 
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
+#include "mac/ProgramThreads.h"
 #include "platform/log/TeskLog.h"
 
 #include <thread>
@@ -111,7 +112,8 @@ void VazavevAduroroThreadObject::startThread() {
     // not lost.
     if (!dictionary_.open())
         return;
-    std::thread([self = shared_from_this()] { self->openThread(); }).detach();
+    // One of the program's threads, joined when the run has ended; nothing stops a run but its signals.
+    mac::ProgramThreads::start([self = shared_from_this()] { self->openThread(); });
 }
 
 bool VazavevAduroroThreadObject::threadRunning() const {

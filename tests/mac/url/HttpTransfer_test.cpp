@@ -5,6 +5,7 @@
 
 #include "mac/url/HttpTransfer.h"
 
+#include "mac/ProgramThreads.h"
 #include "mac/url/LoopbackStall.h"
 #include "mac/url/UrlConnection.h"
 #include "mac/url/UrlTestSupport.h"
@@ -14,11 +15,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +203,127 @@ TEST_F(HttpTransferTest, SeveralAtOnceEachEndAtItsOwnTime) {
         }
     }
     EXPECT_EQ(answered, kSenders / 2);
+}
+
+// The end of a thread after its work: its thread-local destructors, where a TLS library frees the state
+// it keeps for the thread. The test holds the end half-way (begun, not finished) until it lets it go.
+class ThreadEnd {
+public:
+    // Called on the thread whose end this is: its end waits here once begun.
+    static void watch(const std::shared_ptr<ThreadEnd>& end) {
+        struct Mark {
+            std::shared_ptr<ThreadEnd> end;
+            ~Mark() {
+                if (end)
+                    end->reached();
+            }
+        };
+        static thread_local Mark mark;
+        mark.end = end;
+    }
+    bool waitBegun() {
+        std::unique_lock<std::mutex> g(lock_);
+        return wake_.wait_for(g, urltest::kEventLimit, [this] { return begun_; });
+    }
+    void letFinish() {
+        std::lock_guard<std::mutex> g(lock_);
+        mayFinish_ = true;
+        wake_.notify_all();
+    }
+    bool finished() {
+        std::lock_guard<std::mutex> g(lock_);
+        return finished_;
+    }
+    long threadId() {
+        std::lock_guard<std::mutex> g(lock_);
+        return threadId_;
+    }
+
+private:
+    void reached() {
+        std::unique_lock<std::mutex> g(lock_);
+        begun_ = true;
+        threadId_ = ::syscall(SYS_gettid);
+        wake_.notify_all();
+        wake_.wait(g, [this] { return mayFinish_; });
+        finished_ = true;
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool begun_ = false, mayFinish_ = false, finished_ = false;
+    long threadId_ = 0;
+};
+
+// A client that keeps its transfer until the transfer tells it the end, and lets it go there, on the
+// transfer thread: the thread's own reference is then the last.
+class LettingGoClient : public mac::HttpTransferClient {
+public:
+    explicit LettingGoClient(std::shared_ptr<ThreadEnd> end) : end_(std::move(end)) {}
+    std::mutex lock;
+    std::shared_ptr<mac::HttpTransfer> transfer; // under lock
+    std::atomic<bool> told{false}, succeeded{false};
+
+    std::optional<mac::HttpExchange> transferReceivedHead(mac::HttpTransfer&, const mac::HttpResponseHead&) override {
+        return std::nullopt;
+    }
+    bool transferReceivedData(mac::HttpTransfer&, const char*, std::size_t) override { return true; }
+    void transferFinished(mac::HttpTransfer&, const mac::HttpTransferError* error) override {
+        ThreadEnd::watch(end_);
+        std::lock_guard<std::mutex> g(lock);
+        succeeded = error == nullptr;
+        told = true;
+        transfer.reset();
+    }
+
+private:
+    std::shared_ptr<ThreadEnd> end_;
+};
+
+mac::HttpExchange exchangeFor(const std::string& url) {
+    mac::HttpExchange exchange;
+    exchange.url = url;
+    return exchange;
+}
+
+// A transfer thread that drops the last reference to its transfer is still the program's: the program
+// joins it, so its end (the thread-local state it frees) is over before the program goes on to exit.
+// Once such a thread detached itself, and a program that ended at that moment left the TLS library's
+// state of the thread behind (a leak report at the exit, once in a while).
+TEST_F(HttpTransferTest, AThreadThatLetsItsTransferGoIsJoinedBeforeTheExit) {
+    server_.enqueue(CannedReply::make(200, "done", "text/plain"));
+    auto end = std::make_shared<ThreadEnd>();
+    auto client = std::make_shared<LettingGoClient>(end);
+    {
+        // The transfer's end waits until the client holds the transfer.
+        std::lock_guard<std::mutex> g(client->lock);
+        client->transfer = mac::HttpTransfer::start(exchangeFor(server_.url("/")), client);
+    }
+    ASSERT_TRUE(end->waitBegun());
+    EXPECT_TRUE(client->succeeded);
+    {
+        std::lock_guard<std::mutex> g(client->lock);
+        EXPECT_EQ(client->transfer, nullptr);
+    }
+    end->letFinish();
+    // What the exit does: every thread of the program is joined, this one's end finished first.
+    EXPECT_TRUE(mac::ProgramThreads::joinAll());
+    EXPECT_TRUE(end->finished());
+    EXPECT_FALSE(std::filesystem::exists("/proc/self/task/" + std::to_string(end->threadId())));
+    EXPECT_EQ(mac::ProgramThreads::count(), 0u);
+}
+
+// A transfer still under way when the program exits is stopped there, its client not told, and its
+// thread joined: the exit waits for no answer.
+TEST_F(HttpTransferTest, TheExitStopsATransferUnderWayAndJoinsItsThread) {
+    server_.enqueue(CannedReply::stalled());
+    auto client = std::make_shared<LettingGoClient>(std::make_shared<ThreadEnd>());
+    std::weak_ptr<mac::HttpTransfer> transfer = mac::HttpTransfer::start(exchangeFor(server_.url("/")), client);
+    ASSERT_TRUE(serveUntil([&] { return server_.stallingCount() == 1; }));
+    EXPECT_TRUE(mac::ProgramThreads::joinAll());
+    EXPECT_FALSE(client->told);
+    EXPECT_TRUE(transfer.expired());
+    EXPECT_EQ(mac::ProgramThreads::count(), 0u);
 }
 
 TEST(LoopbackStall, AnnouncementsLastForTheirScope) {
