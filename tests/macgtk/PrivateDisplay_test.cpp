@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,27 @@ std::vector<fs::path> entriesOf(const fs::path& folder) {
     return entries;
 }
 
+// A file as itself rather than by its name: its device, inode and change time (an inode the file system gives
+// again to a new file comes with a new change time).
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t changedNs = 0;
+
+    static std::optional<FileIdentity> of(const fs::path& path) {
+        struct stat file {};
+        if (::lstat(path.c_str(), &file) != 0)
+            return std::nullopt;
+        return FileIdentity{file.st_dev, file.st_ino,
+                            static_cast<std::int64_t>(file.st_ctim.tv_sec) * 1'000'000'000 + file.st_ctim.tv_nsec};
+    }
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileIdentity& file) {
+    return out << "inode " << file.inode << " changed " << file.changedNs;
+}
+
 TEST(PrivateDisplay, whatAKilledGroupLeftIsClearedByTheNextDisplay) {
     std::string pattern = (fs::temp_directory_path() / "rs-left-by-display-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -155,23 +178,22 @@ TEST(PrivateDisplay, whatAKilledGroupLeftIsClearedByTheNextDisplay) {
     const std::size_t at = said.find("display :");
     ASSERT_NE(at, std::string::npos) << said;
     const std::string number = said.substr(at + 9, said.find('\n', at) - at - 9);
-    // The cookie's folder, the server's socket and lock stay: nothing was left to remove them.
+    // The cookie's folder, the server's socket and lock stay: nothing was left to remove them. The test knows
+    // them as files (not by their names, which the next server to take the number uses again).
     EXPECT_EQ(entriesOf(temporary).size(), 1u);
     const fs::path socket = "/tmp/.X11-unix/X" + number;
     const fs::path lock = "/tmp/.X" + number + "-lock";
-    std::string server;
-    std::ifstream(lock) >> server;
-    EXPECT_TRUE(fs::exists(fs::symlink_status(socket))) << socket;
+    const std::optional<FileIdentity> leftSocket = FileIdentity::of(socket), leftLock = FileIdentity::of(lock);
+    EXPECT_TRUE(leftSocket) << socket;
 
-    // The next display (of another program here) clears them, and its own goes with it.
+    // The next display (of another program here) clears them, and its own goes with it. Other servers may take
+    // the number at any time: what is there now is theirs, not what the killed one left.
     EXPECT_TRUE(runAlone("withTheProgram", temporary, status).find("[  PASSED  ] 1 test") != std::string::npos);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(entriesOf(temporary), std::vector<fs::path>{});
-    // The socket is gone, unless a server of another program took the number since (its lock names it).
-    std::string now;
-    std::ifstream(lock) >> now;
-    EXPECT_TRUE(!fs::exists(fs::symlink_status(socket)) || (!now.empty() && now != server))
-        << socket << " " << server << " " << now;
+    EXPECT_NE(FileIdentity::of(socket), leftSocket) << socket;
+    if (leftLock)
+        EXPECT_NE(FileIdentity::of(lock), leftLock) << lock;
     fs::remove_all(temporary);
 }
 

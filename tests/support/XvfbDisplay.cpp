@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -150,6 +151,58 @@ struct Authority {
     }
 };
 
+// Whether the lock file at path names a process that is running (a server holding its number).
+bool lockHeld(const std::string& path) {
+    std::string server;
+    readWords(path) >> server;
+    return !server.empty() && server.find_first_not_of("0123456789") == std::string::npos &&
+           !startTime(static_cast<pid_t>(std::stol(server))).empty();
+}
+
+// The socket and lock a server that is gone left for its display number. The number is held while they go,
+// by the X servers' own rule (a lock file that names a running process), so that a server starting meanwhile
+// neither loses its lock nor its socket: a stale lock is first taken aside (and put back should it be a
+// running server's after all), then this process's own lock is made, the socket removed, and the lock
+// given up. A number that another server holds is left alone: that server replaces the socket itself.
+void clearStaleNumber(const std::string& number) {
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    const std::string mine = std::to_string(getpid());
+    struct stat file {};
+    if (lockHeld(lock))
+        return;
+    if (lstat(lock.c_str(), &file) == 0) {
+        if (file.st_uid != geteuid())
+            return;
+        const std::string aside = "/tmp/.X" + number + "-lock.stale-" + mine;
+        if (rename(lock.c_str(), aside.c_str()) == 0) {
+            const bool held = lockHeld(aside);
+            if (held) {
+                [[maybe_unused]] const int back = link(aside.c_str(), lock.c_str());
+            }
+            unlink(aside.c_str());
+            if (held)
+                return;
+        }
+    }
+    // The lock's form: the process number in ten columns and a line feed.
+    const std::string claim = "/tmp/.tX" + number + "-lock.rs-" + mine;
+    const int fd = open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0444);
+    if (fd < 0)
+        return;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
+    close(fd);
+    const bool holding = written && link(claim.c_str(), lock.c_str()) == 0;
+    unlink(claim.c_str());
+    if (!holding)
+        return;
+    if (lstat(socket.c_str(), &file) == 0 && file.st_uid == geteuid())
+        unlink(socket.c_str());
+    unlink(lock.c_str());
+}
+
 // The folders of this user's displays whose keeper is gone (killed with the whole process group, server and all,
 // so that nothing removed them): each goes, and with it the server's socket and lock when no server holds them
 // any more. A folder without a record (its display still starting) stays.
@@ -172,19 +225,7 @@ void removeStaleDisplays() {
         if (startTime(static_cast<pid_t>(std::stol(keeper))) == started)
             continue;
         stale.remove();
-        // The server's lock names its process; a lock of a server that is gone (or none) leaves its socket stale.
-        const std::string lock = "/tmp/.X" + number + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + number;
-        std::string server;
-        readWords(lock) >> server;
-        if (!server.empty() && server.find_first_not_of("0123456789") == std::string::npos &&
-            !startTime(static_cast<pid_t>(std::stol(server))).empty())
-            continue;
-        for (const std::string& path : {socket, lock}) {
-            struct stat file {};
-            if (lstat(path.c_str(), &file) == 0 && file.st_uid == geteuid())
-                unlink(path.c_str());
-        }
+        clearStaleNumber(number);
     }
 }
 
