@@ -1,6 +1,7 @@
 // The Setup program as ./run starts it: what it writes to the system console (NSLog's lines) goes to the
 // root's system.log only, never to the terminal the run shows; each end of a headless run exits with its
-// status and nothing else; an answers file that is no regular file is refused at once.
+// status and says exactly its outcome and nothing else, every time of many; an answers file that is no regular file is
+// refused at once.
 
 #include "appshell/AppTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,14 +136,54 @@ protected:
     std::unique_ptr<simmaker::MakerSim> maker_;
 };
 
-// However a run ends, the program ends with the status its outcome says, and nothing it made is destroyed
-// out of order at its exit (a run whose helper could not be installed once ended in an abort, status 134).
-TEST_F(SetupProgramEnds, EachEndExitsWithItsStatusAndNothingElse) {
+// Each end of a run is run this many times: kBatches test instances (which the test program's shards run side by
+// side) of kRounds rounds each.
+constexpr int kBatches = 4;
+constexpr int kRounds = 5;
+
+// What a run wrote, made comparable from run to run: the progress lines (whose percentages follow the machine's
+// pace) checked for their form and left out, the platform root's folder written <root>, the network's generated
+// name <name>, a hidden password's dots <hidden>.
+std::string transcript(const std::string& out, const fs::path& root) {
+    static const std::regex progress(R"(\[[#-]{30}\] +[0-9]+ %  \S.*)");
+    static const std::regex network(R"(    network: (\S+))");
+    std::istringstream lines(out);
+    std::string text, line, name;
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, progress))
+            continue;
+        std::smatch found;
+        if (name.empty() && std::regex_match(line, found, network))
+            name = found[1];
+        text += line + "\n";
+    }
+    const auto replaceAll = [&text](const std::string& what, const std::string& with) {
+        if (what.empty())
+            return;
+        for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
+            text.replace(at, what.size(), with);
+    };
+    replaceAll(root.string(), "<root>");
+    replaceAll("\"" + name + "\"", "\"<name>\"");
+    replaceAll("network: " + name + "\n", "network: <name>\n");
+    text = std::regex_replace(text, std::regex("password: (•)+\n"), "password: <hidden>\n");
+    return text;
+}
+
+class SetupProgramEndsRepeated : public SetupProgramEnds, public ::testing::WithParamInterface<int> {};
+
+// However a run ends, the program ends with the status its outcome says, writes exactly what that end says and
+// nothing to standard error, and nothing it made is destroyed out of order at its exit (a run whose helper could
+// not be installed once ended in an abort, status 134; a successful one once in a while with a leak report, the
+// state a transfer's thread had not yet freed when the program exited). Every end, many times over.
+TEST_P(SetupProgramEndsRepeated, EachEndExitsWithItsStatusAndNothingElse) {
+    const std::string log =
+        "Log: <root>/Users/robin/Library/Logs/Tarvolk/TarvolkRurarud/tarvolk.tarvolkrurarud.setup.log\n";
     struct Case {
         const char* name;
         std::function<std::vector<std::string>()> prepare; // the world changed; Setup's arguments
         int status;
-        const char* said;
+        std::string said; // the transcript
     };
     const Case cases[] = {
         {"the helper cannot be installed",
@@ -152,7 +194,8 @@ TEST_F(SetupProgramEnds, EachEndExitsWithItsStatusAndNothingElse) {
          },
          1,
          "Set-up failed: error 0: the privileged helper could not be installed or reached\n"
-         "Nothing was changed on the router.\n"},
+         "Nothing was changed on the router.\n" +
+             log},
         {"failure",
          [] {
              // Wi-Fi is off (joined to no network) and the helper does not turn it on.
@@ -161,12 +204,12 @@ TEST_F(SetupProgramEnds, EachEndExitsWithItsStatusAndNothingElse) {
                  "HelperFaults", mac::Value::dictionary({{"Refuse", mac::Value::array({"EnableAirportAdapters:"})}}));
              return std::vector<std::string>{};
          },
-         1, "Set-up failed: error 2005: Couldn't enable the adapter.\nNothing was changed on the router.\n"},
+         1, "Set-up failed: error 2005: Couldn't enable the adapter.\nNothing was changed on the router.\n" + log},
         {"cancel",
          [this] {
              return std::vector<std::string>{"--answers", answers("press HSCProgressBar 1 cancel\n").string()};
          },
-         130, "Set-up cancelled. Nothing was changed on the router.\n"},
+         130, "Pressed cancel at HSCProgressBar (1)\nSet-up cancelled. Nothing was changed on the router.\n" + log},
         {"success",
          [this] {
              serveTheWorld();
@@ -174,29 +217,41 @@ TEST_F(SetupProgramEnds, EachEndExitsWithItsStatusAndNothingElse) {
                  "--answers",
                  (testsupport::TempRoot::sourceDir() / "sim/worlds/scenarios/factory-fresh.answers").string()};
          },
-         0, "Set-up complete. Your network is \""},
+         0,
+         "? The new network's name and password.\n"
+         "    network: <name>\n"
+         "    password: <hidden>\n"
+         "  -> answer (from the answers file)\n"
+         "Set-up complete. Your network is \"<name>\".\n"
+         "Its settings, the password among them, were saved to <root>/Volumes/Tarvolk/Settings/Settings.xml\n" +
+             log},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        routers_.clear();
-        maker_.reset();
-        // The old root goes first: it forgets the current root as it goes.
-        root_.reset();
-        root_ = std::make_unique<testsupport::TempRoot>(world_);
-        // The process's clock keeps the program's pace for the router it serves.
-        mac::ScopedClockMode pace(mac::ClockMode::Scaled, kPace);
-        const ProgramRun result = run(c.prepare());
-        EXPECT_EQ(result.status, c.status) << result.out << result.err;
-        EXPECT_NE(result.out.find(c.said), std::string::npos) << result.out;
-        // The console's lines go to the system log; nothing else may reach standard error (a sanitizer's
-        // report of an object used after its end, an uncaught exception).
-        EXPECT_EQ(result.err, "");
-        const pid_t helper =
-            static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
-        if (helper > 1)
-            ::kill(helper, SIGTERM);
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round) + " of batch " +
+                         std::to_string(GetParam()));
+            routers_.clear();
+            maker_.reset();
+            // The old root goes first: it forgets the current root as it goes.
+            root_.reset();
+            root_ = std::make_unique<testsupport::TempRoot>(world_);
+            // The process's clock keeps the program's pace for the router it serves.
+            mac::ScopedClockMode pace(mac::ClockMode::Scaled, kPace);
+            const ProgramRun result = run(c.prepare());
+            EXPECT_EQ(result.status, c.status) << result.out << result.err;
+            EXPECT_EQ(transcript(result.out, root_->path()), c.said) << result.out;
+            // The console's lines go to the system log; nothing else may reach standard error (a sanitizer's
+            // report of an object used after its end or of memory left, an uncaught exception).
+            EXPECT_EQ(result.err, "");
+            const pid_t helper =
+                static_cast<pid_t>(mac::WorldState::read("launchd")["Jobs"][kHelperLabel]["PID"].asInteger(0));
+            if (helper > 1)
+                ::kill(helper, SIGTERM);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Batch, SetupProgramEndsRepeated, ::testing::Range(0, kBatches));
 
 // An answers file that is no regular file is refused at once, before anything else (a FIFO once held
 // --check for ever, a folder passed it).
