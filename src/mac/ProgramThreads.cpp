@@ -1,5 +1,7 @@
 #include "mac/ProgramThreads.h"
 
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -23,6 +25,7 @@ struct Registry {
     std::condition_variable changed;
     std::map<std::thread::id, Entry> entries;
     bool exitHookRegistered = false;
+    pid_t process = 0; // whose threads these are: a forked child has none of them
 };
 
 // Never destroyed: the exit handler and threads that end during the exit use it.
@@ -32,6 +35,12 @@ Registry& registry() {
 }
 
 void joinAtExit() {
+    Registry& r = registry();
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        if (r.process != ::getpid())
+            return;
+    }
     ProgramThreads::joinAll();
 }
 
@@ -64,8 +73,10 @@ std::thread::id ProgramThreads::start(std::function<void()> work, std::function<
     Registry& r = registry();
     // The lock is held until the entry is recorded, so the new thread finds it when its work returns.
     std::lock_guard<std::mutex> g(r.lock);
-    if (!r.exitHookRegistered)
+    if (!r.exitHookRegistered) {
+        r.process = ::getpid();
         r.exitHookRegistered = std::atexit(joinAtExit) == 0;
+    }
     std::thread thread([work = std::move(work)]() mutable {
         work();
         work = nullptr; // what the work kept goes on this thread, before anyone may join it

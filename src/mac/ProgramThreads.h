@@ -9,7 +9,8 @@
 //   thread whose work has not returned is asked to stop by its stop function, the exit waits for the
 //   work of those it asked (within the grace), and every thread whose work has returned is joined.
 //   A thread at work that has no stop function (one blocked on the terminal or on a process it waits
-//   for) is left to the end of the process: waiting for it would only hold up the exit.
+//   for) is left to the end of the process: waiting for it would only hold up the exit. A forked child
+//   that exits has none of these threads and joins none.
 
 #include <chrono>
 #include <cstddef>
