@@ -136,10 +136,10 @@ protected:
     std::unique_ptr<simmaker::MakerSim> maker_;
 };
 
-// Each end of a run is run this many times: kBatches test instances (which the test program's shards run side by
-// side) of kRounds rounds each.
-constexpr int kBatches = 4;
-constexpr int kRounds = 5;
+// Each end of a run is run this many times: kBatches test instances (one in each of the test program's shards,
+// which run side by side) of kRounds rounds each.
+constexpr int kBatches = 8;
+constexpr int kRounds = 3;
 
 // What a run wrote, made comparable from run to run: the progress lines (whose percentages follow the machine's
 // pace) checked for their form and left out, the platform root's folder written <root>, the network's generated
