@@ -14,6 +14,11 @@ namespace macgtk {
 
 namespace {
 
+// The isolate marks of a run that keeps its own direction: each three bytes in UTF-8.
+constexpr std::string_view kFirstStrongIsolate = "\xE2\x81\xA8";
+constexpr std::string_view kPopDirectionalIsolate = "\xE2\x81\xA9";
+constexpr std::size_t kIsolateMarkBytes = 3;
+
 // Whether the first letter with a strong direction is a right-to-left one (Hebrew, Arabic ...), as Pango finds a
 // paragraph's direction; a byte that is not UTF-8 ends the look.
 bool firstStrongIsRightToLeft(std::string_view text) {
@@ -139,16 +144,24 @@ PangoText::PangoText(cairo_t* cr, const mac::AttributedString& text, float maxWi
     // Point sizes are device pixels: the toolkit lays out at 72 dpi.
     pango_cairo_context_set_resolution(pango_layout_get_context(layout_), 72.0);
     pango_layout_context_changed(layout_);
-    text_ = text.string();
-    const std::string& whole = text_;
-    pango_layout_set_text(layout_, whole.c_str(), static_cast<int>(whole.size()));
+    // A run that keeps its own direction stands between a first-strong isolate and its end (U+2068, U+2069) in the
+    // layout's text alone; the characters' offsets skip them.
     PangoAttrList* list = pango_attr_list_new();
-    guint start = 0;
     for (const mac::AttributedString::Run& run : text.runs()) {
-        const guint end = start + static_cast<guint>(run.text.size());
-        addRunAttributes(list, run.attributes, start, end);
-        start = end;
+        const auto start = static_cast<guint>(text_.size());
+        const bool isolated = run.attributes.ownDirection && !run.text.empty();
+        if (isolated) {
+            marks_.push_back(static_cast<int>(text_.size()));
+            text_ += kFirstStrongIsolate;
+        }
+        text_ += run.text;
+        if (isolated) {
+            marks_.push_back(static_cast<int>(text_.size()));
+            text_ += kPopDirectionalIsolate;
+        }
+        addRunAttributes(list, run.attributes, start, static_cast<guint>(text_.size()));
     }
+    pango_layout_set_text(layout_, text_.c_str(), static_cast<int>(text_.size()));
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
 
@@ -227,7 +240,13 @@ void PangoText::show(cairo_t* cr) const {
 
 std::vector<int> PangoText::characterOffsets() const {
     std::vector<int> offsets;
+    auto mark = marks_.begin();
     for (std::size_t byte = 0; byte < text_.size(); ++byte) {
+        if (mark != marks_.end() && *mark == static_cast<int>(byte)) {
+            byte += kIsolateMarkBytes - 1;
+            ++mark;
+            continue;
+        }
         if ((static_cast<unsigned char>(text_[byte]) & 0xC0) != 0x80)
             offsets.push_back(static_cast<int>(byte));
     }

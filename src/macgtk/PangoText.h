@@ -1,7 +1,8 @@
 #pragma once
 // An attributed string laid out by Pango: its runs become Pango attributes (family, size, weight, slant,
-// colour, underline), its first paragraph style the wrapping and alignment. Point sizes are pixels at 72 dpi,
-// as the toolkit measures.
+// colour, underline), its first paragraph style the wrapping and alignment, and a run that keeps its own direction
+// a first-strong isolate in the layout's text (lines and character rects count the string's characters only).
+// Point sizes are pixels at 72 dpi, as the toolkit measures.
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -51,7 +52,10 @@ private:
     std::vector<mac::Rect> characterRects() const;
 
     PangoLayout* layout_;
+    // The layout's text: the string's, with the isolate marks around each run that keeps its own direction.
     std::string text_;
+    // Where each of those marks starts in text_, in order.
+    std::vector<int> marks_;
     // Without wrapping Pango aligns within the widest line: the offset that aligns it within the width asked for.
     double alignOffset_ = 0;
     double containerWidth_ = 0;

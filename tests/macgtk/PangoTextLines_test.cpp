@@ -3,6 +3,7 @@
 // wrapped, right-to-left, aligned, truncated and multi-paragraph texts, on an image surface (no display); found
 // when first asked for, they are the same. Lines
 // taken over from another width are those Pango makes at the new width, and are refused where Pango's would differ.
+// A value that keeps its own direction stands in a right-to-left row in the order typed, placed as it is alone.
 
 #include "macgtk/PangoText.h"
 
@@ -171,6 +172,104 @@ TEST(PangoTextLinesTest, LinesTakenOverFromAnotherWidthAreThoseOfTheNewWidth) {
         const mac::TextLines fresh = PangoText(cr, text, c.second).lines();
         EXPECT_EQ(taken->lines, fresh.lines);
         EXPECT_EQ(taken->characterRects, fresh.characterRects);
+    }
+}
+
+// A row as a right-to-left page shows it: a Hebrew label ("Network:"), then a value. Marked as keeping its own
+// direction, the value's characters stand in the order typed (those of a value with a left-to-right or no strong
+// letter each where the one before ends), as one unit left of the label, each where Pango puts it in the value laid
+// out alone; unmarked, Pango's paragraph rules take the same characters out of that order. In a left-to-right
+// paragraph the mark moves nothing. The isolate is in the layout's text only: the string, its lines and its rects
+// know only its own characters.
+TEST(PangoTextLinesTest, AValueKeepsItsOwnDirectionInARightToLeftRow) {
+    const std::string label = "\xd7\xa8\xd7\xa9\xd7\xaa: ";
+    const struct {
+        const char* value;
+        bool leftToRight;
+        // Whether the paragraph's rules take it apart when it is not marked.
+        bool apartUnmarked;
+    } values[] = {
+        {"2024 Home", true, true},
+        {"42 blue kettle", true, true},
+        {"+1 555 0134 2270", true, true},
+        {"-6003", true, true},
+        {"Router did not answer.", true, true},
+        {"00:1A:2B:3C:4D:5E", true, false},
+        {"\xd7\x91\xd7\x99\xd7\xaa 2", false, false},
+    };
+    const MeasuringContext measuring;
+    cairo_t* cr = measuring.cr;
+    const auto row = [&](const std::string& value, const mac::ParagraphStyle& style, bool own,
+                         const std::string& before) {
+        mac::TextAttributes attributes;
+        attributes.font = mac::Font::systemFontOfSize(13);
+        attributes.paragraphStyle = style;
+        mac::AttributedString text(before, attributes);
+        attributes.ownDirection = own;
+        text.append(mac::AttributedString(value, attributes));
+        return text;
+    };
+    const auto inTypedOrder = [](const std::vector<mac::Rect>& rects) {
+        for (std::size_t i = 1; i < rects.size(); ++i)
+            if (std::abs(rects[i].minX() - rects[i - 1].maxX()) > 0.01f)
+                return false;
+        return true;
+    };
+    const std::size_t labelLength = mac::AttributedString(label, {}).length();
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.value);
+        const mac::AttributedString marked = row(v.value, rightToLeft(), true, label);
+        const PangoText laid(cr, marked, 0);
+        const mac::TextLines lines = laid.lines();
+        ASSERT_EQ(lines.characterRects.size(), marked.length());
+        ASSERT_EQ(lines.lines.size(), 1u);
+        EXPECT_EQ(lines.lines[0].characters.length, marked.length());
+        EXPECT_EQ(marked.string(), label + v.value);
+        EXPECT_EQ(std::string(pango_layout_get_text(laid.layout())), label + "\xE2\x81\xA8" + v.value + "\xE2\x81\xA9");
+        const std::vector<mac::Rect> labelRects(lines.characterRects.begin(),
+                                                lines.characterRects.begin() + static_cast<long>(labelLength));
+        const std::vector<mac::Rect> valueRects(lines.characterRects.begin() + static_cast<long>(labelLength),
+                                                lines.characterRects.end());
+        if (v.leftToRight)
+            EXPECT_TRUE(inTypedOrder(valueRects));
+        float valueRight = 0, labelLeft = 1e9f;
+        for (const mac::Rect& r : valueRects)
+            valueRight = std::max(valueRight, r.maxX());
+        for (const mac::Rect& r : labelRects)
+            labelLeft = std::min(labelLeft, r.minX());
+        EXPECT_LE(valueRight, labelLeft + 0.01f) << "the value stands left of its label";
+
+        // The value alone, in a paragraph of its own direction: the same places, from the value's left edge.
+        mac::TextAttributes alone;
+        alone.font = mac::Font::systemFontOfSize(13);
+        alone.paragraphStyle = v.leftToRight ? mac::ParagraphStyle{} : rightToLeft();
+        const std::vector<mac::Rect> aloneRects =
+            PangoText(cr, mac::AttributedString(v.value, alone), 0).lines().characterRects.all();
+        ASSERT_EQ(aloneRects.size(), valueRects.size());
+        const auto leftEdge = [](const std::vector<mac::Rect>& rects) {
+            float left = 1e9f;
+            for (const mac::Rect& r : rects)
+                left = std::min(left, r.minX());
+            return left;
+        };
+        for (std::size_t i = 0; i < valueRects.size(); ++i) {
+            EXPECT_NEAR(valueRects[i].minX() - leftEdge(valueRects), aloneRects[i].minX() - leftEdge(aloneRects), 0.01f)
+                << "character " << i;
+            EXPECT_NEAR(valueRects[i].size.width, aloneRects[i].size.width, 0.01f) << "character " << i;
+        }
+
+        // Unmarked, the paragraph's direction takes a left-to-right value apart.
+        if (v.apartUnmarked) {
+            const mac::TextLines unmarked = PangoText(cr, row(v.value, rightToLeft(), false, label), 0).lines();
+            EXPECT_FALSE(inTypedOrder(std::vector<mac::Rect>(
+                unmarked.characterRects.begin() + static_cast<long>(labelLength), unmarked.characterRects.end())));
+        }
+
+        // A left-to-right row: the same places, marked or not.
+        const mac::TextLines markedRow = PangoText(cr, row(v.value, {}, true, "Network: "), 0).lines();
+        const mac::TextLines plainRow = PangoText(cr, row(v.value, {}, false, "Network: "), 0).lines();
+        EXPECT_EQ(markedRow.characterRects, plainRow.characterRects);
+        EXPECT_EQ(markedRow.lines, plainRow.lines);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Text with attributes (NSAttributedString stand-in). The attributes are the ones the toolkit sets: font,
-// foreground colour, underline style and paragraph style; an attribute that is not set is none. Text is UTF-8.
+// foreground colour, underline style, paragraph style and whether a run keeps its own direction; an attribute that is
+// not set is none. Text is UTF-8.
 
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ struct TextAttributes {
     std::optional<Color> foregroundColor;
     std::optional<int> underlineStyle;
     std::optional<ParagraphStyle> paragraphStyle;
+    // A value (a name, a password, a number, an address), not a sentence of the page's language: the run is laid out
+    // in its own direction, that of its first letter with a strong direction, and stands in its paragraph as one
+    // unit, as Unicode's first-strong isolate (U+2068 ... U+2069) places it. Only the layout holds the isolate: the
+    // text itself gets no mark. Neighbouring runs that both keep their own direction are one unit.
+    bool ownDirection = false;
     bool operator==(const TextAttributes&) const = default;
 };
 

@@ -1,5 +1,6 @@
 // Text attributes and fonts: the font from the font properties with its weight words and stepping, the colour by
-// state, the underline rule by system version, the paragraph style by direction and line breaking.
+// state, the underline rule by system version, a value's own direction, the paragraph style by direction and line
+// breaking.
 
 #include "zinq/element/ZinqBaseElement.h"
 
@@ -110,6 +111,8 @@ mac::TextAttributes ZinqBaseElement::textAttributes() {
         attributes.foregroundColor = colour->color();
     if (boolPropertyWithName(ZinqPropertyName::Underline) && allowUnderlineStyle())
         attributes.underlineStyle = mac::kUnderlineStyleSingle;
+    // A value shown on a page (a network name, a number, an address) reads in its own direction whatever the page's.
+    attributes.ownDirection = boolPropertyWithName(ZinqPropertyName::OwnDirection);
 
     mac::ParagraphStyle paragraph = mac::ParagraphStyle::defaultParagraphStyle();
     if (isRightToLeft()) {

@@ -1,5 +1,5 @@
 // Text attributes of elements: the font from name, size, weight word and slant; the colour by state; the
-// underline rule by system version; the paragraph style by direction and line breaking.
+// underline rule by system version; the paragraph style by direction and line breaking; a value's own direction.
 
 #include "zinq/ZinqElementTestSupport.h"
 
@@ -212,6 +212,41 @@ TEST_F(ZinqTextAttributesTest, AttributedTextCarriesTheTextAndItsAttributes) {
     // Headless metrics: half the point size per character, lines 1.25 point sizes high.
     EXPECT_EQ(text.size(), (mac::Size{88, 20}));
     EXPECT_EQ(text.sizeWithMaxWidth(60), (mac::Size{40, 40})) << "wrapped after the space";
+}
+
+// A value (OwnDirection) keeps its own direction in its runs, whatever the page's; its paragraph stays the page's and
+// its text is the value as given, with no mark in it (what a copy or a log takes from the element).
+TEST_F(ZinqTextAttributesTest, AValueKeepsItsOwnDirectionAndItsText) {
+    const struct {
+        const char* what;
+        Properties properties;
+        bool own;
+        mac::WritingDirection direction;
+    } cases[] = {
+        {"a sentence", {{"Text", "2024 Home"}}, false, mac::WritingDirection::Natural},
+        {"a value", {{"Text", "2024 Home"}, {"OwnDirection", "true"}}, true, mac::WritingDirection::Natural},
+        {"a value on a right-to-left page",
+         {{"Text", "2024 Home"}, {"OwnDirection", "true"}, {"LayoutDirection", "RightToLeft"}},
+         true,
+         mac::WritingDirection::RightToLeft},
+        {"a sentence on a right-to-left page",
+         {{"Text", "2024 Home"}, {"LayoutDirection", "RightToLeft"}},
+         false,
+         mac::WritingDirection::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = element(c.properties);
+        const mac::AttributedString text = shown->attributedText();
+        EXPECT_EQ(text.string(), "2024 Home");
+        EXPECT_EQ(shown->stringPropertyWithName("Text"), "2024 Home");
+        EXPECT_EQ(text.attributesOfFirstRun().ownDirection, c.own);
+        ASSERT_TRUE(text.attributesOfFirstRun().paragraphStyle);
+        EXPECT_EQ(text.attributesOfFirstRun().paragraphStyle->baseWritingDirection, c.direction);
+    }
+    // Not inherited: a child of a value's panel is a sentence unless it says otherwise.
+    const auto panel = element({{"OwnDirection", "true"}});
+    EXPECT_FALSE(element({{"Text", "Ready"}}, panel)->textAttributes().ownDirection);
 }
 
 } // namespace
