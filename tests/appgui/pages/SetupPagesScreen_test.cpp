@@ -6,7 +6,9 @@
 // and in Hebrew, the one the other mirrored, and answered by Escape; a cancel whose reset fails, in each language;
 // in English, German and Hebrew, the sheets and prompts over the pages (nothing of the page above their grey layer,
 // laid out as the pages, "Report this problem" a sheet of the wizard) and the network page's fields showing no
-// selection without the focus; the cancelling page's moving block on its bar's track in every frame, in each language.
+// selection without the focus; the cancelling page's moving block on its bar's track in every frame, in each language;
+// values (a network name and password, the support line's number, an error code) drawn in the order typed in each
+// language, and copied as they are.
 
 #include "app/SetupPageTestSupport.h"
 #include "appgui/MirrorCheck.h"
@@ -28,6 +30,7 @@
 #include "support/GuiRobot.h"
 #include "support/ShellDisplay.h"
 #include "support/XvfbDisplay.h"
+#include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqEdit.h"
@@ -39,6 +42,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -825,5 +829,174 @@ TEST_P(SheetsScreenTest, aFieldThatLosesTheFocusShowsNoSelection) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, SheetsScreenTest, testing::Values(1033, 1031, 1037),
                          [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+// Values mixing digits, spaces and Latin letters, on the success page, the customer-support sheet and the error
+// details, in each language: each is drawn in the order typed, so the ink of a value on the German and the Hebrew
+// (right-to-left) page is the ink of the same value on the English page; a copy takes the values as they are, with
+// no direction mark in them.
+class ValuesScreenTest : public SetupPagesScreenTest {
+protected:
+    // An element's ink as the screen shows it: its frame's pixels as grey levels, cut to the rows and columns that
+    // differ from the frame's most common colour (its background).
+    struct Ink {
+        int width = 0;
+        int height = 0;
+        std::vector<int> grey;
+    };
+    static std::optional<Ink> inkOf(const testsupport::GuiRobot& on, const std::string& elementId) {
+        const std::optional<GdkRectangle> frame = on.frameOnCanvas(elementId);
+        const std::optional<std::string> png = on.screenshotPng();
+        if (!frame || !png)
+            return std::nullopt;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr);
+        gdk_pixbuf_loader_close(loader, nullptr);
+        GdkPixbuf* shot = gdk_pixbuf_loader_get_pixbuf(loader);
+        std::vector<int> grey;
+        const int x0 = std::max(0, frame->x), y0 = std::max(0, frame->y);
+        const int x1 = shot ? std::min(gdk_pixbuf_get_width(shot), frame->x + frame->width) : 0;
+        const int y1 = shot ? std::min(gdk_pixbuf_get_height(shot), frame->y + frame->height) : 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                                  x * gdk_pixbuf_get_n_channels(shot);
+                grey.push_back((p[0] * 30 + p[1] * 59 + p[2] * 11) / 100);
+            }
+        g_object_unref(loader);
+        const int width = x1 - x0, height = y1 - y0;
+        if (width <= 0 || height <= 0)
+            return std::nullopt;
+        std::map<int, int> counts;
+        for (const int g : grey)
+            ++counts[g];
+        const int background =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (std::abs(grey[y * width + x] - background) > 8) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        if (right < 0)
+            return std::nullopt;
+        Ink ink{right - left + 1, bottom - top + 1, {}};
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                ink.grey.push_back(std::abs(grey[y * width + x] - background));
+        return ink;
+    }
+    // How far one ink is from another: the sum of their differences over the sum of the first's ink (0 the same,
+    // about 1 or more for other characters or the same ones in another order); 9 when their sizes differ.
+    static double distance(const Ink& a, const Ink& b) {
+        if (std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1)
+            return 9;
+        long differences = 0, total = 0;
+        for (int y = 0; y < std::min(a.height, b.height); ++y)
+            for (int x = 0; x < std::min(a.width, b.width); ++x) {
+                differences += std::abs(a.grey[y * a.width + x] - b.grey[y * b.width + x]);
+                total += a.grey[y * a.width + x];
+            }
+        return total > 0 ? static_cast<double>(differences) / static_cast<double>(total) : 9;
+    }
+    static std::string pasteboard() {
+        return mac::Pasteboard::general().stringForType(mac::kPasteboardTypeString).value_or(std::string());
+    }
+    static bool holdsADirectionMark(const std::string& text) {
+        for (const char* mark :
+             {"\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9", "\xE2\x80\x8E", "\xE2\x80\x8F",
+              "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE"})
+            if (text.find(mark) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // The inks of each value, by language.
+    std::map<std::string, std::map<int, Ink>> inks_;
+    void keepInk(const testsupport::GuiRobot& on, const std::string& elementId, int lcid) {
+        const std::optional<Ink> ink = inkOf(on, elementId);
+        EXPECT_TRUE(ink) << elementId << " shows no ink";
+        if (ink)
+            inks_[elementId][lcid] = *ink;
+    }
+    // Every language's ink of each value is the English one's.
+    void expectTheEnglishInk() {
+        for (const auto& [elementId, byLanguage] : inks_) {
+            ASSERT_TRUE(byLanguage.count(1033)) << elementId;
+            for (const auto& [lcid, ink] : byLanguage) {
+                const Ink& english = byLanguage.at(1033);
+                EXPECT_LT(distance(english, ink), 0.2)
+                    << elementId << " in " << lcid << ": " << distance(english, ink) << " (" << ink.width << "x"
+                    << ink.height << ", English " << english.width << "x" << english.height << ")";
+            }
+        }
+    }
+};
+
+TEST_F(ValuesScreenTest, valuesAreDrawnInTheOrderTypedInEachLanguageAndCopiedAsTheyAre) {
+    for (const int lcid : {1033, 1031, 1037}) {
+        SCOPED_TRACE(lcid);
+        const std::string language = std::to_string(lcid);
+        HSResourceLoader::resourceLoader()->setLcid(lcid);
+        // The success page with the network typed as "2024 Home" and the password "42 blue kettle".
+        ASSERT_TRUE(start([gate = gate_](VazavevAduroroThreadObject& w) {
+            w.settings()->setWirelessSSID(std::string("2024 Home"));
+            w.setThreadObject(std::string("42 blue kettle"), WorkerKey::kCurrentAdminPassword);
+            w.postNotification(kHSCThreadFinishedSuccessfully);
+            waitOutsideTheClock([&w, gate] { return gate->load() || !w.flagsClear(); });
+            return VazavevAduroroErrorCode(kVAErrorCancelled);
+        })) << robot.lastProblem();
+        ASSERT_TRUE(robot.waitForShown("SuccessPage")) << robot.lastProblem() << log_.text();
+        ASSERT_TRUE(robot.waitForShown("AdminPasswordValue")) << robot.lastProblem();
+        EXPECT_EQ(robot.find("NetworkNameValue")->stringPropertyWithName("Text"), "2024 Home");
+        ASSERT_TRUE(settle());
+        keepInk(robot, "NetworkNameValue", lcid);
+        keepInk(robot, "AdminPasswordValue", lcid);
+        EXPECT_TRUE(robot.screenshot("setup-values-success-" + language + ".png"));
+        ASSERT_TRUE(robot.click("CopyPassword")) << robot.lastProblem();
+        EXPECT_TRUE(robot.waitFor([] { return pasteboard() == "42 blue kettle"; })) << pasteboard();
+
+        // The customer-support sheet: the support line's number.
+        ASSERT_TRUE(settle() && robot.click("ShowCustomerSupport")) << robot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("CustomerSupportPhone")) << sheetRobot.lastProblem();
+        EXPECT_EQ(sheetRobot.find("CustomerSupportPhone")->stringPropertyWithName("Text"), "+1 555 0134 2270");
+        ASSERT_TRUE(settle());
+        keepInk(sheetRobot, "CustomerSupportPhone", lcid);
+        EXPECT_TRUE(shot("setup-values-support-" + language + ".png"));
+        robot.key(XK_Return);
+        ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+        ASSERT_NO_FATAL_FAILURE(stop());
+
+        // The error details of a failed run (its description a sentence of the page's language), its code "-6003".
+        ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(kVAErrorWrongModelName); }))
+            << robot.lastProblem();
+        ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
+        ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitFor([] {
+            auto sheet = DetailsSheet::openSheet();
+            return sheet && !sheet->loading();
+        }));
+        ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+        const std::shared_ptr<DetailsSheet> details = DetailsSheet::openSheet();
+        ASSERT_TRUE(details && details->sheet() && details->sheet()->rootElement());
+        details->sheet()->rootElement()->setValueForBinding(std::string("-6003"), "ErrorCode");
+        details->scheduleUpdate();
+        ASSERT_TRUE(sheetRobot.waitFor([this] {
+            return sheetRobot.find("ErrorCodeValue")->stringPropertyWithName("Text") == "-6003" && settle();
+        }));
+        keepInk(sheetRobot, "ErrorCodeValue", lcid);
+        EXPECT_TRUE(shot("setup-values-error-details-" + language + ".png"));
+        ASSERT_TRUE(sheetRobot.click("CopyDetails")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitFor([] { return pasteboard().find("-6003") != std::string::npos; })) << pasteboard();
+        EXPECT_NE(pasteboard().find("TVK10A1234AB12C"), std::string::npos) << pasteboard();
+        EXPECT_FALSE(holdsADirectionMark(pasteboard())) << pasteboard();
+        ASSERT_TRUE(settle() && sheetRobot.click("Cancel")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(robot.waitFor([this] { return peer() && !peer()->sheet(); }));
+        ASSERT_NO_FATAL_FAILURE(stop());
+    }
+    HSResourceLoader::resourceLoader()->setLcid(1033);
+    expectTheEnglishInk();
+}
 
 } // namespace
