@@ -253,8 +253,8 @@ TEST_P(SetupProgramEndsRepeated, EachEndExitsWithItsStatusAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Batch, SetupProgramEndsRepeated, ::testing::Range(0, kBatches));
 
-// An answers file that is no regular file is refused at once, before anything else (a FIFO once held
-// --check for ever, a folder passed it).
+// An answers file that is no regular file is refused at once as not a regular file, before anything else (a
+// FIFO once held --check for ever, a folder passed it).
 TEST_F(SetupProgramEnds, AnAnswersFileThatIsNoFileIsRefusedAtOnce) {
     const fs::path fifo = root_->path() / "answers.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -264,9 +264,9 @@ TEST_F(SetupProgramEnds, AnAnswersFileThatIsNoFileIsRefusedAtOnce) {
         fs::path file;
         std::string why;
     } cases[] = {
-        {fifo, "is a FIFO, not an answers file"},
-        {folder, "is a folder, not an answers file"},
-        {"/dev/null", "is a device, not an answers file"},
+        {fifo, "is a FIFO, not a regular file"},
+        {folder, "is a folder, not a regular file"},
+        {"/dev/null", "is a device, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -158,10 +158,8 @@ AnswersScript refusedScript(std::string why) {
     return script;
 }
 
-// What kind of file a path names, for a refusal; empty for a regular file.
+// What kind of file a path names that is no regular file, for a refusal.
 std::string notRegular(mode_t mode) {
-    if (S_ISREG(mode))
-        return {};
     if (S_ISDIR(mode))
         return "a folder";
     if (S_ISFIFO(mode))
@@ -170,7 +168,7 @@ std::string notRegular(mode_t mode) {
         return "a device";
     if (S_ISSOCK(mode))
         return "a socket";
-    return "not a regular file";
+    return "something else";
 }
 
 } // namespace
@@ -201,19 +199,28 @@ AnswersScript parseAnswers(const std::string& text) {
 }
 
 AnswersScript readAnswersFile(const std::filesystem::path& file) {
-    // Opened without waiting (a FIFO with no writer would hold the open) and looked at through the same
-    // descriptor: only a regular file is read.
+    const auto refusedKind = [&file](mode_t mode) {
+        return refusedScript(file.string() + ": is " + notRegular(mode) + ", not a regular file");
+    };
+    // Looked at before it is opened: a FIFO is not opened at all (its writer would take the open as a reader),
+    // nor a device (opening one may act on it).
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return refusedScript("cannot read " + file.string());
+    if (!S_ISREG(info.st_mode))
+        return refusedKind(info.st_mode);
+    // Opened without waiting (the file may have been replaced by a FIFO since) and looked at again through the
+    // same descriptor: only a regular file is read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return refusedScript("cannot read " + file.string());
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return refusedScript("cannot read " + file.string());
     }
-    if (const std::string kind = notRegular(info.st_mode); !kind.empty()) {
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return refusedScript(file.string() + ": is " + kind + ", not an answers file");
+        return refusedKind(info.st_mode);
     }
     // Read up to one byte past the limit: a file that big is refused without holding more.
     std::string text(kMaxAnswersFileBytes + 1, '\0');

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -105,8 +106,9 @@ TEST(AnswersScript, AFieldOrValueTheRouterWouldRefuseIsRefusedWithItsLine) {
          "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
         {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"caf\xC3\xA9\"",
          "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
+        // The escape is what to take out: said before the name's own rule.
         {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"a\x1b[2Jb\"",
-         "line 1: WorkingWirelessSSID: A network name has 1 to 32"},
+         "line 1: WorkingWirelessSSID: the value holds a control character (\\x1b)"},
         {"answer HSCMultipleHotspotSSIDsFound OriginalSSID=" + name40, "line 1: OriginalSSID: A network name has"},
         {"answer HSCWrongAdminPassword WorkingAdminPassword=\"\"",
          "line 1: WorkingAdminPassword: An administrator password has 1 to 63 characters"},
@@ -213,6 +215,13 @@ TEST(AnswersScript, AValueWithAControlCharacterIsRefusedWithItsLine) {
          "line 1: IspSelected: the value holds a control character (\\u0085)"},
         {"answer HSCNeedPPPoECreds PPPoEUsername=\"robin\x1b[2J\" PPPoEPassword=secret",
          "line 1: PPPoEUsername: the value holds a control character (\\x1b)"},
+        // The network's name and password say so too, not their length or letters rule.
+        {"answer HSCEditGeneratedSettings WorkingWirelessSSID=\"Home\tNet\"",
+         "line 1: WorkingWirelessSSID: the value holds a control character (\\x09)"},
+        {"answer HSCEditGeneratedSettings WorkingWirelessPassword=\"blue\x1b[2Jkettle\"",
+         "line 1: WorkingWirelessPassword: the value holds a control character (\\x1b)"},
+        {"answer HSCWrongWirelessSSID WorkingWirelessSSID=\"" + std::string(40, 'n') + "\x01\"",
+         "line 1: WorkingWirelessSSID: the value holds a control character (\\x01)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -241,19 +250,23 @@ TEST(AnswersScript, EachLineKeepsItsNumber) {
     EXPECT_EQ(headless::describeAnswerLine(0, parsed.answers[1]), "quit HSCNeedLANCable");
 }
 
-// Only a regular file is read: a FIFO no one writes to, a folder and a device are refused at once.
+// Only a regular file is read: a FIFO no one writes to, a folder and a device are refused at once, as not a
+// regular file. The FIFO is not even opened (a writer waiting on it would take that open as its reader's).
 TEST(AnswersScript, AnythingButARegularFileIsRefusedAtOnce) {
     const auto folder = std::filesystem::temp_directory_path() / ("rs-answers-kinds-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "sub");
     const auto fifo = folder / "answers.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(opens, 0);
+    ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
     const struct {
         std::filesystem::path file;
         std::string why;
     } cases[] = {
-        {fifo, "is a FIFO, not an answers file"},
-        {folder / "sub", "is a folder, not an answers file"},
-        {"/dev/null", "is a device, not an answers file"},
+        {fifo, "is a FIFO, not a regular file"},
+        {folder / "sub", "is a folder, not a regular file"},
+        {"/dev/null", "is a device, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -273,6 +286,9 @@ TEST(AnswersScript, AnythingButARegularFileIsRefusedAtOnce) {
         EXPECT_EQ(script.error, c.file.string() + ": " + c.why);
         EXPECT_TRUE(script.answers.empty());
     }
+    char event[sizeof(inotify_event) + 256];
+    EXPECT_LT(::read(opens, event, sizeof event), 0) << "the FIFO was opened";
+    ::close(opens);
     std::filesystem::remove_all(folder);
 }
 

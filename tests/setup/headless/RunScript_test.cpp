@@ -303,6 +303,8 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
 };
 
 TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
+    // An answers file that is a FIFO no one writes to: refused as it is, not waited on.
+    ASSERT_EQ(::mkfifo((top_ / "answers.fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -322,7 +324,9 @@ TEST_F(RunScript, AWrongCommandLineEndsAtOnceWithTheRunsOwnMessage) {
         {{"--language", "../de"}, "run: --language takes de, en or he, not \"../de\""},
         {{"--answers"}, "run: --answers needs a file"},
         {{"--answers", "missing.answers"}, "run: no answers file \"missing.answers\""},
-        {{"--answers", "sim"}, "run: no answers file \"sim\""},
+        {{"--answers", "sim"}, "run: the answers file \"sim\" is not a regular file"},
+        {{"--answers", "answers.fifo"}, "run: the answers file \"answers.fifo\" is not a regular file"},
+        {{"--answers", "/dev/null"}, "run: the answers file \"/dev/null\" is not a regular file"},
         {{"--screenshots", "pictures", "--answers", "sim/worlds/scenarios/factory-fresh.answers"},
          "run: --answers is for a headless set-up; --screenshots walks the scenario's answers"},
     };

@@ -124,12 +124,11 @@ bool isAnswerField(const std::string& key) {
 }
 
 std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value) {
-    std::optional<std::string> problem = fieldRuleProblem(key, value);
-    // No field takes a control character: a NUL would end the text the router and the settings file get.
-    if (!problem)
-        if (std::optional<std::string> control = firstControlCharacter(value))
-            problem = "the value holds a control character (" + *control + ")";
-    return problem;
+    // No field takes a control character: a NUL would end the text the router and the settings file get. Said
+    // before the field's own rule, which a tab or an escape breaks too: the character is what to take out.
+    if (std::optional<std::string> control = firstControlCharacter(value))
+        return "the value holds a control character (" + *control + ")";
+    return fieldRuleProblem(key, value);
 }
 
 void applyAnswer(VazavevAduroroThreadObject& worker, const ScriptedAnswer& answer) {

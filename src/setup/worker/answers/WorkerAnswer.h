@@ -34,7 +34,8 @@ struct ScriptedAnswer {
 bool isAnswerField(const std::string& key);
 // The rule a value breaks, as the rule's sentence; none when it passes (the network names and the
 // wireless and administrator passwords pass the engine's HotspotTextRules, the DSL name server must be a
-// host address, and no value holds a control character: C0, DEL or C1, NUL among them).
+// host address, and no value holds a control character: C0, DEL or C1, NUL among them). A control character is
+// said first, before any rule of the field itself.
 std::optional<std::string> answerValueProblem(const std::string& key, const std::string& value);
 // A whole number as the DSL fields give them: 1 to 9 decimal digits.
 bool isWholeNumberText(const std::string& value);

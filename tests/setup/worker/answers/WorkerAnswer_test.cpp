@@ -28,7 +28,6 @@ TEST(WorkerAnswer, EachValueRuleRefusesWhatTheRouterWould) {
         {admin, "", adminRule},
         {admin, "   ", adminRule},
         {admin, "a>b", adminRule},
-        {admin, "cas\ttle", adminRule},
         {admin, "p\xC3\xA4sswort", adminRule}, // printable ASCII only
         {admin, "bad\xFF", adminRule},         // not UTF-8
         {wifi, "8 chars!", std::nullopt},
@@ -54,6 +53,13 @@ TEST(WorkerAnswer, EachValueRuleRefusesWhatTheRouterWould) {
          "a\xC2\x9b"
          "b",
          "the value holds a control character (\\u009b)"},
+        // A control character is said before the field's own rule, which it breaks too: it is what to take out.
+        {admin, "cas\ttle", "the value holds a control character (\\x09)"},
+        {ssid, "Home\tNet", "the value holds a control character (\\x09)"},
+        {original, "Home\x1b[2J", "the value holds a control character (\\x1b)"},
+        {wifi, "blue\x7fkettle", "the value holds a control character (\\x7f)"},
+        {wifi, "short\x01", "the value holds a control character (\\x01)"},
+        {wifi, "blue kettle \xC2\x85", "the value holds a control character (\\u0085)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key + "=" + c.value);
