@@ -1,7 +1,8 @@
 // The Setup program as ./run starts it: what it writes to the system console (NSLog's lines) goes to the
 // root's system.log only, never to the terminal the run shows; each end of a headless run exits with its
-// status and says exactly its outcome and nothing else, every time of many; an answers file that is no regular file is
-// refused at once.
+// status and says exactly its outcome and nothing else, every time of many; an answers file that is no regular file
+// is refused at once; Ctrl-C typed on the terminal the headless run asks its questions on is told once, in lines of
+// their own.
 
 #include "appshell/AppTestSupport.h"
 
@@ -15,14 +16,21 @@
 #include "world/DemoScenario.h"
 #include "world/World.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <poll.h>
+#include <pty.h>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -118,6 +126,81 @@ protected:
             result.status = WEXITSTATUS(raw);
         result.out = fileText(out);
         result.err = fileText(err);
+        return result;
+    }
+
+    // Setup --headless on a terminal of its own (a pseudo-terminal, Setup its session's leader in the foreground, as
+    // a shell starts a command): what the terminal shows, and what is typed. Each key is typed once the terminal
+    // shows its text after the previous key's.
+    struct Typed {
+        std::string after;
+        std::string keys;
+    };
+    ProgramRun runOnTerminal(const std::vector<std::string>& args, const std::vector<Typed>& typed,
+                             int limitSeconds = 600) {
+        std::vector<std::string> argv{SETUP_PROGRAM, "--headless", "--time", std::to_string(kPace)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "DISPLAY=", 8) != 0 && std::strncmp(*entry, "RS_PLATFORM_ROOT=", 17) != 0)
+                env.emplace_back(*entry);
+        env.push_back("RS_PLATFORM_ROOT=" + root_->path().string());
+        std::vector<char*> argvp, envp;
+        for (std::string& arg : argv)
+            argvp.push_back(arg.data());
+        argvp.push_back(nullptr);
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            ::execve(argvp[0], argvp.data(), envp.data());
+            ::_exit(127);
+        }
+        ProgramRun result;
+        if (pid < 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return result;
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        std::size_t next = 0, from = 0;
+        int raw = 0;
+        bool ended = false;
+        for (;;) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 100) > 0) {
+                char chunk[4096];
+                const ssize_t got = ::read(terminal, chunk, sizeof chunk);
+                if (got > 0)
+                    result.out.append(chunk, static_cast<std::size_t>(got));
+                else if (ended)
+                    break; // the terminal is closed and everything shown was read
+            } else if (ended) {
+                break;
+            }
+            if (next < typed.size()) {
+                const std::size_t at = result.out.find(typed[next].after, from);
+                if (at != std::string::npos) {
+                    from = at + typed[next].after.size();
+                    EXPECT_EQ(::write(terminal, typed[next].keys.data(), typed[next].keys.size()),
+                              static_cast<ssize_t>(typed[next].keys.size()));
+                    ++next;
+                }
+            }
+            if (!ended && ::waitpid(pid, &raw, WNOHANG) == pid)
+                ended = true;
+            if (!ended && std::chrono::steady_clock::now() > giveUp) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &raw, 0);
+                ended = true;
+                ADD_FAILURE() << "Setup did not end within " << limitSeconds << " s";
+            }
+        }
+        ::close(terminal);
+        EXPECT_EQ(next, typed.size()) << "not everything was typed:\n" << result.out;
+        if (WIFEXITED(raw))
+            result.status = WEXITSTATUS(raw);
         return result;
     }
 
@@ -281,6 +364,41 @@ TEST_F(SetupProgramEnds, AnAnswersFileThatIsNoFileIsRefusedAtOnce) {
             EXPECT_EQ(result.out, "");
         }
     }
+}
+
+// Ctrl-C typed at a question the headless run asks on its terminal: "Cancelling" starts a line of its own below the
+// prompt (which the terminal ends with its "^C"); a second Ctrl-C while the router is put back says it is still
+// being put back and changes nothing, so the outcome is the run's one account; the answers file's line this
+// cancelled run never came to use is not listed.
+TEST_F(SetupProgramEnds, CtrlCAtATerminalQuestionIsToldOnceOnLinesOfItsOwn) {
+    serveTheWorld();
+    // Putting the router back takes a while (4 s of real time at the run's pace): the second Ctrl-C comes meanwhile.
+    simrouter::Fault slowReset;
+    slowReset.method = "RestoreFactoryDefaults";
+    slowReset.kind = simrouter::FaultKind::Stall;
+    slowReset.stallMs = 40'000;
+    routers_.front()->addFault(slowReset);
+    mac::ScopedClockMode pace(mac::ClockMode::Scaled, kPace);
+    // The PPPoE line is for a question this router never asks; the network's question is asked on the terminal.
+    const fs::path file = answers("answer HSCNeedPPPoECreds PPPoEUsername=robin PPPoEPassword=secret\n");
+    const ProgramRun result =
+        runOnTerminal({"--answers", file.string()}, {{"q (quit): ", "\x03"}, {"Cancelling", "\x03"}});
+    EXPECT_EQ(result.status, 130) << result.out;
+    const std::string& shown = result.out; // the terminal ends each line with "\r\n"
+    EXPECT_NE(shown.find("q (quit): ^C\r\n\r\x1b[KCancelling: the router is put back as it was found...\r\n"),
+              std::string::npos)
+        << shown;
+    // The second one's "^C" is taken back: the line starts clean.
+    EXPECT_NE(shown.find("...\r\n^C\r\x1b[KStill putting the router back: Setup ends once it is done.\r\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Quitting."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("quit before it finished"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\nSet-up cancelled. The router was put back as it was found.\r\n"), std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("never used"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(typed)"), std::string::npos) << shown;
+    EXPECT_EQ(routers_.front()->calls("RestoreFactoryDefaults").size(), 1u);
 }
 
 } // namespace

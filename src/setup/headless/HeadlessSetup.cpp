@@ -75,9 +75,10 @@ setuprun::RunOutcome HeadlessSetup::run() {
     timer_.Stop();
     answers::detachReceiver();
     const setuprun::RunOutcome result = outcome();
-    // A line that never came to be used is most likely one for a question this run did not ask: said, and
-    // the run's status left as it is.
-    if (const std::vector<std::string> unused = unusedLines(); !unused.empty()) {
+    // A line that never came to be used in a set-up that went through is most likely one for a question this run
+    // did not ask: said, and the run's status left as it is. A run that stopped early left the rest unused.
+    if (const std::vector<std::string> unused = unusedLines();
+        !unused.empty() && result.kind == setuprun::RunOutcome::Kind::Succeeded) {
         std::vector<std::string> warning{"Warning: these lines of the answers file were never used:"};
         for (const std::string& line : unused)
             warning.push_back("    " + line);
@@ -133,12 +134,17 @@ void HeadlessSetup::interrupt() {
     if (ended_)
         return;
     ++interrupts_;
+    // A question still asked on the terminal is closed, its prompt's line ended: a line typed later answers nothing.
+    ++questionSerial_;
+    if (asker_)
+        asker_->interrupt();
     if (interrupts_ == 1) {
-        view_.showLines({setuprun::cancellingLine(worker_->routerResetAhead())});
+        resetAhead_ = worker_->routerResetAhead();
+        view_.setQuestionOpen(false);
+        view_.showInterruptLine(setuprun::cancellingLine(resetAhead_));
         act(AnswerAction::Cancel);
     } else {
-        view_.showLines({"Quitting."});
-        act(AnswerAction::Quit);
+        view_.showInterruptLine(setuprun::stillCancellingLine(resetAhead_));
     }
 }
 
@@ -181,21 +187,33 @@ void HeadlessSetup::onQuestion(const std::string& question) {
             give(answers_[i], false);
             return;
         }
-    if (asker_) {
+    if (asker_ && !inputEnded_) {
         // The question stays on screen until it is answered: the bar waits below it.
         view_.setQuestionOpen(true);
         ProposedValues proposed;
         for (const auto& [key, label] : questionValues(question))
             proposed.emplace_back(key, worker_->stringThreadValueForKey(key));
         const int serial = questionSerial_;
-        asker_->ask(question, proposed, [this, serial](ScriptedAnswer answer) {
-            if (serial == questionSerial_ && !ended_)
-                give(std::move(answer), true);
+        asker_->ask(question, proposed, [this, serial, question](ScriptedAnswer answer, bool inputEnded) {
+            if (serial != questionSerial_ || ended_)
+                return;
+            if (inputEnded) {
+                inputEnded_ = true;
+                leaveUnanswered(question, "standard input ended");
+                return;
+            }
+            give(std::move(answer), true);
         });
         return;
     }
+    leaveUnanswered(question, asker_ ? "standard input ended" : "no terminal");
+}
+
+void HeadlessSetup::leaveUnanswered(const std::string& question, const std::string& why) {
     unanswered_.push_back(question);
-    ShownAnswer cancelled{question, actionWord(AnswerAction::Cancel), {}, false, true};
+    TeskLog(kTeskLogInfo, "%@ was not answered (%@): the set-up is cancelled", question, why);
+    ShownAnswer cancelled{question, actionWord(AnswerAction::Cancel), {}, false, true, why};
+    view_.setQuestionOpen(false);
     view_.showAnswer(cancelled);
     act(AnswerAction::Cancel);
 }

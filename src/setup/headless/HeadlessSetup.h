@@ -4,12 +4,13 @@
 // passthrough and merging, the worker's names registered, the progress timer with the worker's pause
 // hook, doNotRetryIndefinitely at "HSCThreadStarted"), answers each of the worker's questions with the
 // first line of the answers file that names it and is not used yet (a question no line answers is asked
-// on the terminal when there is one, else cancelled), presses the file's buttons, and shows progress,
-// questions and the outcome through a TerminalView; the lines never used are listed before the outcome,
-// as a warning.
+// on the terminal when there is one, else cancelled, as it is when the terminal's input has ended), presses the
+// file's buttons, and shows progress, questions and the outcome through a TerminalView; when the set-up went
+// through, the lines never used are listed before the outcome, as a warning.
 //
 // Cancel, Back and quit act as the wizard's buttons do: the worker is paused, signalled and resumed.
-// interrupt() is Ctrl-C: the first one cancels (the worker restores the router), a second one quits.
+// interrupt() is Ctrl-C: the first one cancels (the worker restores the router), a later one says the cancel is
+// still under way, as the wizard's does (the worker's restore is not cut short: the outcome tells it).
 // Main thread only; the clock seam's mode is the caller's (real, scaled or virtual time).
 
 #include "engine/ProgressTimer.h"
@@ -40,9 +41,13 @@ using ProposedValues = std::vector<std::pair<std::string, std::string>>;
 class QuestionAsker {
 public:
     virtual ~QuestionAsker() = default;
-    // Main thread. Calls done on the main thread once answered (an answer, or a cancel).
+    // Main thread. Calls done on the main thread once answered (an answer, or a cancel), or once the input
+    // has ended with the question unanswered (inputEnded).
     virtual void ask(const std::string& question, const ProposedValues& proposed,
-                     std::function<void(ScriptedAnswer)> done) = 0;
+                     std::function<void(ScriptedAnswer, bool inputEnded)> done) = 0;
+    // Main thread, Ctrl-C: a question still asked is closed (done is not called for it), its prompt's line
+    // ended so that what is said next starts a line of its own.
+    virtual void interrupt() {}
 };
 
 class HeadlessSetup : public NotificationReceiverDelegate, public ProgressTimerResourceLoader {
@@ -72,7 +77,7 @@ public:
 
     // Starts the worker and runs the main loop until its thread body has ended; shows the outcome.
     setuprun::RunOutcome run();
-    // Ctrl-C: the first cancels the run, the next quits.
+    // Ctrl-C: the first cancels the run, a later one says it is still cancelling.
     void interrupt();
 
     // The questions nobody answered (cancelled for want of an answer).
@@ -87,6 +92,8 @@ public:
 
 private:
     void onQuestion(const std::string& question);
+    // Nothing answers the question (why: "no terminal", "standard input ended"): the run is cancelled.
+    void leaveUnanswered(const std::string& question, const std::string& why);
     void give(ScriptedAnswer answer, bool fromTerminal);
     void act(AnswerAction action);
     ShownAnswer shown(const ScriptedAnswer& answer, bool fromTerminal) const;
@@ -114,6 +121,8 @@ private:
     bool rootGone_ = false;
     int questionSerial_ = 0; // a late terminal answer to an earlier question is dropped
     int interrupts_ = 0;
+    bool resetAhead_ = false;  // what the first Ctrl-C said of the router
+    bool inputEnded_ = false;  // the terminal's input has ended: nothing more is asked there
     bool windingDown_ = false; // cancelled or quit: the bar is not moved again
     bool ended_ = false;
     setuprun::RunRecorder recorder_; // how the run ended

@@ -52,7 +52,7 @@ std::vector<std::string> renderAnswer(const ShownAnswer& answer) {
     for (const auto& [name, value] : answer.fields)
         lines.push_back("    " + name + ": " + value);
     if (answer.unanswered)
-        lines.push_back("  -> no answer (no terminal): cancelling");
+        lines.push_back("  -> no answer (" + answer.whyUnanswered + "): cancelling");
     else
         lines.push_back(std::string("  -> ") + answer.action +
                         (answer.fromTerminal ? " (typed)" : " (from the answers file)"));
@@ -111,6 +111,12 @@ void TerminalView::breakLine() {
 void TerminalView::showOutcome(const setuprun::RunOutcome& outcome) {
     showLines(setuprun::renderOutcome(outcome));
     closed_ = true;
+}
+
+void TerminalView::showInterruptLine(const std::string& line) {
+    if (interactive_ && !lineOpen_)
+        out_ << "\r\x1b[K";
+    showLines({line});
 }
 
 void TerminalView::showLines(const std::vector<std::string>& lines) {

@@ -33,8 +33,9 @@ struct ShownAnswer {
     std::string action;   // "answer", "cancel", "back", "quit"
     std::vector<std::pair<std::string, std::string>> fields;
     bool fromTerminal = false;
-    // Nothing answered it and there was no terminal to ask on: the run is cancelled.
+    // Nothing answered it (why: there was no terminal to ask on, or its input had ended): the run is cancelled.
     bool unanswered = false;
+    std::string whyUnanswered = "no terminal";
 };
 std::vector<std::string> renderAnswer(const ShownAnswer& answer);
 
@@ -52,6 +53,9 @@ public:
     // Ends the bar's line, then writes the lines (as setuprun::terminalText).
     void showLines(const std::vector<std::string>& lines);
     void showAnswer(const ShownAnswer& answer) { showLines(renderAnswer(answer)); }
+    // A line said for Ctrl-C: on a terminal it starts a line of its own, without the "^C" the terminal may have
+    // echoed at the start of the current one (an echo after the bar stays, its line ended).
+    void showInterruptLine(const std::string& line);
     // The outcome closes the view: the bar is not drawn after it.
     void showOutcome(const setuprun::RunOutcome& outcome);
     // Ends the bar's line (before something else writes to the terminal).

@@ -476,6 +476,50 @@ TEST_F(DemoRun, AQuestionAskedOnTheTerminalProposesTheGeneratedNetwork) {
     EXPECT_FALSE(shown(password));
 }
 
+// A question asked on a terminal whose input has ended (Ctrl-D): the prompt's line is ended, and the question is
+// said to be unanswered, in the application's log too, not cancelled as if typed.
+TEST_F(DemoRun, AQuestionOnATerminalWhoseInputHasEndedIsSaidUnanswered) {
+    ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
+    script_.answers.clear();
+    std::istringstream ended("");
+    const RunOutcome outcome = run({}, &ended);
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Cancelled) << out_.str();
+    EXPECT_TRUE(shown("q (quit): \n? The new network's name and password.\n"
+                      "  -> no answer (standard input ended): cancelling\n"))
+        << out_.str();
+    EXPECT_FALSE(shown("(typed)")) << out_.str();
+    EXPECT_TRUE(log_->contains("HSCEditGeneratedSettings was not answered (standard input ended)")) << log_->text();
+    EXPECT_TRUE(shown("Set-up cancelled. The router was put back as it was found.\n")) << out_.str();
+}
+
+// The lines of the answers file never used are a warning for a set-up that went through: a run cancelled or failed
+// before their questions came lists none.
+TEST_F(DemoRun, ARunThatStopsEarlyListsNoUnusedLines) {
+    const struct {
+        const char* scenario;
+        const char* answers;
+        RunOutcome::Kind kind;
+    } cases[] = {
+        {"factory-fresh", "press HSCProgressBar 2 cancel\nanswer HSCEditGeneratedSettings\n",
+         RunOutcome::Kind::Cancelled},
+        {"factory-fresh", "cancel HSCEditGeneratedSettings\npress HSCNeedDSLSettings 1 cancel\n",
+         RunOutcome::Kind::Cancelled},
+        {"wrong-model", "answer HSCEditGeneratedSettings\n", RunOutcome::Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + ": " + c.answers);
+        ASSERT_NO_FATAL_FAILURE(start(c.scenario));
+        script_ = headless::parseAnswers(c.answers);
+        ASSERT_TRUE(script_.ok()) << script_.error;
+        const RunOutcome outcome = run();
+        EXPECT_EQ(outcome.kind, c.kind) << out_.str();
+        EXPECT_FALSE(shown("Warning:")) << out_.str();
+        EXPECT_FALSE(shown("never used")) << out_.str();
+        TearDown();
+        out_.str("");
+    }
+}
+
 // A button the answers file presses while a page shows: Cancel before anything was written.
 TEST_F(DemoRun, TheAnswersFilePressesCancelWhileAPageShows) {
     ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
