@@ -3,13 +3,17 @@
 #include "HelperFileOps.h"
 #include "SignedTool.h"
 
+#include "mac/ClosedCopy.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace helper {
 
@@ -115,49 +119,112 @@ bool copyBytes(int in, int out, ContentDigest* digest) {
     }
 }
 
+// Where the file an existing destination names stands (a link followed while it stays inside the root):
+// its folder, reached beneath the root, and its name there; the item found there must be the one opened.
+std::optional<mac::ConfinedTree::Place> placeOfFile(const HelperTree& tree, int fd) {
+    std::error_code ec;
+    const std::filesystem::path item = std::filesystem::read_symlink(mac::descriptorPath(fd), ec);
+    const std::filesystem::path top =
+        ec ? std::filesystem::path() : std::filesystem::read_symlink(mac::descriptorPath(tree.tree().descriptor()), ec);
+    const std::string relative = ec ? std::string() : item.lexically_relative(top).generic_string();
+    if (relative.empty() || relative == "." || relative == ".." || relative.starts_with("../"))
+        return std::nullopt;
+    auto parts = mac::ConfinedTree::components("/" + relative, nullptr);
+    auto where = parts && !parts->empty() ? tree.tree().place(*parts, false) : std::nullopt;
+    struct stat found {};
+    const auto opened = mac::identityOf(fd);
+    if (!where || !opened || ::fstatat(where->folder.get(), where->name.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(mac::FileIdentity{found.st_dev, found.st_ino} == *opened))
+        return std::nullopt;
+    return where;
+}
+
+// A name beside the file for its new copy while it is written.
+std::string newCopyName(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    return "." + name + ".cp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+}
+
 // signedTool: the digest the bytes must have (the signed Wi-Fi tool brought to its place); a copy
 // whose bytes turn out otherwise is removed.
+//
+// The copy is a new file, 0600 until its bytes are whole, then given its final mode: the source's (a file
+// that was there keeps its own unless times and modes are preserved). An existing file is never written
+// into (another user may hold it open): the new one is written beside it and renamed over it; one that
+// belongs to another user is not replaced at all.
 bool copyFile(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const struct stat& st,
               const CopyOptions& options, const std::optional<std::string>& signedTool, std::string* why) {
     FileDescriptor in(openFrom(from, O_RDONLY | O_NOFOLLOW));
     if (!in)
         return failErrno(why, "cannot read", from.parts);
-    FileDescriptor out;
-    bool created = false;
+    mode_t finalMode = options.finalMode.value_or(st.st_mode & 0777);
+    // Where the new file is written, and the name it then takes there (empty: it is made at its name).
+    int folder = to.folder;
+    std::string name = to.name;
+    std::string replaces;
+    std::optional<mac::ConfinedTree::Place> behind;
     struct stat existing {};
     if (options.overwrite && ::fstatat(to.folder, to.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(existing.st_mode))
             return fail(why, "cannot overwrite the folder \"" + shown(to.parts) + "\" with a file");
-        // Written through a link only while the link stays inside the root.
-        out = tree.tree().open(to.parts, O_WRONLY | O_TRUNC);
-        if (!out)
+        // A link is followed to the file it names only while it stays inside the root.
+        FileDescriptor old = tree.tree().open(to.parts, O_PATH);
+        if (!old)
             return fail(why, HelperTree::refusal(shown(to.parts), errno));
-        if (tree.inState(out.get()))
+        if (tree.inState(old.get()))
             return fail(why, "refused path \"" + shown(to.parts) + "\": the simulation's own state");
-        if (!signedTool && isWifiToolPlace(resolvedPathOf(out.get())))
+        if (!signedTool && isWifiToolPlace(resolvedPathOf(old.get())))
             return fail(why, "refused path \"" + shown(to.parts) + "\": the helper runs the Wi-Fi tool from there");
-    } else {
-        out = FileDescriptor(
-            ::openat(to.folder, to.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        created = true;
+        struct stat oldStat {};
+        if (::fstat(old.get(), &oldStat) != 0 || !S_ISREG(oldStat.st_mode))
+            return fail(why, "cannot overwrite \"" + shown(to.parts) + "\": not a file");
+        if (oldStat.st_uid != ::geteuid())
+            return fail(why, "refused path \"" + shown(to.parts) + "\": the file belongs to another user");
+        behind = placeOfFile(tree, old.get());
+        if (!behind)
+            return fail(why, "cannot overwrite \"" + shown(to.parts) + "\": it moved while it was looked at");
+        if (!options.preserveTimes && !options.finalMode)
+            finalMode = oldStat.st_mode & 0777;
+        folder = behind->folder.get();
+        replaces = behind->name;
+        name = newCopyName(behind->name);
     }
+    FileDescriptor out(
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mac::kCreatedFileMode));
     if (!out)
         return failErrno(why, "cannot create", to.parts);
+    auto discard = [&] { ::unlinkat(folder, name.c_str(), 0); };
+    mac::noteCopyStep(folder, name);
     ContentDigest digest;
-    if (!copyBytes(in.get(), out.get(), signedTool ? &digest : nullptr))
-        return failErrno(why, "cannot copy to", to.parts);
+    if (!copyBytes(in.get(), out.get(), signedTool ? &digest : nullptr)) {
+        failErrno(why, "cannot copy to", to.parts);
+        discard();
+        return false;
+    }
     if (signedTool && digest.hex() != *signedTool) {
-        ::unlinkat(to.folder, to.name.c_str(), 0);
+        discard();
         return fail(why, "refused path \"" + shown(to.parts) + "\": the Wi-Fi tool copied there is not the one signed");
     }
-    if ((created || options.preserveTimes) && ::fchmod(out.get(), st.st_mode & 0777) != 0)
-        return failErrno(why, "cannot set the mode of", to.parts);
+    mac::noteCopyStep(folder, name);
+    if (::fchmod(out.get(), finalMode) != 0) {
+        failErrno(why, "cannot set the mode of", to.parts);
+        discard();
+        return false;
+    }
     if (options.preserveTimes) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out.get(), times);
     }
-    if (!out.close())
-        return failErrno(why, "cannot write", to.parts);
+    if (!out.close()) {
+        failErrno(why, "cannot write", to.parts);
+        discard();
+        return false;
+    }
+    if (!replaces.empty() && ::renameat(folder, name.c_str(), folder, replaces.c_str()) != 0) {
+        failErrno(why, "cannot replace", to.parts);
+        discard();
+        return false;
+    }
     return true;
 }
 
@@ -194,7 +261,7 @@ bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const Co
     if (!options.recursive)
         return fail(why, quoted(from.parts) + " is a folder (not copied)");
 
-    const bool made = ::mkdirat(to.folder, to.name.c_str(), 0700) == 0;
+    const bool made = ::mkdirat(to.folder, to.name.c_str(), mac::kCreatedFolderMode) == 0;
     if (!made && !(errno == EEXIST && options.overwrite))
         return failErrno(why, "cannot create", to.parts);
     FileDescriptor source(openFrom(from, O_PATH | O_DIRECTORY | O_NOFOLLOW));
@@ -203,19 +270,37 @@ bool copy(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const Co
         return failErrno(why, "cannot read", from.parts);
     if (!target)
         return failErrno(why, "cannot create", to.parts);
+    // A folder is closed before anything goes into it: one this copy made (the umask may have left it
+    // narrower), or one that was there, which must be the user's own; that one gets its mode back at the end.
+    struct stat found {};
+    if (::fstat(target.get(), &found) != 0)
+        return failErrno(why, "cannot create", to.parts);
+    if (found.st_uid != ::geteuid())
+        return fail(why, "refused path \"" + shown(to.parts) + "\": the folder belongs to another user");
+    if (!changeMode(target.get(), mac::kCreatedFolderMode))
+        return failErrno(why, "cannot set the mode of", to.parts);
+    mac::noteCopyStep(to.folder, to.name);
     bool listed = false;
     auto names = folderEntries(source.get(), &listed);
     if (!listed)
         return failErrno(why, "cannot read", from.parts);
+    CopyOptions inner = options;
+    inner.finalMode.reset();
     for (const auto& name : names) {
         ItemAt childFrom{source.get(), name, from.parts};
         childFrom.parts.push_back(name);
         ItemAt childTo{target.get(), name, to.parts};
         childTo.parts.push_back(name);
-        if (!copy(tree, childFrom, childTo, options, why, depth + 1))
+        if (!copy(tree, childFrom, childTo, inner, why, depth + 1)) {
+            if (!made)
+                changeMode(target.get(), found.st_mode & 0777);
             return false;
+        }
     }
-    if ((made || options.preserveTimes) && !changeMode(target.get(), st.st_mode & 0777))
+    mac::noteCopyStep(to.folder, to.name);
+    const mode_t finalMode =
+        options.finalMode.value_or(made || options.preserveTimes ? st.st_mode & 0777 : found.st_mode & 0777);
+    if (!changeMode(target.get(), finalMode))
         return failErrno(why, "cannot set the mode of", to.parts);
     return true;
 }

@@ -41,12 +41,17 @@ struct ItemAt {
 
 struct CopyOptions {
     bool recursive = true;  // folders are copied with everything in them
-    bool overwrite = false; // an existing file is overwritten in place, an existing folder merged into
+    bool overwrite = false; // an existing file is replaced, an existing folder (the user's own) merged into
     bool preserveTimes = false;
+    // The copied item's own final mode (not that of what is in it); none: as the copy brings it.
+    std::optional<mode_t> finalMode;
 };
 
 // Copies the item (a file, a folder, a link inside the root) to the destination, every new item
-// made beneath a descriptor of its folder; modes are those of the source. False with why.
+// made beneath a descriptor of its folder. Made closed (mac/ClosedCopy.h): each file 0600 and each
+// folder 0700 until it is whole, then the source's mode; a folder merged into is closed while the copy
+// goes into it and then keeps its own mode, and an existing file (the user's own) is replaced by a new one
+// renamed over it, never written into; both keep their own modes unless times are preserved. False with why.
 bool copyItem(const HelperTree& tree, const ItemAt& from, const ItemAt& to, const CopyOptions& options,
               std::string* why);
 

@@ -134,16 +134,17 @@ Value copyPath(const Arguments& a) {
         return failure(std::string("cannot replace the destination: ") + std::strerror(errno));
     const ItemAt fromItem{from->folder.get(), from->name, source->parts};
     const ItemAt toItem{to->folder.get(), to->name, target->parts};
-    if (!copyItem(tree, fromItem, toItem, CopyOptions{}, &why)) {
-        // Half a copy helps nobody.
-        mac::removeTreeAt(to->folder.get(), to->name);
+    // The copied item takes the mode given as its final one, once it is whole; no mode (0) keeps the one the
+    // copy brings along.
+    CopyOptions options;
+    options.finalMode = mode.mode;
+    if (!copyItem(tree, fromItem, toItem, options, &why)) {
+        // Half a copy helps nobody; an item someone else put there meanwhile is theirs to remove.
+        struct stat made {};
+        if (::fstatat(to->folder.get(), to->name.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_uid == ::geteuid())
+            mac::removeTreeAt(to->folder.get(), to->name);
         return failure(why);
-    }
-    // No mode (0) keeps the modes the copy brought along.
-    if (mode.mode) {
-        FileDescriptor copied = tree.open(*target, O_PATH, &why);
-        if (!copied || !changeMode(copied.get(), *mode.mode))
-            return failure("cannot set the mode");
     }
     return success();
 }

@@ -4,6 +4,8 @@
 
 #include "HelperFileOps.h"
 
+#include "mac/ClosedCopy.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,12 +107,11 @@ ToolResult runTouchTool(const std::vector<std::string>& arguments, const std::op
                 failOperand(result, "touch", path->mac, std::strerror(errno));
             continue;
         }
-        const int fd = ::openat(where->folder.get(), where->name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0)
+        // Made closed like every file the helper makes; empty, it is whole at once and takes its mode.
+        mac::FileDescriptor made(::openat(where->folder.get(), where->name.c_str(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mac::kCreatedFileMode));
+        if (!made || ::fchmod(made.get(), 0644 & ~mac::currentUmask()) != 0)
             failOperand(result, "touch", path->mac, std::strerror(errno));
-        else
-            ::close(fd);
     }
     return result;
 }

@@ -10,6 +10,8 @@
 
 #include "HelperFileOps.h"
 
+#include "mac/ClosedCopy.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,6 +226,9 @@ struct Unpack {
     bool quiet = false;
     ToolResult result;
     std::vector<MadeLink> links;
+    // The folders this run made, beneath the destination, in the order made; each stays closed until the
+    // archive is unpacked.
+    std::vector<std::vector<std::string>> madeFolders;
 
     void warn(const std::string& text) {
         result.standardError += "unzip: " + text + "\n";
@@ -238,11 +243,13 @@ struct Unpack {
     // The folder at the components beneath the destination, each made when missing and entered
     // without following a link; nothing, with why, when a component is a link or no folder.
     FileDescriptor enter(const std::vector<std::string>& relative, std::size_t count, const std::string& shownPath,
-                         std::string* why) const {
+                         std::string* why) {
         FileDescriptor current(::openat(destinationFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
         for (std::size_t i = 0; current && i < count; ++i) {
             const std::string& part = relative[i];
-            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+            if (::mkdirat(current.get(), part.c_str(), mac::kCreatedFolderMode) == 0)
+                madeFolders.emplace_back(relative.begin(), relative.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            else if (errno != EEXIST) {
                 *why = "cannot create \"" + shownPath + "\": " + std::strerror(errno);
                 return FileDescriptor();
             }
@@ -339,6 +346,34 @@ struct Unpack {
         links.push_back({std::move(parts), target});
     }
 
+    // The folders made take their mode (0755, as the umask leaves it) once everything is in them, the
+    // innermost first; a folder found replaced by another user's is left as it is.
+    void openMadeFolders() {
+        const mode_t mode = 0755 & ~mac::currentUmask();
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) {
+            const std::vector<std::string> folder(it->begin(), it->end() - 1);
+            FileDescriptor parent = openBeneath(folder);
+            FileDescriptor made(
+                parent ? ::openat(parent.get(), it->back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                       : -1);
+            struct stat st {};
+            if (made && ::fstat(made.get(), &st) == 0 && st.st_uid == ::geteuid())
+                ::fchmod(made.get(), mode);
+        }
+    }
+
+    // The existing folder at the components beneath the destination, entered without following a link.
+    FileDescriptor openBeneath(const std::vector<std::string>& relative) const {
+        FileDescriptor current(::openat(destinationFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (const std::string& part : relative) {
+            if (!current)
+                break;
+            current =
+                FileDescriptor(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        return current;
+    }
+
     // A link judged before a later entry made the folder or link it passes through is judged again
     // with everything in place; one that now leads out is removed.
     void recheckLinks() {
@@ -362,11 +397,13 @@ struct Unpack {
     void makeFile(const Member& m, const ClientPath& path, const mac::ConfinedTree::Place& where, bool exists) {
         const std::string temp = "." + where.name + ".unzip." + std::to_string(::getpid());
         const int folder = where.folder.get();
-        FileDescriptor out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor out(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    mac::kCreatedFileMode));
         if (!out) {
             warn("cannot create \"" + path.mac + "\": " + std::strerror(errno));
             return;
         }
+        mac::noteCopyStep(folder, temp);
         std::string why;
         bool ok = unpackMember(
             fd, fileSize, m, kMaxMemberBytes,
@@ -384,6 +421,8 @@ struct Unpack {
                 return true;
             },
             &why);
+        if (ok)
+            mac::noteCopyStep(folder, temp);
         const mode_t mode = m.unixMode ? (m.mode & 0777) : 0644;
         if (ok && (::fchmod(out.get(), mode) != 0 || !out.close()))
             why = std::string("cannot write: ") + std::strerror(errno), ok = false;
@@ -475,6 +514,7 @@ ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::op
         unpack.member(m);
     }
     unpack.recheckLinks();
+    unpack.openMadeFolders();
     if (!wanted.empty() && matched == 0)
         unpack.warn("no matching members");
     return unpack.result;

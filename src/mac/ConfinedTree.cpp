@@ -1,5 +1,7 @@
 #include "mac/ConfinedTree.h"
 
+#include "mac/ClosedCopy.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -309,9 +311,15 @@ FileDescriptor ConfinedTree::makeFolders(const std::vector<std::string>& compone
         if (!next && errno == ENOENT) {
             if (mayCreateIn && !mayCreateIn(current.get()))
                 return failWith(EACCES);
-            if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+            // Made closed, and given its mode (0755 as the umask leaves it) once it stands.
+            const bool made = ::mkdirat(current.get(), part.c_str(), 0700) == 0;
+            if (!made && errno != EEXIST)
                 return FileDescriptor();
             next = open(prefix, O_PATH | O_DIRECTORY);
+            struct stat st {};
+            if (made && next && ::fstat(next.get(), &st) == 0 && st.st_uid == ::geteuid() &&
+                ::chmod(descriptorPath(next.get()).c_str(), 0755 & ~currentUmask()) != 0)
+                return FileDescriptor();
         }
         if (!next)
             return FileDescriptor();

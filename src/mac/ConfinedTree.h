@@ -73,7 +73,8 @@ public:
     using FolderCheck = std::function<bool(int folderFd)>;
 
     // The folder an item lives in, opened beneath the top, and the item's name. With
-    // createFolders, missing folders are made one by one (mode 0755), each beneath the top. Nothing
+    // createFolders, missing folders are made one by one (0700, then 0755 as the umask leaves it),
+    // each beneath the top. Nothing
     // for the top itself (no components) or when a folder cannot be reached; errno says why.
     struct Place {
         FileDescriptor folder;
@@ -82,7 +83,7 @@ public:
     std::optional<Place> place(const std::vector<std::string>& components, bool createFolders,
                                const FolderCheck& mayCreateIn = {}) const;
 
-    // Makes every missing folder of the components (mode 0755) and opens the last one.
+    // Makes every missing folder of the components (as place does) and opens the last one.
     FileDescriptor makeFolders(const std::vector<std::string>& components, const FolderCheck& mayCreateIn = {}) const;
 
     // True when the folder of the descriptor is the item with that identity or lies beneath it,

@@ -2,6 +2,7 @@
 
 #include "mac/Calendar.h"
 #include "mac/CatalogInfo.h"
+#include "mac/ClosedCopy.h"
 #include "mac/ConfinedTree.h"
 #include "mac/Host.h"
 #include "mac/PlatformRoot.h"
@@ -261,7 +262,8 @@ bool FileManager::createDirectory(const std::string& macPath, mode_t mode) {
     // The root folder is the world's to make, never the program's.
     if (!host || *host == PlatformRoot::path())
         return false;
-    if (::mkdir(host->c_str(), mode) != 0)
+    // Closed while it is made; its mode once it stands.
+    if (::mkdir(host->c_str(), kCreatedFolderMode) != 0)
         return false;
     ::chmod(host->c_str(), mode);
     return true;
@@ -280,7 +282,7 @@ bool FileManager::enumerateFolder(const std::string& macPath, bool recursive, co
 }
 
 bool FileManager::copyItem(const std::string& sourceMacPath, const std::string& destinationFolder,
-                           const std::string& name) {
+                           const std::string& name, CopiedModes modes) {
     bool sourceIsFolder = false;
     bool destinationIsFolder = false;
     auto source = makeRef(sourceMacPath, &sourceIsFolder);
@@ -290,21 +292,17 @@ bool FileManager::copyItem(const std::string& sourceMacPath, const std::string& 
     // A folder copied into itself would go on copying its own copy.
     if (sourceIsFolder && isSameOrBeneath(folder->path, source->path))
         return false;
-    auto from = PlatformRoot::tryMap(source->path);
-    auto to = PlatformRoot::tryMap(appendPathComponent(folder->path, name));
-    std::error_code ec;
-    if (!from || !to || fs::exists(fs::symlink_status(*to, ec)))
+    // Both ends as reached beneath the root; the references have their links resolved already.
+    auto from = ConfinedTree::components(source->path, nullptr);
+    auto to = ConfinedTree::components(folder->path, nullptr);
+    if (!from || from->empty() || !to)
         return false;
-    if (sourceIsFolder)
-        fs::copy(*from, *to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    else
-        fs::copy_file(*from, *to, fs::copy_options::none, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove_all(*to, ignored);
+    ConfinedTree tree(PlatformRoot::path());
+    auto sourcePlace = tree.valid() ? tree.place(*from, false) : std::nullopt;
+    FileDescriptor target = tree.valid() ? tree.open(*to, O_PATH | O_DIRECTORY | O_NOFOLLOW) : FileDescriptor();
+    if (!sourcePlace || !target)
         return false;
-    }
-    return true;
+    return copyClosedAt(sourcePlace->folder.get(), sourcePlace->name, target.get(), name, modes);
 }
 
 bool FileManager::removeItemAtPath(const std::string& macPath) {
@@ -336,12 +334,12 @@ bool FileManager::replaceFileContents(const std::string& macPath, const void* da
     name += target.filename().string();
     name += ".new." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     const fs::path temporary = target.parent_path() / name;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Closed until the bytes are whole; then the old file's mode, or for a new file the one the umask
+    // leaves.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCreatedFileMode);
     if (fd < 0)
         return false;
     bool ok = true;
-    if (replacing)
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     const auto* bytes = static_cast<const char*>(data);
     std::size_t written = 0;
     while (ok && written < length) {
@@ -354,6 +352,8 @@ bool FileManager::replaceFileContents(const std::string& macPath, const void* da
     }
     if (ok && flush)
         ok = ::fsync(fd) == 0;
+    if (ok)
+        ok = ::fchmod(fd, replacing ? (old.st_mode & 07777) : (0666 & ~currentUmask())) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok && replacing) {
         char flags[16];

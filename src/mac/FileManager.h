@@ -11,6 +11,8 @@
 // Volumes: "/" is the start-up volume; every folder directly inside "/Volumes" (not a link) is a
 // mounted volume of its own.
 
+#include "mac/ClosedCopy.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -77,7 +79,8 @@ public:
     // cannot be made.
     static std::optional<std::string> findFolder(FolderDomain domain, std::uint32_t folderType, bool create);
 
-    // mkdir of one folder whose parent exists, then chmod to mode so the umask does not narrow it.
+    // mkdir of one folder whose parent exists (closed, 0700), then chmod to mode, which the umask does not
+    // narrow.
     static bool createDirectory(const std::string& macPath, mode_t mode);
     // The items of a folder in one pass (FSOpenIterator / FSGetCatalogInfoBulk): each name, the folder
     // it is in relative to this one ("" for this one, "a/b" below it) and whether it is a folder; a
@@ -87,17 +90,20 @@ public:
     using FolderItem = std::function<void(std::string_view relativeFolder, std::string_view name, bool isFolder)>;
     static bool enumerateFolder(const std::string& macPath, bool recursive, const FolderItem& item);
     // FSCopyObjectSync: copies the item the source names (links followed; a folder with everything in
-    // it, links inside copied as links) into an existing folder under the new name. Never replaces an
-    // existing item, refuses to copy a folder into itself or its own subtree, and leaves nothing of a
-    // failed copy behind.
+    // it, links inside copied as links) into an existing folder under the new name. Never replaces or
+    // writes into an existing item, refuses to copy a folder into itself or its own subtree, and leaves
+    // nothing of a failed copy behind. The copy is made closed (ClosedCopy.h): nobody else reaches an item
+    // before it is whole; it then takes the source's modes, or with OwnerOnly only their owner's bits (for a
+    // caller that gives the items their modes afterwards).
     static bool copyItem(const std::string& sourceMacPath, const std::string& destinationFolder,
-                         const std::string& name);
+                         const std::string& name, CopiedModes modes = CopiedModes::Source);
     // removeItemAtPath: the item (a folder with everything in it; a link itself, never what it
     // names). The root folder itself is never removed.
     static bool removeItemAtPath(const std::string& macPath);
-    // Replaces the file's contents as one step: the bytes go to a new file beside it, which takes the
-    // old file's mode and catalog node flags and is renamed over it; with flush they reach the disk
-    // first. A link is followed to the file it names. On failure the old file stays as it was.
+    // Replaces the file's contents as one step: the bytes go to a new file beside it (0600 while they are
+    // written), which takes the old file's mode (a new one the mode the umask leaves) and catalog node
+    // flags and is renamed over it; with flush they reach the disk first. A link is followed to the file
+    // it names. On failure the old file stays as it was.
     static bool replaceFileContents(const std::string& macPath, const void* data, std::size_t length, bool flush);
     // createFileAtPath:contents:attributes: the file holds exactly the bytes afterwards, made or
     // replaced as one step (a new file renamed over the old one; mode 0644); the folder must exist.

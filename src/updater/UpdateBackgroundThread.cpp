@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kCopyTool = "/bin/cp";
 constexpr const char* kMoveTool = "/bin/mv";
 constexpr const char* kTempSettingsFileName = "Settings.xml";
 
@@ -58,7 +57,7 @@ bool UpdateBackgroundThread::deletePath(const std::string& path) {
 
 bool UpdateBackgroundThread::runHelperTool(const char* tool, const char* options, const std::string& from,
                                            const std::string& to) {
-    // Neither tool needs root: the helper runs them with the user's rights.
+    // The tool needs no root: the helper runs it with the user's rights.
     return helper()->launchElevatedTask(std::string(tool), std::nullopt, mac::Value::array({options, from, to}),
                                         nullptr, nullptr);
 }
@@ -97,7 +96,9 @@ bool UpdateBackgroundThread::copyFile(const std::string& from, const std::string
     const std::string staged = besidePath(to, ".new");
     if (!ensurePathExists(mac::deletingLastPathComponent(to)) || !deletePath(staged))
         return false;
-    if (!runHelperTool(kCopyTool, "-fR", from, staged)) {
+    // The helper's copy, made closed: nobody else reaches an item of it before it is whole, and the staged
+    // item stays closed (0700) until it gets its modes below.
+    if (!helper()->copyPath(from, staged, kClosedFolderMode)) {
         TeskLog(kTeskLogError, "Failed to copy file from %@ to %@", from, to);
         deletePath(staged);
         return false;

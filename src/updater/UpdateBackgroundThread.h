@@ -43,8 +43,9 @@ public:
     // folderMode, files fileMode (a moved file fileMode).
     bool moveFile(const std::string& from, const std::string& to, int folderMode = kInstalledFolderMode,
                   int fileMode = kInstalledProgramMode);
-    // Copies a file or folder to a new item beside the destination, then gives it its modes and moves
-    // it over the destination as moveFile does. A failed copy leaves the destination as it was.
+    // Copies a file or folder to a new item beside the destination with the helper's closed copy (every item
+    // closed until it is whole, the new item itself 0700), then gives it its modes and moves it over the
+    // destination as moveFile does. A failed copy leaves the destination as it was.
     bool copyFile(const std::string& from, const std::string& to, int folderMode = kInstalledFolderMode,
                   int fileMode = kInstalledProgramMode);
     // Merges the installed settings (from) into the update's settings (to); see MergeSettingsFiles.

@@ -87,6 +87,27 @@ private:
     mode_t previous_;
 };
 
+// The items of the tree (the top itself as "") that another user could use: any of the permission bits of
+// `bits` (group or others) set, with every folder from the top down to it searchable by group or others (the
+// folders above the top are taken as passable). Links are left out: their own mode means nothing.
+inline std::vector<std::string> ReachableByOthers(const std::filesystem::path& top, mode_t bits = 077) {
+    std::vector<std::string> out;
+    struct stat st {};
+    if (::lstat(top.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+        return out;
+    if (st.st_mode & bits)
+        out.push_back("");
+    if (!S_ISDIR(st.st_mode) || !(st.st_mode & 011))
+        return out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec))
+        for (const std::string& inner : ReachableByOthers(it->path(), bits)) {
+            const std::string name = it->path().filename().string();
+            out.push_back(inner.empty() ? name : name + "/" + inner);
+        }
+    return out;
+}
+
 // Gives every item below the folder (and the folder) the mode 0777, links left alone: sources whose modes
 // leave them open to everyone.
 inline void OpenToEveryone(const std::filesystem::path& folder) {

@@ -40,7 +40,7 @@ TEST_F(UpdateBackgroundThreadTest, InstallsTheRunningBundleAsTheProductWithMerge
     // The uninstaller job is removed before the bundle is replaced and loaded again afterwards.
     const auto runs = helperToolRuns();
     const auto removed = indexOf(runs, "/bin/launchctl remove com.tarvolk.tarvolkrurarud.uninstaller");
-    const auto copied = indexOf(runs, "/bin/cp -fR " + kUpdateBundle);
+    const auto copied = indexOf(runs, "copy " + kUpdateBundle);
     const auto loaded = indexOf(runs, "/bin/launchctl load -w " + kUninstallerPlist);
     ASSERT_GE(removed, 0);
     EXPECT_LT(removed, copied);
@@ -177,7 +177,7 @@ TEST_F(UpdateBackgroundThreadTest, AFailedBundleCopyKeepsTheOldBundleAndThePrevi
     EXPECT_EQ(root_.readFile(kLegalNotices + "/vd52.license.notice.pdf"), "notice");
     const auto runs = helperToolRuns();
     EXPECT_GE(indexOf(runs, "/bin/launchctl remove"), 0);
-    EXPECT_GT(indexOf(runs, "/bin/launchctl load -w"), indexOf(runs, "/bin/cp -fR " + kUpdateBundle));
+    EXPECT_GT(indexOf(runs, "/bin/launchctl load -w"), indexOf(runs, "copy " + kUpdateBundle));
     EXPECT_TRUE(uninstallerJob()["Loaded"].asBool());
 }
 

@@ -86,15 +86,23 @@ public:
     bool contains(const std::string& piece) const { return text().find(piece) != std::string::npos; }
 };
 
-// The tools run through the helper, in order, as "tool arguments..." (" failed" appended on failure).
+// The tools run through the helper and the copies it made, in order, as "tool arguments..." and "copy source
+// destination mode" (" failed" appended on failure).
 inline std::vector<std::string> helperToolRuns() {
     std::vector<std::string> out;
     for (const auto& call : mac::Journal::entries("HelperCommand")) {
-        if (call["Selector"].asString().rfind("LaunchElevatedTask:", 0) != 0)
+        const std::string selector = call["Selector"].asString();
+        std::string line;
+        if (selector.rfind("LaunchElevatedTask:", 0) == 0) {
+            line = call["Arguments"].at(0).asString();
+            for (const auto& argument : call["Arguments"].at(2).arrayValue())
+                line += " " + argument.asString();
+        } else if (selector.rfind("CopyPathFrom:", 0) == 0) {
+            line = "copy " + call["Arguments"].at(0).asString() + " " + call["Arguments"].at(1).asString() + " " +
+                   std::to_string(call["Arguments"].at(3).asInteger());
+        } else {
             continue;
-        std::string line = call["Arguments"].at(0).asString();
-        for (const auto& argument : call["Arguments"].at(2).arrayValue())
-            line += " " + argument.asString();
+        }
         out.push_back(line + (call["Result"].asBool() ? "" : " failed"));
     }
     return out;

@@ -51,11 +51,13 @@ std::string cacheItemPath(const char* name) {
     return mac::format(kCacheFolderFormat, std::string(name));
 }
 
-// A copy as the user; an item already at the target (left by an earlier install) is replaced.
+// A copy as the user; an item already at the target (left by an earlier install) is replaced. The copy stays
+// closed to everyone else (its items keep only their owner's modes) until the install gives it its modes.
 bool copyAsUser(const std::string& source, const std::string& target) {
     if (exists(target))
         mac::FileManager::removeItemAtPath(target);
-    return mac::FileManager::copyItem(source, mac::deletingLastPathComponent(target), mac::lastPathComponent(target));
+    return mac::FileManager::copyItem(source, mac::deletingLastPathComponent(target), mac::lastPathComponent(target),
+                                      mac::CopiedModes::OwnerOnly);
 }
 
 // The installation an install replaces, copied aside through the helper before anything of it is
@@ -138,7 +140,8 @@ bool copyExecutables(const std::string& running, const std::string& bundle) {
     const std::string target = withoutTrailingSlash(bundle + kBundleExecutableFolder);
     TeskLog(kTeskLogVerbose, "Copying executables from %@ to %@", source, target);
     mac::FileManager::removeItemAtPath(target);
-    return mac::FileManager::copyItem(source, mac::deletingLastPathComponent(target), mac::lastPathComponent(target));
+    return mac::FileManager::copyItem(source, mac::deletingLastPathComponent(target), mac::lastPathComponent(target),
+                                      mac::CopiedModes::OwnerOnly);
 }
 
 bool copyRunningBundle(const std::string& running, const std::string& bundle) {

@@ -6,6 +6,7 @@
 #include "setup/worker/ToolInstallation.h"
 
 #include "WorkerWorld.h"
+#include "mac/ClosedCopy.h"
 #include "mac/Journal.h"
 #include "platform/setup/InstallLocations.h"
 #include "services/HSMetrics.h"
@@ -197,8 +198,20 @@ TEST_F(ToolInstallation, NothingItInstallsIsWritableByItsGroupOrOthers) {
         testsupport::OpenToEveryone(root_->host(kMedia));
         const testsupport::WrittenItems items(root_->host("/"));
         freshRun();
+        // At every step of the install's own copies, nothing in the cache or the bundle is open to others.
+        std::vector<std::string> reachable;
+        int steps = 0;
+        mac::setCopyStepObserverForTesting([&](int, const std::string&) {
+            ++steps;
+            for (const std::string& top : {cache, kBundle})
+                for (const std::string& item : testsupport::ReachableByOthers(root_->host(top), 022))
+                    reachable.push_back(top + "/" + item);
+        });
         run();
+        mac::setCopyStepObserverForTesting({});
         ASSERT_EQ(outcome_.code, 0);
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(reachable, std::vector<std::string>{});
 
         const std::vector<std::string> written = items.written();
         for (const std::string& item : {kBundle + "/Contents/MacOS/DeruDediza", docs + "/licence.txt",
