@@ -503,6 +503,7 @@ ToolResult runUnzipTool(const std::vector<std::string>& arguments, const std::op
                   replace,
                   quiet,
                   {},
+                  {},
                   {}};
     unpack.say("Archive:  " + archivePath->mac);
     const std::vector<std::string> wanted(operands.begin() + 1, operands.end());

@@ -54,6 +54,8 @@ protected:
         root_.writeFile("/Volumes/Key/Media/Settings/Deep/note.txt", "note");
         fs::create_symlink("Rurarud.exe", root_.host("/Volumes/Key/Media/alias"));
         testsupport::OpenToEveryone(root_.host("/Volumes/Key/Media"));
+        for (const char* file : {"Rurarud.exe", "Settings/Settings.xml", "Settings/Deep/note.txt"})
+            ::chmod(root_.host(std::string("/Volumes/Key/Media/") + file).c_str(), 0666);
         fs::create_directories(root_.host("/private/tmp/Cache"));
         ::chmod(root_.host("/private/tmp/Cache").c_str(), 0777);
     }
