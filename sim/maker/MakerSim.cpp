@@ -146,7 +146,7 @@ void MakerSim::startTls() {
     wrongHost_ = contextFor(sim::tls::issueServer(authority, {kWrongHostName}));
     const auto stranger = sim::tls::makeAuthority("Untrusted authority");
     untrusted_ = contextFor(sim::tls::issueServer(stranger, services_.hostNames()));
-    auto https = std::make_unique<httplib::SSLServer>([this, server](SSL_CTX& context) {
+    auto https = std::make_unique<simserve::BoundedTlsServer>([this, server](SSL_CTX& context) {
         if (!useCredential(&context, server))
             return false;
         SSL_CTX_set_tlsext_servername_callback(&context, &MakerSim::onServerName);
@@ -167,29 +167,21 @@ void MakerSim::start() {
     ::signal(SIGPIPE, SIG_IGN);
     refuser_ = refusingSocket(options_.loopback, &refuserPort_);
 
-    http_ = std::make_unique<httplib::Server>();
+    http_ = std::make_unique<simserve::BoundedServer>();
     if (options_.https)
         startTls();
-    struct Listener {
-        httplib::Server* server;
-        const char* scheme;
-        int wanted;
-        int* bound;
+    // One request per connection (so a dropped or refused connection is one request), bodies and slow or
+    // silent clients bounded.
+    auto serving = [this](const char* scheme) {
+        return [this, scheme](const httplib::Request& req, const std::string& body, httplib::Response& res) {
+            this->serve(req, body, res, scheme);
+        };
     };
-    const Listener listeners[] = {{http_.get(), "http", options_.httpPort, &httpPort_},
-                                  {https_.get(), "https", options_.httpsPort, &httpsPort_}};
-    for (const auto& l : listeners) {
-        if (!l.server)
-            continue;
-        // One request per connection (so a dropped or refused connection is one request), bodies
-        // and slow or silent clients bounded.
-        const char* scheme = l.scheme;
-        *l.bound = simserve::serveBounded(
-            *l.server, {std::string("maker simulator (") + scheme + ")", options_.loopback, l.wanted}, {".*"},
-            [this, scheme](const httplib::Request& req, const std::string& body, httplib::Response& res) {
-                serve(req, body, res, scheme);
-            });
-    }
+    httpPort_ = simserve::serveBounded(*http_, {"maker simulator (http)", options_.loopback, options_.httpPort}, {".*"},
+                                       serving("http"));
+    if (https_)
+        httpsPort_ = simserve::serveBounded(*https_, {"maker simulator (https)", options_.loopback, options_.httpsPort},
+                                            {".*"}, serving("https"));
     httpThread_ = std::thread([this] { http_->listen_after_bind(); });
     if (https_)
         httpsThread_ = std::thread([this] { https_->listen_after_bind(); });
@@ -211,7 +203,8 @@ void MakerSim::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto* server : {http_.get(), https_.get()})
+    for (httplib::Server* server :
+         {static_cast<httplib::Server*>(http_.get()), static_cast<httplib::Server*>(https_.get())})
         if (server)
             server->stop();
     for (auto* thread : {&httpThread_, &httpsThread_})

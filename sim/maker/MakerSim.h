@@ -31,10 +31,14 @@
 #include "Services.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
+
+namespace simserve {
+class BoundedServer;
+class BoundedTlsServer;
+} // namespace simserve
 
 struct ssl_st;
 struct ssl_ctx_st;
@@ -110,8 +114,8 @@ private:
     std::map<std::string, int> handshakes_;        // TLS handshakes, by host
     std::map<std::string, std::string> published_; // "Endpoints" keys this simulator wrote, and their targets
     std::size_t stalls_ = 0;
-    std::unique_ptr<httplib::Server> http_;
-    std::unique_ptr<httplib::Server> https_;
+    std::unique_ptr<simserve::BoundedServer> http_;
+    std::unique_ptr<simserve::BoundedTlsServer> https_;
     std::thread httpThread_;
     std::thread httpsThread_;
     ssl_ctx_st* wrongHost_ = nullptr;

@@ -211,7 +211,7 @@ void RouterSim::start() {
     replyTemplates(); // a router without its reply templates must not serve
     // Writing to a connection the client or the simulator closed must fail, not end the process.
     ::signal(SIGPIPE, SIG_IGN);
-    server_ = std::make_unique<httplib::Server>();
+    server_ = std::make_unique<simserve::BoundedServer>();
     auto handler = [this](const httplib::Request& req, const std::string& body, httplib::Response& res) {
         Reply reply;
         handle(req, body, reply);

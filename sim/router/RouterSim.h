@@ -28,9 +28,12 @@
 #include "Scenario.h"
 
 namespace httplib {
-class Server;
 struct Request;
 } // namespace httplib
+
+namespace simserve {
+class BoundedServer;
+} // namespace simserve
 
 namespace simrouter {
 
@@ -158,7 +161,7 @@ private:
     const RouterOptions options_;
     // Serialises start() and stop(); guards server_ and thread_. Taken before mutex_, never inside it.
     std::mutex lifecycle_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<simserve::BoundedServer> server_;
     std::thread thread_;
     std::thread airThread_;
     std::atomic<bool> listenEnded_{false};

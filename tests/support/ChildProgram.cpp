@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,8 @@
 
 namespace testsupport {
 
-ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors) {
+ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors,
+                           DescriptorLimit descriptors) {
     int out[2];
     if (::pipe(out) != 0)
         throw std::runtime_error("pipe");
@@ -26,6 +28,11 @@ ChildProgram::ChildProgram(const std::string& program, const std::vector<std::st
         if (withErrors)
             ::dup2(out[1], 2);
         ::close(out[0]);
+        if (descriptors.hard > 0) {
+            const rlimit limit{descriptors.soft, descriptors.hard};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::_exit(126);
+        }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

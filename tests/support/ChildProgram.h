@@ -9,14 +9,22 @@
 
 namespace testsupport {
 
+// The open descriptors a child may have, set on it before it starts (0: as the test's own).
+struct DescriptorLimit {
+    unsigned long soft = 0;
+    unsigned long hard = 0;
+};
+
 class ChildProgram {
 public:
     // withErrors: the program's standard error comes through the same lines as its output.
-    ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors = false);
+    ChildProgram(const std::string& program, const std::vector<std::string>& args, bool withErrors = false,
+                 DescriptorLimit descriptors = {});
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
 
+    pid_t pid() const { return pid_; }
     // The next line the program prints, or what there is after 20 s or at its end.
     std::string readLine();
     // SIGTERM, then waits; the exit status, or -1 when it did not exit normally.

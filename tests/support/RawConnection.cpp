@@ -117,4 +117,38 @@ std::string chunkedBody(std::size_t size, std::size_t chunk) {
     return body + "0\r\n\r\n";
 }
 
+namespace {
+
+std::size_t hexDigits(std::size_t n) {
+    std::size_t digits = 1;
+    while (n >>= 4)
+        ++digits;
+    return digits;
+}
+
+// The size of chunkedBody(size, chunk).
+std::size_t chunkedSize(std::size_t size, std::size_t chunk) {
+    const std::size_t whole = size / chunk;
+    const std::size_t rest = size % chunk;
+    std::size_t encoded = whole * (hexDigits(chunk) + 4) + size + 5;
+    if (rest > 0)
+        encoded += hexDigits(rest) + 4;
+    return encoded;
+}
+
+} // namespace
+
+std::size_t chunkedDataWithin(std::size_t encoded, std::size_t chunk) {
+    // The encoded size grows with the data: the last data size whose encoding fits.
+    std::size_t low = 0, high = encoded;
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (chunkedSize(middle, chunk) <= encoded)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 } // namespace testsupport

@@ -35,5 +35,7 @@ int httpStatus(const std::string& response);
 
 // A chunked request body of size bytes in chunks of at most chunk bytes, with the last chunk.
 std::string chunkedBody(std::size_t size, std::size_t chunk = 64 * 1024);
+// The most data whose chunkedBody, chunk lines and line ends included, takes at most encoded bytes.
+std::size_t chunkedDataWithin(std::size_t encoded, std::size_t chunk = 64 * 1024);
 
 } // namespace testsupport

@@ -53,7 +53,8 @@ struct ChunkedCase {
 TEST(MakerLimits, ChunkedBodiesOverTheCapAreRefused) {
     MakerFixture f;
     const ChunkedCase cases[] = {
-        {"just under the cap", kMaxBody - 1, true},
+        // The body's bytes as sent count toward the cap, its chunk lines and line ends included.
+        {"just under the cap", testsupport::chunkedDataWithin(kMaxBody - 1), true},
         {"just over the cap", kMaxBody + 1, false},
         {"far over the cap", 40 * kMaxBody, false},
     };

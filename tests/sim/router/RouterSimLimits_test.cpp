@@ -134,7 +134,8 @@ TEST(RouterServing, ChunkedBodiesOverTheCapAreRefused) {
         std::size_t size;
         bool served;
     } cases[] = {
-        {"just under the cap", kMaxBody - 1, true},
+        // The body's bytes as sent count toward the cap, its chunk lines and line ends included.
+        {"just under the cap", testsupport::chunkedDataWithin(kMaxBody - 1), true},
         {"just over the cap", kMaxBody + 1, false},
         {"far over the cap", 40 * kMaxBody, false},
     };
@@ -161,6 +162,21 @@ TEST(RouterServing, ChunkedBodiesOverTheCapAreRefused) {
     }
     HnapTestClient client(*router);
     EXPECT_EQ(client.get().status, 200);
+}
+
+// A length that is no decimal number is refused as malformed, before the router reads a body.
+TEST(RouterServing, AMalformedContentLengthIsRefused) {
+    auto router = startRouter("factory-fresh.plist");
+    for (const char* length : {"0x10", "sixteen"}) {
+        SCOPED_TRACE(length);
+        router->clearJournal();
+        testsupport::RawConnection client(router->loopback(), router->loopbackPort());
+        client.send("POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\nSOAPAction: \"" +
+                    Namespaces::action("HNAP1", "GetDeviceSettings", false) + "\"\r\nContent-Length: " + length +
+                    "\r\n\r\n0123456789abcdef");
+        EXPECT_EQ(testsupport::httpStatus(client.read(std::chrono::seconds(60), "\r\n\r\n")), 400);
+        EXPECT_TRUE(router->journal().empty());
+    }
 }
 
 // A client that sends its request line and headers one byte at a time and never finishes.
@@ -214,6 +230,35 @@ TEST(RouterServing, SlowHeaderClientsDoNotStopTheRouter) {
 }
 
 #ifdef ROUTER_SIM_PROGRAM
+// Where a router-sim program serves its one router, from the line it prints once it does; the Mac is put
+// on the router's network, as once Setup has joined it, so that the router answers it.
+struct ProgramEndpoint {
+    std::string address;
+    int port = 0;
+};
+
+ProgramEndpoint joinedRouter(testsupport::ChildProgram& program) {
+    // "router-sim: 192.168.0.1:80 -> 127.0.0.2:<port>"
+    const std::string line = program.readLine();
+    const auto arrow = line.find(" -> ");
+    const auto colon = line.rfind(':');
+    EXPECT_TRUE(line.starts_with("router-sim: ") && arrow != std::string::npos && colon > arrow) << line;
+    if (arrow == std::string::npos || colon == std::string::npos || colon < arrow)
+        return {};
+    mac::WorldState::update("Network", [](mac::Value& network) {
+        const mac::Value lease = mac::Value::dictionary({{"Router", "192.168.0.1"}});
+        network.mutableDictionary()["Services"].set(
+            "Joined", mac::Value::dictionary({{"State", mac::Value::dictionary({{"IPv4", lease}})}}));
+    });
+    return {line.substr(arrow + 4, colon - arrow - 4), std::stoi(line.substr(colon + 1))};
+}
+
+std::string getDeviceSettingsCall() {
+    return "POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
+           "SOAPAction: \"" +
+           Namespaces::action("HNAP1", "GetDeviceSettings", false) + "\"\r\n";
+}
+
 // The demo's router started as ./run starts it (the demo world, the run's clock ten times faster), amid 80
 // clients that hold more than its 64 workers: clients dripping a request head a byte at a time, then clients
 // that sent a whole head with a long body and drip that. Each is cut at its deadline on the simulator's clock
@@ -223,23 +268,10 @@ TEST(RouterSimProgram, SlowClientsHoldItsWorkersNoLongerThanTheirDeadlines) {
     using namespace std::chrono_literals;
     testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
     testsupport::ChildProgram program(ROUTER_SIM_PROGRAM, {"--root", root.path().string(), "--time", "10"});
-    // "router-sim: 192.168.0.1:80 -> 127.0.0.2:<port>"
-    const std::string line = program.readLine();
-    const auto arrow = line.find(" -> ");
-    const auto colon = line.rfind(':');
-    ASSERT_TRUE(line.starts_with("router-sim: ") && arrow != std::string::npos && colon > arrow) << line;
-    const std::string address = line.substr(arrow + 4, colon - arrow - 4);
-    const int port = std::stoi(line.substr(colon + 1));
-    // The Mac on the router's network, as once Setup has joined it: the router answers it.
-    mac::WorldState::update("Network", [](mac::Value& network) {
-        const mac::Value lease = mac::Value::dictionary({{"Router", "192.168.0.1"}});
-        network.mutableDictionary()["Services"].set(
-            "Joined", mac::Value::dictionary({{"State", mac::Value::dictionary({{"IPv4", lease}})}}));
-    });
+    const ProgramEndpoint router = joinedRouter(program);
+    ASSERT_GT(router.port, 0);
 
-    const std::string call = "POST /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\nContent-Type: text/xml\r\n"
-                             "SOAPAction: \"" +
-                             Namespaces::action("HNAP1", "GetDeviceSettings", false) + "\"\r\n";
+    const std::string call = getDeviceSettingsCall();
     const struct {
         const char* name;
         std::string opening;
@@ -250,14 +282,52 @@ TEST(RouterSimProgram, SlowClientsHoldItsWorkersNoLongerThanTheirDeadlines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::SlowCrowd crowd(address, port, 80, c.opening);
+        testsupport::SlowCrowd crowd(router.address, router.port, 80, c.opening);
         ASSERT_EQ(crowd.started(), 80u);
-        const testsupport::AmidTheCrowd asked =
-            testsupport::askAmid(crowd, address, port, "GET /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\n\r\n", 500ms, 60s);
+        const testsupport::AmidTheCrowd asked = testsupport::askAmid(
+            crowd, router.address, router.port, "GET /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\n\r\n", 500ms, 60s);
         EXPECT_EQ(asked.status, 200);
         EXPECT_TRUE(asked.crowdClosed);
         EXPECT_GE(asked.servedAfter, c.notBefore) << "the crowd holds every worker until its deadline";
     }
+    EXPECT_EQ(program.terminate(), 0);
+}
+
+// The open descriptors of a process, soft and hard, from /proc.
+std::pair<std::string, std::string> descriptorLimits(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (!line.starts_with("Max open files"))
+            continue;
+        std::istringstream fields(line.substr(std::string("Max open files").size()));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        return {soft, hard};
+    }
+    return {};
+}
+
+// The router run where a process may open few descriptors (soft 48, hard 160), amid 400 clients dripping
+// their request heads, more than it may hold: it raises its soft limit to the hard one, keeps room for its
+// own work, and leaves the rest waiting in the kernel's queue, so each connection it takes has its deadline
+// (a second of real time at this pace) and a client that asks at once is served, the crowd all cut.
+TEST(RouterSimProgram, MoreSlowClientsThanDescriptorsLeaveItServing) {
+    using namespace std::chrono_literals;
+    testsupport::TempRoot root(sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    testsupport::ChildProgram program(ROUTER_SIM_PROGRAM, {"--root", root.path().string(), "--time", "10"}, false,
+                                      {48, 160});
+    const ProgramEndpoint router = joinedRouter(program);
+    ASSERT_GT(router.port, 0);
+    EXPECT_EQ(descriptorLimits(program.pid()), (std::pair<std::string, std::string>("160", "160")));
+
+    testsupport::SlowCrowd crowd(router.address, router.port, 400, getDeviceSettingsCall() + "X-Slow: ");
+    ASSERT_EQ(crowd.started(), 400u);
+    const testsupport::AmidTheCrowd asked = testsupport::askAmid(
+        crowd, router.address, router.port, "GET /HNAP1/ HTTP/1.1\r\nHost: 192.168.0.1\r\n\r\n", 500ms, 90s);
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_TRUE(asked.crowdClosed);
+    // Served again, once the crowd is gone.
+    EXPECT_EQ(HnapTestClient(router.address, router.port).get().status, 200);
     EXPECT_EQ(program.terminate(), 0);
 }
 #endif

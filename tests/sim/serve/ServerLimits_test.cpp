@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -44,7 +49,7 @@ public:
     int handled() const { return handled_; }
 
 private:
-    httplib::Server server_;
+    simserve::BoundedServer server_;
     std::thread thread_;
     std::atomic<int> handled_{0};
     int port_ = 0;
@@ -53,43 +58,160 @@ private:
 struct BodyCase {
     const char* name;
     const char* method;
-    bool chunked;
-    std::size_t size;
-    int status; // 200: served; else the refusal's status (or the connection closed before it)
+    std::string framing; // the head's Content-Length or Transfer-Encoding line
+    std::string body;
+    int status;       // 200: served; else the refusal's status (or the connection closed before it)
+    std::size_t data; // what a served body holds
 };
+
+BodyCase withLength(const char* name, const char* method, std::size_t size, int status) {
+    return {name, method, "Content-Length: " + std::to_string(size) + "\r\n", std::string(size, 'b'), status, size};
+}
+
+// A chunked body of encoded bytes in all, chunk lines and line ends included.
+BodyCase chunked(const char* name, const char* method, std::size_t encoded, int status) {
+    const std::size_t data = testsupport::chunkedDataWithin(encoded, 1000);
+    std::string body = testsupport::chunkedBody(data, 1000);
+    EXPECT_EQ(body.size(), encoded) << name;
+    return {name, method, "Transfer-Encoding: chunked\r\n", std::move(body), status, data};
+}
 
 TEST(ServerLimits, BodiesOverTheCapAreRefusedWithALengthOrChunked) {
     LimitedServer server({});
+    std::string extended;
+    for (int i = 0; i < 100; ++i)
+        extended += "1;ext=" + std::string(50, 'e') + "\r\nx\r\n";
     const BodyCase cases[] = {
-        {"chunked, at the cap", "POST", true, kCap, 200},
-        {"chunked, one byte over", "POST", true, kCap + 1, 413},
-        {"chunked, far over", "POST", true, 64 * kCap, 413},
-        {"with a length, at the cap", "POST", false, kCap, 200},
-        {"with a length, one byte over", "POST", false, kCap + 1, 413},
-        {"chunked PUT, which nothing reads", "PUT", true, 64 * kCap, 405},
-        {"PATCH with a length", "PATCH", false, kCap, 405},
+        chunked("chunked, at the cap", "POST", kCap, 200),
+        chunked("chunked, one byte over", "POST", kCap + 1, 413),
+        chunked("chunked, far over", "POST", 64 * kCap, 413),
+        {"chunked, its chunk lines counted: 100 bytes of data over the cap with their extensions", "POST",
+         "Transfer-Encoding: chunked\r\n", extended + "0\r\n\r\n", 413, 0},
+        {"chunked, a chunk announcing more than the cap", "POST", "Transfer-Encoding: chunked\r\n", "1001\r\nabc", 413,
+         0},
+        withLength("with a length, at the cap", "POST", kCap, 200),
+        withLength("with a length, one byte over", "POST", kCap + 1, 413),
+        chunked("chunked PUT, which nothing reads", "PUT", 64 * kCap, 405),
+        withLength("PATCH with a length", "PATCH", kCap, 405),
     };
     int served = 0;
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
         RawConnection client("127.0.0.1", server.port());
         ASSERT_TRUE(client.connected());
-        std::string request = std::string(c.method) + " /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        request += c.chunked ? "Transfer-Encoding: chunked\r\n\r\n" + testsupport::chunkedBody(c.size, 1000)
-                             : "Content-Length: " + std::to_string(c.size) + "\r\n\r\n" + std::string(c.size, 'b');
         // A refusing server may close before it has read everything.
-        client.send(request);
+        client.send(std::string(c.method) + " /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.framing + "\r\n" + c.body);
         const std::string reply = client.read(60s);
         if (c.status == 200) {
             ++served;
             EXPECT_EQ(testsupport::httpStatus(reply), 200) << reply;
-            EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), std::to_string(c.size));
+            EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), std::to_string(c.data));
         } else {
             const int status = testsupport::httpStatus(reply);
             EXPECT_TRUE(status == c.status || status == 0) << reply;
         }
         EXPECT_EQ(server.handled(), served);
     }
+}
+
+// A Content-Length that is no plain decimal number, or two that differ, is refused before anything is read:
+// httplib alone would read "0x10" or "abc" as no length at all and hand the handler an empty body.
+TEST(ServerLimits, MalformedLengthsAreRefused) {
+    LimitedServer server({});
+    const struct {
+        const char* lengths;
+        int status;
+    } cases[] = {
+        {"Content-Length: 16\r\n", 200},
+        {"Content-Length: 0x10\r\n", 400},
+        {"Content-Length: abc\r\n", 400},
+        {"Content-Length: -16\r\n", 400},
+        {"Content-Length: +16\r\n", 400},
+        {"Content-Length: 1 6\r\n", 400},
+        {"Content-Length: 16\r\nContent-Length: 17\r\n", 400},
+    };
+    int served = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lengths);
+        RawConnection client("127.0.0.1", server.port());
+        client.send(std::string("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n") + c.lengths + "\r\n" +
+                    std::string(16, 'b'));
+        const std::string reply = client.read(60s);
+        EXPECT_EQ(testsupport::httpStatus(reply), c.status) << reply;
+        served += c.status == 200 ? 1 : 0;
+        EXPECT_EQ(server.handled(), served);
+    }
+}
+
+// What became of a client that sent an opening and then a piece again and again, as fast as the server took it.
+struct Pushed {
+    std::size_t sent = 0;
+    bool ended = false; // the server answered, closed or reset the connection before all was sent
+};
+
+Pushed pushEndlessly(RawConnection& client, const std::string& opening, const std::string& piece, std::size_t limit) {
+    Pushed pushed;
+    std::string block;
+    while (block.size() < 64 * 1024)
+        block += piece;
+    std::string_view next = opening;
+    while (pushed.sent < limit) {
+        if (next.empty())
+            next = block;
+        pollfd p{client.fd(), POLLIN | POLLOUT, 0};
+        // Generous: a server that reads on takes the bytes at once.
+        if (::poll(&p, 1, 30000) <= 0)
+            return pushed;
+        if (p.revents & (POLLIN | POLLERR | POLLHUP)) {
+            pushed.ended = true;
+            return pushed;
+        }
+        const ssize_t n = ::send(client.fd(), next.data(), next.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n < 0) {
+            pushed.ended = true;
+            return pushed;
+        }
+        pushed.sent += static_cast<std::size_t>(n);
+        next.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return pushed;
+}
+
+// Lines that never end, and heads and bodies that grow for ever, sent as fast as the server reads: each is
+// refused once it passes its bound (a line of the head, the head, a chunk line, a trailer line, the body's
+// cap), long before the 64 MiB the client would send, so that no line or head is held beyond its bound.
+TEST(ServerLimits, EndlessLinesAndBodiesAreRefusedAtTheirBounds) {
+    LimitedServer server({});
+    const std::string head = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const std::string chunkedHead = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string opening;
+        std::string piece;
+    } cases[] = {
+        {"a chunk line's endless extension", chunkedHead + "1;", "e"},
+        {"a chunk size of endless zeros", chunkedHead, "0"},
+        {"an endless trailer line", chunkedHead + "1\r\nx\r\n0\r\nX-Trailer: ", "t"},
+        {"endless chunks of a byte with extensions", chunkedHead, "1;e=1\r\nx\r\n"},
+        {"an endless header line", head + "X-Long: ", "h"},
+        {"endless header lines", head, "X-More: m\r\n"},
+    };
+    constexpr std::size_t kEndless = 64u << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection client("127.0.0.1", server.port());
+        ASSERT_TRUE(client.connected());
+        const Pushed pushed = pushEndlessly(client, c.opening, c.piece, kEndless);
+        EXPECT_TRUE(pushed.ended) << pushed.sent << " bytes sent";
+        // What the socket buffers on both sides take, and far less than all.
+        EXPECT_LT(pushed.sent, kEndless / 2);
+    }
+    RawConnection client("127.0.0.1", server.port());
+    ASSERT_TRUE(client.send(head + "Content-Length: 3\r\n\r\nabc"));
+    EXPECT_EQ(testsupport::httpStatus(client.read(30s, "\r\n\r\n")), 200);
+    EXPECT_EQ(server.handled(), 1);
 }
 
 TEST(ServerLimits, ConnectionsThatSendNothingTakeNoWorker) {
