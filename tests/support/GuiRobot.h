@@ -40,6 +40,8 @@ public:
     bool isShown(const std::string& elementId) const;
     // The element's view frame in canvas coordinates (rows grow downwards); none when it is not shown.
     std::optional<GdkRectangle> frameOnCanvas(const std::string& elementId) const;
+    // The same for an element found otherwise (one without an Id).
+    std::optional<GdkRectangle> frameOf(const std::shared_ptr<ZinqElement>& element) const;
 
     // Waits until the element is shown, then clicks the middle of it (twice for a double click). False with
     // the reason in lastProblem() when it never shows.
@@ -70,7 +72,6 @@ public:
 
 private:
     bool clickTimes(const std::string& elementId, int times);
-    std::optional<GdkRectangle> frameOf(const std::shared_ptr<ZinqElement>& element) const;
 
     RootSource root_;
     CanvasSource canvas_;

@@ -24,6 +24,8 @@ namespace {
 namespace Core = Zek::Kelmarstrand_HNAP1;
 
 constexpr int kDetailsCallTimeoutSeconds = 120;
+// "unknown": what a row says where the sheet has no value for it.
+constexpr unsigned kUnknownValueString = 11076;
 constexpr const char* kTermKey = "TERM";
 
 std::mutex gDetailsSheetsLock;
@@ -214,10 +216,10 @@ bool DetailsSheet::show() {
     for (const char* name : {"ModelDescription", "FirmwareVersion", "EncapsulationType", "WANIPAddress", "LANIPAddress",
                              "ComputerIPAddress"})
         setSheetBinding("", name);
-    setSheetBinding(code_.value_or(std::string()), "ErrorCode");
-    setSheetBinding(description_.value_or(std::string()), "ErrorDescription");
-    setSheetBinding(sibling && sibling->modelName() ? *sibling->modelName() : std::string(), "ModelName");
-    setSheetBinding(sibling && sibling->serialNumber() ? *sibling->serialNumber() : std::string(), "SerialNumber");
+    setSheetBinding(known(code_), "ErrorCode");
+    setSheetBinding(known(description_), "ErrorDescription");
+    setSheetBinding(known(sibling ? sibling->modelName() : std::nullopt), "ModelName");
+    setSheetBinding(known(sibling ? sibling->serialNumber() : std::nullopt), "SerialNumber");
     setSheetBinding(mac::format("Mac OS X %@", Versioning::macOSVersion()), "OperatingSystem");
     setSheetBinding(Versioning::versionForCurrentBundle(), "Version");
 
@@ -228,6 +230,13 @@ bool DetailsSheet::show() {
     }
     sheet_->show();
     return true;
+}
+
+std::string DetailsSheet::known(const std::optional<std::string>& value) const {
+    if (value && !value->empty())
+        return *value;
+    const std::shared_ptr<wizard::ResourceLoader> loader = state_ ? state_->resourceLoader() : nullptr;
+    return loader ? loader->localizedStringForID(kUnknownValueString).value_or(std::string()) : std::string();
 }
 
 void DetailsSheet::setSheetBinding(const std::string& value, const std::string& name) {
@@ -262,9 +271,9 @@ void DetailsSheet::loadingFinished(BackgroundThread* thread) {
         {&details.encapsulationType, "EncapsulationType"}, {&details.wanIPAddress, "WANIPAddress"},
         {&details.lanIPAddress, "LANIPAddress"},           {&details.computerIPAddress, "ComputerIPAddress"},
     };
+    // What the router did not tell is said to be unknown, rather than left an empty row.
     for (const auto& [value, name] : results)
-        if (*value)
-            setSheetBinding(**value, name);
+        setSheetBinding(known(*value), name);
     setSheetBinding("false", "LoadingErrorDetails");
     scheduleUpdate();
     loadThread_.reset();

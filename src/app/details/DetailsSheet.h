@@ -2,7 +2,9 @@
 // The error-details sheet: what support needs to hear about a failed set-up (the error code and text,
 // the set-up key's model and serial number, the Mac's system and the application's version) and, loaded
 // from the router in the background, the router's model description, firmware, WAN connection type and
-// addresses and the Mac's own address towards it. The user can copy the whole list as text.
+// addresses and the Mac's own address towards it. A value that is not known (no serial number on the set-up key, a
+// router that did not tell) reads "unknown" in the page's language, never an empty row. The user can copy the whole
+// list as text.
 //
 // DetailsSheet owns the sheet and is the host of its markup ("ErrorDetails.zinq"); LoadDetailsThread
 // asks the router off the main thread. A router call may hold the process-wide call lock for up to its
@@ -112,6 +114,8 @@ private:
     void loadingFinished(BackgroundThread* thread);
     void finished();
     void setSheetBinding(const std::string& value, const std::string& name);
+    // The value, or the page's language's "unknown" where there is none (or it is empty).
+    std::string known(const std::optional<std::string>& value) const;
     std::shared_ptr<ZinqHost> controllerHost() const;
 
     std::shared_ptr<LoadDetailsThread> loadThread_;

@@ -82,7 +82,6 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
                      {"PaddingBottom", "20"},
                      {"PaddingTop", "30"},
                      {"MinWidth", "300"},
-                     {"MinHeight", "200"},
                      {"PaddingBetweenChildren", "12"}});
     if (const std::shared_ptr<mac::Window> beneath = parentWindow()) {
         const mac::Size size = beneath->frame().size;
@@ -94,8 +93,8 @@ void TeskSheet::build(const std::string& contentUrl, const std::optional<std::st
     sheetElement_->addChild(content);
     std::shared_ptr<ZinqElement> vertical = parser.createElement("VerticalPanel");
     std::shared_ptr<ZinqElement> horizontal = parser.createElement("HorizontalPanel");
-    // The body starts at the top margin, as a page's content does; what is left of the height goes between the
-    // body and the buttons. The buttons stand apart as in a page's button row.
+    // The sheet is as high as its content: the body starts at the top margin, as a page's content does, and the
+    // buttons stand 12 points under it, apart from each other as in a page's button row.
     setAll(vertical, {{"Id", "SheetVertical"},
                       {"FillVertical", "true"},
                       {"FillHorizontal", "true"},

@@ -62,6 +62,12 @@ protected:
         markup << in.rdbuf();
         root_.writeFile(mac::Bundle::main()->bundlePath() + "/Contents/Resources/lcid/1033/ErrorDetails.zinq",
                         markup.str());
+        // And its string table, which says what the sheet does not know.
+        std::ifstream table(std::filesystem::path(RS_BINARY_DIR) / "resources/lcid/1033/resource_strings.dyv");
+        std::stringstream strings;
+        strings << table.rdbuf();
+        root_.writeFile(mac::Bundle::main()->bundlePath() + "/Contents/Resources/lcid/1033/resource_strings.dyv",
+                        strings.str());
         root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<Settings ModelName=\"Rq230\" SerialNumber=\"TVK10A1234AB12C\"></Settings>\n");
@@ -124,9 +130,10 @@ TEST_F(DetailsSheetTest, opensWithWhatIsKnownAndFillsInTheRoutersAnswers) {
         {"ModelDescription", "Rq230 wireless router"},
         {"FirmwareVersion", "2.1.7"},
         {"LANIPAddress", "192.168.0.1"},
-        // What the loader did not find stays empty.
-        {"WANIPAddress", ""},
-        {"ComputerIPAddress", ""},
+        // What the loader did not find is unknown, not an empty row.
+        {"EncapsulationType", "unknown"},
+        {"WANIPAddress", "unknown"},
+        {"ComputerIPAddress", "unknown"},
     };
     for (const auto& [name, value] : loaded)
         EXPECT_EQ(sheetBinding(name), value) << name;
@@ -214,14 +221,32 @@ TEST_F(DetailsSheetTest, cancelClosesAtOnceWhileTheLoaderIsStillAskingTheRouter)
     }
 }
 
-TEST_F(DetailsSheetTest, aRouterOutOfReachLeavesItsFieldsEmpty) {
+TEST_F(DetailsSheetTest, aRouterOutOfReachLeavesItsFieldsUnknown) {
     DetailsSheet::setLoaderFactory({});
     sheet = DetailsSheet::showDetailsSheetForState(page, {});
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(pumpUntil([this] { return !sheet->loading(); }));
     EXPECT_EQ(sheetBinding("LoadingErrorDetails"), "false");
     for (const char* name : {"ModelDescription", "FirmwareVersion", "EncapsulationType", "WANIPAddress"})
-        EXPECT_EQ(sheetBinding(name), "") << name;
+        EXPECT_EQ(sheetBinding(name), "unknown") << name;
+}
+
+// A set-up key whose settings name no serial number (or an empty one) and no model: those rows say so.
+TEST_F(DetailsSheetTest, aKeyWithoutSerialNumberOrModelShowsThemUnknown) {
+    for (const char* settings : {"<Settings></Settings>", "<Settings ModelName=\"\" SerialNumber=\"\"></Settings>"}) {
+        SCOPED_TRACE(settings);
+        root_.writeFile(HSSettings::settingsFilePathForSiblingSettings(),
+                        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + settings + "\n");
+        HSSettings::resetSharedSettings();
+        sheet = DetailsSheet::showDetailsSheetForState(page, {});
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheetBinding("SerialNumber"), "unknown");
+        EXPECT_EQ(sheetBinding("ModelName"), "unknown");
+        sheet->controlHit(element("Cancel"));
+        sheet.reset();
+        loader.reset();
+        mac::MainLoop::main().drain();
+    }
 }
 
 TEST_F(DetailsSheetTest, theShowErrorDetailsControlOpensTheSheetWithTheRecordedError) {

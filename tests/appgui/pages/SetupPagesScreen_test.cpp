@@ -32,6 +32,7 @@
 #include "support/XvfbDisplay.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "wizard/hosts/TeskWizard.h"
+#include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
 #include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqImage.h"
@@ -301,6 +302,28 @@ protected:
         std::sort(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
         for (std::size_t i = 1; i < frames.size(); ++i)
             EXPECT_NEAR(frames[i].x - (frames[i - 1].x + frames[i - 1].width), gap, 1) << "between the buttons";
+        // The sheet's height follows its content: the buttons stand the pages' 12 points under the body's last
+        // line, with no empty band between.
+        int bodyBottom = -1;
+        lowestShownBottom(sheetRoot_->findElementWithId("SheetVertical"), bodyBottom);
+        ASSERT_GT(bodyBottom, 0);
+        const int buttonsTop =
+            std::min_element(frames.begin(), frames.end(), [](const auto& a, const auto& b) { return a.y < b.y; })->y;
+        EXPECT_GE(buttonsTop - bodyBottom, 10) << "the buttons crowd the body";
+        EXPECT_LE(buttonsTop - bodyBottom, 16)
+            << "an empty band of " << buttonsTop - bodyBottom << " pixels between the body and the buttons";
+    }
+    // The lowest bottom edge (canvas rows) of the shown leaves of the element's tree in the sheet.
+    void lowestShownBottom(const std::shared_ptr<ZinqElement>& element, int& bottom) {
+        if (!element || element->boolPropertyWithName("Collapsed"))
+            return;
+        if (element->childCount() == 0 || element->elementName() == "HyperLink") {
+            if (const std::optional<GdkRectangle> frame = sheetRobot.frameOf(element))
+                bottom = std::max(bottom, frame->y + frame->height);
+            return;
+        }
+        for (const auto& child : element->children())
+            lowestShownBottom(child, bottom);
     }
 
     testsupport::GuiRobot robot{[this] { return wizardRoot(); },
@@ -788,6 +811,19 @@ TEST_P(SheetsScreenTest, theBackPromptAndTheFailuresSheetsAreLaidOutAsThePages) 
     ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
     ASSERT_TRUE(settle());
     ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("DetailsTitle", {"CopyDetails", "Cancel"}));
+    // No row is left empty: what the sheet does not know (no router answered here) reads "unknown" in the language.
+    const std::string unknown = HSResourceLoader::resourceLoader()->localizedStringForID(11076).value_or("?");
+    EXPECT_NE(unknown, "?");
+    for (const auto& row : sheetRobot.find("DetailsGrid")->children()) {
+        SCOPED_TRACE(row->elementId());
+        ASSERT_EQ(row->childCount(), 2);
+        const auto value = std::dynamic_pointer_cast<ZinqBaseElement>(row->childAtIndex(1));
+        ASSERT_TRUE(value);
+        EXPECT_NE(value->stringPropertyWithName("Text"), "");
+        EXPECT_TRUE(value->contentView() && value->contentView()->frame().size.width > 0) << "nothing drawn";
+    }
+    for (const char* row : {"EncapsulationTypeRow", "WANIPAddressRow"})
+        EXPECT_EQ(sheetRobot.find(row)->childAtIndex(1)->stringPropertyWithName("Text"), unknown) << row;
     EXPECT_TRUE(shot(name("setup-error-details-spacing")));
     ASSERT_TRUE(settle() && sheetRobot.click("Cancel")) << sheetRobot.lastProblem();
     EXPECT_TRUE(robot.waitFor([this] { return peer() && peer()->sheet() == nullptr; }));
