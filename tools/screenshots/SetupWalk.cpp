@@ -407,7 +407,11 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     PangoFontDescription* titleFont = pango_font_description_from_string("DejaVu Sans Bold 10");
     PangoFontDescription* nameFont = pango_font_description_from_string("DejaVu Sans 7.5");
-    const auto caption = [&](const std::string& text, PangoFontDescription* font, double x, double y) {
+    // A paragraph is aligned at the side its own text starts from, or at the right where it is asked to stand
+    // there whatever it reads.
+    const auto caption = [&](const std::string& text, PangoFontDescription* font, double x, double y,
+                             bool atTheRight = false) {
+        pango_layout_set_alignment(layout, atTheRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
         pango_layout_set_font_description(layout, font);
         pango_layout_set_text(layout, text.c_str(), -1);
         cairo_move_to(cr, x, y);
@@ -418,8 +422,11 @@ bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesyste
         const double y = kGap + (i / columns) * (kCaption + cellHeight + kGap);
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.2);
         caption(cells[i].caption, titleFont, x, y);
+        // A heading that reads from the right stands at the right: the page's name beneath it stands there too.
+        const PangoLayoutLine* titleLine = pango_layout_get_line_readonly(layout, 0);
+        const bool rightToLeft = titleLine && titleLine->resolved_dir == PANGO_DIRECTION_RTL;
         cairo_set_source_rgb(cr, 0.45, 0.45, 0.5);
-        caption(cells[i].page, nameFont, x, y + kTitleLine);
+        caption(cells[i].page, nameFont, x, y + kTitleLine, rightToLeft);
         cairo_save(cr);
         cairo_translate(cr, x, y + kCaption);
         cairo_scale(cr, kScale, kScale);

@@ -59,8 +59,8 @@ std::optional<std::string> unwalkable(const headless::AnswersScript& script);
 WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScript& script, const WalkOptions& options);
 
 // Every picture scaled down in a grid, each under its number and title (its page name when it has none) with the
-// page name small beneath, on one sheet written as writePicture writes; false when no picture could be read or
-// the sheet not written.
+// page name small beneath (at the right under a title that reads from the right, as the title stands), on one sheet
+// written as writePicture writes; false when no picture could be read or the sheet not written.
 bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out);
 
 // Pictures show what was typed (a wireless password), so their folder must be the user's own: why it is not

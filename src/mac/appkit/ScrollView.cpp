@@ -63,6 +63,14 @@ void ScrollView::setHasVerticalScroller(bool has) {
     tile();
 }
 
+void ScrollView::setRightToLeft(bool rightToLeft) {
+    if (rightToLeft_ == rightToLeft)
+        return;
+    rightToLeft_ = rightToLeft;
+    tile();
+    setNeedsDisplay(true);
+}
+
 void ScrollView::setBorderType(BorderType type) {
     borderType_ = type;
     tile();
@@ -92,7 +100,8 @@ void ScrollView::tile() {
     if (clip_->superview().get() != this)
         addSubview(clip_);
     const Point scrolled = clip_->scrollPoint();
-    clip_->setFrame(Rect{{borderWidth(), borderWidth()}, contentSize()});
+    const float scroller = verticalScroller_ && rightToLeft_ ? kScrollerWidth : 0.0f;
+    clip_->setFrame(Rect{{borderWidth() + scroller, borderWidth()}, contentSize()});
     clip_->scrollToPoint(scrolled);
 }
 

@@ -2,7 +2,8 @@
 // Scroll and clip views (NSScrollView and NSClipView stand-ins), drawn by the toolkit. A clip view shows part
 // of its one document view: scrolling moves the document view under it (its frame origin is the negative of
 // the scroll point), and View::display clips the drawing to the clip view. A scroll view holds a clip view
-// and, when asked, room for a vertical scroller on its right, drawn as a track with a knob.
+// and, when asked, room for a vertical scroller on its right (on its left in a right-to-left scroll view, as
+// the platform places it where text reads from the right), drawn as a track with a knob.
 //
 // The user scrolls with the wheel (lines times the line scroll, or a trackpad's points) anywhere over the scroll
 // view, by dragging the knob (the document moves as far as the knob would, in proportion) or by clicking the
@@ -51,6 +52,9 @@ public:
 
     bool hasVerticalScroller() const { return verticalScroller_; }
     void setHasVerticalScroller(bool has);
+    // Right to left: the scroller stands at the left edge and the clip view to its right.
+    bool isRightToLeft() const { return rightToLeft_; }
+    void setRightToLeft(bool rightToLeft);
     // None at first; a line or a bezel takes one point on each side, a groove two.
     BorderType borderType() const { return borderType_; }
     void setBorderType(BorderType type);
@@ -88,6 +92,7 @@ private:
 
     std::shared_ptr<ClipView> clip_;
     bool verticalScroller_ = false;
+    bool rightToLeft_ = false;
     BorderType borderType_ = BorderType::NoBorder;
     float lineScroll_ = 10.0f;
     bool draggingKnob_ = false;

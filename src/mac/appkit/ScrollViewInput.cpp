@@ -16,8 +16,8 @@ Rect ScrollView::verticalScrollerRect() const {
         return kZeroRect;
     const Size size = frame().size;
     const float border = borderWidth();
-    return Rect::make(std::max(0.0f, size.width - border - kScrollerWidth), border,
-                      std::min(kScrollerWidth, size.width), std::max(0.0f, size.height - 2 * border));
+    const float x = rightToLeft_ ? border : std::max(0.0f, size.width - border - kScrollerWidth);
+    return Rect::make(x, border, std::min(kScrollerWidth, size.width), std::max(0.0f, size.height - 2 * border));
 }
 
 Rect ScrollView::knobRect() const {

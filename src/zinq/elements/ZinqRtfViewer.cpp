@@ -60,7 +60,11 @@ std::string ZinqRtfViewer::text() {
 void ZinqRtfViewer::updateView(const std::shared_ptr<mac::View>& view) {
     ZinqBaseElement::updateView(view);
     auto* textView = dynamic_cast<ZinqScrollingTextView*>(view.get());
-    if (!textView || !ensureRtfLoaded())
+    if (!textView)
+        return;
+    // The scroller stands where the page's text ends: at the left of a right-to-left page.
+    textView->setRightToLeft(isRightToLeft());
+    if (!ensureRtfLoaded())
         return;
     // Every layout pass comes here; the same text is not laid out again.
     if (!(textView->textView()->attributedString() == *attributedText_))

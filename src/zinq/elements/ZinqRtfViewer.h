@@ -4,7 +4,7 @@
 // does not know, a file that cannot be read or is not RTF) the viewer is empty and tries again at the next
 // request, and once it has loaded, a new RtfFile does not replace it. A name that is not a plain resource name
 // (a "/" or "..") is never asked for. The viewer asks for no room of its own: its fill properties and minimum
-// sizes give it its size.
+// sizes give it its size. Its scroller stands at the right, or at the left when the element lays out right to left.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 // The DSL pages on a real screen: the wizard's content file as the build writes it in a wizard window,
 // the pages wired as the wizard wires them, a worker asking the DSL question; every step by XTest
-// clicks and keys, a screenshot of each page in gui-screenshots/.
+// clicks and keys, a screenshot of each page in gui-screenshots/; the line page's fields in one column in each
+// language.
 
 #include "app/SetupPageTestSupport.h"
 #include "appshell/AppTestSupport.h"
@@ -84,7 +85,7 @@ public:
                                      {"NextButtonText", "Next"},
                                      {"BackButtonText", "Back"},
                                      {"CancelButtonText", "Cancel"},
-                                     {"layout_direction", "LeftToRight"}});
+                                     {"layout_direction", rightToLeft ? "RightToLeft" : "LeftToRight"}});
         return table;
     }
     std::optional<mac::ObjectModel> reversibleObjectModel() override { return model(); }
@@ -114,6 +115,7 @@ public:
     }
 
     std::shared_ptr<HSWizardHost> host;
+    bool rightToLeft = false;
 
 private:
     static std::optional<mac::ObjectModel> model() {
@@ -138,8 +140,9 @@ protected:
         const std::string resources = mac::Bundle::main()->resourcePath();
         root_.writeFile(resources + "/TestWizardFrame.zinq", wizardtest::kWizardFrameMarkup);
         const std::filesystem::path built(RS_BINARY_DIR);
-        root_.writeFile(resources + "/lcid/1033/VazavevAduroro.zinq",
-                        builtFile(built / "resources/lcid/1033/VazavevAduroro.zinq"));
+        for (const char* lcid : {"1033", "1031", "1037"})
+            root_.writeFile(resources + "/lcid/" + lcid + "/VazavevAduroro.zinq",
+                            builtFile(built / "resources/lcid" / lcid / "VazavevAduroro.zinq"));
         for (const auto& picture : std::filesystem::directory_iterator(built / "resources/pictures"))
             root_.writeFile(resources + "/" + picture.path().filename().string(), builtFile(picture.path()));
         NotificationReceiver::globalReceiver().reset();
@@ -148,7 +151,8 @@ protected:
         ZinqInitialize();
         driver_ = std::make_unique<macgtk::GLibLoopDriver>(mac::MainLoop::main());
         delegate_ = std::make_shared<DslScreenDelegate>();
-        HSResourceLoader::resourceLoader()->setLcid(1033);
+        delegate_->rightToLeft = lcid_ == 1037;
+        HSResourceLoader::resourceLoader()->setLcid(lcid_);
         // The controller's session for the pages; nothing else is asked on these pages.
         auto host = std::make_shared<apptest::SetupPageHost>();
         delegate_->host = host;
@@ -172,6 +176,7 @@ protected:
         mac::Backend::setCurrent(nullptr);
         NotificationReceiver::globalReceiver().reset();
         VazavevAduroroThreadObject::invalidateGlobalObject();
+        HSResourceLoader::resourceLoader()->setLcid(1033);
     }
 
     // Waits for two paints of the window after now (the layout of a page change comes first), then keeps a
@@ -230,6 +235,8 @@ protected:
         worker_->startThread();
     }
 
+    // The language the pages are shown in.
+    int lcid_ = 1033;
     std::unique_ptr<macgtk::GLibLoopDriver> driver_;
     std::shared_ptr<DslScreenDelegate> delegate_;
     std::shared_ptr<wizard::WizardController> controller_;
@@ -316,5 +323,52 @@ TEST_F(DslPagesScreenTest, theDslQuestionAnsweredPageByPageByClicksAndKeys) {
     EXPECT_EQ(steps_->dns, mac::Value(0x0100000ALL)); // 10.0.0.1
     EXPECT_EQ(steps_->vpi, mac::Value(8));
 }
+
+// The line page's fields stand in one column in each language: the VPI and VCI boxes and the multiplexing drop-down
+// start at one edge (the left, the right in Hebrew), however wide the language's labels are. Kept as
+// dsl-line-settings-column-<lcid>.png.
+class DslLineColumnTest : public DslPagesScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        lcid_ = GetParam();
+        DslPagesScreenTest::SetUp();
+    }
+};
+
+TEST_P(DslLineColumnTest, theLinePagesFieldsStandInOneColumn) {
+    mac::MainLoop::main().perform([this] { controller_->loadMainWizardUI(); }, false);
+    ASSERT_TRUE(reach("ModemRouterChoicePageStateIdentifier", "ModemRouterChoicePage")) << robot.lastProblem();
+    ASSERT_TRUE(clickBox("ModemRouterChoiceRouter")) << robot.lastProblem();
+    ASSERT_TRUE(
+        robot.waitFor([this] { return robot.find("ModemRouterChoiceRouter")->boolValueForProperty("Selected"); }));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return currentId() == kInstructions; }));
+    startWorker();
+    ASSERT_TRUE(reach("DSLRegionPageStateIdentifier", "DslRegionsListBox")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return robot.find("DslRegionsListBox")->childCount() > 0; }));
+    robot.find("DslRegionsListBox")->childAtIndex(0)->setValueForProperty(std::string("FirstRegionRow"), "Id");
+    ASSERT_TRUE(robot.doubleClick("FirstRegionRow")) << robot.lastProblem();
+    ASSERT_TRUE(reach("DSLISPListPageStateIdentifier", "DslIspsListBox")) << robot.lastProblem();
+    ASSERT_TRUE(clickBox("DslIspsCheckbox")) << robot.lastProblem();
+    ASSERT_TRUE(robot.waitFor([this] { return robot.find("DslIspsCheckbox")->boolValueForProperty("Checked"); }));
+    ASSERT_TRUE(robot.click("NextButton")) << robot.lastProblem();
+    ASSERT_TRUE(reach("DSLSettingsPageStateIdentifier", "DSLSettingsMUXDropDown")) << robot.lastProblem();
+    EXPECT_TRUE(shot("dsl-line-settings-column-" + std::to_string(lcid_) + ".png"));
+
+    // Where each field starts: its left edge, or its right edge on a right-to-left page.
+    const bool rightToLeft = lcid_ == 1037;
+    std::vector<std::pair<std::string, int>> starts;
+    for (const char* field : {"DSLSettingsVPIEditBox", "DSLSettingsVCIEditBox", "DSLSettingsMUXDropDown"}) {
+        const std::optional<GdkRectangle> frame = robot.frameOnCanvas(field);
+        ASSERT_TRUE(frame) << field;
+        starts.emplace_back(field, rightToLeft ? frame->x + frame->width : frame->x);
+    }
+    for (const auto& [field, start] : starts)
+        EXPECT_EQ(start, starts.front().second)
+            << field << " starts " << start - starts.front().second << " pixels from the VPI box";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DslLineColumnTest, ::testing::Values(1033, 1031, 1037),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace

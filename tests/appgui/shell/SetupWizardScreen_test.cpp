@@ -19,6 +19,7 @@
 #include "mac/UserDefaults.h"
 #include "mac/Workspace.h"
 #include "mac/appkit/Application.h"
+#include "mac/appkit/ScrollView.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/GtkApplicationPeer.h"
 #include "macgtk/GtkDisplaySession.h"
@@ -38,6 +39,9 @@
 #include "zinq/elements/ZinqControl.h"
 #include "zinq/elements/ZinqHyperLink.h"
 #include "zinq/views/JovPopUpButton.h"
+
+#include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -220,9 +224,33 @@ protected:
 
     // What the licence window in one language shows, and its agreement's sheet (opened by its link, closed by
     // Return); both are photographed.
+    // How many pixels of the knob's colour the screen shows in an agreement box's left strip and in its right strip
+    // (each the scroller's width, inside the border), down the box.
+    struct KnobSides {
+        int left = 0, right = 0;
+    };
+    static KnobSides knobSides(const testsupport::GuiRobot& on, const std::string& box) {
+        KnobSides sides;
+        const std::optional<GdkRectangle> frame = on.frameOnCanvas(box);
+        EXPECT_TRUE(frame) << box;
+        if (!frame)
+            return sides;
+        const auto knob = [](const std::optional<std::array<int, 3>>& rgb) {
+            return rgb && std::abs((*rgb)[0] - 138) < 14 && std::abs((*rgb)[1] - 153) < 14 &&
+                   std::abs((*rgb)[2] - 179) < 14;
+        };
+        const int middle = static_cast<int>(mac::ScrollView::kScrollerWidth) / 2 + 1;
+        for (int y = frame->y + 2; y < frame->y + frame->height - 2; y += 3) {
+            sides.left += knob(on.pixel(frame->x + middle, y));
+            sides.right += knob(on.pixel(frame->x + frame->width - 1 - middle, y));
+        }
+        return sides;
+    }
+
     struct LicenceLook {
         mirrortest::Placed ok, cancel, close;
         mirrortest::Edges licence, sheetLicence;
+        KnobSides scroller, sheetScroller;
         bool introductionRightToLeft = false, sheetTitleRightToLeft = false;
         std::optional<mac::Image> arrow;
     };
@@ -231,6 +259,7 @@ protected:
         look.ok = mirrortest::placed(robot.frameOnCanvas("OkButton"), frontRoot());
         look.cancel = mirrortest::placed(robot.frameOnCanvas("CancelButton"), frontRoot());
         look.licence = mirrortest::rtfEdges(robot.find("EulaText"));
+        look.scroller = knobSides(robot, "EulaText");
         look.introductionRightToLeft = mirrortest::readsRightToLeft(robot.find("EulaIntroduction"));
         const auto link = std::dynamic_pointer_cast<ZinqHyperLink>(robot.find("ViewEula"));
         ASSERT_TRUE(link);
@@ -245,6 +274,7 @@ protected:
         look.sheetLicence = mirrortest::rtfEdges(sheetRobot.find("ViewEulaText"));
         look.sheetTitleRightToLeft = mirrortest::readsRightToLeft(sheetRobot.find("ViewEulaTitle"));
         robot.waitFor([&] { return frontPeer()->sheet() && frontPeer()->sheet()->frames() > 0; }, 2000);
+        look.sheetScroller = knobSides(sheetRobot, "ViewEulaText");
         EXPECT_TRUE(robot.screenshot("setup-licence-sheet-mirror-" + language + ".png"));
         robot.key(XK_Return);
         ASSERT_TRUE(robot.waitFor([&] { return sheetCanvas() == nullptr; }));
@@ -324,8 +354,8 @@ TEST_F(SetupWizardScreenTest, theAdditionalLicenceInformationOpensTheNoticeBesid
 }
 
 // The Hebrew licence window is the English one mirrored: its buttons stand where the English ones stand in the
-// mirror, the agreement's lines and the introduction start at the right edge, the links' arrow is the English one
-// mirrored; the agreement's sheet likewise.
+// mirror, the agreement's lines and the introduction start at the right edge, its scroller stands at the left, the
+// links' arrow is the English one mirrored; the agreement's sheet likewise.
 TEST_F(SetupWizardScreenTest, theHebrewLicenceIsTheEnglishOneMirrored) {
     ASSERT_TRUE(launch());
     ASSERT_TRUE(robot.waitForShown("AcceptedEula")) << robot.lastProblem();
@@ -344,14 +374,21 @@ TEST_F(SetupWizardScreenTest, theHebrewLicenceIsTheEnglishOneMirrored) {
     const struct {
         const char* what;
         mirrortest::Edges english, hebrew;
-    } texts[] = {{"the agreement", english.licence, hebrew.licence},
-                 {"the agreement in the sheet", english.sheetLicence, hebrew.sheetLicence}};
+        KnobSides englishScroller, hebrewScroller;
+    } texts[] = {{"the agreement", english.licence, hebrew.licence, english.scroller, hebrew.scroller},
+                 {"the agreement in the sheet", english.sheetLicence, hebrew.sheetLicence, english.sheetScroller,
+                  hebrew.sheetScroller}};
     for (const auto& text : texts) {
         SCOPED_TRACE(text.what);
         EXPECT_GT(text.english.lines, 20);
         EXPECT_GT(text.hebrew.lines, 20);
         EXPECT_TRUE(text.english.flushLeft && !text.english.flushRight);
         EXPECT_TRUE(text.hebrew.flushRight && !text.hebrew.flushLeft);
+        // The scroller's knob stands where the lines end: at the right in English, at the left in Hebrew.
+        EXPECT_GT(text.englishScroller.right, 3);
+        EXPECT_EQ(text.englishScroller.left, 0);
+        EXPECT_GT(text.hebrewScroller.left, 3);
+        EXPECT_EQ(text.hebrewScroller.right, 0);
     }
     EXPECT_FALSE(english.introductionRightToLeft || english.sheetTitleRightToLeft);
     EXPECT_TRUE(hebrew.introductionRightToLeft && hebrew.sheetTitleRightToLeft);

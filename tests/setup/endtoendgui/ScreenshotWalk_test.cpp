@@ -1,8 +1,8 @@
 // The screenshots walk (./run --screenshots): which answers files it can walk, a whole walk through the real
 // wizard in the end-to-end world from the licence to the success page, a picture per page (the connecting page once
-// it shows its first step) each with the page's heading, the overview, nothing of the application's console on the
-// terminal, a walk whose success page passes over itself, and how a picture is written: a new file of the user's
-// alone in a folder of theirs, never through a planted link.
+// it shows its first step) each with the page's heading (one size on every page), the overview, nothing of the
+// application's console on the terminal, a walk whose success page passes over itself, and how a picture is written: a
+// new file of the user's alone in a folder of theirs, never through a planted link.
 
 #include "mac/SystemLog.h"
 #include "screenshots/SetupWalk.h"
@@ -105,6 +105,19 @@ protected:
     }
 };
 
+// A page's heading as it shows: the first bold text of the pane, in tree order, that is shown.
+std::shared_ptr<ZinqElement> shownHeading(const std::shared_ptr<ZinqElement>& element) {
+    if (!element || element->boolPropertyWithName("Collapsed"))
+        return nullptr;
+    if (element->elementName() == "Text" && element->stringPropertyWithName("FontWeight") == "Bold" &&
+        !element->stringPropertyWithName("Text").empty())
+        return element;
+    for (const auto& child : element->children())
+        if (auto heading = shownHeading(child))
+            return heading;
+    return nullptr;
+}
+
 // The lines of the system console ("2024-05-01 10:00:00 Setup[42] ...") in a text.
 std::vector<std::string> consoleLines(const std::string& text) {
     static const std::regex console(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} [^\[ ]+\[\d+\] .*)");
@@ -120,8 +133,14 @@ TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOvervie
     const fs::path folder = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-factory-fresh-wifi";
     // What the connecting page showed as it was pictured: its step's text, when it was shown.
     std::optional<std::string> step;
+    // Each page's heading as laid out on the screen: its font size and the height of its one line.
+    std::vector<std::pair<std::string, std::pair<float, int>>> headings;
     screenshots::WalkOptions options;
     options.picturing = [&](const std::string& page, const testsupport::GuiRobot& robot) {
+        if (const auto heading = shownHeading(robot.find(page == "Licence" ? "EulaPage" : page))) {
+            const auto frame = robot.frameOf(heading);
+            headings.push_back({page, {heading->floatPropertyWithName("FontSize"), frame ? frame->height : -1}});
+        }
         if (page != "DidezezingPage")
             return;
         const auto text = robot.find("ProgressTitle");
@@ -164,6 +183,14 @@ TEST_F(ScreenshotWalkOnScreen, aPicturePerPageFromTheLicenceToTheEndAndAnOvervie
     EXPECT_EQ(titles, (std::vector<std::string>{"Licence agreement", "Checking for updates", "Before you begin",
                                                 "Setting up your router", "Your new wireless network",
                                                 "Your router is set up"}));
+    // One heading size on every page: the same font, one line of the same height.
+    ASSERT_EQ(headings.size(), outcome.pictures.size());
+    for (const auto& [page, heading] : headings) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(heading.first, headings.front().second.first);
+        EXPECT_GT(heading.second, 0);
+        EXPECT_EQ(heading.second, headings.front().second.second);
+    }
     EXPECT_EQ(outcome.pictures.front().file.filename(), "01-Licence.png");
     EXPECT_EQ(outcome.pictures.back().file.filename(), "06-SuccessPage.png");
 
@@ -246,8 +273,20 @@ int darkPixels(cairo_surface_t* sheet, int x0, int y0, int width, int height) {
     return dark;
 }
 
+// The leftmost and rightmost columns of the rectangle that hold a dark pixel; {-1, -1} when none does.
+std::pair<int, int> darkColumns(cairo_surface_t* sheet, int x0, int y0, int width, int height) {
+    std::pair<int, int> columns{-1, -1};
+    for (int x = x0; x < x0 + width; ++x)
+        if (darkPixels(sheet, x, y0, 1, height) > 0) {
+            columns.first = columns.first < 0 ? x : columns.first;
+            columns.second = x;
+        }
+    return columns;
+}
+
 // The overview names each page by its heading in the wizard's language (its page name when it showed none) with the
-// page's name small beneath; a heading wider than its cell ends within the cell. The sheets are kept as
+// page's name small beneath, at the side the heading starts from (the right under a Hebrew one); a heading wider than
+// its cell ends within the cell. The sheets are kept as
 // gui-screenshots/walk-overview-<language>.png.
 TEST(ScreenshotWalkOverview, eachPageIsNamedByItsHeadingWithItsNameSmallBeneath) {
     const fs::path folder = fs::path(RS_BINARY_DIR) / "gui-screenshots" / "walk-overview";
@@ -287,6 +326,20 @@ TEST(ScreenshotWalkOverview, eachPageIsNamedByItsHeadingWithItsNameSmallBeneath)
             EXPECT_GT(title, 40);
             EXPECT_GT(name, 20);
             EXPECT_LT(name, title);
+            // The name lines up with its heading: both at the left edge, or both at the right under Hebrew (the
+            // untitled cell's caption is its page name, read from the left).
+            const bool rightToLeft = std::string(one.language) == "he" && cell < 3;
+            const auto titleInk = darkColumns(sheet, x, kGap, kCellWidth, 20);
+            const auto nameInk = darkColumns(sheet, x, kGap + 20, kCellWidth, 15);
+            if (rightToLeft) {
+                EXPECT_GE(titleInk.second, x + kCellWidth - 4);
+                EXPECT_GE(nameInk.second, x + kCellWidth - 4)
+                    << "the name ends " << x + kCellWidth - nameInk.second << " pixels short of the cell's right edge";
+                EXPECT_GT(nameInk.first, x + 40);
+            } else {
+                EXPECT_LE(titleInk.first, x + 3);
+                EXPECT_LE(nameInk.first, x + 3);
+            }
             // Nothing runs into the gap to the next cell.
             EXPECT_EQ(darkPixels(sheet, x + kCellWidth + 1, 0, kGap - 2, kGap + kCaption), 0);
         }
