@@ -3,7 +3,8 @@
 #include "mac/MainLoop.h"
 #include "zinq/element/ZinqElement.h"
 
-MarkupFileHost::MarkupFileHost(std::string folder) : folder_(std::move(folder)) {
+MarkupFileHost::MarkupFileHost(std::string folder, std::map<std::string, std::string> bindings)
+    : folder_(std::move(folder)), bindings_(std::move(bindings)) {
     if (folder_.empty() || folder_.back() != '/')
         folder_ += '/';
 }
@@ -20,6 +21,11 @@ std::optional<std::string> MarkupFileHost::imageByName(const std::string& imageI
 
 std::optional<std::string> MarkupFileHost::resourceFileWithName(const std::string& name) {
     return inFolder(name);
+}
+
+std::optional<std::string> MarkupFileHost::resolveBinding(const std::string& name) {
+    const auto found = bindings_.find(name);
+    return found == bindings_.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 void MarkupFileHost::scheduleUpdate() {

@@ -60,6 +60,10 @@ public:
     NamedFileCopy(int source, int target, fs::path sourceFolder)
         : source_(source), target_(target), sourceFolder_(std::move(sourceFolder)) {}
 
+    // A folder whose files the page may name too (looked in after the page's own, in the order added); the
+    // descriptor stays the caller's.
+    void alsoFrom(int folder, fs::path shown) { others_.push_back({folder, std::move(shown)}); }
+
     // Copies the page, then every file it and its includes name; false with error when one passes the budget
     // or cannot be copied.
     bool copyPage(const std::string& page, std::string& error) {
@@ -96,10 +100,14 @@ private:
     // Copies one plain file (never through a link), its bytes kept when asked for. A named file that is
     // missing or no plain file is left out (the load says what it misses); the page itself must be there.
     bool copy(const std::string& name, bool required, std::string* kept, std::string& error) {
-        const fs::path shown = sourceFolder_ / name;
-        mac::FileDescriptor in(::openat(source_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        fs::path shown = sourceFolder_ / name;
+        mac::FileDescriptor in = openPlain(source_, name);
+        // The page itself is the page folder's; a file it names may be another folder's.
+        for (std::size_t i = 0; !in && !required && i < others_.size(); ++i)
+            if ((in = openPlain(others_[i].first, name)))
+                shown = others_[i].second / name;
         struct stat st {};
-        if (!in || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (!in || ::fstat(in.get(), &st) != 0) {
             if (required)
                 error = "the markup file " + shown.string() + " could not be read";
             return !required;
@@ -147,6 +155,15 @@ private:
         return true;
     }
 
+    // The plain file of that name in the folder, opened without following a link; none for anything else.
+    static mac::FileDescriptor openPlain(int folder, const std::string& name) {
+        mac::FileDescriptor in(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (in && (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+            return mac::FileDescriptor();
+        return in;
+    }
+
     bool passed(const fs::path& shown, std::string& error) const {
         error = "the page, its includes and the files they name are more than " +
                 std::to_string(MarkupScratchRoot::kMaximumCopiedBytes) + " bytes (passed in " + shown.string() +
@@ -157,13 +174,29 @@ private:
     int source_;
     int target_;
     fs::path sourceFolder_;
+    std::vector<std::pair<int, fs::path>> others_;
     std::uintmax_t spent_ = 0;
     // The names copied or on their way.
     std::set<std::string> taken_;
 };
 
+// Whether a folder of ours belongs to a viewer that died: its lock is there and nobody holds it. A viewer makes
+// its lock a plain file, so a lock that is anything else (a link, wherever it leads) is no living viewer's; it is
+// looked at, never opened through.
+bool belongsToADeadViewer(int root) {
+    struct stat lockStatus {};
+    if (::fstatat(root, MarkupScratchRoot::kLockName, &lockStatus, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISREG(lockStatus.st_mode))
+        return true;
+    const mac::FileDescriptor lock(
+        ::openat(root, MarkupScratchRoot::kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 // Removes the folders of viewers that died without ending: ours, whose lock nobody holds. A folder whose lock
-// is not there yet (a viewer making it) or is held (a living viewer) is left alone.
+// is not there yet (a viewer making it) or is held (a living viewer) is left alone. The removal goes through the
+// temporary folder's descriptor and removes links, never following one.
 void removeStaleRoots(const fs::path& temporaryFolder) {
     const mac::FileDescriptor folder(::open(temporaryFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int listFd = folder ? ::dup(folder.get()) : -1;
@@ -183,16 +216,12 @@ void removeStaleRoots(const fs::path& temporaryFolder) {
         struct stat st {};
         if (!root || ::fstat(root.get(), &st) != 0 || st.st_uid != ::geteuid())
             continue;
-        const mac::FileDescriptor lock(
-            ::openat(root.get(), MarkupScratchRoot::kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (lock && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0)
+        if (belongsToADeadViewer(root.get()))
             stale.push_back(name);
     }
     ::closedir(list);
-    for (const std::string& name : stale) {
-        std::error_code ec;
-        fs::remove_all(temporaryFolder / name, ec);
-    }
+    for (const std::string& name : stale)
+        mac::removeTreeAt(folder.get(), name);
 }
 
 // The lock of a new root, held until the viewer ends: made under another name and locked first, so that no
@@ -210,7 +239,8 @@ mac::FileDescriptor holdLock(const fs::path& folder) {
 } // namespace
 
 std::unique_ptr<MarkupScratchRoot> MarkupScratchRoot::make(const fs::path& file, std::string& error,
-                                                           const fs::path& temporaryFolder) {
+                                                           const fs::path& temporaryFolder,
+                                                           const std::vector<fs::path>& alsoFrom) {
     removeStaleRoots(temporaryFolder);
     std::string pattern = (temporaryFolder / (std::string(kFolderPrefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -230,9 +260,16 @@ std::unique_ptr<MarkupScratchRoot> MarkupScratchRoot::make(const fs::path& file,
         error = "no temporary folder could be made for " + file.string();
     else if (!source)
         error = "the folder of " + file.string() + " could not be read";
-    else
-        copied =
-            NamedFileCopy(source.get(), target.get(), file.parent_path()).copyPage(file.filename().string(), error);
+    else {
+        NamedFileCopy copy(source.get(), target.get(), file.parent_path());
+        std::vector<mac::FileDescriptor> others;
+        for (const fs::path& folder : alsoFrom) {
+            others.emplace_back(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (others.back())
+                copy.alsoFrom(others.back().get(), folder);
+        }
+        copied = copy.copyPage(file.filename().string(), error);
+    }
     if (!copied) {
         std::error_code ec;
         fs::remove_all(folder, ec);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "mac/MainLoop.h"
 #include "mac/PlatformRoot.h"
@@ -38,6 +40,51 @@ std::string consoleSummary(const std::string& fileName) {
            (messages.count == 1 ? " message" : " messages") + " of the toolkit; the first: " + messages.first;
 }
 
+// A language's direction: Arabic, Hebrew, Persian and Urdu (the primary language of the identifier) read from the
+// right.
+bool readsFromTheRight(int lcid) {
+    const int primary = lcid & 0x3ff;
+    return primary == 0x01 || primary == 0x0d || primary == 0x29 || primary == 0x20;
+}
+
+// What the command line asks for; none, with the usage line said, when it is not understood.
+struct ViewerArguments {
+    std::string file;
+    std::optional<std::filesystem::path> resources;
+    int lcid = kMarkupViewerDefaultLcid;
+};
+
+std::optional<ViewerArguments> readArguments(const std::vector<std::string>& args) {
+    ViewerArguments read;
+    bool lcidGiven = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if ((arg == "--resources" || arg == "--lcid") && i + 1 < args.size()) {
+            const std::string& value = args[++i];
+            if (arg == "--resources") {
+                read.resources = std::filesystem::path(value);
+                continue;
+            }
+            std::size_t used = 0;
+            try {
+                read.lcid = std::stoi(value, &used);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+            if (used != value.size() || read.lcid <= 0)
+                return std::nullopt;
+            lcidGiven = true;
+        } else if (arg.starts_with("--") || !read.file.empty()) {
+            return std::nullopt;
+        } else {
+            read.file = arg;
+        }
+    }
+    if (read.file.empty() || (lcidGiven && !read.resources))
+        return std::nullopt;
+    return read;
+}
+
 bool hasDisplaySetting() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value)
@@ -47,26 +94,45 @@ bool hasDisplaySetting() {
 
 } // namespace
 
+MarkupPageSource markupPageSource(const std::filesystem::path& file,
+                                  const std::optional<std::filesystem::path>& resources, int lcid) {
+    MarkupPageSource page{file, {}, {}};
+    if (!resources)
+        return page;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(*resources, ec);
+    const std::filesystem::path built = folder / "lcid" / std::to_string(lcid) / file.filename();
+    if (ec || !std::filesystem::is_regular_file(built, ec))
+        return page;
+    page.file = built;
+    page.alsoFrom.push_back(folder / "pictures");
+    page.bindings["layout_direction"] = readsFromTheRight(lcid) ? "RightToLeft" : "LeftToRight";
+    return page;
+}
+
 int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
     const std::string program = args.empty() ? "markup-view" : std::filesystem::path(args[0]).filename().string();
-    if (args.size() != 2) {
-        err << "usage: " << program << " FILE.xml\n";
+    const std::optional<ViewerArguments> arguments = readArguments(args);
+    if (!arguments) {
+        err << "usage: " << program << " [--resources DIR [--lcid N]] FILE.xml\n";
         return kMarkupViewerUsage;
     }
+    const std::string& named = arguments->file;
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::absolute(args[1], ec);
+    const std::filesystem::path file = std::filesystem::absolute(named, ec);
     if (ec || !std::filesystem::is_regular_file(file, ec)) {
-        err << program << ": no markup file at " << args[1] << "\n";
+        err << program << ": no markup file at " << named << "\n";
         return kMarkupViewerUsage;
     }
+    const MarkupPageSource page = markupPageSource(file, arguments->resources, arguments->lcid);
     if (!hasDisplaySetting()) {
-        err << program << ": no display to show " << args[1]
+        err << program << ": no display to show " << named
             << " on: DISPLAY is not set (run it in a desktop session, or under an X server such as Xvfb)\n";
         return kMarkupViewerNoDisplay;
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
-        err << program << ": cannot open the display " << (display ? display : "") << " to show " << args[1] << "\n";
+        err << program << ": cannot open the display " << (display ? display : "") << " to show " << named << "\n";
         return kMarkupViewerNoDisplay;
     }
 
@@ -75,7 +141,8 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
     mac::SystemLog::setEchoToStderr(false);
     // A copy of the file's folder is the viewer's whole world: the file and whatever it includes beside it.
     std::string error;
-    std::unique_ptr<MarkupScratchRoot> root = MarkupScratchRoot::make(file, error);
+    std::unique_ptr<MarkupScratchRoot> root =
+        MarkupScratchRoot::make(page.file, error, std::filesystem::temp_directory_path(), page.alsoFrom);
     if (!root) {
         err << program << ": " << error << "\n";
         return kMarkupViewerNothingToShow;
@@ -86,7 +153,7 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
     int status = 0;
     {
         macgtk::GLibLoopDriver driver(mac::MainLoop::main());
-        auto host = std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder);
+        auto host = std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder, page.bindings);
         if (auto window = MarkupWindow::open(root->location(), host, error)) {
             auto delegate = std::make_shared<ClosingEndsTheViewer>();
             window->window()->setDelegate(delegate);
@@ -109,7 +176,7 @@ int runMarkupViewer(const std::vector<std::string>& args, std::ostream& err) {
         } else {
             // The file as the user named it, not its copy in the scratch root.
             if (const std::size_t at = error.find(root->location()); at != std::string::npos)
-                error.replace(at, root->location().size(), args[1]);
+                error.replace(at, root->location().size(), named);
             err << program << ": " << error << "\n";
             status = kMarkupViewerNothingToShow;
         }

@@ -2,6 +2,7 @@
 
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/element/ZinqElement.h"
+#include "zinq/parser/ZinqParser.h"
 #include "zinq/parser/ZinqParserImp.h"
 #include "zinq/resources/ZinqDefaults.h"
 
@@ -15,11 +16,51 @@ std::string writtenKind(ZinqElement& root) {
     return name.substr(0, name.find('.'));
 }
 
+// A wizard page file's root (TeskWizard, TeskDialog) holds the page and its buttons side by side in one overlap
+// panel; the wizard's frame puts the buttons in its button row under the page. Laid out so here: the page's other
+// children in a column with the frame's margins, the buttons in a row under them at the far side (the right, or the
+// left where the page reads from the right), as far apart as the frame's.
+void arrangeAsTheWizard(const std::shared_ptr<ZinqElement>& root, const std::shared_ptr<MarkupFileHost>& host) {
+    const std::string kind = root->elementName();
+    if (kind != "TeskWizard" && kind != "TeskDialog")
+        return;
+    const std::shared_ptr<ZinqParser> parser = ZinqParser::parserWithHost(host);
+    const std::shared_ptr<ZinqElement> column = parser->createElement("VerticalPanel");
+    const std::shared_ptr<ZinqElement> body = parser->createElement("VerticalPanel");
+    const std::shared_ptr<ZinqElement> buttons = parser->createElement("HorizontalPanel");
+    if (!column || !body || !buttons)
+        return;
+    const auto set = [](const std::shared_ptr<ZinqElement>& element,
+                        std::initializer_list<std::pair<const char*, const char*>> properties) {
+        for (const auto& [name, value] : properties)
+            element->setProperty(value, name);
+    };
+    set(column, {{"Id", "ViewerPageColumn"},
+                 {"FillHorizontal", "true"},
+                 {"HorizontalAlignment", "Right"},
+                 {"InnerPaddingLeft", "22"},
+                 {"InnerPaddingRight", "22"},
+                 {"InnerPaddingTop", "20"},
+                 {"InnerPaddingBottom", "16"},
+                 {"PaddingBetweenChildren", "14"}});
+    set(body, {{"Id", "ViewerPageBody"}, {"FillHorizontal", "true"}});
+    set(buttons, {{"Id", "ViewerPageButtons"}, {"PaddingBetweenChildren", "10"}});
+    for (const std::shared_ptr<ZinqElement>& child : root->children()) {
+        root->removeChild(child);
+        (child->elementName() == "Button" ? buttons : body)->addChild(child);
+    }
+    column->addChild(body);
+    if (buttons->childCount() > 0)
+        column->addChild(buttons);
+    root->addChild(column);
+}
+
 } // namespace
 
 std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                                  const std::shared_ptr<MarkupFileHost>& host, std::string& error) {
-    std::shared_ptr<TeskView> view = TeskView::teskViewFromZinqFile(location, host);
+    std::shared_ptr<TeskView> view = TeskView::teskViewFromZinqFile(
+        location, host, [&host](const std::shared_ptr<ZinqElement>& root) { arrangeAsTheWizard(root, host); });
     // A file of another kind (a review file, a settings file) loads as a placeholder block: it is no page.
     if (const auto root = view->rootElement()) {
         if (const std::string kind = writtenKind(*root); !kind.empty() && !ZinqParserImp::elementIsRegistered(kind)) {
@@ -40,6 +81,8 @@ std::unique_ptr<MarkupWindow> MarkupWindow::open(const std::string& location,
                                       mac::kTitledWindowMask | mac::kClosableWindowMask);
     window->setTitle(location.substr(location.find_last_of('/') + 1));
     window->setContentView(view);
+    // Placed as every window of the wizard is: centred on the screen windows go on, never off it.
+    window->center();
     // Laid out again in its window: the key-view loop is the window's, so Tab walks the page's controls.
     view->rootElement()->updateLayoutAll();
     return std::unique_ptr<MarkupWindow>(new MarkupWindow(std::move(view), std::move(window), host));

@@ -1,6 +1,7 @@
 // The viewer's scratch root: it holds copies of the page and of the files the page and its includes name, no
 // other file beside them and nothing past the load's budget of bytes; the folder of a viewer that died without
-// ending (kill -9) is removed by the next one to start, and a living viewer's is left alone.
+// ending (kill -9) is removed by the next one to start, whatever its lock has become (never following a link), and a
+// living viewer's is left alone.
 
 #include "markupview/MarkupScratchRoot.h"
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -200,6 +202,48 @@ TEST(MarkupScratchRoot, TheNextViewerRemovesTheFoldersOfDeadOnes) {
     next.reset();
     living.reset();
     EXPECT_EQ(scratchRoots(temporary.path()), std::vector<fs::path>{making});
+}
+
+// A dead viewer's folder whose lock is not a plain file (a link to a file or a folder outside, a link that leads
+// nowhere, a folder) is no living viewer's: the next viewer removes it, the link itself and never what it leads
+// to.
+TEST(MarkupScratchRoot, ADeadViewersFolderWhoseLockIsNoPlainFileIsRemovedWithoutFollowingIt) {
+    OwnTempFolder temporary("scratch");
+    OwnTempFolder pages("pages");
+    OwnTempFolder outside("outside");
+    writeText(pages.path() / "Page.zinq", "<VerticalPanel/>");
+    const fs::path outsideFile = outside.path() / "keep.txt";
+    const fs::path outsideFolder = outside.path() / "folder";
+    writeText(outsideFile, "not the viewer's");
+    writeText(outsideFolder / "inside.txt", "not the viewer's either");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& lock)> make;
+    } cases[] = {
+        {"a link to a file outside", [&](const fs::path& lock) { fs::create_symlink(outsideFile, lock); }},
+        {"a link to a folder outside",
+         [&](const fs::path& lock) { fs::create_directory_symlink(outsideFolder, lock); }},
+        {"a link that leads nowhere", [&](const fs::path& lock) { fs::create_symlink(outside.path() / "none", lock); }},
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dead = temporary.path() / (std::string(MarkupScratchRoot::kFolderPrefix) + "dead02");
+        writeText(dead / "page" / "Page.zinq", "<VerticalPanel/>");
+        c.make(dead / MarkupScratchRoot::kLockName);
+
+        std::string error;
+        auto next = MarkupScratchRoot::make(pages.path() / "Page.zinq", error, temporary.path());
+        ASSERT_TRUE(next) << error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dead)));
+        EXPECT_EQ(scratchRoots(temporary.path()), std::vector<fs::path>{next->folder()});
+        std::ifstream kept(outsideFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not the viewer's");
+        EXPECT_EQ(namesIn(outsideFolder), std::set<std::string>{"inside.txt"});
+        next.reset();
+        std::error_code ec;
+        fs::remove_all(dead, ec);
+    }
 }
 
 // The viewer program killed with SIGKILL leaves its folder; the next viewer to start removes it.

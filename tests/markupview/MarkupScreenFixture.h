@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
@@ -34,12 +35,12 @@ protected:
     void SetUpPage(const std::string& pageName) {
         SetUpPageFile(std::filesystem::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / pageName);
     }
-    // A page anywhere, with the files beside it.
-    void SetUpPageFile(const std::filesystem::path& page) {
+    // A page anywhere, with the files beside it (and those of the alsoFrom folders it names).
+    void SetUpPageFile(const std::filesystem::path& page, const std::vector<std::filesystem::path>& alsoFrom = {}) {
         if (!XvfbDisplay::ensure())
             GTEST_FAIL() << XvfbDisplay::why();
         std::string error;
-        root_ = MarkupScratchRoot::make(page, error);
+        root_ = MarkupScratchRoot::make(page, error, std::filesystem::temp_directory_path(), alsoFrom);
         ASSERT_TRUE(root_) << error;
         mac::MainLoop::setMainThread();
         mac::MainLoop::main().reset();

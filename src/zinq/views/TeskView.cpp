@@ -5,13 +5,15 @@
 #include "zinq/util/ZinqAssertion.h"
 
 std::shared_ptr<TeskView> TeskView::teskViewFromZinqFile(const std::string& location,
-                                                         const std::shared_ptr<ZinqHost>& host) {
+                                                         const std::shared_ptr<ZinqHost>& host,
+                                                         const TreeChange& beforeShown) {
     auto view = std::make_shared<TeskView>();
-    view->showZinqFile(location, host);
+    view->showZinqFile(location, host, beforeShown);
     return view;
 }
 
-void TeskView::showZinqFile(const std::string& location, const std::shared_ptr<ZinqHost>& host) {
+void TeskView::showZinqFile(const std::string& location, const std::shared_ptr<ZinqHost>& host,
+                            const TreeChange& beforeShown) {
     const std::shared_ptr<ZinqElement> root = ZinqParser::parserWithHost(host)->loadFile(location);
     if (!root)
         return;
@@ -21,6 +23,8 @@ void TeskView::showZinqFile(const std::string& location, const std::shared_ptr<Z
         return;
     }
     rootElement_ = root;
+    if (beforeShown)
+        beforeShown(root);
     root->viewWillBeInstalled();
     const std::shared_ptr<mac::View> rootView = root->view();
     if (!rootView)
