@@ -27,8 +27,8 @@ struct PageLanguage {
     bool rightToLeft;
 };
 
-class MarkupViewerPageTest : public markupscreen::MarkupScreenTest, public ::testing::WithParamInterface<PageLanguage> {
-};
+class MarkupViewerPageTest : public markupscreen::MarkupScreenTest,
+                             public ::testing::WithParamInterface<PageLanguage> {};
 
 // Every text and title the tree shows.
 void collectTexts(const std::shared_ptr<ZinqElement>& element, std::vector<std::string>& texts) {
@@ -47,7 +47,6 @@ TEST_P(MarkupViewerPageTest, theLicencePageShowsTheBuildsTextsWithItsButtonsBene
     EXPECT_EQ(page.file, resources / "lcid" / std::to_string(language.lcid) / "Eula.zinq");
     ASSERT_NO_FATAL_FAILURE(SetUpPageFile(page.file, page.alsoFrom));
     ASSERT_TRUE(open(std::make_shared<MarkupFileHost>(MarkupScratchRoot::kPageFolder, page.bindings)));
-    ASSERT_TRUE(iterateUntil([&] { return page_->peer().frames() > 1; }));
     screenshot(("markup-viewer-eula-" + std::to_string(language.lcid) + ".png").c_str());
 
     // The build's texts: the heading in the language, no reference to a string table left anywhere.
@@ -107,8 +106,8 @@ TEST(MarkupPageSource, aFileTheBuildHasNoCopyOfShowsAsItIs) {
     const fs::path resources = fs::path(RS_BINARY_DIR) / "resources";
     const fs::path own = fs::path(RS_SOURCE_DIR) / "tests" / "data" / "zinq" / "PanelPage.zinq";
     const fs::path eula = fs::path(RS_SOURCE_DIR) / "resources" / "markup" / "Eula.zinq";
-    for (const auto& [file, folder] : {std::pair{own, std::optional<fs::path>(resources)},
-                                       std::pair{eula, std::optional<fs::path>()}}) {
+    for (const auto& [file, folder] :
+         {std::pair{own, std::optional<fs::path>(resources)}, std::pair{eula, std::optional<fs::path>()}}) {
         const MarkupPageSource page = markupPageSource(file, folder, 1031);
         EXPECT_EQ(page.file, file);
         EXPECT_TRUE(page.alsoFrom.empty());

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MarkupViewerTest,
                          ::testing::Values(ViewerCase{"NoDisplay", RS_MARKUP_VIEWER, "'" + kPage + "'",
                                                       kMarkupViewerNoDisplay, "no display"},
                                            ViewerCase{"NoFile", RS_MARKUP_VIEWER, "", kMarkupViewerUsage,
-                                                      "usage: markup-view FILE.xml"},
+                                                      "usage: markup-view [--resources DIR [--lcid N]] FILE.xml"},
                                            ViewerCase{"MissingFile", RS_MARKUP_VIEWER, "'" + kPage + ".missing'",
                                                       kMarkupViewerUsage, "no markup file at"},
                                            // ./run says so before it installs or builds anything.

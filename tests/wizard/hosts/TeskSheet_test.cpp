@@ -109,8 +109,9 @@ TEST_F(TeskSheetTest, DialogContentPutsTheBodyAboveAndTheButtonsRightAndBottom) 
               (std::vector<std::string>{"Plain"}));
 }
 
-// The body starts at the top of the content, whatever room the sheet's least height leaves below it (no band above
-// its first line), and the buttons stand apart: as far as the template's button row has its buttons, else 10 points.
+// The sheet is as high as its content: the body starts at the top of the content (no band above its first line), the
+// buttons stand 12 points under it (no band between), and apart: as far as the template's button row has its
+// buttons, else 10 points.
 TEST_F(TeskSheetTest, TheBodyStartsAtTheTopAndTheButtonsStandApart) {
     beneath->window()->setFrame(mac::Rect::make(0, 0, 800, 600));
     const std::string withRow =
@@ -134,8 +135,8 @@ TEST_F(TeskSheetTest, TheBodyStartsAtTheTopAndTheButtonsStandApart) {
         const mac::Rect message = root->findElementWithId("Message")->view()->frameInWindow();
         // Rows grow upwards: the top edges are the largest y.
         EXPECT_NEAR(message.maxY(), content.maxY(), 0.5);
-        EXPECT_GT(message.minY(), root->findElementWithId("Yes")->view()->frameInWindow().maxY() + 20)
-            << "the room left is between the body and the buttons";
+        EXPECT_NEAR(message.minY() - root->findElementWithId("Yes")->view()->frameInWindow().maxY(), 12, 0.5)
+            << "the buttons stand 12 points under the body";
         const mac::Rect yes = root->findElementWithId("Yes")->view()->frameInWindow();
         const mac::Rect no = root->findElementWithId("No")->view()->frameInWindow();
         EXPECT_NEAR(no.minX() - yes.maxX(), c.gap, 0.5);
