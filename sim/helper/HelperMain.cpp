@@ -1,6 +1,7 @@
 // sim-helper: the privileged helper stand-in, started by the job-blessing stand-in.
 // It serves the helper's Mach service on a socket under the platform root ($RS_PLATFORM_ROOT),
-// answers only peers of its own user, and ends when its socket is taken over or the root goes away.
+// answers only peers of its own user, and ends when its socket is taken over or the root goes away, and, started
+// in a set-up that ./run started (RS_RUN_LOCK, handed on by Setup), once no process holds the run's lock.
 
 #include "HelperCommands.h"
 #include "HelperServer.h"
@@ -9,6 +10,7 @@
 #include "mac/HelperConnection.h"
 #include "mac/Journal.h"
 #include "mac/PlatformRoot.h"
+#include "world/RunLock.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -93,12 +95,12 @@ int main() {
             if (fd >= 0)
                 acceptClient(fd);
         }
-        // Housekeeping on the host's clock: a helper whose root was removed or whose service was
-        // taken over by a newer helper has nobody left to serve.
+        // Housekeeping on the host's clock: a helper whose root was removed, whose service was
+        // taken over by a newer helper, or whose run is gone with its guard has nobody left to serve.
         auto now = std::chrono::steady_clock::now();
         if (now - lastCheck > std::chrono::milliseconds(500)) {
             lastCheck = now;
-            if (socketInode(socketPath) != ours)
+            if (socketInode(socketPath) != ours || !sim::startingRunLives())
                 return 0;
         }
     }

@@ -1,7 +1,9 @@
 #include "serve/StopSignals.h"
 
+#include <cerrno>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
 namespace simserve {
 
@@ -22,11 +24,21 @@ void blockStopSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int waitForStopSignal() {
+int waitForStopSignal(bool (*stillWanted)()) {
     const sigset_t set = stopSignals();
-    int signal = 0;
-    sigwait(&set, &signal);
-    return signal;
+    if (!stillWanted) {
+        int signal = 0;
+        sigwait(&set, &signal);
+        return signal;
+    }
+    const timespec quarter{0, 250 * 1000 * 1000};
+    for (;;) {
+        const int signal = sigtimedwait(&set, nullptr, &quarter);
+        if (signal > 0)
+            return signal;
+        if (errno == EAGAIN && !stillWanted())
+            return 0;
+    }
 }
 
 } // namespace simserve

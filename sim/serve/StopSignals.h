@@ -6,7 +6,8 @@ namespace simserve {
 
 // Call first in main, before starting servers.
 void blockStopSignals();
-// Returns the signal once SIGINT or SIGTERM arrives.
-int waitForStopSignal();
+// Returns the signal once SIGINT or SIGTERM arrives. With a question, it is also asked every quarter of a second
+// of real time whether the program is still wanted; once it says no, the wait returns 0.
+int waitForStopSignal(bool (*stillWanted)() = nullptr);
 
 } // namespace simserve

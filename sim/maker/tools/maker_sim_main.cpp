@@ -1,5 +1,5 @@
 // maker-sim: serves the maker's web services of a world on loopback until it is stopped (SIGINT or
-// SIGTERM).
+// SIGTERM), or, when ./run names its lock in RS_RUN_LOCK, until no process holds that lock (world/RunLock.h).
 //   maker-sim --root DIR [--world FILE] [--time real|N]
 // The services come from the world file's "Maker" section when --world is given, else from the
 // platform root's "Maker" world-state document (seeded by sim-world). Their host names go into
@@ -11,6 +11,7 @@
 #include "mac/PlatformRoot.h"
 #include "serve/ClockOption.h"
 #include "serve/StopSignals.h"
+#include "world/RunLock.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    simserve::waitForStopSignal();
+    // Started by ./run, it also ends once the run and its guard are both gone.
+    simserve::waitForStopSignal(&sim::startingRunLives);
     maker->stop();
     return 0;
 }

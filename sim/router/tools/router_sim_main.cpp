@@ -1,4 +1,5 @@
-// router-sim: serves every router of a world on loopback until it is stopped (SIGINT or SIGTERM).
+// router-sim: serves every router of a world on loopback until it is stopped (SIGINT or SIGTERM), or, when ./run
+// names its lock in RS_RUN_LOCK, until no process holds that lock (world/RunLock.h).
 //   router-sim --root DIR [--world FILE] [--scenarios DIR] [--time real|N]
 // Routers come from the world file's "Routers" section when --world is given, else from the
 // platform root's "Routers" world-state document. Each call is appended to the platform journal.
@@ -10,6 +11,7 @@
 #include "mac/PlatformRoot.h"
 #include "serve/ClockOption.h"
 #include "serve/StopSignals.h"
+#include "world/RunLock.h"
 #include "world/World.h"
 
 #include <cstdio>
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    simserve::waitForStopSignal();
+    // Started by ./run, it also ends once the run and its guard are both gone.
+    simserve::waitForStopSignal(&sim::startingRunLives);
     for (auto& r : routers)
         r->stop();
     return 0;
