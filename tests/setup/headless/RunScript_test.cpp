@@ -59,6 +59,7 @@ struct RunCaller {
     // What runs the script: "exec" makes the script the started process itself (in start()); "exec timeout 600"
     // puts timeout between, which passes a signal it gets on to the script and to its whole process group.
     std::string via = "timeout 120";
+    std::string script; // how the script is named on the command line (its absolute path unless given)
 };
 
 class RunScript : public ::testing::Test {
@@ -202,7 +203,7 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
                               (caller.display.empty() ? "unset DISPLAY; " : "DISPLAY='" + caller.display + "' ") +
                               "PATH='" + (top_ / "bin").string() + "':\"$PATH\" " + "RS_PLATFORM_ROOT='" +
                               (caller.root.empty() ? root_.string() : caller.root) + "' " + caller.via + " bash '" +
-                              (top_ / "run").string() + "'";
+                              (caller.script.empty() ? (top_ / "run").string() : caller.script) + "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
         return command + " >'" + (top_ / (name + ".out")).string() + "' 2>'" + (top_ / (name + ".err")).string() +
@@ -981,6 +982,42 @@ TEST_F(RunScript, TheWorldsFolderIsTheUsersAlone) {
     for (const fs::path& folder : {top_ / "new", top_ / "new" / "deeper", top_ / "new" / "deeper" / "world"})
         EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
     EXPECT_FALSE(helperRunsIn(top_ / "new" / "deeper" / "world"));
+}
+
+// The script works from any folder, named by any path: its help, and each refusal's hint, which names the script as
+// the caller may name it again (./run from its own folder).
+TEST_F(RunScript, TheScriptWorksFromAnyFolder) {
+    const std::string checkout = top_.filename().string();
+    const struct {
+        std::string folder, script; // where it is called from (below the checkout), and how it is named there
+        std::string hint;           // how the refusal names it
+    } cases[] = {
+        {"elsewhere", "../run", "../run"},
+        {"..", checkout + "/run", checkout + "/run"},
+        {"elsewhere/deeper", "../../run", "../../run"},
+        {"elsewhere", (top_ / "run").string(), (top_ / "run").string()},
+        {".", (top_ / "run").string(), "./run"},
+        {".", "run", "./run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + ": " + c.script);
+        const Result help = run({"--help"}, {.folder = c.folder, .script = c.script});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.err, "");
+        EXPECT_NE(help.out.find("./run --answers FILE"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("factory-fresh"), std::string::npos) << help.out;
+
+        const Result refused = run({"--fast"}, {.folder = c.folder, .script = c.script});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, "run: unknown option --fast\nTry " + c.hint + " --help.\n");
+        // The hint, as given, from the same folder.
+        const std::string hinted = "cd '" + (top_ / c.folder).string() + "' && bash " + c.hint + " --help >'" +
+                                   (top_ / "hinted.out").string() + "' 2>'" + (top_ / "hinted.err").string() + "'";
+        const Result again = result(std::system(hinted.c_str()), "hinted");
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, help.out);
+        EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+    }
 }
 
 // ./run with this build's own programs (Setup, the world tool, the simulators and the world's stand-ins) in place
