@@ -9,9 +9,16 @@
 # (launchd's world state names it) together, each only while it runs with ROOT in its environment (a process
 # of another world, or a number taken by another process since, is left alone). A process that has ended is
 # not waited for as a zombie (no parent may be left to reap it). The world's lock goes with the guard's end.
+# A Setup the record names that was gone before the guard looked, with no end of its own recorded ("ended PID
+# STATUS", which the run writes once Setup has ended), or that ended by SIGKILL, was killed before it finished:
+# nothing put the router back. The guard says so on its error output (the run's), in the world's log
+# (.sim/logs/run.log), and leaves word for the next run in the world (.sim/logs/setup-killed), which says it once.
+# It ends with status 0 once its work is done.
 set -uo pipefail
 root=$1
-trap '' INT TERM HUP
+trap '' INT TERM HUP PIPE
+# What it has to say goes to the run's error output; nothing else of it does.
+exec {say}>&2 2>/dev/null
 # A pause of a few milliseconds without a process of its own: a read of a pipe no one writes to.
 nap_pipe="$root/.sim/logs/guard-nap.$$"
 nap=
@@ -72,16 +79,22 @@ end_processes() {
   for pid in "${left[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
 }
 
-# Lines "simulator PID" and "setup PID" (Setup or the screenshot walk). Setup may take minutes to put the
-# router back at the true pace.
+# Lines "simulator PID" and "setup PID" (Setup or the screenshot walk), and "ended PID STATUS". Setup may take
+# minutes to put the router back at the true pace.
 setup=()
 simulators=()
-while read -r role pid; do
+declare -A ended=()
+while read -r role pid status; do
   case $role in
     setup) setup+=("$pid") ;;
     simulator) simulators+=("$pid") ;;
+    ended) ended[$pid]=$status ;;
   esac
 done 2>/dev/null <"$root/.sim/run.pids"
+killed=
+for pid in "${setup[@]}"; do
+  if [ "${ended[$pid]-}" = 137 ] || { [ -z "${ended[$pid]-}" ] && ! runs "$pid"; }; then killed=yes; fi
+done
 [ ${#setup[@]} -eq 0 ] || end_processes 600 "${setup[@]}"
 # The jobs of launchd's world state: a "<key>PID</key>" line, then the number on the next.
 helpers=()
@@ -94,4 +107,11 @@ while read -r line; do
   [ "$line" != "<key>PID</key>" ] || pid_next=yes
 done 2>/dev/null <"$root/.sim/state/launchd.plist"
 end_processes 10 "${simulators[@]}" "${helpers[@]}"
+if [ -n "$killed" ]; then
+  note="The set-up was killed before it finished (SIGKILL), so nothing put the router back: it may keep some new \
+settings. Run the set-up again, or reset the router with its button."
+  printf '%(%Y-%m-%d %H:%M:%S)T run-guard: %s\n' -1 "$note" >>"$root/.sim/logs/run.log"
+  : >>"$root/.sim/logs/setup-killed"
+  echo "run: $note" >&"$say"
+fi
 exit 0

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,12 +110,32 @@ fi
   shift
 done
 )");
-        // The simulators say they serve a moment after they start, and serve until SIGTERM.
+        // Each program the run starts notes in "recorded" whether the run's record names it as it starts.
+        const auto recorded = [&](const std::string& role) {
+            return "if grep -qx \"" + role +
+                   " $$\" \"$RS_PLATFORM_ROOT/.sim/run.pids\"; then r=recorded; else r=unrecorded; "
+                   "fi\necho \"$(basename \"$0\") $r\" >>'" +
+                   (top_ / "recorded").string() + "'\n";
+        };
+        // The simulators say they serve a moment after they start, and serve until SIGTERM, or, as the real ones
+        // do, until no process holds the lock the run names. While the checkout holds a file "stubborn", router-sim
+        // notes each SIGTERM in "sim-signals" and ends only on the second.
+        const std::string serve = "top='" + top_.string() + "'\n" + R"sh(stubborn=
+[ -e "$top/stubborn" ] && [ "$(basename "$0")" = router-sim ] && stubborn=yes
+if [ -n "$stubborn" ]; then
+  terms=0
+  trap 'terms=$((terms + 1)); echo TERM >>"$top/sim-signals"; [ $terms -lt 2 ] || exit 0' TERM
+fi
+while [ -z "${RS_RUN_LOCK:-}" ] || ! flock -n -s "$RS_RUN_LOCK" true; do /bin/sleep 0.1; done
+)sh";
         writeProgram(top_ / "build" / "sim" / "router" / "router-sim",
-                     note + "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\nexec /bin/sleep 600\n");
+                     note + recorded("simulator") + "/bin/sleep 0.3\necho 'router-sim: r1 -> 127.0.0.1:8080'\n" +
+                         serve);
         writeProgram(top_ / "build" / "sim" / "maker" / "maker-sim",
-                     note + "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
-                            "echo 'maker-sim: serving example'\nexec /bin/sleep 600\n");
+                     note + recorded("simulator") +
+                         "/bin/sleep 0.2\necho 'maker-sim: http 127.0.0.1:1 https 127.0.0.1:2'\n"
+                         "echo 'maker-sim: serving example'\n" +
+                         serve);
         // Setup (and the screenshot walk) blesses a helper: a program in the root, started on its own with the
         // root as an absolute path, its PID in launchd's state. While the checkout holds a file "hold", the first
         // Setup takes it away, says so in "held" and waits for a line on the pipe "release". While it holds a file
@@ -158,7 +179,8 @@ fi
   case $got in INT) exit 130 ;; TERM) exit 143 ;; HUP) exit 129 ;; esac
 fi
 )sh";
-        const std::string setup = note + check + R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
+        const std::string setup = note + check + recorded("setup") +
+                                  R"(tools="$RS_PLATFORM_ROOT/Library/PrivilegedHelperTools"
 mkdir -p "$tools" "$RS_PLATFORM_ROOT/.sim/state"
 cp /bin/sleep "$tools/tarvolk.helper"
 RS_PLATFORM_ROOT=$(realpath -ms "$RS_PLATFORM_ROOT") setsid "$tools/tarvolk.helper" 600 </dev/null >/dev/null 2>&1 &
@@ -266,10 +288,69 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
     std::vector<pid_t> recordedRunning(const fs::path& root) {
         std::vector<pid_t> found;
         std::istringstream lines(readText(root / ".sim" / "run.pids"));
-        for (std::string role, pid; lines >> role >> pid;)
-            if (running(static_cast<pid_t>(std::stoi(pid))))
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string role, pid;
+            if (fields >> role >> pid && role != "ended" && running(static_cast<pid_t>(std::stoi(pid))))
                 found.push_back(static_cast<pid_t>(std::stoi(pid)));
+        }
         return found;
+    }
+    // The guards that run for the world: scripts/run-guard.sh with the world's root in its environment.
+    std::vector<pid_t> guardsOf(const fs::path& root) {
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const pid_t pid = static_cast<pid_t>(std::stoi(name));
+            if (readText(entry.path() / "cmdline").find("run-guard.sh") != std::string::npos &&
+                environmentOf(pid).find("RS_PLATFORM_ROOT=" + root.string() + '\0') != std::string::npos &&
+                running(pid))
+                found.push_back(pid);
+        }
+        return found;
+    }
+    // A process's environment, NUL-separated, with a NUL before its first entry.
+    static std::string environmentOf(pid_t pid) { return '\0' + readText("/proc/" + std::to_string(pid) + "/environ"); }
+    // Waits (generously) until the world has one guard other than the one given, and returns it (-1 when none came).
+    pid_t awaitNewGuard(const fs::path& root, pid_t old) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            const std::vector<pid_t> guards = guardsOf(root);
+            if (guards.size() == 1 && guards[0] != old)
+                return guards[0];
+            ::usleep(10 * 1000);
+        }
+        return -1;
+    }
+    // Waits (generously) until the started run has made the file; false when the run ended first.
+    bool awaitFile(pid_t pid, const fs::path& file) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (fs::exists(file))
+                return true;
+            if (::waitpid(pid, nullptr, WNOHANG) != 0)
+                return false;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+    // Waits (generously) until the text is in the file.
+    bool awaitText(const fs::path& file, const std::string& text) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (readText(file).find(text) != std::string::npos)
+                return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
+    }
+    // Waits (generously) until none of the processes the run recorded in the world runs.
+    bool recordedEnded(const fs::path& root) {
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (recordedRunning(root).empty())
+                return true;
+            ::usleep(10 * 1000);
+        }
+        return false;
     }
     Result finish(pid_t pid) {
         int raw = 0;
@@ -1020,6 +1101,177 @@ TEST_F(RunScript, TheScriptWorksFromAnyFolder) {
     }
 }
 
+// Each process a run starts (the simulators, Setup or the screenshot walk) is in the run's record as it starts: the
+// run's guard and the next run know it whenever the run is killed.
+TEST_F(RunScript, EveryProcessARunStartsIsRecordedBeforeItRuns) {
+    const struct {
+        std::vector<std::string> args;
+        const char* program;
+    } cases[] = {{{"--headless"}, "Setup"}, {{"--screenshots", "pictures"}, "setup-screenshots"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        fs::remove(top_ / "recorded");
+        const Result result = run(c.args);
+        ASSERT_EQ(result.status, 0) << result.out << result.err;
+        std::vector<std::string> lines;
+        std::istringstream notes(readText(top_ / "recorded"));
+        for (std::string line; std::getline(notes, line);)
+            lines.push_back(line);
+        std::vector<std::string> expected = {std::string(c.program) + " recorded", "maker-sim recorded",
+                                             "router-sim recorded"};
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+// A set-up killed before it finished (its whole process group killed: Setup too) leaves the router as it was
+// then; nothing can put it back. The guard says so on the run's error output and in the world's log, and the next run
+// in the world says once what that means. A run whose Setup put the router back (the run killed alone, or
+// signalled) says nothing of it.
+TEST_F(RunScript, ASetUpKilledBeforeItFinishedIsSaidAndTheNextRunSaysItOnce) {
+    const std::string said = "run: The set-up was killed before it finished (SIGKILL), so nothing put the router "
+                             "back: it may keep some new settings. Run the set-up again, or reset the router with its "
+                             "button.\n";
+    const std::string notice = "run: an earlier set-up in this world was killed before it finished, so the router "
+                               "may keep some new settings from it: run the set-up again, or reset the router with its "
+                               "button.\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int signal;
+        bool group, killed;
+    } cases[] = {
+        {"headless, its group killed", {"--headless"}, SIGKILL, true, true},
+        {"the screenshot walk, its group killed", {"--screenshots", "pictures"}, SIGKILL, true, true},
+        {"the run alone killed", {"--headless"}, SIGKILL, false, false},
+        {"SIGTERM to its group", {"--headless"}, SIGTERM, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(top_ / "connect").close();
+        const pid_t run = start(c.args, {.via = "exec"});
+        ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+        ASSERT_EQ(::kill(c.group ? -run : run, c.signal), 0);
+        finish(run);
+        ASSERT_TRUE(worldFreed(root_));
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+        const std::string err = readText(top_ / "started.err");
+        EXPECT_EQ(err.find(said) != std::string::npos, c.killed) << err;
+        EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+        const std::string log = readText(root_ / ".sim" / "logs" / "run.log");
+        EXPECT_EQ(log.find(said.substr(5)) != std::string::npos, c.killed) << log;
+
+        fs::remove(top_ / "connect");
+        const Result next = this->run({"--headless"});
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        EXPECT_EQ(next.err, c.killed ? notice : "");
+        EXPECT_FALSE(helperRunsIn(root_));
+        const Result after = this->run({"--headless"});
+        EXPECT_EQ(after.status, 0) << after.out << after.err;
+        EXPECT_EQ(after.err, "");
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
+// The run's guard killed: the run starts another while Setup works and does the guard's work itself once the guard
+// is gone at its end, so the run ends once Setup has and nothing it started lives on; with the run and its guard both
+// gone, the simulators end by themselves (nobody holds the world's lock), and the helper is told how to.
+TEST_F(RunScript, TheGuardKilledLeavesItsWorkToTheRun) {
+    ASSERT_EQ(::mkfifo((top_ / "release").c_str(), 0600), 0);
+    {
+        SCOPED_TRACE("the guard killed while Setup works, then Setup ends");
+        std::ofstream(top_ / "hold").close();
+        const pid_t run = start({"--headless"});
+        ASSERT_TRUE(awaitFile(run, top_ / "held")) << readText(top_ / "started.err");
+        const std::vector<pid_t> guards = guardsOf(root_);
+        ASSERT_EQ(guards.size(), 1u);
+        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+        EXPECT_GT(awaitNewGuard(root_, guards[0]), 0);
+        std::ofstream(top_ / "release") << "go\n";
+        const Result result = finish(run);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+        EXPECT_TRUE(worldFreed(root_));
+        const Result next = this->run({"--headless"});
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        EXPECT_FALSE(helperRunsIn(root_));
+        fs::remove(top_ / "held");
+    }
+    {
+        SCOPED_TRACE("the guard killed, then the run");
+        std::ofstream(top_ / "connect").close();
+        fs::remove(top_ / "signals");
+        fs::remove(top_ / "restore");
+        const pid_t run = start({"--headless"}, {.via = "exec"});
+        ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+        const std::vector<pid_t> guards = guardsOf(root_);
+        ASSERT_EQ(guards.size(), 1u);
+        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+        ASSERT_GT(awaitNewGuard(root_, guards[0]), 0);
+        ASSERT_EQ(::kill(run, SIGKILL), 0);
+        finish(run);
+        ASSERT_TRUE(worldFreed(root_));
+        EXPECT_EQ(readText(top_ / "restore"), "simulators up\n");
+        EXPECT_EQ(readText(top_ / "signals"), "TERM\n");
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+        fs::remove(top_ / "connect");
+    }
+    {
+        SCOPED_TRACE("the guard killed as it ends what the run started");
+        std::ofstream(top_ / "hold").close();
+        std::ofstream(top_ / "stubborn").close();
+        const pid_t run = start({"--headless"});
+        ASSERT_TRUE(awaitFile(run, top_ / "held")) << readText(top_ / "started.err");
+        std::ofstream(top_ / "release") << "go\n";
+        // router-sim has heard the guard's first SIGTERM and lives on.
+        ASSERT_TRUE(awaitText(top_ / "sim-signals", "TERM\n"));
+        const std::vector<pid_t> guards = guardsOf(root_);
+        ASSERT_EQ(guards.size(), 1u);
+        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+        const Result result = finish(run);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(readText(top_ / "sim-signals"), "TERM\nTERM\n");
+        EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
+        EXPECT_FALSE(helperRunsIn(root_));
+        EXPECT_TRUE(worldFreed(root_));
+        fs::remove(top_ / "stubborn");
+        fs::remove(top_ / "held");
+    }
+    {
+        SCOPED_TRACE("the guard and the run's whole group killed together");
+        std::ofstream(top_ / "connect").close();
+        const pid_t run = start({"--headless"}, {.via = "exec"});
+        ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
+        const std::vector<pid_t> guards = guardsOf(root_);
+        ASSERT_EQ(guards.size(), 1u);
+        // Stopped first, the guard is gone together with the run: no other takes its place.
+        ASSERT_EQ(::kill(guards[0], SIGSTOP), 0);
+        ASSERT_EQ(::kill(-run, SIGKILL), 0);
+        finish(run);
+        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+        EXPECT_TRUE(worldFreed(root_));
+        EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
+        EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
+        // The helper (here a stand-in that waits) is told the lock that tells it when to end.
+        std::smatch pid;
+        const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
+        ASSERT_TRUE(std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>")));
+        EXPECT_NE(environmentOf(static_cast<pid_t>(std::stoi(pid[1].str())))
+                      .find(std::string("\0RS_RUN_LOCK=", 13) + root_.string() + '\0'),
+                  std::string::npos);
+        helperRunsIn(root_);
+        fs::remove(top_ / "connect");
+    }
+    const Result next = run({"--headless"});
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_FALSE(helperRunsIn(root_));
+}
+
 // ./run with this build's own programs (Setup, the world tool, the simulators and the world's stand-ins) in place
 // of the stand-ins above, headless in the demo's factory-fresh world.
 class RunScriptWithItsPrograms : public RunScript {
@@ -1074,6 +1326,33 @@ TEST_F(RunScriptWithItsPrograms, SetupHearsASignalOnceAndPutsTheRouterBack) {
         EXPECT_EQ(recordedRunning(root_), std::vector<pid_t>{});
         EXPECT_FALSE(helperRunsIn(root_));
     }
+}
+
+// The run and its guard both gone while Setup works (the run's whole group killed, Setup with it): nobody is left to
+// end the simulators and the helper, and each ends by itself once nobody holds the world's lock.
+TEST_F(RunScriptWithItsPrograms, TheSimulatorsAndTheHelperEndOnceTheRunAndItsGuardAreGone) {
+    const pid_t run = start({"--headless", "--time", "20"}, {.via = "exec"});
+    ASSERT_TRUE(awaitOutput(run, "Configuring your router")) << readText(top_ / "started.err");
+    std::smatch found;
+    const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
+    ASSERT_TRUE(std::regex_search(state, found, std::regex("<integer>([0-9]+)</integer>"))) << state;
+    const pid_t helper = static_cast<pid_t>(std::stoi(found[1].str()));
+    helper_ = helper; // ended at the test's end, should it live on
+    ASSERT_TRUE(running(helper));
+    ASSERT_EQ(recordedRunning(root_).size(), 3u) << readText(root_ / ".sim" / "run.pids");
+    const std::vector<pid_t> guards = guardsOf(root_);
+    ASSERT_EQ(guards.size(), 1u);
+    // Stopped first, the guard is gone together with the run: no other takes its place.
+    ASSERT_EQ(::kill(guards[0], SIGSTOP), 0);
+    ASSERT_EQ(::kill(-run, SIGKILL), 0);
+    finish(run);
+    ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+    EXPECT_TRUE(worldFreed(root_));
+    EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
+    for (int waited = 0; running(helper) && waited < 60000; waited += 10)
+        ::usleep(10 * 1000);
+    EXPECT_FALSE(running(helper));
+    EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
 }
 
 } // namespace
