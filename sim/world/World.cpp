@@ -1,5 +1,6 @@
 #include "world/World.h"
 
+#include "mac/ConfinedTree.h"
 #include "mac/PlatformRoot.h"
 #include "mac/WorldState.h"
 #include "mac/sysconfig/NetworkWorld.h"
@@ -8,8 +9,13 @@
 #include "world/Tls.h"
 
 #include <algorithm>
+#include <deque>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -46,18 +52,110 @@ void writePlist(const fs::path& file, const mac::Value& value, mode_t mode = 064
 const char* const kRootMarker = ".sim/world-root";
 // A root laid out before the marker existed keeps the world's copy there.
 const char* const kEarlierRootMarker = ".sim/world.plist";
+// ./run's lock of the world, in the state folder: it holds it while the layout runs, so the layout keeps it.
+const char* const kStateFolder = ".sim";
+const char* const kRunLock = "run.lock";
+
+// Whether the path is a folder (not a link) of this user's.
+bool ownFolder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Whether the state folder holds ./run's lock and nothing else (or nothing): what a run leaves in a folder it
+// claimed before the layout.
+bool holdsRunLockAlone(const fs::path& state) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(state, ec))
+        if (entry.path().filename() != kRunLock || !fs::is_regular_file(entry.symlink_status(ec)))
+            return false;
+    return !ec;
+}
+
+// Whether the root holds nothing, or ./run's lock alone.
+bool emptyButForTheRunLock(const fs::path& root) {
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec))
+        if (entry.path().filename() != kStateFolder || !ownFolder(entry.path()) || !holdsRunLockAlone(entry.path()))
+            return false;
+    return !ec;
+}
+
+// Why no world may be laid out in the folder, or nothing. The folder is the user's and writable by the user alone,
+// sticky or not; every folder above it (above where links on its path lead) is the user's or root's and writable
+// by no one else unless sticky (as /tmp): another user could otherwise plant or swap its files, or move it aside.
+// Each link on the way is the user's or root's. ./run checks the same before it builds anything.
+std::optional<std::string> unfitWorldFolder(const fs::path& root) {
+    const uid_t me = ::geteuid();
+    // The path as the kernel walks it, each link read and followed here.
+    std::deque<std::string> rest;
+    for (const fs::path& part : fs::absolute(root).relative_path())
+        rest.push_back(part.string());
+    fs::path reached = "/";
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.front();
+        rest.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            reached = reached.parent_path();
+            continue;
+        }
+        const fs::path next = reached / part;
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            reached = next;
+            continue;
+        }
+        if (st.st_uid != me && st.st_uid != 0)
+            return next.string() + " is a link of another user's; the simulated world is reached only through links "
+                                   "of your own";
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec || ++links > 40)
+            return next.string() + " cannot be followed";
+        if (target.is_absolute())
+            reached = "/";
+        std::vector<std::string> parts;
+        for (const fs::path& p : target.relative_path())
+            parts.push_back(p.string());
+        rest.insert(rest.begin(), parts.begin(), parts.end());
+    }
+    const auto unfit = [me](const fs::path& folder, bool above) -> std::optional<std::string> {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0)
+            return std::nullopt;
+        if (st.st_uid != me && !(above && st.st_uid == 0))
+            return folder.string() + " belongs to another user; the simulated world goes only in a folder of your own";
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(above && (st.st_mode & S_ISVTX)))
+            return folder.string() +
+                   (above ? " may be written by other users (and is not sticky)" : " may be written by other users") +
+                   "; the simulated world goes only in a folder that only you may write to";
+        return std::nullopt;
+    };
+    if (auto why = unfit(reached, false))
+        return why;
+    for (fs::path folder = reached; folder != folder.parent_path();) {
+        folder = folder.parent_path();
+        if (auto why = unfit(folder, true))
+            return why;
+    }
+    return std::nullopt;
+}
 
 // Refuses (before anything is touched) a root that is not a missing folder, an empty one, or one that
-// an earlier layout made: laying out a world replaces what is in the folder.
+// an earlier layout made: laying out a world replaces what is in the folder. Nor is a world laid out in a
+// folder another user could change (unfitWorldFolder).
 void checkLayoutTarget(const fs::path& root) {
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(root, ec);
-    if (!fs::exists(status))
-        return;
     const std::string refusal = "refusing to lay out a world in " + root.string() + ": ";
-    if (!fs::is_directory(fs::status(root, ec)))
+    const fs::file_status status = fs::symlink_status(root, ec);
+    if (fs::exists(status) && !fs::is_directory(fs::status(root, ec)))
         throw RefusedRoot(refusal + "it is not a folder");
-    if (fs::is_empty(root, ec) && !ec)
+    if (const auto why = unfitWorldFolder(root))
+        throw RefusedRoot(refusal + *why);
+    if (!fs::exists(status) || emptyButForTheRunLock(root))
         return;
     if (fs::is_regular_file(fs::symlink_status(root / kRootMarker, ec)) ||
         fs::is_regular_file(fs::symlink_status(root / kEarlierRootMarker, ec)))
@@ -66,14 +164,71 @@ void checkLayoutTarget(const fs::path& root) {
                                 "missing or empty folder, or over an earlier world); nothing was changed");
 }
 
-void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::trunc);
-    out << "#!/bin/sh\nexec \"" << program.string() << "\" \"$@\"\n";
-    out.close();
-    fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+// Empties the root for a fresh layout, keeping the folder itself and ./run's lock in the state folder (the run
+// holds both while the layout runs).
+void emptyRoot(const fs::path& root) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename() == kStateFolder && ownFolder(entry.path())) {
+            for (const fs::directory_entry& inner : fs::directory_iterator(entry.path()))
+                if (inner.path().filename() != kRunLock || !fs::is_regular_file(inner.symlink_status()))
+                    fs::remove_all(inner.path());
+            continue;
+        }
+        fs::remove_all(entry.path());
+    }
 }
+
+// Writes the file whole as a new file (0600 while it is written) renamed over its name: a link standing there is
+// replaced, never written through.
+void writeLaidOutFile(const fs::path& file, const std::string& bytes, mode_t mode) {
+    fs::create_directories(file.parent_path());
+    mac::FileDescriptor folder(::open(file.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string why;
+    if (!folder || !mac::replaceFileAt(folder.get(), file.filename().string(), bytes, mode, &why))
+        throw std::runtime_error("cannot write " + file.string() + (why.empty() ? "" : ": " + why));
+}
+
+std::string readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Copies what is in the folder (links in it followed: it is the checkout's or the build's) into the target, over
+// what is there. Folders are made with the layout's umask; each file is written whole and then given its source's
+// mode without anyone else's write (fs::copy would give a copy its source's own mode, 0666 in a checkout made with
+// umask 000).
+void copyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const fs::path target = to / entry.path().filename();
+        const fs::file_status status = entry.status();
+        if (fs::is_directory(status))
+            copyTree(entry.path(), target);
+        else if (fs::is_regular_file(status))
+            writeLaidOutFile(target, readWholeFile(entry.path()), static_cast<mode_t>(status.permissions()) & 0755);
+    }
+}
+
+void writeExecutableWrapper(const fs::path& file, const fs::path& program) {
+    writeLaidOutFile(file, "#!/bin/sh\nexec \"" + program.string() + "\" \"$@\"\n", 0755);
+}
+
+// The layout's umask for as long as it runs: the caller's, and never group or others' write, so that nothing it
+// makes is writable by anyone but the user (a member of the user's group could swap the stand-ins).
+class ClosedUmask {
+public:
+    ClosedUmask() : saved_(::umask(077)) { ::umask(saved_ | 022); }
+    ~ClosedUmask() { ::umask(saved_); }
+    ClosedUmask(const ClosedUmask&) = delete;
+    ClosedUmask& operator=(const ClosedUmask&) = delete;
+
+private:
+    mode_t saved_;
+};
 
 // A folder named relative to another that stays inside it ("." for the folder itself).
 bool isPlainRelativePath(const std::string& path) {
@@ -134,20 +289,18 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
     if (root.empty() || fs::absolute(root) == fs::path("/"))
         throw RefusedRoot("refusing to lay out a world at " + root.string());
     checkLayoutTarget(root);
-    // The folder itself stays (./run holds a lock on it while a run uses the world); what is in it goes.
+    const ClosedUmask closed;
+    // The folder itself and ./run's lock stay (the run holds them while it uses the world); what else is in it goes.
     if (options.fresh && fs::is_directory(root))
-        for (const fs::directory_entry& entry : fs::directory_iterator(root))
-            fs::remove_all(entry.path());
+        emptyRoot(root);
     fs::create_directories(root);
     // The marker first, so that a layout that fails half way can be run again over what it left.
     if (!mac::PlatformRoot::makePrivateFolders(root / ".sim"))
         throw std::runtime_error("cannot make the state folder in " + root.string());
-    if (!fs::exists(root / kRootMarker)) {
-        std::ofstream marker(root / kRootMarker, std::ios::trunc);
-        marker << "A platform root laid out from a world: laying out a world here again replaces this folder.\n";
-        if (!marker.flush())
-            throw std::runtime_error("cannot write " + (root / kRootMarker).string());
-    }
+    if (!fs::exists(fs::symlink_status(root / kRootMarker)))
+        writeLaidOutFile(root / kRootMarker,
+                         "A platform root laid out from a world: laying out a world here again replaces this folder.\n",
+                         0644);
 
     const mac::Value& host = world["Host"];
     const std::string user = host["User"].asString("admin");
@@ -190,8 +343,7 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
         if (bundle["Resources"].isString() && !options.sourceFolder.empty()) {
             fs::path from = options.sourceFolder / bundle["Resources"].string();
             if (fs::exists(from))
-                fs::copy(from, contents / "Resources",
-                         fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                copyTree(from, contents / "Resources");
         }
         if (options.programFolder.empty())
             continue;
@@ -205,8 +357,7 @@ void layoutRoot(const mac::Value& world, const fs::path& root, const LayoutOptio
                                          built.asString());
             if (!fs::is_directory(from))
                 continue;
-            fs::create_directories(target);
-            fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            copyTree(from, target);
         }
         for (const auto& [name, program] : bundle["Executables"].dictionaryValue()) {
             fs::path target = options.programFolder / program.asString();

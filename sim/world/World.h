@@ -44,9 +44,13 @@ struct RefusedRoot : std::runtime_error {
 };
 
 // Lays out the platform root for the world. The root's state folder keeps a copy of the world and a
-// marker that the layout writes first. Only a missing or empty folder, or one with that marker (or an
-// earlier layout's copy of the world), is laid out; any other root is refused with RefusedRoot before
-// anything in it is touched (other failures throw std::runtime_error).
+// marker that the layout writes first. Only a missing or empty folder (or one that holds ./run's lock,
+// .sim/run.lock, alone), or one with that marker (or an earlier layout's copy of the world), is laid out, and
+// only where no other user could change it: the folder is the user's and writable by the user alone (sticky or
+// not), each folder above where the links on its path lead is the user's or root's and writable by no one else
+// unless sticky, and each of those links is the user's or root's. Any other root is refused with RefusedRoot
+// before anything in it is touched (other failures throw std::runtime_error). A fresh layout empties the folder
+// but keeps it and ./run's lock. Nothing the layout makes is writable by group or others, whatever the umask.
 void layoutRoot(const mac::Value& world, const std::filesystem::path& root, const LayoutOptions& options = {});
 
 // A section of the world: the world file's when one is given, else the current root's world-state

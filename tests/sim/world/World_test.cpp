@@ -162,6 +162,221 @@ TEST(World, ALayoutOverAnEarlierWorldKeepsTheFolderItself) {
     fs::remove_all(pattern);
 }
 
+// A world is laid out only where no other user can change it: its folder the user's and writable by the user
+// alone (sticky or not), each folder above where links on its path lead the user's or root's and writable by no
+// one else unless sticky, each link on its path the user's or root's. Anything else is refused untouched.
+TEST(World, LaysOutOnlyInAFolderNoOtherUserCanChange) {
+    constexpr uid_t kAnotherUser = 65534;
+    const mac::Value world = testsupport::TempRoot::smallWorld();
+    const fs::perms open = fs::perms::all, sticky = fs::perms::all | fs::perms::sticky_bit,
+                    groupWrites = fs::perms::owner_all | fs::perms::group_all,
+                    groupReads = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+    const std::string writable = "may be written by other users; the simulated world goes only in a folder that only "
+                                 "you may write to";
+    const std::string writableAbove = "may be written by other users (and is not sticky); the simulated world goes "
+                                      "only in a folder that only you may write to";
+    const std::string another = "belongs to another user; the simulated world goes only in a folder of your own";
+    struct Case {
+        const char* name;
+        // Given the test's own folder, makes what the case needs and answers the world's path and the path the
+        // refusal names ("" when the world is laid out).
+        std::function<std::pair<fs::path, fs::path>(const fs::path&)> prepare;
+        std::string refusal;
+        bool anotherUser = false;
+    } cases[] = {
+        {"the user's, closed to the group's writes",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "w");
+             fs::permissions(top / "w", groupReads);
+             return std::pair{top / "w", fs::path()};
+         },
+         ""},
+        {"the user's, sticky and open to all",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "w");
+             fs::permissions(top / "w", sticky);
+             return std::pair{top / "w", top / "w"};
+         },
+         writable},
+        {"the user's, its group may write",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "w");
+             fs::permissions(top / "w", groupWrites);
+             return std::pair{top / "w", top / "w"};
+         },
+         writable},
+        {"missing, in a sticky folder open to all",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "shared");
+             fs::permissions(top / "shared", sticky);
+             return std::pair{top / "shared" / "w", fs::path()};
+         },
+         ""},
+        {"missing, in a folder open to all",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "shared");
+             fs::permissions(top / "shared", open);
+             return std::pair{top / "shared" / "w", top / "shared"};
+         },
+         writableAbove},
+        {"reached by the user's link, its folder in a folder open to all",
+         [&](const fs::path& top) {
+             fs::create_directories(top / "shared" / "w");
+             fs::permissions(top / "shared", open);
+             fs::create_directory_symlink(top / "shared" / "w", top / "link");
+             return std::pair{top / "link", top / "shared"};
+         },
+         writableAbove},
+        {"reached by the user's relative link, its folder closed",
+         [&](const fs::path& top) {
+             fs::create_directories(top / "mine" / "w");
+             fs::create_directory_symlink("mine/./w", top / "link");
+             return std::pair{top / "link", fs::path()};
+         },
+         ""},
+        {"another user's",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "w");
+             EXPECT_EQ(::chown((top / "w").c_str(), kAnotherUser, kAnotherUser), 0);
+             return std::pair{top / "w", top / "w"};
+         },
+         another, true},
+        {"reached by another user's link",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "w");
+             fs::create_directory_symlink(top / "w", top / "link");
+             EXPECT_EQ(::lchown((top / "link").c_str(), kAnotherUser, kAnotherUser), 0);
+             return std::pair{top / "link", top / "link"};
+         },
+         "is a link of another user's; the simulated world is reached only through links of your own", true},
+        {"missing, in another user's folder",
+         [&](const fs::path& top) {
+             fs::create_directory(top / "theirs");
+             fs::permissions(top / "theirs", fs::perms::all);
+             fs::permissions(top / "theirs", sticky);
+             EXPECT_EQ(::chown((top / "theirs").c_str(), kAnotherUser, kAnotherUser), 0);
+             return std::pair{top / "theirs" / "w", top / "theirs"};
+         },
+         another, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anotherUser && ::geteuid() != 0) {
+            std::printf("Not checked, as only root can give a folder or link to another user here: %s.\n", c.name);
+            continue;
+        }
+        std::string pattern = (fs::temp_directory_path() / "rs-world-owner.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        const fs::path top = pattern;
+        const auto [dir, named] = c.prepare(top);
+        const std::map<std::string, std::string> before = worldTargetListing(top);
+        if (c.refusal.empty()) {
+            EXPECT_NO_THROW(sim::layoutRoot(world, dir));
+            EXPECT_TRUE(fs::exists(dir / ".sim/world-root"));
+        } else {
+            try {
+                sim::layoutRoot(world, dir);
+                ADD_FAILURE() << "laid out";
+            } catch (const sim::RefusedRoot& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "refusing to lay out a world in " + dir.string() + ": " + named.string() + " " + c.refusal);
+            }
+            EXPECT_EQ(worldTargetListing(top), before) << "nothing changed";
+        }
+        fs::remove_all(top);
+    }
+}
+
+// Whatever the caller's umask (Debian's 002 among them) and the modes of what is copied in, nothing the layout
+// makes is writable by the user's group or others: a member of the group could otherwise swap the stand-ins.
+TEST(World, NothingTheLayoutMakesIsWritableByGroupOrOthers) {
+    std::string pattern = (fs::temp_directory_path() / "rs-world-modes.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path top = pattern;
+    // A checkout and a build made with umask 000: folders 0777, files 0666 (a program 0777).
+    for (const char* folder : {"source/resources/lcid/1033", "build/resources/pictures", "build/programs"})
+        fs::create_directories(top / folder);
+    std::ofstream(top / "source/resources/lcid/1033/Eula.zinq") << "<TeskWizard/>";
+    std::ofstream(top / "build/resources/pictures/button.png") << "png";
+    std::ofstream(top / "build/programs/stand-in") << "#!/bin/sh\n";
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all
+                                                           : fs::perms::owner_read | fs::perms::owner_write |
+                                                                 fs::perms::group_read | fs::perms::group_write |
+                                                                 fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(top / "build/programs/stand-in", fs::perms::all);
+
+    mac::Value world = testsupport::TempRoot::smallWorld();
+    mac::Value bundle = world["Bundles"].at(0);
+    bundle.set("Resources", "resources");
+    bundle.set("BuiltResources", mac::Value::dictionary({{"pictures", "resources/pictures"}}));
+    bundle.set("Executables", mac::Value::dictionary({{"Setup", "programs/stand-in"}}));
+    bundle.set(
+        "LaunchServices",
+        mac::Value::dictionary({{"com.tarvolk.helper", mac::Value::dictionary({{"Program", "programs/stand-in"}})}}));
+    world.mutableDictionary()["Bundles"] = mac::Value::array({bundle});
+    world.mutableDictionary()["Tools"] = mac::Value::dictionary({{"/usr/libexec/smjobbless", "programs/stand-in"}});
+    sim::LayoutOptions options;
+    options.sourceFolder = top / "source";
+    options.programFolder = top / "build";
+    const fs::path root = top / "root";
+    fs::create_directory(root);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+
+    const mode_t saved = ::umask(002);
+    EXPECT_NO_THROW(sim::layoutRoot(world, root, options));
+    EXPECT_EQ(::umask(saved), 002u) << "the caller's umask is given back";
+
+    std::size_t files = 0, folders = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_symlink())
+            continue;
+        struct stat st {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 022, 0u) << entry.path() << " " << std::oct << (st.st_mode & 07777);
+        (entry.is_directory() ? folders : files) += 1;
+    }
+    EXPECT_GT(folders, 10u);
+    EXPECT_GT(files, 5u);
+    // What was copied keeps its reading and running.
+    const fs::path contents = root / "Volumes/Tarvolk/Setup.app/Contents";
+    EXPECT_EQ(fs::status(contents / "Resources/lcid/1033/Eula.zinq").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(fs::is_regular_file(contents / "Resources/pictures/button.png"));
+    EXPECT_EQ(fs::status(contents / "MacOS/Setup").permissions(), fs::perms::owner_all | fs::perms::group_read |
+                                                                      fs::perms::group_exec | fs::perms::others_read |
+                                                                      fs::perms::others_exec);
+    fs::remove_all(top);
+}
+
+// ./run holds its lock in the state folder (a file only the user can open) while the world is laid out: a folder
+// that holds it alone is laid out as an empty one, and a fresh layout keeps it (the same file), a link there goes.
+TEST(World, AFreshLayoutKeepsTheRunsLock) {
+    const mac::Value world = testsupport::TempRoot::smallWorld();
+    std::string pattern = (fs::temp_directory_path() / "rs-world-lock.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = fs::path(pattern) / "root";
+    fs::create_directories(dir / ".sim");
+    std::ofstream(dir / ".sim/run.lock").close();
+    struct stat lock {};
+    ASSERT_EQ(::stat((dir / ".sim/run.lock").c_str(), &lock), 0);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_NO_THROW(sim::layoutRoot(world, dir));
+        struct stat after {};
+        ASSERT_EQ(::lstat((dir / ".sim/run.lock").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, lock.st_ino);
+        EXPECT_TRUE(fs::exists(dir / ".sim/world-root"));
+    }
+    // Anything else of that name is no lock of a run's.
+    fs::remove(dir / ".sim/run.lock");
+    fs::create_symlink(fs::path(pattern) / "elsewhere", dir / ".sim/run.lock");
+    EXPECT_NO_THROW(sim::layoutRoot(world, dir));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / ".sim/run.lock")));
+    EXPECT_FALSE(fs::exists(fs::path(pattern) / "elsewhere"));
+    fs::remove_all(pattern);
+}
+
 // The demo world's Setup bundle carries the management tool the success page starts (the install copies the
 // bundle's executables), and its applications really start: the stand-in journals that it ran, from its bundle.
 TEST(World, TheDemoWorldsManagementToolReallyStarts) {
