@@ -3,8 +3,10 @@
 // DIR/NN-<page>.png, and all of them as DIR/overview.png. The platform root and the simulators are the
 // caller's (./run --screenshots).
 //   setup-screenshots DIR ANSWERS [--time real|N]
+//   setup-screenshots DIR ANSWERS --check      only checks the answers (the walk presses buttons alone) and DIR, if
+//                                              it is there; nothing is made and no display started (status 0 or 2)
 // Each picture is a new file of mode 0600 (a page shows what was typed) renamed over its name, never written
-// through a link; DIR must be the user's own and not writable by others unless sticky.
+// through a link; DIR must be the user's own and writable by no one else (sticky or not).
 // Exit status: 0 when the set-up reached its success or failure page (the success page may pass over itself, the
 // management tool started) and every picture was written; 1 with the reason on standard error otherwise (2: a wrong
 // command line or answers file, or a DIR that is not fit). A walk that is still going after kOverallDeadline is ended
@@ -85,8 +87,9 @@ int walk(const fs::path& folder, const headless::AnswersScript& script) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string usage = "usage: setup-screenshots DIR ANSWERS [--time real|N]";
-    if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--time"))
+    const std::string usage = "usage: setup-screenshots DIR ANSWERS [--time real|N | --check]";
+    const bool check = argc == 4 && std::string(argv[3]) == "--check";
+    if (argc != 3 && !check && !(argc == 5 && std::string(argv[3]) == "--time"))
         return fail(usage, 2);
     double scale = headless::kDefaultTimeScale;
     if (argc == 5) {
@@ -101,6 +104,12 @@ int main(int argc, char** argv) {
     if (const auto why = screenshots::unwalkable(script))
         return fail(std::string(argv[2]) + ": " + *why, 2);
     std::error_code error;
+    if (check) {
+        if (!fs::exists(fs::symlink_status(folder, error)))
+            return 0;
+        const auto why = screenshots::unfitFolder(folder);
+        return why ? fail(*why, 2) : 0;
+    }
     fs::create_directories(folder, error);
     if (error)
         return fail("cannot make " + folder.string() + ": " + error.message(), 2);

@@ -107,9 +107,10 @@ std::optional<std::string> unfitFolder(int fd, const fs::path& folder) {
         return folder.string() + ": " + std::strerror(errno);
     if (st.st_uid != ::geteuid())
         return folder.string() + " belongs to another user; the pictures go only in a folder of your own";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
-        return folder.string() + " may be written by other users (and is not sticky); the pictures go only in a "
-                                 "folder that only you may write to";
+    // Sticky or not: in a sticky folder another user may still plant names (a picture's name taken first).
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return folder.string() + " may be written by other users; the pictures go only in a folder that only you may "
+                                 "write to";
     return std::nullopt;
 }
 

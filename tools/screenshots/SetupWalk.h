@@ -64,8 +64,8 @@ WalkOutcome walkSetup(macgtk::GtkWindowShelf& shelf, const headless::AnswersScri
 bool drawOverview(const std::vector<PagePicture>& pictures, const std::filesystem::path& out);
 
 // Pictures show what was typed (a wireless password), so their folder must be the user's own: why it is not
-// (another user owns it, or may write to it and it is not sticky, where names could be planted or swapped
-// under the walk), or none.
+// (another user owns it, or others may write to it, sticky or not, where names could be planted or swapped
+// under the walk), or none. ./run checks the same before it lays out the world.
 std::optional<std::string> unfitFolder(const std::filesystem::path& folder);
 
 // Writes a picture as folder/name: a new file of mode 0600 in the folder, renamed over the name, so that

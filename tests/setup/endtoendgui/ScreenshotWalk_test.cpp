@@ -411,7 +411,10 @@ TEST_F(ScreenshotWalkPictures, aFolderOtherUsersMayWriteToOrOwnIsRefused) {
         {"the user's own", fs::perms::owner_all, false, nullptr},
         {"world-writable", fs::perms::all, false, "may be written by other users"},
         {"group-writable", fs::perms::owner_all | fs::perms::group_all, false, "may be written by other users"},
-        {"world-writable, sticky and the user's", fs::perms::all | fs::perms::sticky_bit, false, nullptr},
+        {"world-writable, sticky and the user's", fs::perms::all | fs::perms::sticky_bit, false,
+         "may be written by other users"},
+        {"the user's, its group may read", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, false,
+         nullptr},
         {"another user's",
          fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
              fs::perms::others_exec,

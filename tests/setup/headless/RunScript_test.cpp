@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -102,11 +103,20 @@ else
 fi
 )");
         writeProgram(top_ / "bin" / "sleep", note + "exec /bin/sleep \"$@\"\n");
-        // An X server answers on any display.
-        writeProgram(top_ / "bin" / "xdpyinfo", "exit 0\n");
-        // The world tool empties the root, keeping the folder itself, and marks it as a world's.
-        writeProgram(top_ / "build" / "sim" / "sim-world", note + R"(while [ $# -gt 0 ]; do
-  [ "$1" = --root ] && mkdir -p "$2" && find "$2" -mindepth 1 -delete && mkdir "$2/.sim" && : >"$2/.sim/world-root"
+        // An X server answers on any display, unless the checkout holds a file "no-x".
+        writeProgram(top_ / "bin" / "xdpyinfo", "[ ! -e '" + (top_ / "no-x").string() + "' ]\n");
+        // The world tool empties the root, keeping the folder itself and the run's lock, and marks it as a world's;
+        // it notes the umask it was given in "umask". While the checkout holds a file "plant", it leaves a link to
+        // the checkout's "victim" where the run records its processes.
+        writeProgram(top_ / "build" / "sim" / "sim-world",
+                     note + "top='" + top_.string() + "'\n" + R"(umask >"$top/umask"
+while [ $# -gt 0 ]; do
+  if [ "$1" = --root ]; then
+    mkdir -p "$2/.sim"
+    find "$2" -mindepth 1 ! -path "$2/.sim" ! -path "$2/.sim/run.lock" -delete
+    : >"$2/.sim/world-root"
+    if [ -e "$top/plant" ]; then ln -s "$top/victim" "$2/.sim/run.pids"; fi
+  fi
   shift
 done
 )");
@@ -192,7 +202,12 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
 )sh" + hold + connect + R"(echo "Set-up complete."
 )";
         writeProgram(top_ / "build" / "src" / "setupprogram" / "Setup", setup);
-        writeProgram(top_ / "build" / "tools" / "setup-screenshots", setup);
+        // The walk's check refuses answers that type values.
+        writeProgram(top_ / "build" / "tools" / "setup-screenshots", R"(if [ "${3:-}" = --check ]; then
+  if grep -q = "$2"; then echo "setup-screenshots: $2: the walk types no values" >&2; exit 2; fi
+  exit 0
+fi
+)" + setup);
     }
 
     void TearDown() override {
@@ -270,11 +285,11 @@ for _ in $(seq 1000); do [ "$(readlink /proc/$helper/exe)" = "$exe" ] && break; 
         }
         return false;
     }
-    // Whether the world's folder is free for a run (no run, and no guard of one, holds its lock), waiting for it
+    // Whether the world is free for a run (no run, and no guard of one, holds its lock), waiting for it
     // generously.
     bool worldFreed(const fs::path& root) {
         for (int waited = 0; waited < 60000; waited += 10) {
-            const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::open((root / ".sim" / "run.lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             if (fd >= 0)
                 ::close(fd);
@@ -536,7 +551,9 @@ TEST_F(RunScript, YourOwnAnswersFileIsCheckedBeforeTheWorldIsLaidOut) {
     EXPECT_EQ(calls("Setup"), std::vector<std::string>{"Setup --headless --answers " + mine.string() + " --check"});
     for (const char* program : {"sim-world", "router-sim", "maker-sim"})
         EXPECT_TRUE(calls(program).empty()) << program;
-    EXPECT_TRUE(!fs::exists(root_) || fs::is_empty(root_));
+    // Nothing in the world but the run's lock.
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_TRUE(entry.path() == root_ / ".sim" || entry.path() == root_ / ".sim" / "run.lock") << entry.path();
 }
 
 // One line of progress while something is built, none when nothing is; the compiler's lines in the log,
@@ -1007,34 +1024,48 @@ TEST_F(RunScript, NothingNamedOnTheCommandLineIsLaidOutOver) {
     EXPECT_EQ(readText(root_ / "my.answers"), "answer HSCEditGeneratedSettings\n");
 }
 
-// The world's folder is the user's alone: another user's, or one others may write to (unless sticky and the
-// user's), is refused with status 2 before anything is made in it or built; so is one inside a folder another user
-// could swap it in. Folders made for it are the user's alone.
+// The world's folder is the user's alone: another user's, or one others may write to (sticky or not), is refused
+// with status 2 before anything is made in it or built; so is one inside a folder another user could swap it in
+// (one others may write to and not sticky), also where a link leads, and one reached through another user's link.
+// Folders made for it are the user's alone; a world reached through a link is used where the link leads.
 TEST_F(RunScript, TheWorldsFolderIsTheUsersAlone) {
     const std::string other = "belongs to another user; the simulated world goes only in a folder of your own";
-    const std::string writable = "may be written by other users (and is not sticky); the simulated world goes only "
-                                 "in a folder that only you may write to";
+    const std::string writable =
+        "may be written by other users; the simulated world goes only in a folder that only you may write to";
+    const std::string writableAbove = "may be written by other users (and is not sticky); the simulated world goes "
+                                      "only in a folder that only you may write to";
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
     const struct {
         const char* what;
         fs::path world, odd; // the world's folder, and the folder made odd (that one or one above it)
         fs::perms mode;
         bool anotherUser;
         std::string refusal; // what is said of the odd folder, or empty when the run goes on
+        fs::path link = {};  // a link to the world's folder the run is given, when there is one
+        bool anotherUsersLink = false;
     } cases[] = {
         {"the user's, closed", top_ / "mine", top_ / "mine", fs::perms::owner_all, false, ""},
         {"the user's, others may write", top_ / "open", top_ / "open", fs::perms::all, false, writable},
         {"the user's, its group may write", top_ / "group", top_ / "group", fs::perms::owner_all | fs::perms::group_all,
          false, writable},
-        {"the user's, sticky", top_ / "sticky", top_ / "sticky", fs::perms::all | fs::perms::sticky_bit, false, ""},
+        {"the user's, sticky", top_ / "sticky", top_ / "sticky", sticky, false, writable},
         {"inside a folder others may write", top_ / "shared" / "world", top_ / "shared", fs::perms::all, false,
-         writable},
+         writableAbove},
+        {"inside a sticky folder others may write", top_ / "sticky-shared" / "world", top_ / "sticky-shared", sticky,
+         false, ""},
+        {"reached through the user's link, inside a folder others may write", top_ / "exposed" / "world",
+         top_ / "exposed", fs::perms::all, false, writableAbove, top_ / "link-to-exposed"},
+        {"reached through the user's link, closed", top_ / "kept" / "world", top_ / "kept", fs::perms::owner_all, false,
+         "", top_ / "link-to-kept"},
         {"another user's", top_ / "theirs", top_ / "theirs", fs::perms::owner_all, true, other},
-        {"another user's, sticky", top_ / "theirs-sticky", top_ / "theirs-sticky",
-         fs::perms::all | fs::perms::sticky_bit, true, other},
+        {"another user's, sticky", top_ / "theirs-sticky", top_ / "theirs-sticky", sticky, true, other},
         {"inside another user's folder", top_ / "their-folder" / "world", top_ / "their-folder",
          fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
              fs::perms::others_exec,
          true, other},
+        {"reached through another user's link", top_ / "behind" / "world", top_ / "their-link", fs::perms::owner_all,
+         true, "is a link of another user's; the simulated world is reached only through links of your own",
+         top_ / "their-link", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1042,20 +1073,33 @@ TEST_F(RunScript, TheWorldsFolderIsTheUsersAlone) {
             std::printf("Not checked, as only root can give a folder to another user here: %s.\n", c.what);
             continue;
         }
-        fs::create_directories(c.odd);
-        fs::permissions(c.odd, c.mode);
-        if (c.anotherUser)
-            ASSERT_EQ(::chown(c.odd.c_str(), 65534, 65534), 0);
-        const Result result = run({"--headless"}, {.root = c.world.string()});
+        fs::create_directories(c.world.parent_path());
+        if (!c.link.empty()) {
+            fs::create_directory(c.world);
+            fs::create_directory_symlink(c.world, c.link);
+        }
+        if (c.anotherUsersLink) {
+            ASSERT_EQ(::lchown(c.link.c_str(), 65534, 65534), 0);
+        } else {
+            fs::create_directories(c.odd);
+            fs::permissions(c.odd, c.mode);
+            if (c.anotherUser)
+                ASSERT_EQ(::chown(c.odd.c_str(), 65534, 65534), 0);
+        }
+        const Result result = run({"--headless"}, {.root = (c.link.empty() ? c.world : c.link).string()});
         if (c.refusal.empty()) {
             EXPECT_EQ(result.status, 0) << result.out << result.err;
+            // Every part is given the folder the link leads to.
+            ASSERT_EQ(calls("sim-world").size(), 1u);
+            EXPECT_NE(calls("sim-world")[0].find(" --root " + c.world.string() + " "), std::string::npos)
+                << calls("sim-world")[0];
             EXPECT_FALSE(helperRunsIn(c.world));
             continue;
         }
         EXPECT_EQ(result.status, 2) << result.out << result.err;
         EXPECT_EQ(result.err, "run: " + c.odd.string() + " " + c.refusal + "\nNothing was laid out or started.\n");
         EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
-        EXPECT_TRUE(c.world == c.odd ? fs::is_empty(c.world) : !fs::exists(c.world));
+        EXPECT_TRUE(c.world == c.odd || !c.link.empty() ? fs::is_empty(c.world) : !fs::exists(c.world));
     }
     // A world whose folders are missing gets them the user's alone.
     const Result made = run({"--headless"}, {.root = (top_ / "new" / "deeper" / "world").string()});
@@ -1272,6 +1316,194 @@ TEST_F(RunScript, TheGuardKilledLeavesItsWorkToTheRun) {
     EXPECT_FALSE(helperRunsIn(root_));
 }
 
+// The world's lock is a file only the user can open (0600, in the world's 0700 state folder), not the world's folder
+// itself: another user who can open the folder and holds a lock on it keeps no run out. A process of another user
+// that holds the run's lock (given its descriptor) keeps a run out, named.
+TEST_F(RunScript, TheWorldsLockIsTheUsersAlone) {
+    ASSERT_EQ(run({"--headless"}).status, 0);
+    helperRunsIn(root_);
+    const fs::path lock = root_ / ".sim" / "run.lock";
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::lstat((root_ / ".sim").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    if (::geteuid() != 0) {
+        std::printf("Not checked, as only root can run a process as another user here: another user's lock.\n");
+        return;
+    }
+    const passwd* nobody = ::getpwuid(65534);
+    ASSERT_NE(nobody, nullptr);
+    // The world and the folders above it open to others' reading (as a world folder 0755 is).
+    fs::permissions(top_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const std::string setpriv = "exec setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const struct {
+        const char* what;
+        bool lockHere;      // the process locks the run's lock itself, says "locked", then runs the line
+        std::string holder; // a shell line that waits as the other user (the lock's descriptor on fd 3), having said
+                            // "locked" when it took a lock itself
+        bool refused;
+    } cases[] = {
+        {"another user holds a lock on the world's folder", false,
+         setpriv + "flock --nonblock '" + root_.string() + "' sh -c 'echo locked; exec sleep 600'", false},
+        {"a process of another user given the lock's descriptor locks it", false,
+         setpriv + "sh -c 'flock --nonblock 3 && echo locked && exec sleep 600'", true},
+        {"the process that took the lock became another user", true, setpriv + "sleep 600", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::setpgid(0, 0);
+            ::dup2(ready[1], 1);
+            const int fd = ::open(lock.c_str(), O_RDONLY);
+            ::dup2(fd, 3);
+            if (c.lockHere && (::flock(3, LOCK_EX | LOCK_NB) != 0 || ::write(1, "locked\n", 7) != 7))
+                ::_exit(1);
+            ::execl("/bin/sh", "sh", "-c", c.holder.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char said[8] = {};
+        ASSERT_EQ(::read(ready[0], said, sizeof said), 7) << "the other user's process took no lock";
+        ::close(ready[0]);
+        // The holder runs as the other user once its uid says so (generously waited for).
+        for (int waited = 0; waited < 60000; waited += 10) {
+            if (readText("/proc/" + std::to_string(holder) + "/status").find("\nUid:\t65534\t") != std::string::npos)
+                break;
+            ::usleep(10 * 1000);
+        }
+        const Result result = run({"--headless"});
+        if (c.refused) {
+            EXPECT_EQ(result.status, 2) << result.out << result.err;
+            EXPECT_EQ(result.err.rfind("run: a process of another user, " + std::string(nobody->pw_name) + " (pid " +
+                                           std::to_string(holder) + "), holds the lock of the world at " +
+                                           root_.string() + ".\n",
+                                       0),
+                      0u)
+                << result.err;
+            EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        } else {
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            EXPECT_FALSE(helperRunsIn(root_));
+        }
+        ::kill(-holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+}
+
+// Whatever the caller's umask, what the run makes and what it starts makes is writable by the user alone; a link
+// standing where the run records its processes is replaced, never written through.
+TEST_F(RunScript, NothingTheRunMakesIsOpenToOthers) {
+    std::ofstream(top_ / "victim") << "mine\n";
+    std::ofstream(top_ / "plant").close();
+    const Result result = run({"--headless"}, {.via = "sh -c 'umask 002 && exec timeout 120 \"$@\"' sh"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(readText(top_ / "umask"), "0022\n");
+    EXPECT_EQ(readText(top_ / "victim"), "mine\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / ".sim" / "run.pids")));
+    for (const fs::path& made :
+         {root_, root_ / ".sim", root_ / ".sim" / "run.lock", root_ / ".sim" / "run.pids", root_ / ".sim" / "logs"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_mode & 077, 0u) << made << " " << std::oct << (st.st_mode & 07777);
+    }
+    EXPECT_FALSE(helperRunsIn(root_));
+}
+
+// ./run --screenshots DIR: a DIR that is another user's or that others may write to (sticky or not), and a scenario
+// whose answers type values (the walk presses buttons only), are refused before the world is laid out or the
+// simulators start.
+TEST_F(RunScript, AWalkThatCannotBeMadeIsRefusedBeforeTheWorld) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        fs::perms mode; // of the folder "pictures", made when not none
+        bool anotherUser;
+        std::string message;
+        bool built; // whether the refusal comes after the build (the walk's own check)
+    } cases[] = {
+        {"others may write to DIR",
+         {"--screenshots", "pictures"},
+         fs::perms::all,
+         false,
+         (top_ / "pictures").string() +
+             " may be written by other users; the pictures go only in a folder that only you may write to",
+         false},
+        {"DIR sticky",
+         {"--screenshots", "pictures"},
+         fs::perms::all | fs::perms::sticky_bit,
+         false,
+         (top_ / "pictures").string() +
+             " may be written by other users; the pictures go only in a folder that only you may write to",
+         false},
+        {"DIR another user's",
+         {"--screenshots", "pictures"},
+         fs::perms::owner_all,
+         true,
+         (top_ / "pictures").string() + " belongs to another user; the pictures go only in a folder of your own",
+         false},
+        {"answers that type values",
+         {"--screenshots", "pictures", "--scenario", "pppoe"},
+         fs::perms::none,
+         false,
+         "sim/worlds/scenarios/pppoe.answers: the walk types no values",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUser && ::geteuid() != 0) {
+            std::printf("Not checked, as only root can give a folder to another user here: %s.\n", c.what);
+            continue;
+        }
+        fs::remove_all(top_ / "pictures");
+        fs::remove_all(root_);
+        if (c.mode != fs::perms::none) {
+            fs::create_directory(top_ / "pictures");
+            fs::permissions(top_ / "pictures", c.mode);
+            if (c.anotherUser)
+                ASSERT_EQ(::chown((top_ / "pictures").c_str(), 65534, 65534), 0);
+        }
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, 2) << result.out << result.err;
+        EXPECT_EQ(result.err, "run: " + c.message + "\nNothing was laid out or started.\n");
+        if (c.built)
+            EXPECT_FALSE(calls("cmake").empty()) << readText(top_ / "calls");
+        else
+            EXPECT_EQ(readText(top_ / "calls"), "") << "nothing installed, built, laid out or started";
+        for (const char* program : {"sim-world", "router-sim", "maker-sim", "setup-screenshots"})
+            EXPECT_TRUE(calls(program).empty()) << program << "\n" << readText(top_ / "calls");
+        EXPECT_FALSE(fs::exists(root_ / ".sim" / "world-root"));
+    }
+}
+
+// With DISPLAY set where no X server answers, the run says so in one line and goes on headless.
+TEST_F(RunScript, ADisplayThatDoesNotAnswerIsSaid) {
+    const std::string said = "No X server answers on DISPLAY :7: the set-up runs headless.\n";
+    std::ofstream(top_ / "no-x").close();
+    const Result dark = run({}, {.display = ":7"});
+    ASSERT_EQ(dark.status, 0) << dark.out << dark.err;
+    EXPECT_NE(dark.out.find(said + "Scenario factory-fresh, answers from"), std::string::npos) << dark.out;
+    EXPECT_EQ(dark.out.find(said), dark.out.rfind(said)) << dark.out;
+    EXPECT_EQ(calls("Setup"), std::vector<std::string>{
+                                  "Setup --headless --answers sim/worlds/scenarios/factory-fresh.answers --time 10"});
+    EXPECT_FALSE(helperRunsIn(root_));
+    // Asked for, or without a display, the headless run needs no word.
+    for (const auto& [args, display] : {std::pair{std::vector<std::string>{"--headless"}, std::string(":7")},
+                                        std::pair{std::vector<std::string>{}, std::string()}}) {
+        const Result quiet = run(args, {.display = display});
+        ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+        EXPECT_EQ(quiet.out.find("No X server"), std::string::npos) << quiet.out;
+        EXPECT_FALSE(helperRunsIn(root_));
+    }
+}
+
 // ./run with this build's own programs (Setup, the world tool, the simulators and the world's stand-ins) in place
 // of the stand-ins above, headless in the demo's factory-fresh world.
 class RunScriptWithItsPrograms : public RunScript {
@@ -1353,6 +1585,18 @@ TEST_F(RunScriptWithItsPrograms, TheSimulatorsAndTheHelperEndOnceTheRunAndItsGua
         ::usleep(10 * 1000);
     EXPECT_FALSE(running(helper));
     EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
+
+// The walk's own check, before the world is laid out and the simulators start: a scenario whose answers type values
+// is refused in the walk's words, and nothing is made.
+TEST_F(RunScriptWithItsPrograms, AScenarioWhoseAnswersTypeValuesIsNotWalked) {
+    const Result result = run({"--screenshots", "pictures", "--scenario", "pppoe"});
+    EXPECT_EQ(result.status, 2) << result.out << result.err;
+    EXPECT_EQ(result.err, "run: sim/worlds/scenarios/pppoe.answers: the walk types no values (the answer to "
+                          "HSCNeedPPPoECreds has some)\nNothing was laid out or started.\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(root_ / ".sim" / "world-root"));
+    EXPECT_FALSE(fs::exists(root_ / ".sim" / "logs"));
+    EXPECT_FALSE(fs::exists(top_ / "pictures"));
 }
 
 } // namespace
