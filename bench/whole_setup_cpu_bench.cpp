@@ -26,7 +26,7 @@
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "support/SharedHelper.h"
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 #include "wizard/controller/WizardController.h"
 #include "wizard/hosts/TeskWizard.h"
 

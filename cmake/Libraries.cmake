@@ -80,6 +80,16 @@ endfunction()
 # file needs no edit here; a folder's CMakeLists.txt adds only its dependencies. UNITY_EXCLUDE names
 # sources kept out of unity batches (see rs_unity_build), NO_UNITY keeps the whole library out; OWN_PCH
 # gives the library a precompiled header of its own (see rs_precompile_library_headers).
+# Records what a body of code (a library, a tool's folder, the benchmarks) names and where its code is, for the
+# check that it names every library of src/ it includes (CheckLibraryIncludes.cmake, run by the tests):
+# its folder below the repository, the names it links and its subfolders that are not its code.
+function(rs_record_uses name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  string(REPLACE ";" "," _names "${ARG_DEPS}")
+  string(REPLACE ";" "," _excluded "${ARG_EXCLUDE}")
+  set_property(GLOBAL APPEND PROPERTY RS_LIBRARY_USES "${name}|${folder}|${_names}|${_excluded}")
+endfunction()
+
 function(rs_library name)
   cmake_parse_arguments(ARG "NO_UNITY;OWN_PCH" "" "DEPS;EXCLUDE;EXTRA;UNITY_EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
@@ -88,12 +98,8 @@ function(rs_library name)
     list(FILTER _src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_ex}/")
   endforeach()
   list(APPEND _src ${ARG_EXTRA})
-  # What the library names and where its code is, for the check that it names every library it includes
-  # (CheckLibraryIncludes.cmake, run by the tests).
   file(RELATIVE_PATH _folder ${RS_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE ";" "," _names "${ARG_DEPS}")
-  string(REPLACE ";" "," _excluded "${ARG_EXCLUDE}")
-  set_property(GLOBAL APPEND PROPERTY RS_LIBRARY_USES "${name}|${_folder}|${_names}|${_excluded}")
+  rs_record_uses(${name} ${_folder} DEPS ${ARG_DEPS} EXCLUDE ${ARG_EXCLUDE})
   if(_src)
     set(_rs_scope PUBLIC PARENT_SCOPE)
     add_library(${name} STATIC ${_src})

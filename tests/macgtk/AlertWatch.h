@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "guirobot/XvfbDisplay.h"
 #include "macgtk/GtkApplicationPeer.h"
-#include "support/XvfbDisplay.h"
 
 namespace macgtk::test {
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
+#include "guirobot/XvfbDisplay.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/CairoGraphicsContext.h"
 #include "macgtk/GtkBackend.h"
-#include "support/XvfbDisplay.h"
 
 #include <gtk/gtk.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "guirobot/XTestInput.h"
+#include "guirobot/XvfbDisplay.h"
 #include "macgtk/AlertWatch.h"
-#include "macgtk/XTestInput.h"
-#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {

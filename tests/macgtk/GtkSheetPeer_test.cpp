@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "guirobot/XTestInput.h"
+#include "guirobot/XvfbDisplay.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/ScrollView.h"
@@ -14,8 +16,6 @@
 #include "macgtk/DigitRefuser.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
-#include "macgtk/XTestInput.h"
-#include "support/XvfbDisplay.h"
 
 // Xlib's headers last: their macros (None, Bool, Status...) would rename names in the headers above.
 #include <X11/extensions/XTest.h>

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <utility>
 
+#include "guirobot/XTestInput.h"
+#include "guirobot/XvfbDisplay.h"
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/GraphicsContext.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
-#include "macgtk/XTestInput.h"
-#include "support/XvfbDisplay.h"
 
 namespace macgtk {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <memory>
 
+#include "guirobot/XTestInput.h"
+#include "guirobot/XvfbDisplay.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Window.h"
 #include "macgtk/GtkBackend.h"
 #include "macgtk/GtkWindowPeer.h"
-#include "macgtk/XTestInput.h"
-#include "support/XvfbDisplay.h"
 
 namespace macgtk::test {
 

@@ -3,8 +3,8 @@
 // its own. The cookie's folder goes when the process ends, or is killed; when its whole process group is killed
 // (the display's keeper and server too), the next display clears what it left.
 
+#include "guirobot/XvfbDisplay.h"
 #include "support/TempRoot.h"
-#include "support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 

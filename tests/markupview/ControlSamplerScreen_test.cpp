@@ -11,7 +11,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "macgtk/XTestInput.h"
+#include "guirobot/XTestInput.h"
 #include "markupview/MarkupFileHost.h"
 #include "zinq/elements/ZinqButton.h"
 #include "zinq/elements/ZinqComplexButton.h"

@@ -5,10 +5,10 @@
 
 #include "markupview/MarkupScreenFixture.h"
 
+#include "guirobot/XTestInput.h"
 #include "mac/appkit/Box.h"
 #include "mac/appkit/Button.h"
 #include "mac/appkit/TableView.h"
-#include "macgtk/XTestInput.h"
 #include "zinq/elements/ZinqEdit.h"
 #include "zinq/elements/ZinqListBox.h"
 #include "zinq/inspector/ZinqInspector.h"

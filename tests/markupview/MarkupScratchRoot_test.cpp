@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 extern char** environ;
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "guirobot/XvfbDisplay.h"
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
 #include "macgtk/GLibLoopDriver.h"
 #include "macgtk/GtkBackend.h"
 #include "markupview/MarkupScratchRoot.h"
 #include "markupview/MarkupWindow.h"
-#include "support/XvfbDisplay.h"
 #include "zinq/ZinqAssertionRecorder.h"
 #include "zinq/element/ZinqBaseElement.h"
 #include "zinq/parser/ZinqInitialize.h"

@@ -5,7 +5,7 @@
 
 #include "markupview/MarkupViewer.h"
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -15,11 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "guirobot/XTestInput.h"
 #include "mac/Journal.h"
 #include "mac/WebNavigationPolicy.h"
 #include "mac/Workspace.h"
 #include "mac/WorldState.h"
-#include "macgtk/XTestInput.h"
 #include "markupview/MarkupScratchRoot.h"
 #include "zinq/elements/ZinqText.h"
 #include "zinq/properties/ZinqPropertyNames.h"

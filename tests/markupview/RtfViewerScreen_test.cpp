@@ -5,7 +5,7 @@
 
 #include "markupview/MarkupScreenFixture.h"
 
-#include "macgtk/XTestInput.h"
+#include "guirobot/XTestInput.h"
 #include "zinq/views/ZinqScrollingTextView.h"
 
 namespace {

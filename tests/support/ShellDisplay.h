@@ -9,8 +9,8 @@
 // (the licence window while it is open, else the wizard's), a GUI robot on it, and the program ended as it ends.
 
 #include "appshell/HSApplicationRun.h"
+#include "guirobot/GuiRobot.h"
 #include "mac/NotificationCenter.h"
-#include "support/GuiRobot.h"
 
 #include <gtk/gtk.h>
 

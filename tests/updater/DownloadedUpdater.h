@@ -6,6 +6,7 @@
 #include "app/pages/HotspotPreemptiveUpdatePageState.h"
 #include "services/ProductIdentity.h"
 #include "setup/update/PreemptiveUpdateThreads.h"
+#include "support/WaitUntil.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,15 +48,12 @@ inline updatetest::Items updaterApplication() {
 // The exit status of a started child of this process, or -1 when it did not end by itself within a
 // generous limit (then it is killed).
 inline int exitStatusOf(pid_t pid) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!testsupport::waitUntil("the program to end", [&] { return ::waitpid(pid, &status, WNOHANG) != 0; },
+                                {.deadline = std::chrono::seconds(300)})) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -9,7 +9,8 @@
 #include "ForeignWindow.h"
 #include "updater/DownloadedUpdater.h"
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
+#include "support/WaitUntil.h"
 #include "updater/wizard/UpdatePages.h"
 
 #include <X11/keysym.h>
@@ -47,13 +48,9 @@ public:
     // Waits until done() holds, or the process ends first, or a generous limit passes (the machine may be
     // loaded); whether done() held.
     bool waitFor(const std::function<bool()>& done, int seconds = 240) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (!running() || std::chrono::steady_clock::now() > giveUp)
-                return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        testsupport::waitUntil("the Updater's window or its end", [&] { return done() || !running(); },
+                               {.deadline = std::chrono::seconds(seconds), .pause = std::chrono::milliseconds(20)});
+        return done();
     }
     // The exit status once the process has ended, or -1 when it did not end within the limit.
     int exitStatus(int seconds = 240) {

@@ -19,7 +19,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 #include "wizard/WizardHostTestSupport.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "guirobot/XvfbDisplay.h"
 #include "mac/appkit/AttributedString.h"
 #include "mac/appkit/Backend.h"
 #include "mac/appkit/Font.h"
 #include "macgtk/GtkBackend.h"
 #include "platform/xml/DyvFile.h"
-#include "support/XvfbDisplay.h"
 #include "text/Utf8.h"
 
 namespace {

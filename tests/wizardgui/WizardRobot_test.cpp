@@ -3,7 +3,7 @@
 
 #include "wizardgui/WizardScreenFixture.h"
 
-#include "support/GuiRobot.h"
+#include "guirobot/GuiRobot.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "guirobot/XvfbDisplay.h"
 #include "mac/Bundle.h"
 #include "mac/MainLoop.h"
 #include "mac/appkit/Backend.h"
@@ -20,7 +21,6 @@
 #include "macgtk/GtkWindowPeer.h"
 #include "support/PanePage.h"
 #include "support/TempRoot.h"
-#include "support/XvfbDisplay.h"
 #include "wizard/WizardHostTestSupport.h"
 #include "wizard/controller/WizardController.h"
 #include "wizard/state/WizardState.h"

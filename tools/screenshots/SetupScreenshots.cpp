@@ -21,7 +21,7 @@
 #include "macgtk/GtkWindowShelf.h"
 #include "screenshots/SetupWalk.h"
 #include "setup/headless/HeadlessRun.h"
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 #include <algorithm>
 #include <chrono>

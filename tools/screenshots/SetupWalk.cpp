@@ -10,8 +10,8 @@
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
-#include "macgtk/XTestInput.h"
-#include "support/GuiRobot.h"
+#include "guirobot/XTestInput.h"
+#include "guirobot/GuiRobot.h"
 #include "wizard/controller/WizardController.h"
 #include "zinq/element/ZinqElement.h"
 

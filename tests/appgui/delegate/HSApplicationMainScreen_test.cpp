@@ -4,11 +4,11 @@
 #include "appshell/AppTestSupport.h"
 
 #include "app/delegate/HSApplicationMain.h"
+#include "guirobot/XTestInput.h"
 #include "mac/Journal.h"
 #include "mac/SystemLog.h"
 #include "macgtk/AlertWatch.h"
 #include "macgtk/GtkDisplaySession.h"
-#include "macgtk/XTestInput.h"
 #include "setup/worker/StartupChecks.h"
 
 namespace {

@@ -19,7 +19,7 @@
 //   DslSettingsIp, DslSettingsSubnet, DslSettingsGateway, DslSettingsDNS
 //                                             the fixed addresses' four boxes each (a dotted address)
 
-#include "support/GuiRobot.h"
+#include "guirobot/GuiRobot.h"
 #include "support/SetupPageHarness.h"
 
 #include <set>

@@ -4,10 +4,10 @@
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "guirobot/XTestInput.h"
 #include "mac/NotificationCenter.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowShelf.h"
-#include "macgtk/XTestInput.h"
 #include "wizard/hosts/TeskSheet.h"
 #include "zinq/element/ZinqElement.h"
 

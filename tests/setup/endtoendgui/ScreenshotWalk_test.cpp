@@ -4,10 +4,10 @@
 // application's console on the terminal, a walk whose success page passes over itself, and how a picture is written: a
 // new file of the user's alone in a folder of theirs, never through a planted link.
 
+#include "guirobot/GuiRobot.h"
 #include "mac/SystemLog.h"
 #include "screenshots/SetupWalk.h"
 #include "setup/endtoendgui/SetupOnScreen.h"
-#include "support/GuiRobot.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <cairo.h>

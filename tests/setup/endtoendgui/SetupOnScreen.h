@@ -5,8 +5,8 @@
 // (gui-screenshots/e2e-<scenario>-NN-<page>.png).
 
 #include "app/delegate/HSApplicationMain.h"
+#include "guirobot/GuiRobot.h"
 #include "support/EndToEndWorld.h"
-#include "support/GuiRobot.h"
 #include "support/ShellDisplay.h"
 
 #include <functional>

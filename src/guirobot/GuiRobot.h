@@ -6,8 +6,7 @@
 // Screenshots of the window (native widgets included) go to gui-screenshots/ in the build tree. Its look at the
 // tree and its keys count as the test's own CPU (macgtk::test::checkingCpuSeconds).
 //
-// A program that uses it compiles tests/macgtk/XTestInput.cpp (on its own: Xlib's macros) and starts its Xvfb
-// (XvfbDisplay::ensure) before anything is shown.
+// A program that uses it starts its Xvfb (XvfbDisplay::ensure) before anything is shown.
 
 #include <gtk/gtk.h>
 

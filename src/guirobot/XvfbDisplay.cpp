@@ -1,4 +1,4 @@
-#include "support/XvfbDisplay.h"
+#include "guirobot/XvfbDisplay.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "macgtk/XTestInput.h"
+#include "guirobot/XTestInput.h"
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>

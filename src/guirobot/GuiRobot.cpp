@@ -1,9 +1,9 @@
-#include "support/GuiRobot.h"
+#include "guirobot/GuiRobot.h"
 
+#include "guirobot/XTestInput.h"
+#include "guirobot/XvfbDisplay.h"
 #include "mac/appkit/View.h"
 #include "mac/appkit/Window.h"
-#include "macgtk/XTestInput.h"
-#include "support/XvfbDisplay.h"
 #include "zinq/element/ZinqElement.h"
 
 namespace testsupport {
