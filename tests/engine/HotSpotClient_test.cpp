@@ -8,6 +8,7 @@
 #include "mac/Journal.h"
 #include "mac/MainLoop.h"
 #include "mac/Workspace.h"
+#include "support/ServeMainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -487,10 +488,7 @@ TEST_F(RouterClientOnWiFi, TheAdminPageThreadAsksTheRouterThenOpensThePageAndRep
     auto thread = std::make_shared<LaunchHotspotAdminPageThread>(password_, std::string(kWirelessRouter));
     thread->startWithDelegate(owner, &Owner::launchHotspotAdminPageFinished);
     // The completion is performed on this (main) thread's loop; wait for it with a generous limit.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (owner->finished == 0 && std::chrono::steady_clock::now() < giveUp)
-        if (mac::MainLoop::main().drain() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testsupport::serveMainLoopUntil([&] { return owner->finished != 0; }));
     ASSERT_EQ(owner->finished, 1);
     EXPECT_FALSE(thread->running());
     EXPECT_EQ(calls(kWirelessRouter, "AddWebGUIAuthExemption").size(), 1u);

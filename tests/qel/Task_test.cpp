@@ -6,6 +6,7 @@
 #include "qel/QelTestSupport.h"
 
 #include "mac/Journal.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,8 @@ using Qel::Io::Task;
 using QelTest::S;
 
 // Waits for a condition another thread or process brings about; the deadline is generous real time.
-bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+::testing::AssertionResult Eventually(const std::function<bool()>& condition) {
+    return testsupport::waitUntil("the program's part", condition, {.pause = std::chrono::milliseconds(2)});
 }
 
 std::vector<String> Args(std::initializer_list<const char*> texts) {

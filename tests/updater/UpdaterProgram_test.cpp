@@ -5,6 +5,7 @@
 // the simulated Mac it picks must be the user's alone, or it is refused with the reason.
 
 #include "UpdaterWorld.h"
+#include "support/WaitUntil.h"
 
 #include "updater/UpdaterCommandLine.h"
 
@@ -34,15 +35,12 @@ int runUpdaterProgram(const testsupport::TempRoot& root) {
     ::unsetenv("RS_PLATFORM_ROOT");
     if (spawned != 0)
         return -1;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!testsupport::waitUntil("the program to end", [&] { return ::waitpid(pid, &status, WNOHANG) != 0; },
+                                {.deadline = std::chrono::seconds(300)})) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

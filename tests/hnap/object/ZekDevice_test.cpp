@@ -13,6 +13,7 @@
 #include "mac/Clock.h"
 #include "mac/MainLoop.h"
 #include "support/CannedHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,8 @@ std::string readyReply(const char* result) {
 
 // Real waiting for something another thread does (a server handler, a blocked caller), a few
 // milliseconds at a time.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
+::testing::AssertionResult eventually(const std::function<bool()>& condition) {
+    return testsupport::waitUntil("another thread's part", condition, {.pause = std::chrono::milliseconds(2)});
 }
 
 class ZekDevice : public KitLogCapture {

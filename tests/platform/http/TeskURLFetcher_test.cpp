@@ -2,6 +2,7 @@
 
 #include "mac/url/UrlTestSupport.h"
 #include "support/AppLog.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,9 @@ TEST_F(TeskURLFetcherTest, CancelFromAnotherThread) {
         mac::ClockAlarm busy(unused);
         std::thread canceller([&] {
             // Once the request waits at the server, the fetch is under way.
-            const auto giveUp = std::chrono::steady_clock::now() + urltest::kEventLimit;
-            while (server_.stallingCount() == stalling && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            testsupport::waitUntil("the request to wait at the server",
+                                   [&] { return server_.stallingCount() != stalling; },
+                                   {.deadline = urltest::kEventLimit, .pause = std::chrono::milliseconds(1)});
             fetcher_->cancel();
             busy.disarm();
         });

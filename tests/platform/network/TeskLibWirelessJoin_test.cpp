@@ -9,6 +9,7 @@
 #include "mac/sysconfig/SCDynamicStore.h"
 #include "platform/network/TeskLibAdapterInfo.h"
 #include "support/HelperFixture.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,14 @@ TEST_F(WirelessJoinTest, AJoinGivesTheAdapterAnAddressThatTheDynamicStoreReports
     });
     // The main thread serves its loop without moving time itself: the worker's waits move it, and
     // the helper's real I/O must not see the deadline run away meanwhile.
-    while (!finished) {
-        mac::MainLoop::main().drain();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool ended = testsupport::waitUntil(
+        "the worker's join to end", [&] { return finished.load(); },
+        {.deadline = std::chrono::seconds(300), .pause = std::chrono::milliseconds(1), .between = [] {
+             mac::MainLoop::main().drain();
+             return false;
+         }});
     worker.join();
+    ASSERT_TRUE(ended);
     const std::uint64_t elapsed = mac::Clock::monotonicMs() - start;
     mac::MainLoop::main().runUntil(mac::Clock::monotonicMs() + 1000);
     store->unscheduleFromRunLoop();

@@ -6,6 +6,7 @@
 #include "support/HelperFixture.h"
 
 #include "mac/HelperConnection.h"
+#include "support/WaitUntil.h"
 #include "world/Files.h"
 
 #include <fcntl.h>
@@ -474,15 +475,14 @@ TEST_F(HelperConfinementTest, AnIdleHeaderFloodHoldsNoMemoryAndNoMoreThanItsShar
 
     // Once the flood goes, a new client is served again.
     flood.clear();
-    bool served = false;
-    for (int attempt = 0; attempt < 300 && !served; ++attempt) {
-        auto fresh = mac::HelperConnection::connectionWithRegisteredName(kHelperMachServiceName);
-        auto reply = fresh ? fresh->sendMessage("GetName") : std::nullopt;
-        served = reply && reply->asString() == kHelperLabel;
-        if (!served)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(served);
+    EXPECT_TRUE(testsupport::waitUntil("the helper to serve again",
+                                       [] {
+                                           auto fresh = mac::HelperConnection::connectionWithRegisteredName(
+                                               kHelperMachServiceName);
+                                           auto reply = fresh ? fresh->sendMessage("GetName") : std::nullopt;
+                                           return reply && reply->asString() == kHelperLabel;
+                                       },
+                                       {.pause = std::chrono::milliseconds(100)}));
 }
 
 TEST_F(HelperConfinementTest, AFullDiskKeepsTheOldFileAndAnswersNo) {

@@ -8,6 +8,7 @@
 #include "mac/SystemLog.h"
 #include "mac/UserDefaults.h"
 #include "mac/sysconfig/NetworkWorld.h"
+#include "support/WaitUntil.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -39,14 +40,9 @@ bool processEnded(pid_t pid) {
 }
 
 // Waits, on the host's clock with a generous limit, for another process to end.
-bool waitUntilEnded(pid_t pid) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!processEnded(pid)) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+::testing::AssertionResult waitUntilEnded(pid_t pid) {
+    return testsupport::waitUntil("process " + std::to_string(pid) + " to end", [pid] { return processEnded(pid); },
+                                  {.deadline = std::chrono::seconds(120)});
 }
 
 mode_t modeOf(const fs::path& path) {

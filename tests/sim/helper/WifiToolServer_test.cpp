@@ -6,6 +6,7 @@
 #include "support/HelperFixture.h"
 
 #include "mac/HelperConnection.h"
+#include "support/WaitUntil.h"
 
 #include <chrono>
 #include <set>
@@ -87,10 +88,8 @@ TEST_F(WifiToolServerTest, AConnectionsRelaysShareOneToolProcessUntilTheToolFile
     // A connection that ends takes its process with it.
     second->invalidate();
     second.reset();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!processGone(secondRun[0]) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(processGone(secondRun[0]));
+    EXPECT_TRUE(testsupport::waitUntil("the connection's process to end", [&] { return processGone(secondRun[0]); },
+                                       {.deadline = std::chrono::seconds(120)}));
 }
 
 TEST_F(WifiToolServerTest, AToolThatGivesNoAnswerIsReplacedAtTheNextRelay) {

@@ -4,6 +4,7 @@
 
 #include "mac/Clock.h"
 #include "mac/SecretDigest.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -148,9 +149,8 @@ TEST(RouterStall, EndsWhenTheClientGivesUp) {
     EXPECT_FALSE(client.core("IsDeviceReady").connected);
     // The router counts calls as it reads them: on a loaded machine it may read the abandoned request
     // late, so the second call is sent only once the first has been counted and given up.
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (router->calls("IsDeviceReady").empty() && std::chrono::steady_clock::now() < patience)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(testsupport::waitUntil("the router to count the abandoned call",
+                                       [&] { return !router->calls("IsDeviceReady").empty(); }));
     ASSERT_EQ(router->calls("IsDeviceReady").size(), 1u) << "the router gives up the stall when the client leaves";
     // Generous limits for a loaded machine, still far below the 600 s stall the router would otherwise hold.
     client.readTimeout = std::chrono::milliseconds(60000);

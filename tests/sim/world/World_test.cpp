@@ -1,6 +1,7 @@
 #include "world/World.h"
 
 #include "support/TempRoot.h"
+#include "support/WaitUntil.h"
 
 #include "mac/Journal.h"
 #include "mac/Workspace.h"
@@ -385,11 +386,10 @@ TEST(World, TheDemoWorldsManagementToolReallyStarts) {
     const std::string tool = "/Volumes/Tarvolk/Setup.app/Contents/MacOS/Lantrove";
     ASSERT_TRUE(mac::Workspace::launchApplication(tool));
     std::vector<mac::Value> started;
-    for (int tries = 0; tries < 6000 && started.empty(); ++tries) {
+    EXPECT_TRUE(testsupport::waitUntil("the management tool's stand-in to start", [&] {
         started = mac::Journal::entries("LantroveStarted");
-        if (started.empty())
-            ::usleep(10000); // another process's start: up to a minute
-    }
+        return !started.empty();
+    }));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0]["Bundle"].asString(), "/Volumes/Tarvolk/Setup.app");
 }
