@@ -36,23 +36,8 @@ nap() {
 # The run's end.
 while read -r _; do :; done
 
-# Whether the process runs: it has not ended (a zombie has). Without a process of its own, as below: the guard's
-# end is to be prompt.
-runs() {
-  local stat
-  [[ $1 =~ ^[0-9]+$ ]] && read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-  [[ ${stat##*) } != Z* ]]
-}
-
-# Whether the process runs with this world's root in its environment.
-runs_in_world() {
-  local variable
-  runs "$1" || return 1
-  while IFS= read -r -d '' variable; do
-    [ "$variable" != "RS_PLATFORM_ROOT=$root" ] || return 0
-  done 2>/dev/null <"/proc/$1/environ"
-  return 1
-}
+# runs, runs_in_world, read_run_record, read_launchd_jobs: the run's world as ./run reads it too.
+. "$(dirname -- "$0")/run-world.sh"
 
 # Sends SIGTERM to those of the processes that run in the world and waits until each has ended (to its last
 # moment: a process on its way out can no longer show its environment), at most $1 seconds; then SIGKILL to
@@ -79,34 +64,15 @@ end_processes() {
   for pid in "${left[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
 }
 
-# Lines "simulator PID" and "setup PID" (Setup or the screenshot walk), and "ended PID STATUS". Setup may take
-# minutes to put the router back at the true pace.
-setup=()
-simulators=()
-declare -A ended=()
-while read -r role pid status; do
-  case $role in
-    setup) setup+=("$pid") ;;
-    simulator) simulators+=("$pid") ;;
-    ended) ended[$pid]=$status ;;
-  esac
-done 2>/dev/null <"$root/.sim/run.pids"
+# Setup may take minutes to put the router back at the true pace.
+read_run_record
 killed=
-for pid in "${setup[@]}"; do
-  if [ "${ended[$pid]-}" = 137 ] || { [ -z "${ended[$pid]-}" ] && ! runs "$pid"; }; then killed=yes; fi
+for pid in "${recorded_setup[@]}"; do
+  if [ "${recorded_ended[$pid]-}" = 137 ] || { [ -z "${recorded_ended[$pid]-}" ] && ! runs "$pid"; }; then killed=yes; fi
 done
-[ ${#setup[@]} -eq 0 ] || end_processes 600 "${setup[@]}"
-# The jobs of launchd's world state: a "<key>PID</key>" line, then the number on the next.
-helpers=()
-pid_next=
-while read -r line; do
-  if [ -n "$pid_next" ] && [[ $line =~ \<integer\>([0-9]+)\</integer\> ]]; then
-    helpers+=("${BASH_REMATCH[1]}")
-  fi
-  pid_next=
-  [ "$line" != "<key>PID</key>" ] || pid_next=yes
-done 2>/dev/null <"$root/.sim/state/launchd.plist"
-end_processes 10 "${simulators[@]}" "${helpers[@]}"
+[ ${#recorded_setup[@]} -eq 0 ] || end_processes 600 "${recorded_setup[@]}"
+read_launchd_jobs
+end_processes 10 "${recorded_simulators[@]}" "${launchd_jobs[@]}"
 if [ -n "$killed" ]; then
   note="The set-up was killed before it finished (SIGKILL), so nothing put the router back: it may keep some new \
 settings. Run the set-up again, or reset the router with its button."

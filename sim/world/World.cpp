@@ -6,6 +6,7 @@
 #include "mac/sysconfig/NetworkWorld.h"
 #include "world/CodeSigning.h"
 #include "world/Files.h"
+#include "world/OwnFolder.h"
 #include "world/Tls.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ bool emptyButForTheRunLock(const fs::path& root) {
 // Why no world may be laid out in the folder, or nothing. The folder is the user's and writable by the user alone,
 // sticky or not; every folder above it (above where links on its path lead) is the user's or root's and writable
 // by no one else unless sticky (as /tmp): another user could otherwise plant or swap its files, or move it aside.
-// Each link on the way is the user's or root's. ./run checks the same before it builds anything.
+// Each link on the way is the user's or root's (the folder rule: world/OwnFolder.h). ./run checks the same before it
+// builds anything (its check_world_folder and unfit_folder).
 std::optional<std::string> unfitWorldFolder(const fs::path& root) {
     const uid_t me = ::geteuid();
     // The path as the kernel walks it, each link read and followed here.
@@ -122,23 +124,17 @@ std::optional<std::string> unfitWorldFolder(const fs::path& root) {
             parts.push_back(p.string());
         rest.insert(rest.begin(), parts.begin(), parts.end());
     }
-    const auto unfit = [me](const fs::path& folder, bool above) -> std::optional<std::string> {
+    const auto unfit = [](const fs::path& folder, FolderPlace place) -> std::optional<std::string> {
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0)
             return std::nullopt;
-        if (st.st_uid != me && !(above && st.st_uid == 0))
-            return folder.string() + " belongs to another user; the simulated world goes only in a folder of your own";
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(above && (st.st_mode & S_ISVTX)))
-            return folder.string() +
-                   (above ? " may be written by other users (and is not sticky)" : " may be written by other users") +
-                   "; the simulated world goes only in a folder that only you may write to";
-        return std::nullopt;
+        return unfitFolder(st, folder.string(), place, "the simulated world goes");
     };
-    if (auto why = unfit(reached, false))
+    if (auto why = unfit(reached, FolderPlace::Itself))
         return why;
     for (fs::path folder = reached; folder != folder.parent_path();) {
         folder = folder.parent_path();
-        if (auto why = unfit(folder, true))
+        if (auto why = unfit(folder, FolderPlace::Above))
             return why;
     }
     return std::nullopt;

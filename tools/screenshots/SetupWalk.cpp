@@ -5,14 +5,15 @@
 #include "appshell/HSEULAWizard.h"
 #include "appshell/HSWindowPresenter.h"
 #include "appshell/HSWizardShell.h"
+#include "guirobot/GuiRobot.h"
+#include "guirobot/XTestInput.h"
 #include "mac/Clock.h"
 #include "mac/SystemLog.h"
 #include "mac/appkit/Application.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
-#include "guirobot/XTestInput.h"
-#include "guirobot/GuiRobot.h"
 #include "wizard/controller/WizardController.h"
+#include "world/OwnFolder.h"
 #include "zinq/element/ZinqElement.h"
 
 #include <cairo.h>
@@ -105,13 +106,8 @@ std::optional<std::string> unfitFolder(int fd, const fs::path& folder) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return folder.string() + ": " + std::strerror(errno);
-    if (st.st_uid != ::geteuid())
-        return folder.string() + " belongs to another user; the pictures go only in a folder of your own";
     // Sticky or not: in a sticky folder another user may still plant names (a picture's name taken first).
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return folder.string() + " may be written by other users; the pictures go only in a folder that only you may "
-                                 "write to";
-    return std::nullopt;
+    return sim::unfitFolder(st, folder.string(), sim::FolderPlace::Itself, "the pictures go");
 }
 
 // The application's windows as the walk sees them: the licence while it is open, else the wizard.
