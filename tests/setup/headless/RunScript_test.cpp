@@ -6,6 +6,7 @@
 // run started ends with it, also when the run is killed; the world's folder and what the command line names are
 // kept safe.
 #include "support/TempRoot.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -276,28 +277,24 @@ fi
     }
     // Waits (generously) until the started run's output holds the text; false when the run ended first.
     bool awaitOutput(pid_t pid, const std::string& text) {
-        for (int waited = 0; waited < 60000; waited += 10) {
-            if (readText(top_ / "started.out").find(text) != std::string::npos)
-                return true;
-            if (::waitpid(pid, nullptr, WNOHANG) != 0)
-                return false;
-            ::usleep(10 * 1000);
-        }
-        return false;
+        bool ended = false;
+        const auto shown = [&] { return readText(top_ / "started.out").find(text) != std::string::npos; };
+        testsupport::waitUntil("\"" + text + "\" in the run's output", [&] {
+            ended = !shown() && ::waitpid(pid, nullptr, WNOHANG) != 0;
+            return ended || shown();
+        });
+        return !ended && shown();
     }
     // Whether the world is free for a run (no run, and no guard of one, holds its lock), waiting for it
     // generously.
-    bool worldFreed(const fs::path& root) {
-        for (int waited = 0; waited < 60000; waited += 10) {
+    ::testing::AssertionResult worldFreed(const fs::path& root) {
+        return testsupport::waitUntil("the world's lock to be let go", [&] {
             const int fd = ::open((root / ".sim" / "run.lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
             if (fd >= 0)
                 ::close(fd);
-            if (free)
-                return true;
-            ::usleep(10 * 1000);
-        }
-        return false;
+            return free;
+        });
     }
     // The processes the run recorded in the world (its simulators and Setup) that still run.
     std::vector<pid_t> recordedRunning(const fs::path& root) {
@@ -330,42 +327,32 @@ fi
     static std::string environmentOf(pid_t pid) { return '\0' + readText("/proc/" + std::to_string(pid) + "/environ"); }
     // Waits (generously) until the world has one guard other than the one given, and returns it (-1 when none came).
     pid_t awaitNewGuard(const fs::path& root, pid_t old) {
-        for (int waited = 0; waited < 60000; waited += 10) {
+        pid_t found = -1;
+        testsupport::waitUntil("a new guard", [&] {
             const std::vector<pid_t> guards = guardsOf(root);
-            if (guards.size() == 1 && guards[0] != old)
-                return guards[0];
-            ::usleep(10 * 1000);
-        }
-        return -1;
+            found = guards.size() == 1 && guards[0] != old ? guards[0] : -1;
+            return found > 0;
+        });
+        return found;
     }
     // Waits (generously) until the started run has made the file; false when the run ended first.
     bool awaitFile(pid_t pid, const fs::path& file) {
-        for (int waited = 0; waited < 60000; waited += 10) {
-            if (fs::exists(file))
-                return true;
-            if (::waitpid(pid, nullptr, WNOHANG) != 0)
-                return false;
-            ::usleep(10 * 1000);
-        }
-        return false;
+        bool ended = false;
+        testsupport::waitUntil(file.string() + " made by the run", [&] {
+            ended = !fs::exists(file) && ::waitpid(pid, nullptr, WNOHANG) != 0;
+            return ended || fs::exists(file);
+        });
+        return !ended && fs::exists(file);
     }
     // Waits (generously) until the text is in the file.
-    bool awaitText(const fs::path& file, const std::string& text) {
-        for (int waited = 0; waited < 60000; waited += 10) {
-            if (readText(file).find(text) != std::string::npos)
-                return true;
-            ::usleep(10 * 1000);
-        }
-        return false;
+    ::testing::AssertionResult awaitText(const fs::path& file, const std::string& text) {
+        return testsupport::waitUntil("\"" + text + "\" in " + file.string(),
+                                      [&] { return readText(file).find(text) != std::string::npos; });
     }
     // Waits (generously) until none of the processes the run recorded in the world runs.
-    bool recordedEnded(const fs::path& root) {
-        for (int waited = 0; waited < 60000; waited += 10) {
-            if (recordedRunning(root).empty())
-                return true;
-            ::usleep(10 * 1000);
-        }
-        return false;
+    ::testing::AssertionResult recordedEnded(const fs::path& root) {
+        return testsupport::waitUntil("every process the run recorded to end",
+                                      [&] { return recordedRunning(root).empty(); });
     }
     Result finish(pid_t pid) {
         int raw = 0;
@@ -667,12 +654,7 @@ TEST_F(RunScript, ASecondRunInTheSameWorldIsRefusedBeforeItTouchesAnything) {
     std::ofstream(top_ / "hold").close();
     const pid_t first = start({"--headless"});
     // The first run is in Setup once "held" is there (or it ended before: its status tells why).
-    int raw = 0;
-    for (int waited = 0; !fs::exists(top_ / "held") && waited < 60000; waited += 10) {
-        ASSERT_EQ(::waitpid(first, &raw, WNOHANG), 0) << readText(top_ / "started.err");
-        ::usleep(10 * 1000);
-    }
-    ASSERT_TRUE(fs::exists(top_ / "held"));
+    ASSERT_TRUE(awaitFile(first, top_ / "held")) << readText(top_ / "started.err");
     const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
     ASSERT_NE(state, "");
 
@@ -874,8 +856,7 @@ TEST_F(RunScript, WhatAKilledRunStartedEndsToo) {
         ASSERT_EQ(::kill(run, SIGKILL), 0);
         finish(run);
         // The stand-in makes the file, then writes its line: wait for the whole line.
-        for (int waited = 0; readText(top_ / "restore").find('\n') == std::string::npos && waited < 60000; waited += 10)
-            ::usleep(10 * 1000);
+        ASSERT_TRUE(awaitText(top_ / "restore", "\n"));
         ASSERT_EQ(readText(top_ / "restore"), "simulators up\n");
         const Result second = this->run({"--headless"});
         EXPECT_EQ(second.status, 2) << second.out << second.err;
@@ -969,8 +950,8 @@ TEST_F(RunScript, ARunRefusesAWorldWhereAnEarlierRunsProcessLives) {
     const pid_t ended = spawn("maker-sim", root_);
     std::ofstream(root_ / ".sim" / "run.pids", std::ios::app) << "simulator " << ended << "\n";
     ::kill(ended, SIGKILL);
-    while (running(ended))
-        ::usleep(1000);
+    ASSERT_TRUE(testsupport::waitUntil("the killed simulator to end", [&] { return !running(ended); },
+                                       {.pause = std::chrono::milliseconds(1)}));
     const Result free = run({"--headless"});
     EXPECT_EQ(free.status, 0) << free.out << free.err;
     ::waitpid(ended, nullptr, 0);
@@ -1374,11 +1355,9 @@ TEST_F(RunScript, TheWorldsLockIsTheUsersAlone) {
         ASSERT_EQ(::read(ready[0], said, sizeof said), 7) << "the other user's process took no lock";
         ::close(ready[0]);
         // The holder runs as the other user once its uid says so (generously waited for).
-        for (int waited = 0; waited < 60000; waited += 10) {
-            if (readText("/proc/" + std::to_string(holder) + "/status").find("\nUid:\t65534\t") != std::string::npos)
-                break;
-            ::usleep(10 * 1000);
-        }
+        testsupport::waitUntil("the holder to run as the other user", [&] {
+            return readText("/proc/" + std::to_string(holder) + "/status").find("\nUid:\t65534\t") != std::string::npos;
+        });
         const Result result = run({"--headless"});
         if (c.refused) {
             EXPECT_EQ(result.status, 2) << result.out << result.err;
@@ -1581,10 +1560,9 @@ TEST_F(RunScriptWithItsPrograms, TheSimulatorsAndTheHelperEndOnceTheRunAndItsGua
     ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
     EXPECT_TRUE(worldFreed(root_));
     EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
-    for (int waited = 0; running(helper) && waited < 60000; waited += 10)
-        ::usleep(10 * 1000);
-    EXPECT_FALSE(running(helper));
+    EXPECT_TRUE(testsupport::waitUntil("the helper to end by itself", [&] { return !running(helper); }));
     EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
+}
 
 // The walk's own check, before the world is laid out and the simulators start: a scenario whose answers type values
 // is refused in the walk's words, and nothing is made.
