@@ -74,7 +74,7 @@ protected:
         const fs::path source = testsupport::TempRoot::sourceDir();
         fs::create_directories(top_ / "scripts");
         fs::copy_file(source / "run", top_ / "run");
-        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh", "run-guard.sh"})
+        for (const char* script : {"install-deps.sh", "release-tree.sh", "run-fuzz.sh", "run-guard.sh", "run-world.sh"})
             fs::copy_file(source / "scripts" / script, top_ / "scripts" / script);
         fs::create_directories(top_ / "sim" / "worlds");
         fs::copy(source / "sim" / "worlds" / "scenarios", top_ / "sim" / "worlds" / "scenarios");

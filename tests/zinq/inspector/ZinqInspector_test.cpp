@@ -73,7 +73,7 @@ TEST_F(ZinqInspectorTest, DisplayAllListsEveryPropertyAndAnEditReachesTheElement
     const std::vector<std::string> all = inspector->rowNames(Section::Properties);
     EXPECT_EQ(all.size(), ZinqInspector::allProperties().size());
     // Every name constant but CaretPosition; the four side border colours are typed but have no constant.
-    EXPECT_EQ(all.size(), 187u);
+    EXPECT_EQ(all.size(), 188u);
     for (const char* unlisted :
          {"CaretPosition", "BottomBorderColor", "LeftBorderColor", "RightBorderColor", "TopBorderColor"}) {
         EXPECT_EQ(std::count(all.begin(), all.end(), unlisted), 0) << unlisted;

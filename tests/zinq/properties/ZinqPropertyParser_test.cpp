@@ -35,7 +35,7 @@ TEST(ZinqPropertyParserTables, EveryTypeHoldsItsNames) {
     }
     const std::map<Type, std::size_t> expectedSizes = {
         {Type::String, 56},  {Type::Enumeration, 7},     {Type::Integer, 57},
-        {Type::Boolean, 43}, {Type::Float, 2},           {Type::Color, 23},
+        {Type::Boolean, 44}, {Type::Float, 2},           {Type::Color, 23},
         {Type::Cursor, 2},   {Type::AnimationScript, 1}, {Type::CharacterSet, 1},
     };
     for (const auto& [type, size] : expectedSizes) {
@@ -45,7 +45,7 @@ TEST(ZinqPropertyParserTables, EveryTypeHoldsItsNames) {
     std::set<std::string> all;
     for (const auto& [type, names] : byType)
         all.insert(names.begin(), names.end());
-    EXPECT_EQ(all.size(), 192u) << "a name is listed under two types";
+    EXPECT_EQ(all.size(), 193u) << "a name is listed under two types";
 }
 
 TEST(ZinqPropertyParserTables, TypesOfNamedProperties) {
