@@ -22,11 +22,11 @@
 
 #include "setup/endtoendgui/SetupOnScreen.h"
 
+#include "guirobot/XvfbDisplay.h"
 #include "macgtk/GtkDisplaySession.h"
 #include "macgtk/GtkWindowPeer.h"
 #include "macgtk/GtkWindowShelf.h"
 #include "support/SharedHelper.h"
-#include "guirobot/XvfbDisplay.h"
 #include "wizard/controller/WizardController.h"
 #include "wizard/hosts/TeskWizard.h"
 

@@ -13,6 +13,7 @@
 // with status 1.
 
 #include "appshell/HSWindowPresenter.h"
+#include "guirobot/XvfbDisplay.h"
 #include "mac/Clock.h"
 #include "mac/Host.h"
 #include "mac/MainLoop.h"
@@ -21,7 +22,6 @@
 #include "macgtk/GtkWindowShelf.h"
 #include "screenshots/SetupWalk.h"
 #include "setup/headless/HeadlessRun.h"
-#include "guirobot/XvfbDisplay.h"
 
 #include <algorithm>
 #include <chrono>
