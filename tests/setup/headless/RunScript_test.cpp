@@ -1287,7 +1287,7 @@ TEST_F(RunScript, TheGuardKilledLeavesItsWorkToTheRun) {
         const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
         ASSERT_TRUE(std::regex_search(state, pid, std::regex("<integer>([0-9]+)</integer>")));
         EXPECT_NE(environmentOf(static_cast<pid_t>(std::stoi(pid[1].str())))
-                      .find(std::string("\0RS_RUN_LOCK=", 13) + root_.string() + '\0'),
+                      .find(std::string("\0RS_RUN_LOCK=", 13) + (root_ / ".sim" / "run.lock").string() + '\0'),
                   std::string::npos);
         helperRunsIn(root_);
         fs::remove(top_ / "connect");
