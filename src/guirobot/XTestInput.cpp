@@ -18,7 +18,10 @@ Display* focusedDisplay(GtkWidget* toplevel) {
 } // namespace
 
 void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift) {
-    Display* display = focusedDisplay(toplevel);
+    typeKeyOn(focusedDisplay(toplevel), keysym, shift);
+}
+
+void typeKeyOn(Display* display, KeySym keysym, bool shift) {
     const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
     const KeyCode key = XKeysymToKeycode(display, keysym);
     if (shift)

@@ -5,6 +5,9 @@
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
 
+// Xlib's display connection (Display is Xlib's name for it).
+struct _XDisplay;
+
 namespace macgtk::test {
 
 // An X key symbol (Xlib's KeySym; the XK_ names of X11/keysym.h). Xlib's own headers stay in the files that
@@ -13,6 +16,9 @@ namespace macgtk::test {
 using KeySym = unsigned long;
 
 void typeKey(GtkWidget* toplevel, KeySym keysym, bool shift = false);
+// The same key on a display connection of the caller's (Xlib's Display), into whatever window has its keyboard
+// focus: for windows of another process, which no GTK widget here stands for.
+void typeKeyOn(_XDisplay* display, KeySym keysym, bool shift = false);
 // One key pressed or let go (a press of a key already down is what X sends while a key is held).
 void keyDown(GtkWidget* toplevel, KeySym keysym);
 void keyUp(GtkWidget* toplevel, KeySym keysym);

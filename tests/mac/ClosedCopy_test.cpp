@@ -6,6 +6,7 @@
 #include "mac/ConfinedTree.h"
 #include "mac/FileManager.h"
 
+#include "support/CopySteps.h"
 #include "support/OtherUser.h"
 #include "support/TempRoot.h"
 #include "support/WrittenItems.h"
@@ -88,15 +89,6 @@ std::vector<std::string> itemsOf(const fs::path& top) {
     return out;
 }
 
-// Installs an observer of the copies' steps for a scope.
-class CopySteps {
-public:
-    explicit CopySteps(mac::CopyStepObserver observer) { mac::setCopyStepObserverForTesting(std::move(observer)); }
-    ~CopySteps() { mac::setCopyStepObserverForTesting({}); }
-    CopySteps(const CopySteps&) = delete;
-    CopySteps& operator=(const CopySteps&) = delete;
-};
-
 bool copyBetween(const fs::path& fromFolder, const std::string& name, const fs::path& toFolder,
                  const std::string& toName, mac::CopiedModes modes, std::string* why) {
     mac::FileDescriptor from(::open(fromFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -127,7 +119,7 @@ TEST(ClosedCopy, NothingIsReachableByOthersUntilWholeThenTheItemsTakeTheirFinalM
         int steps = 0;
         std::vector<std::string> reachable;
         {
-            const CopySteps observe([&](int, const std::string&) {
+            const testsupport::CopySteps observe([&](int, const std::string&) {
                 ++steps;
                 for (const std::string& item : testsupport::ReachableByOthers(top))
                     reachable.push_back(item + " " + std::to_string(steps));
@@ -199,7 +191,7 @@ TEST(ClosedCopy, TheFileManagersCopyIsMadeClosed) {
     fs::create_directories(root.host("/private/tmp/Cache"));
     int steps = 0;
     std::vector<std::string> reachable;
-    const CopySteps observe([&](int, const std::string&) {
+    const testsupport::CopySteps observe([&](int, const std::string&) {
         ++steps;
         for (const std::string& item : testsupport::ReachableByOthers(root.host("/private/tmp/Cache/Settings")))
             reachable.push_back(item);
@@ -242,7 +234,7 @@ TEST(ClosedCopy, AnotherUserCanNeitherWriteNorPlantWhileTheCopyIsMade) {
         std::string managed;
         int steps = 0;
         {
-            const CopySteps observe([&](int, const std::string&) {
+            const testsupport::CopySteps observe([&](int, const std::string&) {
                 ++steps;
                 managed += testsupport::runAsOtherUser(testsupport::kTryToWriteScript, itemsOf(top));
             });

@@ -1,9 +1,10 @@
 #include "ForeignWindow.h"
 
+#include "guirobot/XTestInput.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <memory>
@@ -106,15 +107,7 @@ void typeKeyInto(const ForeignWindow& window, unsigned long keysym, bool shift) 
         return;
     Display* d = display.get();
     XSetInputFocus(d, window.id, RevertToParent, CurrentTime);
-    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
-    const KeyCode key = XKeysymToKeycode(d, keysym);
-    if (shift)
-        XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
-    XTestFakeKeyEvent(d, key, True, CurrentTime);
-    XTestFakeKeyEvent(d, key, False, CurrentTime);
-    if (shift)
-        XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
-    XSync(d, False);
+    macgtk::test::typeKeyOn(d, keysym, shift);
 }
 
 } // namespace updatergui

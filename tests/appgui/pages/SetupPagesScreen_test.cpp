@@ -313,6 +313,16 @@ protected:
         EXPECT_LE(buttonsTop - bodyBottom, 16)
             << "an empty band of " << buttonsTop - bodyBottom << " pixels between the body and the buttons";
     }
+    // Opens the failure page's error details and waits until the sheet has loaded them.
+    void openErrorDetails() {
+        ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
+        ASSERT_TRUE(sheetRobot.waitFor([] {
+            auto sheet = DetailsSheet::openSheet();
+            return sheet && !sheet->loading();
+        }));
+        ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+    }
     // The lowest bottom edge (canvas rows) of the shown leaves of the element's tree in the sheet.
     void lowestShownBottom(const std::shared_ptr<ZinqElement>& element, int& bottom) {
         if (!element || element->boolPropertyWithName("Collapsed"))
@@ -482,13 +492,7 @@ TEST_F(SetupPagesScreenTest, aFailureShowsItsDetailsWhichTheCopyButtonPutsOnTheP
     EXPECT_FALSE(robot.isShown("RouterNotRestored"));
     EXPECT_TRUE(shot("setup-failure.png"));
 
-    ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
-    ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
-    ASSERT_TRUE(sheetRobot.waitFor([] {
-        auto sheet = DetailsSheet::openSheet();
-        return sheet && !sheet->loading();
-    }));
-    ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+    ASSERT_NO_FATAL_FAILURE(openErrorDetails());
     EXPECT_TRUE(shot("setup-error-details.png"));
     ASSERT_TRUE(settle() && sheetRobot.click("CopyDetails")) << sheetRobot.lastProblem();
     // The click is handled when the display's event comes in.
@@ -806,9 +810,7 @@ TEST_P(SheetsScreenTest, theBackPromptAndTheFailuresSheetsAreLaidOutAsThePages) 
     EXPECT_TRUE(robot.isShown("FailurePage"));
     EXPECT_EQ(terminations_, 0);
 
-    ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
-    ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
-    ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+    ASSERT_NO_FATAL_FAILURE(openErrorDetails());
     ASSERT_TRUE(settle());
     ASSERT_NO_FATAL_FAILURE(expectLaidOutAsThePages("DetailsTitle", {"CopyDetails", "Cancel"}));
     // No row is left empty: what the sheet does not know (no router answered here) reads "unknown" in the language.
@@ -1007,13 +1009,7 @@ TEST_F(ValuesScreenTest, valuesAreDrawnInTheOrderTypedInEachLanguageAndCopiedAsT
         ASSERT_TRUE(start([](VazavevAduroroThreadObject&) { return VazavevAduroroErrorCode(kVAErrorWrongModelName); }))
             << robot.lastProblem();
         ASSERT_TRUE(robot.waitForShown("FailurePage")) << robot.lastProblem();
-        ASSERT_TRUE(settle() && robot.click("ShowErrorDetails")) << robot.lastProblem();
-        ASSERT_TRUE(sheetRobot.waitForShown("CopyDetails")) << sheetRobot.lastProblem();
-        ASSERT_TRUE(sheetRobot.waitFor([] {
-            auto sheet = DetailsSheet::openSheet();
-            return sheet && !sheet->loading();
-        }));
-        ASSERT_TRUE(sheetRobot.waitFor([this] { return !sheetRobot.isShown("LoadingDetails"); }));
+        ASSERT_NO_FATAL_FAILURE(openErrorDetails());
         const std::shared_ptr<DetailsSheet> details = DetailsSheet::openSheet();
         ASSERT_TRUE(details && details->sheet() && details->sheet()->rootElement());
         details->sheet()->rootElement()->setValueForBinding(std::string("-6003"), "ErrorCode");

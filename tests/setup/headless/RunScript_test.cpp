@@ -325,6 +325,20 @@ fi
     }
     // A process's environment, NUL-separated, with a NUL before its first entry.
     static std::string environmentOf(pid_t pid) { return '\0' + readText("/proc/" + std::to_string(pid) + "/environ"); }
+    // Kills the started run's whole group and its one guard, the guard stopped first so that it goes together with
+    // the run and no other takes its place; the world is then free, the run's record says it ended, and no guard is
+    // left.
+    void killGroupAndGuard(pid_t run) {
+        const std::vector<pid_t> guards = guardsOf(root_);
+        ASSERT_EQ(guards.size(), 1u);
+        ASSERT_EQ(::kill(guards[0], SIGSTOP), 0);
+        ASSERT_EQ(::kill(-run, SIGKILL), 0);
+        finish(run);
+        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
+        EXPECT_TRUE(worldFreed(root_));
+        EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
+        EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
+    }
     // Waits (generously) until the world has one guard other than the one given, and returns it (-1 when none came).
     pid_t awaitNewGuard(const fs::path& root, pid_t old) {
         pid_t found = -1;
@@ -1272,16 +1286,7 @@ TEST_F(RunScript, TheGuardKilledLeavesItsWorkToTheRun) {
         std::ofstream(top_ / "connect").close();
         const pid_t run = start({"--headless"}, {.via = "exec"});
         ASSERT_TRUE(awaitOutput(run, "Connecting")) << readText(top_ / "started.err");
-        const std::vector<pid_t> guards = guardsOf(root_);
-        ASSERT_EQ(guards.size(), 1u);
-        // Stopped first, the guard is gone together with the run: no other takes its place.
-        ASSERT_EQ(::kill(guards[0], SIGSTOP), 0);
-        ASSERT_EQ(::kill(-run, SIGKILL), 0);
-        finish(run);
-        ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
-        EXPECT_TRUE(worldFreed(root_));
-        EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
-        EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
+        ASSERT_NO_FATAL_FAILURE(killGroupAndGuard(run));
         // The helper (here a stand-in that waits) is told the lock that tells it when to end.
         std::smatch pid;
         const std::string state = readText(root_ / ".sim" / "state" / "launchd.plist");
@@ -1551,17 +1556,8 @@ TEST_F(RunScriptWithItsPrograms, TheSimulatorsAndTheHelperEndOnceTheRunAndItsGua
     helper_ = helper; // ended at the test's end, should it live on
     ASSERT_TRUE(running(helper));
     ASSERT_EQ(recordedRunning(root_).size(), 3u) << readText(root_ / ".sim" / "run.pids");
-    const std::vector<pid_t> guards = guardsOf(root_);
-    ASSERT_EQ(guards.size(), 1u);
-    // Stopped first, the guard is gone together with the run: no other takes its place.
-    ASSERT_EQ(::kill(guards[0], SIGSTOP), 0);
-    ASSERT_EQ(::kill(-run, SIGKILL), 0);
-    finish(run);
-    ASSERT_EQ(::kill(guards[0], SIGKILL), 0);
-    EXPECT_TRUE(worldFreed(root_));
-    EXPECT_TRUE(recordedEnded(root_)) << readText(root_ / ".sim" / "run.pids");
+    ASSERT_NO_FATAL_FAILURE(killGroupAndGuard(run));
     EXPECT_TRUE(testsupport::waitUntil("the helper to end by itself", [&] { return !running(helper); }));
-    EXPECT_EQ(guardsOf(root_), std::vector<pid_t>{});
 }
 
 // The walk's own check, before the world is laid out and the simulators start: a scenario whose answers type values

@@ -9,6 +9,7 @@
 #include "mac/ClosedCopy.h"
 #include "world/Files.h"
 
+#include "support/CopySteps.h"
 #include "support/OtherUser.h"
 #include "support/TempRoot.h"
 #include "support/WrittenItems.h"
@@ -37,14 +38,6 @@ ino_t inodeOf(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class CopySteps {
-public:
-    explicit CopySteps(mac::CopyStepObserver observer) { mac::setCopyStepObserverForTesting(std::move(observer)); }
-    ~CopySteps() { mac::setCopyStepObserverForTesting({}); }
-    CopySteps(const CopySteps&) = delete;
-    CopySteps& operator=(const CopySteps&) = delete;
-};
-
 class HelperClosedCopyTest : public ::testing::Test {
 protected:
     // The set-up media with the modes a FAT key shows.
@@ -62,7 +55,7 @@ protected:
     // Runs the step while each step of the copies is watched: the items below top another user could reach.
     std::vector<std::string> watched(const std::string& top, const std::function<void()>& step, int* steps) {
         std::vector<std::string> reachable;
-        const CopySteps observe([&](int, const std::string&) {
+        const testsupport::CopySteps observe([&](int, const std::string&) {
             ++*steps;
             for (const std::string& item : testsupport::ReachableByOthers(root_.host(top)))
                 reachable.push_back(item);
@@ -139,7 +132,8 @@ TEST_F(HelperClosedCopyTest, AFolderMergedIntoIsClosedAndAnExistingFileIsReplace
     const ino_t before = inodeOf(root_.host(settings + "/Settings.xml"));
     std::vector<mode_t> folderModes;
     {
-        const CopySteps observe([&](int, const std::string&) { folderModes.push_back(modeOf(root_.host(settings))); });
+        const testsupport::CopySteps observe(
+            [&](int, const std::string&) { folderModes.push_back(modeOf(root_.host(settings))); });
         EXPECT_EQ(helper::runCopyTool({"-fR", "/Volumes/Key/Media/Settings/", "/private/tmp/Cache/"}, {}).standardError,
                   "");
     }
