@@ -105,6 +105,28 @@ void ProgramThreads::joinEnded() {
     joinEach(ended);
 }
 
+bool ProgramThreads::join(std::thread::id id) {
+    if (id == std::thread::id{} || id == std::this_thread::get_id())
+        return false;
+    Registry& r = registry();
+    std::thread thread;
+    {
+        std::unique_lock<std::mutex> g(r.lock);
+        r.changed.wait(g, [&] {
+            const auto it = r.entries.find(id);
+            return it == r.entries.end() || it->second.ended;
+        });
+        const auto it = r.entries.find(id);
+        if (it == r.entries.end())
+            return false;
+        thread = std::move(it->second.thread);
+        r.entries.erase(it);
+    }
+    if (thread.joinable())
+        thread.join();
+    return true;
+}
+
 bool ProgramThreads::joinAll(std::chrono::milliseconds grace) {
     Registry& r = registry();
     const std::thread::id self = std::this_thread::get_id();

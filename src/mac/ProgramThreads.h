@@ -33,6 +33,12 @@ public:
     // Joins every thread started here whose work has returned (not the calling thread).
     static void joinEnded();
 
+    // Waits until the work of the thread started here with this id has returned, and joins it: for an
+    // owner that knows the work is ending (it has said its last word) and must not go on before the
+    // thread is gone, such as a program about to exit after its worker's end. False when no such thread
+    // is left to join (already joined, never started here, or the calling thread itself).
+    static bool join(std::thread::id id);
+
     // What the exit does: asks the threads at work to stop, waits within grace for the work of those it
     // asked, and joins every thread whose work has returned. True when no thread is left unjoined (but
     // the calling one).

@@ -1,6 +1,6 @@
 // The program's threads: every thread is joined at the exit (asked to stop first), its end over before the
-// process is gone; a thread at work that nothing stops is left, and joined once it has ended. Waits are
-// on events, never on time.
+// process is gone; a thread at work that nothing stops is left, and joined once it has ended, or by its owner. Waits
+// are on events, never on time.
 
 #include "mac/ProgramThreads.h"
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -111,6 +112,34 @@ TEST_F(ProgramThreadsTest, AThreadNothingStopsIsLeftAndJoinedOnceEnded) {
     gone.wait();
     EXPECT_TRUE(ProgramThreads::joinAll());
     EXPECT_EQ(ProgramThreads::count(), 0u);
+}
+
+// An owner that knows its thread's work is ending (it has said its last word) waits for it and joins it: the
+// thread's end is over when join returns, whichever of the two comes first. Its own thread, one joined already
+// and one never started are no thread to join.
+TEST_F(ProgramThreadsTest, AnOwnerJoinsItsThreadAsItsWorkEnds) {
+    for (const bool ownerFirst : {true, false}) {
+        SCOPED_TRACE(ownerFirst ? "the owner waits first" : "the work ends first");
+        Latch lastWord, release, gone;
+        const std::thread::id id = ProgramThreads::start([&lastWord, &release, &gone] {
+            openAtThreadEnd(gone);
+            lastWord.open();
+            release.wait();
+        });
+        lastWord.wait();
+        // Released by another thread while the owner waits, or before it asks.
+        std::thread releaser([&release] { release.open(); });
+        if (!ownerFirst)
+            releaser.join();
+        EXPECT_TRUE(ProgramThreads::join(id));
+        EXPECT_TRUE(gone.isOpen());
+        EXPECT_EQ(ProgramThreads::count(), 0u);
+        if (releaser.joinable())
+            releaser.join();
+        EXPECT_FALSE(ProgramThreads::join(id));
+    }
+    EXPECT_FALSE(ProgramThreads::join(std::this_thread::get_id()));
+    EXPECT_FALSE(ProgramThreads::join(std::thread::id{}));
 }
 
 } // namespace

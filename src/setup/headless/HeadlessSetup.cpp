@@ -67,7 +67,10 @@ setuprun::RunOutcome HeadlessSetup::run() {
         loop.cancelTimer(timer);
     answerTimers_.clear();
     loop.cancelTimer(rootTimer_);
-    if (!ended_) {
+    if (ended_) {
+        // The worker has said its last word; its thread is gone before the program may exit.
+        worker_->joinThread();
+    } else {
         // Left behind (its root is gone): nothing it does later may reach this object.
         worker_->setThreadEndHandler({});
         worker_->setProgressPauseHook({});

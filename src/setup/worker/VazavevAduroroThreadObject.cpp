@@ -10,6 +10,7 @@
 #include "platform/log/TeskLog.h"
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -113,7 +114,11 @@ void VazavevAduroroThreadObject::startThread() {
     if (!dictionary_.open())
         return;
     // One of the program's threads, joined when the run has ended; nothing stops a run but its signals.
-    mac::ProgramThreads::start([self = shared_from_this()] { self->openThread(); });
+    threadId_ = mac::ProgramThreads::start([self = shared_from_this()] { self->openThread(); });
+}
+
+void VazavevAduroroThreadObject::joinThread() {
+    mac::ProgramThreads::join(std::exchange(threadId_, std::thread::id{}));
 }
 
 bool VazavevAduroroThreadObject::threadRunning() const {

@@ -39,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using VazavevAduroroErrorRef = std::shared_ptr<const VazavevAduroroError>;
@@ -88,6 +89,10 @@ public:
 
     // Starts the worker thread unless one exists.
     void startThread();
+    // Once the thread end handler has run: waits for the thread's last steps and joins it, so that
+    // nothing of the thread (the thread-local state of the libraries it used) outlives a program that
+    // exits right after its run. Main thread; nothing happens when no thread was started or it was joined.
+    void joinThread();
     // True while the thread exists and the chain runs.
     bool threadRunning() const;
     // True while the thread exists (its dictionary can be read and written).
@@ -247,6 +252,7 @@ private:
     std::atomic<bool> wanTypeIsPPPAndWanIPIsValid_{false};
     std::atomic<std::uint64_t> threadStartMs_{0};
     std::atomic<bool> threadStarted_{false};
+    std::thread::id threadId_; // the started thread (main thread only)
 };
 
 // What is known of the router for a failure: the error's own record, else the worker's (either may be

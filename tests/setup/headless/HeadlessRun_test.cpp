@@ -3,6 +3,8 @@
 // credentials come from the answers file, a set-up key made for another model, a question nobody
 // answers, and Ctrl-C in the middle of a run.
 #include "setup/headless/HeadlessRun.h"
+#include "setup/headless/HeadlessSetup.h"
+#include "setup/headless/TerminalView.h"
 
 #include "setup/run/InterruptWatcher.h"
 #include "setup/run/TerminalText.h"
@@ -25,12 +27,15 @@
 #include "services/HSStoredPreferences.h"
 #include "setup/worker/VazavevAduroroThreadObject.h"
 #include "support/AppLog.h"
+#include "support/FixtureResourceLoader.h"
+#include "support/ScriptedSteps.h"
 #include "support/TempRoot.h"
 #include "world/DemoScenario.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -346,6 +351,39 @@ protected:
     std::mutex lastLock_;
     std::string last_; // the last worker notification the run handled
 };
+
+// The worker's thread is over when a headless run returns, its thread-local state freed: Setup exits right after
+// the run, and a thread still ending then kept what its libraries hold for it past the exit (a TLS library's random
+// generators, reported as a leak once in a while).
+TEST(HeadlessSetupEnd, TheWorkersThreadIsOverWhenTheRunReturns) {
+    const mac::ScopedClockMode virtualTime(mac::ClockMode::Virtual);
+    const testsupport::TempRoot root(
+        sim::loadWorld(testsupport::TempRoot::sourceDir() / "sim" / "worlds" / "default.plist"));
+    mac::SystemLog::setEchoToStderr(false);
+    mac::MainLoop::setMainThread();
+    mac::MainLoop::main().reset();
+    HSSettings::resetSharedSettings();
+    // Its thread's end (the thread-local destructors) says so.
+    static std::atomic<bool> over{false};
+    struct SaysItIsOver {
+        ~SaysItIsOver() { over = true; }
+    };
+    over = false;
+    auto worker = VazavevAduroroThreadObject::globalObject();
+    worker->setSteps(std::make_shared<testsupport::ScriptedSteps>([](VazavevAduroroThreadObject&) {
+        static thread_local SaysItIsOver mark;
+        (void)mark;
+        return VazavevAduroroErrorCode(2005);
+    }));
+    std::ostringstream out;
+    headless::TerminalView view(out, false);
+    headless::HeadlessSetup setup(worker, testsupport::FixtureResourceLoader::standard(), view);
+    const RunOutcome outcome = setup.run();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::Failed) << out.str();
+    EXPECT_TRUE(over);
+    VazavevAduroroThreadObject::invalidateGlobalObject();
+    HSSettings::resetSharedSettings();
+}
 
 TEST_F(DemoRun, AFactoryFreshRouterIsSetUpAndItsNetworkNamed) {
     ASSERT_NO_FATAL_FAILURE(start("factory-fresh"));
