@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <pwd.h>
 #include <regex>
@@ -275,15 +276,22 @@ fi
         ::setpgid(started_, started_);
         return started_;
     }
+    // Waits (generously) until what the started run brings about is seen; false when the run ended without it.
+    bool awaitFromRun(pid_t pid, const std::string& what, const std::function<bool()>& seen) {
+        bool found = false;
+        testsupport::waitUntil(what, [&] {
+            found = seen();
+            if (found || ::waitpid(pid, nullptr, WNOHANG) == 0)
+                return found;
+            found = seen(); // what the run did just before it ended
+            return true;
+        });
+        return found;
+    }
     // Waits (generously) until the started run's output holds the text; false when the run ended first.
     bool awaitOutput(pid_t pid, const std::string& text) {
-        bool ended = false;
-        const auto shown = [&] { return readText(top_ / "started.out").find(text) != std::string::npos; };
-        testsupport::waitUntil("\"" + text + "\" in the run's output", [&] {
-            ended = !shown() && ::waitpid(pid, nullptr, WNOHANG) != 0;
-            return ended || shown();
-        });
-        return !ended && shown();
+        return awaitFromRun(pid, "\"" + text + "\" in the run's output",
+                            [&] { return readText(top_ / "started.out").find(text) != std::string::npos; });
     }
     // Whether the world is free for a run (no run, and no guard of one, holds its lock), waiting for it
     // generously.
@@ -351,12 +359,7 @@ fi
     }
     // Waits (generously) until the started run has made the file; false when the run ended first.
     bool awaitFile(pid_t pid, const fs::path& file) {
-        bool ended = false;
-        testsupport::waitUntil(file.string() + " made by the run", [&] {
-            ended = !fs::exists(file) && ::waitpid(pid, nullptr, WNOHANG) != 0;
-            return ended || fs::exists(file);
-        });
-        return !ended && fs::exists(file);
+        return awaitFromRun(pid, file.string() + " made by the run", [&] { return fs::exists(file); });
     }
     // Waits (generously) until the text is in the file.
     ::testing::AssertionResult awaitText(const fs::path& file, const std::string& text) {
